@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, testing and running Kestrova needs.
+# Safe to run again; needs root (or sudo).
+set -euo pipefail
+
+PAKETLER=(
+  # derleme
+  cmake ninja-build g++ pkg-config
+  # fuzz hedefleri (clang + libFuzzer çalışma zamanı)
+  clang libclang-rt-14-dev
+  # ağ, QUIC ve TLS 1.3
+  libasio-dev libngtcp2-dev libngtcp2-crypto-gnutls-dev libgnutls28-dev
+  # kriptografi
+  libsodium-dev libargon2-dev
+  # görüntü ve video
+  libopenh264-dev libzstd-dev libturbojpeg0-dev libpng-dev libqrencode-dev
+  # HTTPS istemcisi
+  libcurl4-openssl-dev
+  # Unicode büyük/küçük harf ve özellikler
+  libicu-dev
+  # pencere, çizim ve yazı tipleri
+  libsdl2-dev libimgui-dev libstb-dev libgl-dev libgl1-mesa-dri libfreetype-dev fonts-dejavu-core
+  libfmt-dev
+  # X11: yakalama, girdi, ekranlar, pano
+  libx11-dev libxext-dev libxtst-dev libxdamage-dev libxfixes-dev libxrandr-dev
+  # testler ve ölçümler
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-utils xdotool xclip iproute2 sudo
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+eksik=()
+for p in "${PAKETLER[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    eksik+=("$p")
+  fi
+done
+
+if [ ${#eksik[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${eksik[@]}"
+fi

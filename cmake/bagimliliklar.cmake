@@ -1,0 +1,34 @@
+# Debian 12 paketlerinden gelen kitaplıklar (betikler/kur.sh kurar).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(X11 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(fmt CONFIG REQUIRED)
+
+pkg_check_modules(NGTCP2 REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls)
+pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
+pkg_check_modules(SODYUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(ARGON2 REQUIRED IMPORTED_TARGET libargon2)
+pkg_check_modules(OPENH264 REQUIRED IMPORTED_TARGET openh264)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+
+find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+
+if(NOT TARGET X11::Xrandr)
+  message(FATAL_ERROR "libxrandr-dev bulunamadı")
+endif()
+
+add_library(kestrova_bagimliliklar INTERFACE)
+target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+target_link_libraries(kestrova_bagimliliklar INTERFACE
+  PkgConfig::NGTCP2 PkgConfig::GNUTLS PkgConfig::SODYUM PkgConfig::ARGON2
+  PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE
+  PNG::PNG CURL::libcurl ICU::i18n ICU::uc ICU::data Freetype::Freetype fmt::fmt SDL2::SDL2
+  X11::X11 X11::Xext X11::Xtst X11::Xdamage X11::Xfixes X11::Xrandr
+  Threads::Threads ${CMAKE_DL_LIBS})

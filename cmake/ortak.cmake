@@ -1,0 +1,37 @@
+# Ortak derleme bayrakları ve kaynak toplama yardımcıları.
+
+add_library(kestrova_bayraklar INTERFACE)
+target_compile_options(kestrova_bayraklar INTERFACE -Wall -Wextra)
+if(KESTROVA_UYARI_HATA)
+  target_compile_options(kestrova_bayraklar INTERFACE -Werror)
+endif()
+target_compile_definitions(kestrova_bayraklar INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang 14, libstdc++ ile eşyordam desteğini Asio'ya kendisi bildirmiyor.
+  target_compile_definitions(kestrova_bayraklar INTERFACE ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE)
+endif()
+
+set(KESTROVA_TEMIZLEYICI_BAYRAKLARI -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+if(KESTROVA_TEMIZLEYICI)
+  add_compile_options(${KESTROVA_TEMIZLEYICI_BAYRAKLARI})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KESTROVA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kestrova_kaynaklari(SONUC DIZIN...): dizinlerdeki .cpp dosyalarını toplar; başka platformun
+# dosyalarını (foo_windows.cpp gibi) ayıklar.
+function(kestrova_kaynaklari sonuc)
+  set(liste)
+  foreach(dizin IN LISTS ARGN)
+    file(GLOB bulunan CONFIGURE_DEPENDS "${dizin}/*.cpp")
+    list(APPEND liste ${bulunan})
+  endforeach()
+  foreach(diger IN LISTS KESTROVA_DIGER_PLATFORMLAR)
+    list(FILTER liste EXCLUDE REGEX "_${diger}\\.cpp$")
+  endforeach()
+  list(SORT liste)
+  set(${sonuc} ${liste} PARENT_SCOPE)
+endfunction()

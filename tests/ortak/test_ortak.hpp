@@ -1,0 +1,25 @@
+// Testlerin ortak yardımcıları.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kestrova::test {
+
+// Test için boş, kendine ait geçici bir dizin; nesne yok olunca silinir.
+class GeciciDizin {
+ public:
+  GeciciDizin();
+  ~GeciciDizin();
+  GeciciDizin(const GeciciDizin&) = delete;
+  GeciciDizin& operator=(const GeciciDizin&) = delete;
+  const std::filesystem::path& yol() const { return yol_; }
+
+ private:
+  std::filesystem::path yol_;
+};
+
+// Derlenmiş `kestrova` programının yolu.
+std::string program_yolu();
+
+}  // namespace kestrova::test
