@@ -1,0 +1,19 @@
+// Kare başına işler (ölçekleme, karo özetleri, kaydırma araması) için kapsamlı işçiler:
+// iş parçaları birkaç iş parçacığına bölünür, çağrı hepsi bitince döner.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace kestrova {
+
+// Bu makinedeki mantıksal işlemci sayısı (en az 1).
+unsigned mantiksal_islemci_sayisi();
+
+// `is(i)` çağrısını i = 0 .. parca_sayisi-1 için en çok `isci_sayisi` iş parçacığında çalıştırır
+// (çağıran iş parçacığı da çalışır). isci_sayisi <= 1 ya da tek parça: sırayla, burada.
+// Parçalar birbirinden bağımsız olmalı; dönüşte hepsi bitmiştir.
+void paralel_calistir(unsigned isci_sayisi, std::size_t parca_sayisi,
+                      const std::function<void(std::size_t)>& is);
+
+}  // namespace kestrova
