@@ -76,3 +76,18 @@ TEST(SifreKilidi, RastgeleAday) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+TEST(GeciciSifre, UzunlukVeAbece) {
+  const std::pair<std::size_t, std::size_t> durumlar[] = {{0, 6}, {6, 6}, {9, 9}, {12, 12}, {40, 12}};
+  for (auto [istenen, beklenen] : durumlar) {
+    auto s = gecici_sifre_uret(istenen);
+    ASSERT_EQ(s.size(), beklenen);
+    for (char c : s) EXPECT_NE(std::string_view("abcdefghjkmnpqrstuvwxyz23456789").find(c), std::string_view::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

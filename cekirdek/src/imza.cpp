@@ -57,25 +57,12 @@ Imza AnahtarCifti::imzala(std::span<const std::uint8_t> mesaj) const {
   return imza;
 }
 
-Baytlar baytlari_birlestir(std::initializer_list<std::span<const std::uint8_t>> parcalar) {
-  std::size_t toplam = 0;
-  for (auto p : parcalar) toplam += p.size();
-  Baytlar b;
-  b.reserve(toplam);
-  for (auto p : parcalar) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-
-void baytlari_ekle(Baytlar& hedef, std::span<const std::uint8_t> eklenen) {
-  hedef.insert(hedef.end(), eklenen.begin(), eklenen.end());
-}
-
 Baytlar hesap_kaniti_metni(const Baglayici& e) {
-  return baytlari_birlestir({bayt_gorunumu(etiket::HESAP), e});
+  return baytlari_birlestir({metin_baytlari(etiket::HESAP), e});
 }
 
 Baytlar host_kaniti_metni(const Baglayici& e) {
-  return baytlari_birlestir({bayt_gorunumu(etiket::HOST), e});
+  return baytlari_birlestir({metin_baytlari(etiket::HOST), e});
 }
 
 bool hesap_imzasini_dogrula(std::span<const std::uint8_t> anahtar, std::span<const std::uint8_t> mesaj,

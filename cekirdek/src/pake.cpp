@@ -26,7 +26,7 @@ std::array<std::uint8_t, 32> sha256(std::span<const std::uint8_t> veri) {
 std::array<std::uint8_t, 32> karartma_noktasini_hesapla() {
   sodyumu_hazirla();
   static constexpr std::string_view KAYNAK = "kestrova-spake2-S";
-  auto tekduze = sha256(bayt_gorunumu(KAYNAK));
+  auto tekduze = sha256(metin_baytlari(KAYNAK));
   std::array<std::uint8_t, 32> s;
   if (crypto_core_ed25519_from_uniform(s.data(), tekduze.data()) != 0) std::abort();
   return s;
@@ -36,8 +36,8 @@ std::array<std::uint8_t, 32> karartma_noktasini_hesapla() {
 std::array<std::uint8_t, 32> parola_skaleri(std::string_view sifre) {
   crypto_hash_sha512_state d;
   crypto_hash_sha512_init(&d);
-  auto kimlik = bayt_gorunumu(etiket::SPAKE2_KIMLIK);
-  auto p = bayt_gorunumu(sifre);
+  auto kimlik = metin_baytlari(etiket::SPAKE2_KIMLIK);
+  auto p = metin_baytlari(sifre);
   crypto_hash_sha512_update(&d, kimlik.data(), kimlik.size());
   crypto_hash_sha512_update(&d, p.data(), p.size());
   std::array<std::uint8_t, 64> genis;
@@ -84,7 +84,7 @@ PakeDurumu pake_baslat(std::string_view sifre) {
   const auto& s = pake_karartma_noktasi();
   PakeDurumu d;
   d.w_ = parola_skaleri(sifre);
-  d.sifre_ozeti_ = sha256(bayt_gorunumu(sifre));
+  d.sifre_ozeti_ = sha256(metin_baytlari(sifre));
   std::array<std::uint8_t, 32> xb, ws;
   // Sıfır skaler çarpımı reddeder; olasılığı ihmal edilir ama döngü onu da kapsar.
   for (;;) {
@@ -122,7 +122,7 @@ Sonuc<PakeAnahtari> pake_bitir(const PakeDurumu& d, std::span<const std::uint8_t
   if (crypto_scalarmult_ed25519_noclamp(k.data(), d.x_.data(), cikan.data()) != 0)
     return basarisiz(Hata("SPAKE2 ortak değeri geçersiz"));
 
-  auto kimlik_ozeti = sha256(bayt_gorunumu(etiket::SPAKE2_KIMLIK));
+  auto kimlik_ozeti = sha256(metin_baytlari(etiket::SPAKE2_KIMLIK));
   const bool biz_kucuk = std::lexicographical_compare(d.nokta_.begin(), d.nokta_.end(), y.begin(), y.end());
   const auto& kucuk = biz_kucuk ? d.nokta_ : y;
   const auto& buyuk = biz_kucuk ? y : d.nokta_;
@@ -142,8 +142,8 @@ Sonuc<PakeAnahtari> pake_bitir(const PakeDurumu& d, std::span<const std::uint8_t
 }
 
 OnayOzeti onay_ozeti(std::string_view rol, std::span<const std::uint8_t> anahtar, const Baglayici& e) {
-  auto etk = bayt_gorunumu(etiket::ONAY);
-  auto r = bayt_gorunumu(rol);
+  auto etk = metin_baytlari(etiket::ONAY);
+  auto r = metin_baytlari(rol);
   crypto_hash_sha256_state h;
   crypto_hash_sha256_init(&h);
   crypto_hash_sha256_update(&h, etk.data(), etk.size());

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <cstdlib>
 
 namespace kestrova {
@@ -28,6 +30,16 @@ void kilidi_sifirla(KilitKaydi& kayit) {
 std::string kilit_metni(std::chrono::nanoseconds kalan) {
   const auto saniye = std::chrono::duration_cast<std::chrono::seconds>(kalan).count();
   return fmt::format("Çok fazla hatalı deneme; {} dakika sonra yeniden deneyin", saniye / 60 + 1);
+}
+
+std::string gecici_sifre_uret(std::size_t uzunluk) {
+  static const bool hazir = sodium_init() >= 0;
+  if (!hazir) std::abort();
+  static constexpr std::string_view ABECE = "abcdefghjkmnpqrstuvwxyz23456789";
+  uzunluk = std::clamp<std::size_t>(uzunluk, 6, 12);
+  std::string s;
+  for (std::size_t i = 0; i < uzunluk; ++i) s.push_back(ABECE[randombytes_uniform(ABECE.size())]);
+  return s;
 }
 
 std::string rastgele_aday_sifre() {

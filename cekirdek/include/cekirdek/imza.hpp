@@ -3,10 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "cekirdek/baytlar.hpp"
 
 namespace kestrova {
 
@@ -40,14 +41,6 @@ class AnahtarCifti {
   AcikAnahtar acik_{};
   std::array<std::uint8_t, 32> tohum_{};
 };
-
-// Bayt dizilerini uç uca ekler; uzunluk ya da ayraç koymaz.
-Baytlar baytlari_birlestir(std::initializer_list<std::span<const std::uint8_t>> parcalar);
-void baytlari_ekle(Baytlar& hedef, std::span<const std::uint8_t> eklenen);
-
-inline std::span<const std::uint8_t> bayt_gorunumu(std::string_view metin) {
-  return {reinterpret_cast<const std::uint8_t*>(metin.data()), metin.size()};
-}
 
 // Bağlananın hesap kanıtının imzalandığı metin: hesap etiketi ‖ E (47 bayt).
 Baytlar hesap_kaniti_metni(const Baglayici& e);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ void kilidi_sifirla(KilitKaydi& kayit);
 
 // Kilit sırasında gösterilen ret metni: kalan tam saniyeler / 60 + 1 dakika.
 std::string kilit_metni(std::chrono::nanoseconds kalan);
+
+// Yeni bir tek kullanımlık şifre: 6..12 karakter (dışındakiler sınıra çekilir), her biri
+// "abcdefghjkmnpqrstuvwxyz23456789" içinden eşit olasılıkla.
+std::string gecici_sifre_uret(std::size_t uzunluk = 6);
 
 // Yokluğu ya da kilidi gizleyen yer tutucu aday: 16 rastgele baytın küçük harfli 32 onaltılık hanesi.
 std::string rastgele_aday_sifre();
