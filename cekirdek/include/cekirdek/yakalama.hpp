@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cekirdek/hata.hpp"
+#include "cekirdek/mesaj.hpp"
 
 namespace kestrova {
 
@@ -24,18 +25,9 @@ struct Kare {
   std::uint32_t yukseklik = 0;
 };
 
-// Bir ekran: görünen adı ("Ekran {}", listedeki 1'den başlayan sırası), sanal masaüstündeki
-// sol üst köşesi, boyutu ve birincil olup olmadığı.
-struct EkranBilgisi {
-  std::string ad;
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t genislik = 0;
-  std::uint32_t yukseklik = 0;
-  bool birincil = false;
-
-  bool operator==(const EkranBilgisi&) const = default;
-};
+// Bir ekran (`EkranBilgisi`, cekirdek/mesaj.hpp: ekran listesiyle tele de çıkan kayıt): görünen
+// adı ("Ekran {}", listedeki 1'den başlayan sırası), sanal masaüstündeki sol üst köşesi, boyutu
+// ve birincil olup olmadığı.
 
 // `kare_al` sonucu: hata, ya da yeni resim yok (boş), ya da bir kare.
 using KareSonucu = Sonuc<std::optional<Kare>>;
