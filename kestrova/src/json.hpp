@@ -36,19 +36,24 @@ class Deger {
  public:
   enum class Tur : std::uint8_t { Null, Mantiksal, Isaretsiz, Isaretli, Ondalik, Metin, Liste, Nesne };
 
-  Deger() = default;
-  Deger(std::nullptr_t) {}
-  Deger(bool b) : v_(b) {}
-  Deger(std::uint64_t u) : v_(u) {}
-  Deger(std::int64_t i) : v_(i) {}
-  Deger(int i) : v_(static_cast<std::int64_t>(i)) {}
-  Deger(unsigned u) : v_(static_cast<std::uint64_t>(u)) {}
-  Deger(double d) : v_(d) {}
-  Deger(std::string s) : v_(std::move(s)) {}
-  Deger(std::string_view s) : v_(std::string(s)) {}
-  Deger(const char* s) : v_(std::string(s)) {}
-  Deger(json::Liste l) : v_(std::move(l)) {}
+  Deger();
+  Deger(std::nullptr_t);
+  Deger(bool b);
+  Deger(std::uint64_t u);
+  Deger(std::int64_t i);
+  Deger(int i);
+  Deger(unsigned u);
+  Deger(double d);
+  Deger(std::string s);
+  Deger(std::string_view s);
+  Deger(const char* s);
+  Deger(json::Liste l);
   Deger(json::Nesne n);  // anahtarları sıralar; tekrarlanan anahtarda sonuncu kalır
+  Deger(const Deger&);
+  Deger(Deger&&) noexcept;
+  Deger& operator=(const Deger&);
+  Deger& operator=(Deger&&) noexcept;
+  ~Deger();
 
   Tur tur() const { return static_cast<Tur>(v_.index()); }
   bool null_mu() const { return tur() == Tur::Null; }
@@ -73,15 +78,15 @@ class Deger {
   // Nesneye üye koyar (varsa yerine geçer); değer nesne değilse önce boş nesne olur.
   Deger& koy(std::string_view anahtar, Deger d);
 
-  static Deger bos_nesne() { return Deger(json::Nesne{}); }
-  static Deger bos_liste() { return Deger(json::Liste{}); }
+  static Deger bos_nesne();
+  static Deger bos_liste();
 
   bool operator==(const Deger& o) const;
 
  private:
   std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, json::Liste,
                json::Nesne>
-      v_{nullptr};
+      v_;
 };
 
 struct NesneUyesi {
@@ -89,6 +94,27 @@ struct NesneUyesi {
   Deger deger;
   bool operator==(const NesneUyesi&) const = default;
 };
+
+// Kurucular burada: değişkenin yıkıcısı NesneUyesi tamamlanmadan örneklenmemeli.
+inline Deger::Deger() : v_(nullptr) {}
+inline Deger::Deger(std::nullptr_t) : v_(nullptr) {}
+inline Deger::Deger(bool b) : v_(b) {}
+inline Deger::Deger(std::uint64_t u) : v_(u) {}
+inline Deger::Deger(std::int64_t i) : v_(i) {}
+inline Deger::Deger(int i) : v_(static_cast<std::int64_t>(i)) {}
+inline Deger::Deger(unsigned u) : v_(static_cast<std::uint64_t>(u)) {}
+inline Deger::Deger(double d) : v_(d) {}
+inline Deger::Deger(std::string s) : v_(std::move(s)) {}
+inline Deger::Deger(std::string_view s) : v_(std::string(s)) {}
+inline Deger::Deger(const char* s) : v_(std::string(s)) {}
+inline Deger::Deger(json::Liste l) : v_(std::move(l)) {}
+inline Deger::Deger(const Deger&) = default;
+inline Deger::Deger(Deger&&) noexcept = default;
+inline Deger& Deger::operator=(const Deger&) = default;
+inline Deger& Deger::operator=(Deger&&) noexcept = default;
+inline Deger::~Deger() = default;
+inline Deger Deger::bos_nesne() { return Deger(json::Nesne{}); }
+inline Deger Deger::bos_liste() { return Deger(json::Liste{}); }
 
 // Okuma hatası: ileti ve (varsa) satır/sütun. Metni "ileti at line S column K".
 struct OkumaHatasi {
