@@ -23,7 +23,6 @@ namespace json {
 
 namespace {
 
-constexpr int kDerinlikSiniri = 128;  // 127 düzeye izin verir; 128. açılış hatadır
 
 inline bool bosluk_mu(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool rakam_mi(unsigned char c) { return c >= '0' && c <= '9'; }

@@ -143,7 +143,7 @@ class MetinOkuyucu {
   friend struct MetinOkuyucuIc;
   std::string_view g_;
   std::size_t i_ = 0;
-  int kalan_derinlik_ = 128;
+  int kalan_derinlik_ = 128;  // 127 düzeye izin verir; 128. açılış hatadır
   OkumaHatasi hata_;
   std::string tampon_;
   std::string anahtar_tamponu_;
