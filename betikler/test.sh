@@ -9,16 +9,23 @@ cd "$kok"
 bash betikler/kur.sh
 
 is=$(nproc)
+# ccache varsa derlemeler onu kullanır; yollar çalışma ağacına göre yazıldığından aynı
+# kaynaklar başka bir kopyadan derlenmiş olsa da önbellekten gelir.
+BAS=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$kok" CCACHE_NOHASHDIR=1
+  BAS=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 FUZZ_SURE="${KESTROVA_FUZZ_SURE:-10}"
 
 # 1. Denetimli derleme (ASan + UBSan), uyarılar hata sayılır.
 cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF >/dev/null
+  -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF "${BAS[@]}" >/dev/null
 cmake --build build/denetim -j "$is"
 
 # 2. Fuzz hedefleri.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTROVA_FUZZ=ON >/dev/null
+  -DKESTROVA_FUZZ=ON "${BAS[@]}" >/dev/null
 cmake --build build/fuzz -j "$is"
 fuzz_hata=0
 for hedef in build/fuzz/fuzz/*_fuzz; do
@@ -36,7 +43,7 @@ for hedef in build/fuzz/fuzz/*_fuzz; do
 done
 
 # 3. Ölçüm programları, sürüm derlemesinde, birer kısa tur.
-cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF >/dev/null
+cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF "${BAS[@]}" >/dev/null
 cmake --build build/surum -j "$is"
 olcum_hata=0
 for olcum in build/surum/bench/*_olcum; do
