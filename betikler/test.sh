@@ -21,12 +21,12 @@ FUZZ_SURE="${KESTROVA_FUZZ_SURE:-10}"
 # 1. Denetimli derleme (ASan + UBSan), uyarılar hata sayılır.
 cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF "${BAS[@]}" >/dev/null
-cmake --build build/denetim -j "$is"
+cmake --build build/denetim -j "$is" -- -l "$is"
 
 # 2. Fuzz hedefleri.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTROVA_FUZZ=ON "${BAS[@]}" >/dev/null
-cmake --build build/fuzz -j "$is"
+cmake --build build/fuzz -j "$is" -- -l "$is"
 fuzz_hata=0
 for hedef in build/fuzz/fuzz/*_fuzz; do
   [ -x "$hedef" ] || continue
@@ -44,7 +44,7 @@ done
 
 # 3. Ölçüm programları, sürüm derlemesinde, birer kısa tur.
 cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF "${BAS[@]}" >/dev/null
-cmake --build build/surum -j "$is"
+cmake --build build/surum -j "$is" -- -l "$is"
 olcum_hata=0
 for olcum in build/surum/bench/*_olcum; do
   [ -x "$olcum" ] || continue
