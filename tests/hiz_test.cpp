@@ -161,3 +161,73 @@ TEST(OturumVideoDurumu, YanitlarKaydiBulurVeKaroYanitlariniToplar) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Merdiven, KareHiziVeOlcekSinirlari) {
+  struct Durum { std::uint32_t tavan; int fps; float olcek; };
+  for (const Durum& d : std::vector<Durum>{{149, 12, 0.5f}, {150, 20, 0.5f}, {249, 20, 0.5f},
+                                           {250, 20, 0.75f}, {399, 20, 0.75f}, {400, 30, 0.75f},
+                                           {699, 30, 0.75f}, {700, 30, 1.0f}}) {
+    const Hedef h = hedef_sec(d.tavan);
+    EXPECT_EQ(h.fps, d.fps) << d.tavan;
+    EXPECT_EQ(h.olcek, d.olcek) << d.tavan;
+  }
+  EXPECT_EQ(kare_araligi(hedef_sec(149)), 83ms);
+  EXPECT_EQ(kare_araligi(hedef_sec(1500)), 33ms);
+  EXPECT_EQ(karo_butcesi(hedef_sec(3000)), 12375u);
+  EXPECT_EQ(karo_butcesi(hedef_sec(1500)), 8192u);
+}
+
+TEST(Merdiven, IzBicimleri) {
+  EXPECT_EQ(hedef_metni(hedef_sec(1500)), "Hedef { kbit: 1500, fps: 30, olcek: 1.0 }");
+  EXPECT_EQ(hedef_metni(hedef_sec(300)), "Hedef { kbit: 300, fps: 20, olcek: 0.75 }");
+  EXPECT_EQ(sure_metni(12500us), "12.5ms");
+  EXPECT_EQ(sure_metni(1s), "1s");
+  EXPECT_EQ(sure_metni(1234567891ns), "1.234567891s");
+  EXPECT_EQ(sure_metni(1500ns), "1.5\u00b5s");
+  EXPECT_EQ(sure_metni(0ns), "0ns");
+  EXPECT_EQ(sure_metni(40ms), "40ms");
+}
+
+TEST(Pencere, BirGidisDonusunBaytlari) {
+  auto d = OturumVideoDurumu::kur(UST_HIZ, 10ms, false);
+  d.denetleyici.tavan = 1500;
+  EXPECT_EQ(pencere_durumu(d), Pencere::Bos);
+  d.yoldakiler.push_back({TekduzeAn{}, 1, 5000});
+  EXPECT_EQ(pencere_durumu(d), Pencere::Dolu);  // bütçe 0.02 × 1500 × 125 = 3750
+  d.rtt = 40ms;
+  EXPECT_EQ(pencere_durumu(d), Pencere::Acik);  // bütçe 7500
+}
+
+TEST(Pencere, GecikenParcalarBirakilir) {
+  auto d = OturumVideoDurumu::kur(UST_HIZ, 50ms, false);
+  d.denetleyici.tavan = 1500;
+  const TekduzeAn t0 = TekduzeAn{} + 1h;
+  d.yoldakiler.push_back({t0, 1, 30000});        // 1 s + 160 ms sonra bırakılır
+  d.yoldakiler.push_back({t0 + 500ms, 2, 0});
+  EXPECT_TRUE(gecikenleri_birak(d, t0 + 1160ms).empty());
+  auto b = gecikenleri_birak(d, t0 + 1161ms);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].sira, 1u);
+  EXPECT_EQ(d.denetleyici.son_durumlar.size(), 1u);
+  EXPECT_EQ(gecikenleri_birak(d, t0 + 2s).size(), 1u);
+  EXPECT_TRUE(d.yoldakiler.empty());
+}
+
+TEST(GecisSayaci, KosulBozulunccaBastanSayar) {
+  GecisSayaci s;
+  const TekduzeAn t0 = TekduzeAn{} + 1h;
+  EXPECT_FALSE(s.guncelle(true, 5s, t0));
+  EXPECT_FALSE(s.guncelle(true, 5s, t0 + 4900ms));
+  EXPECT_FALSE(s.guncelle(false, 5s, t0 + 4950ms));
+  EXPECT_FALSE(s.guncelle(true, 5s, t0 + 5s));
+  EXPECT_FALSE(s.guncelle(true, 5s, t0 + 9999ms));
+  EXPECT_TRUE(s.guncelle(true, 5s, t0 + 10s));
+}
+
+}  // namespace
+}  // namespace kestrova

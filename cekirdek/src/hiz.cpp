@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <fmt/format.h>
+
 namespace kestrova {
 
 namespace {
@@ -147,6 +149,78 @@ std::optional<GonderimKaydi> en_eskiyi_birak(OturumVideoDurumu& d) {
   d.yoldakiler.pop_front();
   kayip_ornegi(d);
   return k;
+}
+
+std::vector<GonderimKaydi> gecikenleri_birak(OturumVideoDurumu& d, TekduzeAn simdi) {
+  std::vector<GonderimKaydi> birakilanlar;
+  const Sure esik = kayip_esigi(d.rtt);
+  while (!d.yoldakiler.empty()) {
+    const GonderimKaydi& en_eski = d.yoldakiler.front();
+    const Sure sinir = esik + serilestirme_suresi(en_eski.bayt, d.denetleyici.tavan);
+    if (!(simdi > en_eski.gonderildi && simdi - en_eski.gonderildi > sinir)) break;
+    birakilanlar.push_back(en_eski);
+    d.yoldakiler.pop_front();
+    kuyruk_gecikmesi_olc(d.denetleyici, 0, esik, d.rtt);
+  }
+  return birakilanlar;
+}
+
+Pencere pencere_durumu(const OturumVideoDurumu& d) {
+  const std::uint64_t yolda = d.yoldaki_bayt();
+  if (yolda == 0) return Pencere::Bos;
+  const double rtt_sn = std::chrono::duration<double>(d.rtt).count();
+  const double butce = std::max(rtt_sn, 0.02) * static_cast<double>(d.denetleyici.tavan) * 125.0;
+  return static_cast<double>(yolda) < butce ? Pencere::Acik : Pencere::Dolu;
+}
+
+Hedef hedef_sec(std::uint32_t tavan) {
+  Hedef h;
+  h.kbit = tavan;
+  h.fps = tavan < 150 ? 12 : tavan < 400 ? 20 : 30;
+  h.olcek = tavan < 250 ? 0.5f : tavan < 700 ? 0.75f : 1.0f;
+  return h;
+}
+
+std::chrono::milliseconds kare_araligi(const Hedef& h) {
+  return std::chrono::milliseconds(1000 / std::max<unsigned>(h.fps, 1));
+}
+
+std::uint64_t karo_butcesi(const Hedef& h) {
+  const std::uint64_t aralik = static_cast<std::uint64_t>(kare_araligi(h).count());
+  return std::max<std::uint64_t>(aralik * h.kbit * 125 / 1000, 8192);
+}
+
+std::string hedef_metni(const Hedef& h) {
+  // Ölçek en kısa gidiş-dönüş biçimiyle; tam sayılar ".0" ile.
+  std::string olcek = fmt::format("{}", h.olcek);
+  if (olcek.find_first_of(".eE") == std::string::npos) olcek += ".0";
+  return fmt::format("Hedef {{ kbit: {}, fps: {}, olcek: {} }}", h.kbit, h.fps, olcek);
+}
+
+std::string sure_metni(Sure s) {
+  if (s < Sure::zero()) s = Sure::zero();
+  const std::uint64_t ns = static_cast<std::uint64_t>(s.count());
+  const std::uint64_t saniye = ns / 1'000'000'000;
+  const std::uint64_t kalan = ns % 1'000'000'000;
+  // Tam kısım ve kesir basamakları; sondaki sıfırlar atılır.
+  auto bicimle = [](std::uint64_t tam, std::uint64_t kesir, int basamak, const char* birim) {
+    std::string k = fmt::format("{:0{}}", kesir, basamak);
+    while (!k.empty() && k.back() == '0') k.pop_back();
+    return k.empty() ? fmt::format("{}{}", tam, birim) : fmt::format("{}.{}{}", tam, k, birim);
+  };
+  if (saniye > 0) return bicimle(saniye, kalan, 9, "s");
+  if (kalan >= 1'000'000) return bicimle(kalan / 1'000'000, kalan % 1'000'000, 6, "ms");
+  if (kalan >= 1'000) return bicimle(kalan / 1'000, kalan % 1'000, 3, "\u00b5s");
+  return fmt::format("{}ns", kalan);
+}
+
+bool GecisSayaci::guncelle(bool kosul, Sure gereken, TekduzeAn simdi) {
+  if (!kosul) {
+    basladi.reset();
+    return false;
+  }
+  if (!basladi) basladi = simdi;
+  return simdi - *basladi >= gereken;
 }
 
 }  // namespace kestrova

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,39 @@ void kare_alindi_isle(OturumVideoDurumu& d, std::uint32_t sira, Sure guncel_rtt,
 void kare_kayip_isle(OturumVideoDurumu& d, std::uint32_t sira);
 // Bekleme süresi dolmuş en eski parçayı bırakır: kayıp örneği verir ve kaydı döndürür.
 std::optional<GonderimKaydi> en_eskiyi_birak(OturumVideoDurumu& d);
+
+// Bırakılma zamanı gelmiş parçaları (en eskiden başlayarak) çıkarır, her biri için kayıp örneği
+// verir ve çıkarılanları döndürür: gönderilişinden bu yana kayıp eşiği artı baytlarının tavandaki
+// süresinden fazlası geçmiş olanlar.
+std::vector<GonderimKaydi> gecikenleri_birak(OturumVideoDurumu& d, TekduzeAn simdi);
+
+// Yoldaki veri penceresi: hiç veri yoksa boş; bir gidiş-dönüşün tavanda taşıdığından
+// (en az 20 ms'lik) azsa açık; değilse dolu.
+enum class Pencere { Bos, Acik, Dolu };
+Pencere pencere_durumu(const OturumVideoDurumu& d);
+
+// Merdiven: bir tavan için kare hızı ve (yalnız H.264'te) ölçek.
+struct Hedef {
+  std::uint32_t kbit = 0;
+  std::uint8_t fps = 0;
+  float olcek = 1.0f;
+  bool operator==(const Hedef&) const = default;
+};
+Hedef hedef_sec(std::uint32_t tavan);
+// 1000 / fps milisaniye (tamsayı bölmesi).
+std::chrono::milliseconds kare_araligi(const Hedef& h);
+// Karo güncellemesinin bayt bütçesi: bir kare aralığının tavandaki baytı, en az 8192.
+std::uint64_t karo_butcesi(const Hedef& h);
+// İz satırlarındaki biçimler: "Hedef { kbit: 1500, fps: 30, olcek: 1.0 }" ve "12.5ms".
+std::string hedef_metni(const Hedef& h);
+std::string sure_metni(Sure s);
+
+// Kip geçişinin gecikmesi: koşul kesintisiz `gereken` kadar sürünce true döner; koşul bozulunca
+// sayaç sıfırlanır.
+struct GecisSayaci {
+  std::optional<TekduzeAn> basladi;
+  bool guncelle(bool kosul, Sure gereken, TekduzeAn simdi);
+};
 
 // Paylaşılan kayıt: host iş parçacığı, çerçeve göndericisi ve istek işleyicisi kullanır.
 struct PaylasilanVideoDurumu {
