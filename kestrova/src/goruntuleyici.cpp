@@ -8,7 +8,7 @@
 
 #include <fmt/core.h>
 
-#include "goruntuleyici_olcek.hpp"
+#include "cekirdek/olcekleme.hpp"
 
 namespace kestrova {
 
@@ -232,7 +232,7 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           bool ciz = false;
           if (g.ortak_aktarim) {
             AktarimPaylasimi& a = *g.ortak_aktarim;
-            if (auto kaydedilen = a.son_kaydedilen.al()) {
+            if (auto kaydedilen = a.son_kaydedilen.ile([](auto& d) { return std::exchange(d, std::nullopt); })) {
               g.dosya_paneli.durum = fmt::format("Kaydedildi: {}", *kaydedilen);
               ciz = true;
             }
@@ -579,7 +579,7 @@ void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, doub
     const auto sh = static_cast<uint32_t>(std::max(std::round(dh), 1.0));
     auto& ob = g.olcekli_onbellek;
     if (!ob || ob->genislik != sw || ob->yukseklik != sh || ob->kare_no != g.kare_sayisi) {
-      ob = Goruntuleyici::OlcekliOnbellek{resmi_olcekle(r.pikseller.data(), r.genislik, r.yukseklik, sw, sh), sw,
+      ob = Goruntuleyici::OlcekliOnbellek{olcekle(r.pikseller, r.genislik, r.yukseklik, sw, sh), sw,
                                           sh, g.kare_sayisi};
     }
     const auto hx = static_cast<int64_t>(std::max(x0, 0.0)), hy = static_cast<int64_t>(std::max(y0, 0.0));

@@ -6,40 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <utility>
+
+#include "cekirdek/kilitli.hpp"
 
 namespace kestrova {
-
-// Kendi kilidiyle korunan bir değer.
-template <class T>
-class Kilitli {
- public:
-  T oku() const {
-    std::lock_guard<std::mutex> k(m_);
-    return d_;
-  }
-  void yaz(T v) {
-    std::lock_guard<std::mutex> k(m_);
-    d_ = std::move(v);
-  }
-  // Değeri boşaltıp eski halini döndürür (optional alanlar için "al").
-  T al() {
-    std::lock_guard<std::mutex> k(m_);
-    return std::exchange(d_, T{});
-  }
-  template <class F>
-  auto ile(F&& f) {
-    std::lock_guard<std::mutex> k(m_);
-    return f(d_);
-  }
-
- private:
-  mutable std::mutex m_;
-  T d_{};
-};
 
 struct PanoTeklifi {
   uint64_t toplam = 0;  // bayt
