@@ -31,6 +31,14 @@ Resim desen(uint32_t w, uint32_t h) {
   return r;
 }
 
+// Girdi olayının beklenen türde olduğunu denetleyip içeriğini verir.
+template <class T>
+T tur(const GirdiOlayi& o) {
+  const T* p = o.al<T>();
+  EXPECT_TRUE(p) << "beklenmeyen girdi türü";
+  return p ? *p : T{};
+}
+
 // Ortam değişkenini test süresince ayarlar ya da siler.
 struct OrtamDegiskeni {
   std::string ad;
@@ -337,7 +345,7 @@ TEST_F(Pencere, ImlecResmeGoreOlceklenir) {
       continue;
     }
     ASSERT_EQ(girdiler.size(), 1u);
-    EXPECT_EQ(std::get<FareKonum>(girdiler[0]), (FareKonum{d.beklenen->first, d.beklenen->second}));
+    EXPECT_EQ(tur<GirdiOlayi::FareKonum>(girdiler[0]), (GirdiOlayi::FareKonum{d.beklenen->first, d.beklenen->second}));
   }
   // Çubuğun üstünde de resmin içindeyse gönderilir.
   p.h = 600;
@@ -352,7 +360,7 @@ TEST_F(Pencere, Tekerlek) {
   ac();
   struct {
     po::Tekerlek t;
-    Teker beklenen;
+    GirdiOlayi::Teker beklenen;
   } durumlar[] = {
       {{false, 0, 1}, {0, 120}},   {{false, 0, -1}, {0, -120}}, {{true, 0, 100}, {0, 200}},
       {{false, 0, 300}, {0, 32767}}, {{false, -300, 0}, {-32768, 0}}, {{false, 0.5, 0}, {60, 0}},
@@ -361,7 +369,7 @@ TEST_F(Pencere, Tekerlek) {
     girdiler.clear();
     pencere(d.t);
     ASSERT_EQ(girdiler.size(), 1u);
-    EXPECT_EQ(std::get<Teker>(girdiler[0]), d.beklenen);
+    EXPECT_EQ(tur<GirdiOlayi::Teker>(girdiler[0]), d.beklenen);
   }
 }
 
@@ -390,8 +398,8 @@ TEST_F(Pencere, KlavyeTusVeMetinKipi) {
   tus(FizikselTus::HarfA, true, "a");
   tus(FizikselTus::HarfA, false);
   ASSERT_EQ(girdiler.size(), 2u);
-  EXPECT_EQ(std::get<Tus>(girdiler[0]), (Tus{0x1E, false, true}));
-  EXPECT_EQ(std::get<Tus>(girdiler[1]), (Tus{0x1E, false, false}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x1E, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[1]), (GirdiOlayi::Tus{0x1E, false, false}));
 
   // Farklı düzen: basışta tek karakter, bırakışta hiçbir şey.
   girdiler.clear();
@@ -399,20 +407,20 @@ TEST_F(Pencere, KlavyeTusVeMetinKipi) {
   tus(FizikselTus::HarfA, true, "a");
   tus(FizikselTus::HarfA, false);
   ASSERT_EQ(girdiler.size(), 1u);
-  EXPECT_EQ(std::get<Karakter>(girdiler[0]), Karakter{U'a'});
+  EXPECT_EQ(tur<GirdiOlayi::Karakter>(girdiler[0]), GirdiOlayi::Karakter{U'a'});
   girdiler.clear();
   tus(FizikselTus::Tirnak, true, "ş");  // tekrar da basış olarak gider
   tus(FizikselTus::Tirnak, true, "ş");
   tus(FizikselTus::Tirnak, false);
   ASSERT_EQ(girdiler.size(), 2u);
-  EXPECT_EQ(std::get<Karakter>(girdiler[1]), Karakter{U'ş'});
+  EXPECT_EQ(tur<GirdiOlayi::Karakter>(girdiler[1]), GirdiOlayi::Karakter{U'ş'});
 
   // Enter'ın metni denetim karakteridir: iki kipte de tarama kodu.
   girdiler.clear();
   tus(FizikselTus::Giris, true, "\r");
   tus(FizikselTus::Giris, false);
   ASSERT_EQ(girdiler.size(), 2u);
-  EXPECT_EQ(std::get<Tus>(girdiler[0]), (Tus{0x1C, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x1C, false, true}));
 
   // Ctrl+C: Ctrl ve C tarama kodu olarak.
   girdiler.clear();
@@ -423,9 +431,9 @@ TEST_F(Pencere, KlavyeTusVeMetinKipi) {
   pencere(po::Degistiriciler{0});
   tus(FizikselTus::CtrlSol, false);
   ASSERT_EQ(girdiler.size(), 4u);
-  EXPECT_EQ(std::get<Tus>(girdiler[0]), (Tus{0x1D, false, true}));
-  EXPECT_EQ(std::get<Tus>(girdiler[1]), (Tus{0x2E, false, true}));
-  EXPECT_EQ(std::get<Tus>(girdiler[3]), (Tus{0x1D, false, false}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x1D, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[1]), (GirdiOlayi::Tus{0x2E, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[3]), (GirdiOlayi::Tus{0x1D, false, false}));
 
   // Eşlenmemiş ve bilinmeyen tuşlar ve yapay olaylar gönderilmez.
   girdiler.clear();
@@ -442,7 +450,7 @@ TEST_F(Pencere, KlavyeTusVeMetinKipi) {
   // Genişletilmiş tuş bayrağı.
   tus(FizikselTus::Sil, true);
   ASSERT_EQ(girdiler.size(), 1u);
-  EXPECT_EQ(std::get<Tus>(girdiler[0]), (Tus{0x53, true, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x53, true, true}));
 }
 
 TEST_F(Pencere, TiklamaYonlendirme) {
@@ -454,10 +462,10 @@ TEST_F(Pencere, TiklamaYonlendirme) {
   EXPECT_TRUE(girdiler.empty());
   tikla(640, 400, po::FareDugmesi::Sag);
   ASSERT_EQ(girdiler.size(), 2u);
-  EXPECT_EQ(std::get<FareTus>(girdiler[0]), (FareTus{1, true}));
-  EXPECT_EQ(std::get<FareTus>(girdiler[1]), (FareTus{1, false}));
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[0]), (GirdiOlayi::FareTus{1, true}));
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[1]), (GirdiOlayi::FareTus{1, false}));
   tikla(640, 400, po::FareDugmesi::Orta);
-  EXPECT_EQ(std::get<FareTus>(girdiler[0]), (FareTus{2, true}));
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[0]), (GirdiOlayi::FareTus{2, true}));
   tikla(640, 400, po::FareDugmesi::Geri);
   EXPECT_TRUE(girdiler.empty());
   // Resimde basılıp çubukta bırakılan düğme hostta basılı kalmaz; çubukta basılanın bırakışı gitmez.
@@ -467,7 +475,7 @@ TEST_F(Pencere, TiklamaYonlendirme) {
   imlec(640, 20);
   pencere(po::FareTiklamasi{po::FareDugmesi::Sol, false});
   ASSERT_EQ(girdiler.size(), 2u);
-  EXPECT_EQ(std::get<FareTus>(girdiler[1]), (FareTus{0, false}));
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[1]), (GirdiOlayi::FareTus{0, false}));
   girdiler.clear();
   pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
   imlec(640, 400);

@@ -291,7 +291,7 @@ void imlec_isle(Goruntuleyici& g, double x, double y) {
     const double d = boy > 0 ? (v - bas) / boy * 65535.0 : 0.0;
     return static_cast<uint16_t>(std::clamp(d, 0.0, 65535.0));
   };
-  girdi_gonder(g, FareKonum{eksen(x, r.x, r.w), eksen(y, r.y, r.h)});
+  girdi_gonder(g, GirdiOlayi::FareKonum{eksen(x, r.x, r.w), eksen(y, r.y, r.h)});
 }
 
 int16_t teker_degeri(float v) {
@@ -307,9 +307,9 @@ void tekerlek_isle(Goruntuleyici& g, const po::Tekerlek& t) {
     return;
   }
   if (t.piksel)
-    girdi_gonder(g, Teker{teker_degeri(static_cast<float>(2 * t.x)), teker_degeri(static_cast<float>(2 * t.y))});
+    girdi_gonder(g, GirdiOlayi::Teker{teker_degeri(static_cast<float>(2 * t.x)), teker_degeri(static_cast<float>(2 * t.y))});
   else
-    girdi_gonder(g, Teker{teker_degeri(static_cast<float>(t.x) * 120.0f),
+    girdi_gonder(g, GirdiOlayi::Teker{teker_degeri(static_cast<float>(t.x) * 120.0f),
                           teker_degeri(static_cast<float>(t.y) * 120.0f)});
 }
 
@@ -355,7 +355,7 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
   // düğme hostta basılı kalmasın); basışı gitmemiş bir bırakış hiç gitmez.
   if (!f.basili) {
     const auto tus = host_dugmesi(f.dugme);
-    if (tus && g.hostta_basili.erase(*tus)) girdi_gonder(g, FareTus{*tus, false});
+    if (tus && g.hostta_basili.erase(*tus)) girdi_gonder(g, GirdiOlayi::FareTus{*tus, false});
     return;
   }
 
@@ -396,7 +396,7 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
     const auto tus = host_dugmesi(f.dugme);
     if (!tus) return;
     g.hostta_basili.insert(*tus);
-    girdi_gonder(g, FareTus{*tus, true});
+    girdi_gonder(g, GirdiOlayi::FareTus{*tus, true});
     return;
   }
   if (!sol_basis) return;
@@ -445,7 +445,7 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
     const std::u32string karakterler = utf8_coz(k.metin);
     if (std::all_of(karakterler.begin(), karakterler.end(), yazilabilir_mi)) {
       if (!k.basili) return;
-      for (char32_t ch : karakterler) girdi_gonder(g, Karakter{ch});
+      for (char32_t ch : karakterler) girdi_gonder(g, GirdiOlayi::Karakter{ch});
       if (k.tus) g.metin_kipinde_basilan.insert(*k.tus);
       return;
     }
@@ -453,7 +453,7 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
   if (!k.tus) return;
   const auto kod = tus_tarama_kodu(*k.tus);
   if (!kod) return;
-  girdi_gonder(g, Tus{kod->kod, kod->genis, k.basili});
+  girdi_gonder(g, GirdiOlayi::Tus{kod->kod, kod->genis, k.basili});
 }
 
 void cizim_isle(Goruntuleyici& g) {
