@@ -9,6 +9,7 @@
 
 #include "goruntuleyici.hpp"
 #include "ortak/resim_dosyasi.hpp"
+#include "ortak/ortam_ortak.hpp"
 #include "ortak/sahte_pencere.hpp"
 #include "ortak/test_ortak.hpp"
 
@@ -39,24 +40,7 @@ T tur(const GirdiOlayi& o) {
   return p ? *p : T{};
 }
 
-// Ortam değişkenini test süresince ayarlar ya da siler.
-struct OrtamDegiskeni {
-  std::string ad;
-  std::optional<std::string> eski;
-  OrtamDegiskeni(std::string a, std::optional<std::string> deger) : ad(std::move(a)) {
-    if (const char* v = std::getenv(ad.c_str())) eski = v;
-    if (deger)
-      setenv(ad.c_str(), deger->c_str(), 1);
-    else
-      unsetenv(ad.c_str());
-  }
-  ~OrtamDegiskeni() {
-    if (eski)
-      setenv(ad.c_str(), eski->c_str(), 1);
-    else
-      unsetenv(ad.c_str());
-  }
-};
+using test::OrtamDegiskeni;
 
 class Pencere : public ::testing::Test {
  protected:

@@ -1,0 +1,92 @@
+#include "ortak/x_sunucusu.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+extern char** environ;
+
+namespace kestrova::test {
+
+XSunucusu::XSunucusu(const std::string& ekran) {
+  int boru[2];
+  if (pipe(boru) != 0) return;
+  // Yazma ucu Xvfb'ye 3 numarayla geçer; okuma ucu çocukta kapanır.
+  posix_spawn_file_actions_t eylem;
+  posix_spawn_file_actions_init(&eylem);
+  // Önce okuma ucu kapanır: uçlardan biri zaten 3 olabilir.
+  if (boru[0] != 3) posix_spawn_file_actions_addclose(&eylem, boru[0]);
+  posix_spawn_file_actions_adddup2(&eylem, boru[1], 3);
+  posix_spawn_file_actions_addopen(&eylem, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&eylem, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", nullptr};
+  const int r = posix_spawnp(&pid_, "Xvfb", &eylem, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&eylem);
+  close(boru[1]);
+  if (r != 0) {
+    pid_ = -1;
+    close(boru[0]);
+    return;
+  }
+  std::string numara;
+  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < son) {
+    pollfd p{boru[0], POLLIN, 0};
+    if (poll(&p, 1, 500) <= 0) continue;
+    char c;
+    const ssize_t n = read(boru[0], &c, 1);
+    if (n <= 0) break;
+    if (c == '\n') {
+      if (!numara.empty()) gosterge_ = ":" + numara;
+      break;
+    }
+    numara.push_back(c);
+  }
+  close(boru[0]);
+}
+
+XSunucusu::~XSunucusu() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int durum;
+    waitpid(pid_, &durum, 0);
+  }
+}
+
+KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar) {
+  KomutSonucu s;
+  if (argumanlar.empty()) return s;
+  int boru[2];
+  if (pipe(boru) != 0) return s;
+  posix_spawn_file_actions_t eylem;
+  posix_spawn_file_actions_init(&eylem);
+  posix_spawn_file_actions_addclose(&eylem, boru[0]);
+  posix_spawn_file_actions_adddup2(&eylem, boru[1], 1);
+  std::vector<char*> argv;
+  for (const auto& a : argumanlar) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int r = posix_spawnp(&pid, argv[0], &eylem, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&eylem);
+  close(boru[1]);
+  if (r != 0) {
+    close(boru[0]);
+    return s;
+  }
+  char tampon[4096];
+  ssize_t n;
+  while ((n = read(boru[0], tampon, sizeof tampon)) > 0) s.cikti.append(tampon, static_cast<std::size_t>(n));
+  close(boru[0]);
+  int durum = 0;
+  waitpid(pid, &durum, 0);
+  s.durum = WIFEXITED(durum) ? WEXITSTATUS(durum) : -1;
+  return s;
+}
+
+}  // namespace kestrova::test
