@@ -77,6 +77,9 @@ std::string boyut_metni(uint64_t bayt);
 // UTF-8 metni karakterlere ayırır (bozuk baytlar U+FFFD olur) ve geri birleştirir.
 std::u32string utf8_coz(std::string_view metin);
 std::string utf8_yaz(std::u32string_view karakterler);
+// "…" ve k[bas..]; k[..n] ve "…".
+std::string uc_noktali_son(std::u32string_view k, std::size_t bas);
+std::string uc_noktali_bas(std::u32string_view k, std::size_t n);
 
 // --- Araç çubuğu ---
 

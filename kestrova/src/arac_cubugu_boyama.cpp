@@ -133,6 +133,14 @@ std::u32string utf8_coz(std::string_view m) {
   return c;
 }
 
+std::string uc_noktali_son(std::u32string_view k, std::size_t bas) {
+  return "…" + utf8_yaz(k.substr(std::min(bas, k.size())));
+}
+
+std::string uc_noktali_bas(std::u32string_view k, std::size_t n) {
+  return utf8_yaz(k.substr(0, std::min(n, k.size()))) + "…";
+}
+
 std::string utf8_yaz(std::u32string_view karakterler) {
   std::string s;
   s.reserve(karakterler.size());
@@ -318,18 +326,10 @@ double metin_ciz(Yuzey& yuzey, const YaziTipi& yazi, float boy, double x, double
 
 std::string basi_kisalt(std::string_view metin, const YaziTipi& yazi, double en_cok, float boy) {
   if (metin_genisligi(yazi, boy, metin) <= en_cok) return std::string(metin);
-  std::u32string k = utf8_coz(metin);
-  const std::u32string uc = U"…";
+  const std::u32string k = utf8_coz(metin);
   std::size_t bas = 0;
-  while (k.size() - bas > 4) {
-    const std::string aday = utf8_yaz(uc + k.substr(bas));
-    if (metin_genisligi(yazi, boy, aday) > en_cok) {
-      ++bas;
-      continue;
-    }
-    break;
-  }
-  return utf8_yaz(uc + k.substr(bas));
+  while (k.size() - bas > 4 && metin_genisligi(yazi, boy, uc_noktali_son(k, bas)) > en_cok) ++bas;
+  return uc_noktali_son(k, bas);
 }
 
 std::string boyut_metni(uint64_t n) {

@@ -18,8 +18,8 @@ std::string sonu_kisalt(std::string_view metin, const YaziTipi& yazi, double en_
   const std::u32string k = utf8_coz(metin);
   if (k.size() <= 3 || metin_genisligi(yazi, boy, metin) <= en_cok) return std::string(metin);
   std::size_t n = k.size() - 1;
-  while (n > 3 && metin_genisligi(yazi, boy, utf8_yaz(k.substr(0, n) + U"…")) > en_cok) --n;
-  return utf8_yaz(k.substr(0, n) + U"…");
+  while (n > 3 && metin_genisligi(yazi, boy, uc_noktali_bas(k, n)) > en_cok) --n;
+  return uc_noktali_bas(k, n);
 }
 
 // Başından kısaltır, en az `en_az` karakter bırakır.
@@ -28,8 +28,8 @@ std::string basi_kisalt_en_az(std::string_view metin, const YaziTipi& yazi, doub
   if (metin_genisligi(yazi, boy, metin) <= en_cok) return std::string(metin);
   const std::u32string k = utf8_coz(metin);
   std::size_t bas = 0;
-  while (k.size() - bas > en_az && metin_genisligi(yazi, boy, utf8_yaz(U"…" + k.substr(bas))) > en_cok) ++bas;
-  return utf8_yaz(U"…" + k.substr(bas));
+  while (k.size() - bas > en_az && metin_genisligi(yazi, boy, uc_noktali_son(k, bas)) > en_cok) ++bas;
+  return uc_noktali_son(k, bas);
 }
 
 }  // namespace
