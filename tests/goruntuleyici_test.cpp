@@ -152,8 +152,6 @@ TEST_F(Pencere, BaglantiKurulduBaslikVeCubuk) {
   EXPECT_FALSE(g.arac_cubugu.yetki_istendi);
   EXPECT_FALSE(g.arac_cubugu.durum);
   EXPECT_FALSE(g.onay_baslangic);
-  EXPECT_EQ(numara_grupla(100000000), "100 000 000");
-  EXPECT_EQ(numara_grupla(42), "42");
 }
 
 TEST_F(Pencere, KareHiziBaslikta) {

@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/kimlik.hpp"
 #include "cekirdek/olcekleme.hpp"
 
 namespace kestrova {
@@ -77,16 +78,6 @@ std::optional<GoruntuleyiciOlayi> olay_gonder(const OlayVekili& vekil, Goruntule
 }
 
 // --- Yardımcılar ---
-
-std::string numara_grupla(uint32_t numara) {
-  const std::string d = std::to_string(numara);
-  std::string s;
-  for (std::size_t i = 0; i < d.size(); ++i) {
-    if (i > 0 && (d.size() - i) % 3 == 0) s.push_back(' ');
-    s.push_back(d[i]);
-  }
-  return s;
-}
 
 std::optional<uint64_t> boyut_ipucu_hesapla(const MonitorBilgisi& m) {
   const double s = m.olcek > 0 ? m.olcek : 1.0;
@@ -184,10 +175,10 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
         if constexpr (std::is_same_v<T, go::OneGetir>) {
         } else if constexpr (std::is_same_v<T, go::BaglantiKuruldu>) {
           g.onay_baslangic.reset();
-          g.baslik = fmt::format("Kestrova — {} · {}", o.ad, numara_grupla(o.numara));
+          g.baslik = fmt::format("Kestrova — {} · {}", o.ad, numara_bicimle(o.numara));
           g.karsi_klavye_duzeni = o.klavye;
           c.karsi_ad = o.ad;
-          c.karsi_numara = numara_grupla(o.numara);
+          c.karsi_numara = numara_bicimle(o.numara);
           c.yonetici = o.yonetici;
           c.yetki_istendi = false;
           c.durum.reset();

@@ -352,8 +352,6 @@ void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey);
 
 // Monitörden resim boyutu ipucu: (round(w ÷ s), round(max(h ÷ s − 110, 0))); biri 0 ise yok.
 std::optional<uint64_t> boyut_ipucu_hesapla(const MonitorBilgisi& m);
-// Cihaz numarasını üçer hanelik gruplarla yazar.
-std::string numara_grupla(uint32_t numara);
 
 // Platformun olay döngüsü: pencere sistemini açar, `g` ile çalışır, çıkış istenince döner.
 class OlayDongusu {
