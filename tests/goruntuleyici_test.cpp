@@ -738,14 +738,14 @@ TEST_F(Pencere, OrnekEkranPngOlarakKaydedilir) {
   saat.ilerlet(1s);
   aktarim->alinan_bayt = 23u << 20;
   ciz();
-  ASSERT_TRUE(test::png_kaydet("goruntuleyici_ornek.png", yuzey().p.data(), yuzey().w, yuzey().h));
+  ASSERT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_ornek.png"), yuzey().p.data(), yuzey().w, yuzey().h));
   EXPECT_EQ(yuzey().at(640, 2), renk::zemin);
   EXPECT_EQ(yuzey().at(640, 39), renk::kenar);
 
   olay(go::OnayBekleniyor{30});
   saat.ilerlet(5s);
   ciz();
-  ASSERT_TRUE(test::png_kaydet("goruntuleyici_onay.png", yuzey().p.data(), yuzey().w, yuzey().h));
+  ASSERT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_onay.png"), yuzey().p.data(), yuzey().w, yuzey().h));
 }
 
 // --- Olay kuyruğu ---

@@ -182,7 +182,7 @@ TEST(GoruntuleyiciX, PencereGercekGirdiVeDokum) {
   EXPECT_EQ(at(640, 40), 0x336699u);
   EXPECT_EQ(at(300, 759), 0x336699u);
   // Bakılabilsin diye PNG olarak da.
-  EXPECT_TRUE(test::png_kaydet("goruntuleyici_x_pencere.png", resim->pikseller.data(), 1280, 760));
+  EXPECT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_x_pencere.png"), resim->pikseller.data(), 1280, 760));
 }
 
 // "Bitir" düğmesine gerçek bir tık döngüyü bitirir; KESTROVA_DOSYALAR paneli hemen açtırır.

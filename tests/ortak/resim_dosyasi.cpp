@@ -1,6 +1,7 @@
 #include "ortak/resim_dosyasi.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,14 @@
 #include <png.h>
 
 namespace kestrova::test {
+
+std::filesystem::path test_cikti_yolu(const std::string& ad) {
+  if (const char* d = std::getenv("KESTROVA_TEST_CIKTI"); d && *d) return std::filesystem::path(d) / ad;
+  std::error_code hk;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", hk);
+  if (hk) return ad;
+  return program.parent_path() / ad;
+}
 
 bool png_kaydet(const std::filesystem::path& yol, const uint32_t* pikseller, uint32_t genislik, uint32_t yukseklik) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(genislik) * yukseklik * 3);
