@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "json_tanim.hpp"
+#include "kayit_bicimleri.hpp"
 
 namespace {
 
@@ -82,6 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
     auto r = json::etiketli_oku<std::variant<Dis, Tamam, Ic>>(json::etiketli_yaz(*t), "Ileti");
     if (!r || r->index() != t->index()) std::abort();
   }
+  // Uygulamanın kayıtları.
+  (void)ayarlar_json_oku(g);
+  (void)bilet_json_oku(g);
+  (void)son_baglantilar_json_oku(g);
+  (void)kayit_icerigi_json_oku(g);
+  (void)anahtarlar_json_oku(g);
+  (void)bilgisayarlarim_oku(g);
+  (void)kisi_listesi_oku(g);
+  (void)zaman_coz(g);
+  if (d) (void)degerden_ham_oku(std::move(*d));
   (void)metin_haritasi_json_oku(g);
   (void)metin_kumesi_oku(g);
   (void)pano_dosyalari_json_oku(g);
