@@ -185,6 +185,44 @@ TEST(GoruntuleyiciX, PencereGercekGirdiVeDokum) {
   EXPECT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_x_pencere.png"), resim->pikseller.data(), 1280, 760));
 }
 
+// Xft.dpi 144 (yüzde 150): pencere 1280 × 760 mantıksal pikselin 1,5 katı, çubuk 60 piksel, ipucu
+// 1920 × 1080 ekran için 1280 × 610.
+TEST(GoruntuleyiciX, OlcekXftDpiAyarindan) {
+  test::XSunucusu x("1920x1080x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  test::GeciciDizin dizin;
+  const auto dokum = dizin.yol() / "olcek.ppm";
+  test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
+  test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", dokum.string());
+  test::OrtamDegiskeni kaydet_kare("KESTROVA_EKRAN_KAYDET_KARE", "1");
+  ASSERT_TRUE(test::x_kaynaklarini_yaz(x.gosterge(), "Xft.dpi:\t144\n"));
+  auto dongu = olay_dongusu_kur();
+  ASSERT_TRUE(dongu) << dongu.hata().zincir();
+  OlayVekili vekil = (*dongu)->vekil();
+  goruntu_boyutu_ipucu().store(0);
+  Goruntuleyici g = goruntuleyici_kur("x", "tr-q", {}, {}, nullptr);
+  std::thread betik([&] {
+    (void)olay_gonder(vekil, go::YeniKare{Resim{std::vector<uint32_t>(64 * 64, 0x00FF00), 64, 64}});
+    bekle([&] { return std::filesystem::exists(dokum) && std::filesystem::file_size(dokum) >= 1920u * 1140 * 3; });
+    (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
+  });
+  testing::internal::CaptureStderr();
+  const Bos sonuc = (*dongu)->calistir(g);
+  (void)testing::internal::GetCapturedStderr();
+  betik.join();
+  ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
+  EXPECT_EQ(goruntu_boyutu_ipucu().load(), (uint64_t{1280} << 32) | 610);
+  const auto resim = test::ppm_oku(dokum);
+  ASSERT_TRUE(resim);
+  EXPECT_EQ(resim->genislik, 1920u);
+  EXPECT_EQ(resim->yukseklik, 1140u);
+  const auto at = [&](uint32_t px, uint32_t py) { return resim->pikseller[py * resim->genislik + px]; };
+  EXPECT_EQ(at(900, 57), renk::zemin);
+  EXPECT_EQ(at(900, 58), renk::kenar);  // alt çizgi (0, 58.5, W, 1.5)
+  EXPECT_EQ(at(900, 59), renk::kenar);
+  EXPECT_EQ(at(960, 60), 0x00FF00u);    // resim çubuğun hemen altından başlar
+}
+
 // "Bitir" düğmesine gerçek bir tık döngüyü bitirir; KESTROVA_DOSYALAR paneli hemen açtırır.
 TEST(GoruntuleyiciX, BitirDugmesiVeDosyalarDegiskeni) {
   test::XSunucusu x("1600x900x24");

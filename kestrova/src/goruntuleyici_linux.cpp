@@ -6,9 +6,12 @@
 //   SDL kullanıcı olayıyla uyandırır (SDL_PushEvent iş parçacığı güvenlidir).
 // - SDL tuş basışını ve ürettiği metni ayrı olaylar olarak verir; hemen ardından gelen metin olayı
 //   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir.
-// - Ölçek: X'in Xft.dpi ayarı (SDL bunu okur) ÷ 96; okunamazsa 1.
+// - Ölçek: kullanıcının X kaynaklarındaki Xft.dpi ayarı ÷ 96 (masaüstlerinin ölçek ayarı budur);
+//   ayar yoksa 1. Ekranın fiziksel ölçüsünden hesaplanan DPI kullanıcının seçtiği ölçek değildir.
 // - Dosya seçme penceresi zenity ile ayrı bir iş parçacığında açılır; sonucu döngüye döner.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,7 +19,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -124,6 +130,24 @@ std::optional<FizikselTus> sdl_tusu(SDL_Scancode k) {
   }
 }
 
+// X kaynak metninden "Xft.dpi: N" değeri; yoksa 0.
+double xft_dpi(const char* kaynaklar) {
+  const std::string m(kaynaklar);
+  std::size_t bas = 0;
+  while (bas < m.size()) {
+    std::size_t son = m.find('\n', bas);
+    if (son == std::string::npos) son = m.size();
+    const std::string satir = m.substr(bas, son - bas);
+    bas = son + 1;
+    if (satir.rfind("Xft.dpi:", 0) != 0) continue;
+    const char* d = satir.c_str() + 8;
+    char* bitis = nullptr;
+    const double v = std::strtod(d, &bitis);
+    if (bitis != d && std::isfinite(v) && v > 0 && v < 10000) return v;
+  }
+  return 0;
+}
+
 uint32_t sdl_degistiricileri(uint16_t mod) {
   uint32_t t = 0;
   if (mod & KMOD_SHIFT) t |= tus_maskesi::shift;
@@ -192,14 +216,13 @@ class SdlPencere final : public PencereArayuzu {
   void baslik_ayarla(const std::string& baslik) override { SDL_SetWindowTitle(pencere_, baslik.c_str()); }
 
   double olcek() const override {
-    const int ekran = SDL_GetWindowDisplayIndex(pencere_);
-    float dpi = 0;
-    if (ekran >= 0 && SDL_GetDisplayDPI(ekran, nullptr, &dpi, nullptr) == 0 && dpi > 0 && std::isfinite(dpi)) {
-      // X sunucusunun fiziksel ölçüsünden hesaplanan küsuratlı değerler yerine çeyrek adımlar.
-      const double s = std::round(dpi / 96.0 * 4) / 4;
-      return std::clamp(s, 1.0, 4.0);
-    }
-    return 1.0;
+    SDL_SysWMinfo bilgi;
+    SDL_VERSION(&bilgi.version);
+    if (!SDL_GetWindowWMInfo(pencere_, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return 1.0;
+    const char* kaynaklar = XResourceManagerString(bilgi.info.x11.display);
+    const double dpi = kaynaklar ? xft_dpi(kaynaklar) : 0;
+    if (!(dpi > 0)) return 1.0;
+    return std::clamp(dpi / 96.0, 1.0, 4.0);
   }
 
   void istemci_boyutu(uint32_t& w, uint32_t& h) const override {
@@ -264,12 +287,18 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
 
   Sonuc<std::shared_ptr<PencereArayuzu>> pencere_olustur(const std::string& baslik, uint32_t genislik,
                                                        uint32_t yukseklik) override {
+    // Boyut mantıksal pikseldir: pencere gizli açılır, ölçek öğrenilince boyutlanıp gösterilir.
     SDL_Window* p = SDL_CreateWindow(baslik.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      static_cast<int>(genislik), static_cast<int>(yukseklik),
-                                     SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!p) return sdl_hatasi("pencere açılamadı");
     pencere_kimligi_ = SDL_GetWindowID(p);
-    return std::shared_ptr<PencereArayuzu>(std::make_shared<SdlPencere>(*this, p));
+    auto pencere = std::make_shared<SdlPencere>(*this, p);
+    const double s = pencere->olcek();
+    if (s != 1.0)
+      SDL_SetWindowSize(p, static_cast<int>(std::lround(genislik * s)), static_cast<int>(std::lround(yukseklik * s)));
+    SDL_ShowWindow(p);
+    return std::shared_ptr<PencereArayuzu>(std::move(pencere));
   }
 
   void cikis_iste() override { cikis_ = true; }

@@ -10,6 +10,9 @@
 #include <chrono>
 #include <string>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace kestrova::test {
@@ -25,7 +28,8 @@ XSunucusu::XSunucusu(const std::string& ekran) {
   posix_spawn_file_actions_adddup2(&eylem, boru[1], 3);
   posix_spawn_file_actions_addopen(&eylem, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&eylem, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", nullptr};
+  // -noreset: son istemci ayrılınca sunucu sıfırlanıp kök pencerenin özelliklerini silmesin.
+  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
   const int r = posix_spawnp(&pid_, "Xvfb", &eylem, nullptr, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&eylem);
   close(boru[1]);
@@ -57,6 +61,15 @@ XSunucusu::~XSunucusu() {
     int durum;
     waitpid(pid_, &durum, 0);
   }
+}
+
+bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynaklar) {
+  Display* d = XOpenDisplay(gosterge.c_str());
+  if (!d) return false;
+  XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(kaynaklar.data()), static_cast<int>(kaynaklar.size()));
+  XCloseDisplay(d);
+  return true;
 }
 
 KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar) {

@@ -25,6 +25,9 @@ class XSunucusu {
   std::string gosterge_;
 };
 
+// Kök pencerenin RESOURCE_MANAGER özelliğini (masaüstlerinin yazdığı X kaynakları) değiştirir.
+bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynaklar);
+
 struct KomutSonucu {
   int durum = -1;  // çıkış kodu; çalışamadıysa -1
   std::string cikti;
