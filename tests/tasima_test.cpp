@@ -255,3 +255,216 @@ TEST(Tasima, BostaKalmaSuresiBaglantiyiBitirir) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Önceliği yüksek akış önce gider: gönderim bekletilirken üç akışa veri yazılır, sonra
+// bırakılır; akış denetimi hiç sınırlamasın diye her akış pencereden küçük.
+TEST(Tasima, OncelikSirasi) {
+  auto sira = gorev_calistir([]() -> Gorev<std::vector<std::int32_t>> {
+    std::vector<std::int32_t> sira;
+    auto c = co_await cift_kur();
+    if (!c) co_return sira;
+    constexpr std::size_t BOY = 300 * 1024;
+    auto veri = desen(BOY);
+    using namespace asio::experimental::awaitable_operators;
+    auto gonder = [&]() -> Gorev<bool> {
+      c->sunucu.gonderimi_beklet(true);
+      std::vector<GondermeAkisi> akislar;
+      for (std::int32_t o : {-5, 0, 10}) {
+        auto a = co_await c->s.tek_yonlu_ac();
+        if (!a) co_return false;
+        a->oncelik_ver(o);
+        veri[0] = static_cast<std::uint8_t>(o + 5);
+        if (!(co_await a->yaz(veri)) || !(co_await a->bitir())) co_return false;
+        akislar.push_back(*a);
+      }
+      c->sunucu.gonderimi_beklet(false);
+      for (auto& a : akislar)
+        if (!(co_await a.alinmasini_bekle())) co_return false;
+      co_return true;
+    };
+    auto al = [&]() -> Gorev<bool> {
+      std::vector<AlmaAkisi> akislar;
+      for (int k = 0; k < 3; ++k) {
+        auto a = co_await c->i.tek_yonlu_kabul_et();
+        if (!a) co_return false;
+        akislar.push_back(*a);
+      }
+      auto oku = [&](AlmaAkisi& a) -> Gorev<bool> {
+        auto v = co_await sonuna_kadar_oku(a);
+        if (!v || v->size() != BOY) co_return false;
+        sira.push_back(static_cast<std::int32_t>((*v)[0]) - 5);
+        co_return true;
+      };
+      auto [x, y, z] = co_await (oku(akislar[0]) && oku(akislar[1]) && oku(akislar[2]));
+      co_return x && y && z;
+    };
+    auto [g, a] = co_await (gonder() && al());
+    EXPECT_TRUE(g && a);
+    co_return sira;
+  });
+  EXPECT_EQ(sira, (std::vector<std::int32_t>{10, 0, -5}));
+}
+
+// Paket kaybı kancası: kayıp akış verisi yeniden gönderilir, kaybolan datagramlar bildirilir.
+TEST(Tasima, PaketKaybiYenidenGonderimVeKayipDatagram) {
+  auto sayac = std::make_shared<std::atomic<int>>(0);
+  auto dusur = std::make_shared<std::atomic<bool>>(false);
+  UcSecenekleri ss;
+  ss.paket_suzgeci = [sayac, dusur](bool giden, std::span<const std::uint8_t>) {
+    return giden && dusur->load() && (++*sayac % 7) == 0;
+  };
+  auto tamam = gorev_calistir([ss, dusur]() -> Gorev<bool> {
+    auto c = co_await cift_kur(ss, {});
+    if (!c) co_return false;
+    dusur->store(true);
+    auto veri = desen(1u << 20, 3);
+    using namespace asio::experimental::awaitable_operators;
+    auto gonder = [&]() -> Gorev<bool> {
+      auto a = co_await c->s.tek_yonlu_ac();
+      if (!a) co_return false;
+      if (!(co_await a->yaz(veri))) co_return false;
+      (void)co_await a->bitir();
+      for (int k = 0; k < 300; ++k) {
+        std::vector<std::uint8_t> d(500, static_cast<std::uint8_t>(k));
+        if (!(co_await c->s.datagram_gonder_bekle(d))) co_return false;
+      }
+      co_return (co_await a->alinmasini_bekle()).tamam();
+    };
+    auto al = [&]() -> Gorev<Sonuc<std::vector<std::uint8_t>>> {
+      auto a = co_await c->i.tek_yonlu_kabul_et();
+      if (!a) co_return a.hata();
+      co_return co_await sonuna_kadar_oku(*a);
+    };
+    auto [g, v] = co_await (gonder() && al());
+    EXPECT_TRUE(g);
+    EXPECT_TRUE(v.tamam() && *v == veri);
+    // Kayıp bildirimi gecikebilir: birkaç RTT bekle, bu sırada ikinci bir akışla trafik sürsün.
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    for (int k = 0; k < 200 && (c->s.istatistik().kayip_paket == 0 || c->s.istatistik().kayip_datagram == 0); ++k) {
+      t.expires_after(10ms);
+      co_await t.async_wait(asio::use_awaitable);
+      c->s.datagram_gonder(std::vector<std::uint8_t>(100, 1)).tamam();
+    }
+    auto ist = c->s.istatistik();
+    EXPECT_GT(ist.kayip_paket, 0u);
+    EXPECT_GT(ist.kayip_datagram, 0u);
+    EXPECT_GT(ist.gonderilen_datagram, 0u);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Bozuk girdi: çöp paketler, bilinmeyen bağlantı kimliği ve el sıkışmayı hiç bitirmeyen bir
+// istemci sunucuyu düşürmez, başka bağlantıları engellemez.
+TEST(Tasima, BozukGirdiVeBitmeyenElSikisma) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto su = host_ucu_kur(geri_donus());
+    if (!su) co_return false;
+    auto ex = co_await asio::this_coro::executor;
+    asio::ip::udp::socket ham(ex, geri_donus());
+    std::minstd_rand r(42);
+    for (std::size_t boy : {0u, 1u, 5u, 20u, 1199u, 1200u, 1500u}) {
+      for (int k = 0; k < 20; ++k) {
+        std::vector<std::uint8_t> p(boy);
+        for (auto& b : p) b = static_cast<std::uint8_t>(r());
+        if (!p.empty()) p[0] = static_cast<std::uint8_t>(k % 2 ? 0xc0 | p[0] : 0x40 | (p[0] & 0x3f));
+        if (p.size() > 5 && k % 4 == 1) {  // uzun başlık, QUIC v1, uydurma kimlikler
+          p[1] = 0; p[2] = 0; p[3] = 0; p[4] = 1;
+        }
+        ham.send_to(asio::buffer(p), adresi(*su));
+      }
+    }
+    // Hiç yanıt alamayan istemci (gelen her paketi atar): el sıkışma bitmez; bekleme iptal edilir.
+    UcSecenekleri sagir;
+    sagir.paket_suzgeci = [](bool giden, std::span<const std::uint8_t>) { return !giden; };
+    auto kotu = es_ucu_kur(sagir);
+    if (!kotu) co_return false;
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer t(ex);
+    t.expires_after(300ms);
+    auto yaris = co_await (kotu->baglan(adresi(*su)) || t.async_wait(asio::use_awaitable));
+    EXPECT_EQ(yaris.index(), 1u);
+
+    // Sunucu hâlâ çalışıyor.
+    auto iu = es_ucu_kur();
+    if (!iu) co_return false;
+    auto [kb, bb] = co_await (su->kabul_et() && iu->baglan(adresi(*su)));
+    EXPECT_TRUE(kb.tamam() && bb.tamam());
+    if (!kb || !bb) co_return false;
+    auto a = co_await bb->tek_yonlu_ac();
+    std::uint8_t x = 9;
+    (void)co_await a->yaz({&x, 1});
+    (void)co_await a->bitir();
+    auto g = co_await kb->tek_yonlu_kabul_et();
+    auto v = co_await sonuna_kadar_oku(*g);
+    EXPECT_TRUE(v.tamam() && v->size() == 1);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Çok sayıda tek yönlü akış: kabul edilip okundukça akış kredisi geri gelir (saniyede onlarca
+// akış açan host hiç tıkanmaz); kabul etmeyen tarafın açılmamış akışları bekler, başkasını
+// etkilemez.
+TEST(Tasima, CokAkisVeAkisKredisi) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    if (!c) co_return false;
+    constexpr int SAYI = 350;
+    using namespace asio::experimental::awaitable_operators;
+    auto ac = [&]() -> Gorev<int> {
+      int n = 0;
+      for (int k = 0; k < SAYI; ++k) {
+        auto a = co_await c->s.tek_yonlu_ac();
+        if (!a) break;
+        std::uint8_t b = static_cast<std::uint8_t>(k);
+        if (!(co_await a->yaz({&b, 1})) || !(co_await a->bitir())) break;
+        ++n;
+      }
+      co_return n;
+    };
+    auto al = [&]() -> Gorev<int> {
+      int n = 0;
+      for (int k = 0; k < SAYI; ++k) {
+        auto a = co_await c->i.tek_yonlu_kabul_et();
+        if (!a) break;
+        auto v = co_await sonuna_kadar_oku(*a);
+        if (!v || v->size() != 1) break;
+        ++n;
+      }
+      co_return n;
+    };
+    auto [n1, n2] = co_await (ac() && al());
+    EXPECT_EQ(n1, SAYI);
+    EXPECT_EQ(n2, SAYI);
+
+    // Kabul etmeyen karşı: kredi bitince açma bekler (sınır aşılmaz).
+    auto ex = co_await asio::this_coro::executor;
+    int acilan = 0;
+    std::vector<GondermeAkisi> tut;
+    for (int k = 0; k < 150; ++k) {
+      asio::steady_timer t(ex);
+      t.expires_after(200ms);
+      auto y = co_await (c->i.tek_yonlu_ac() || t.async_wait(asio::use_awaitable));
+      if (y.index() == 1) break;
+      auto& a = std::get<0>(y);
+      if (!a) break;
+      std::uint8_t b = 1;
+      (void)co_await a->yaz({&b, 1});
+      tut.push_back(*a);
+      ++acilan;
+    }
+    EXPECT_EQ(acilan, 100);
+    // Bağlantı hâlâ sağlam: ters yönde çift yönlü akış çalışır.
+    auto ca = co_await c->s.cift_yonlu_ac();
+    EXPECT_TRUE(ca.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+}  // namespace
+}  // namespace kestrova

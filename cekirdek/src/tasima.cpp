@@ -4,6 +4,7 @@
 // GnuTLS durumu yalnız orada ele alınır. Genel işlemler `ucta` ile oraya gönderilir ve sonuçları
 // çağıranın yürütücüsüne geri postalanır.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,7 @@ struct AkisCekirdek {
   std::span<std::uint8_t> okuma_tamponu;
 
   bool kapandi = false;  // ngtcp2 akışı kapattı
+  bool kredi_verildi = false;  // karşının tek yönlü akışı için yeni akış kredisi verildi
   bool gonderme_tutamagi = false;
   bool alma_tutamagi = false;
 
@@ -198,6 +200,7 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void akisi_kuyruga(AkisCekirdek& a);
   void akisi_kuyruktan(AkisCekirdek& a);
   void akisi_temizle_belki(AkisCekirdek& a);
+  void uzak_tek_bitti(AkisCekirdek& a);
   void akis_acma_dene();
   void kabul_dagit();
   void onaylananlari_birak(AkisCekirdek& a);
@@ -225,6 +228,7 @@ struct UcCekirdek {
   bool toplu = true;
   TopluYetenek yetenek;
   bool kapali = false;
+  bool beklet = false;  // test kancası
 
   std::unordered_map<std::string, std::shared_ptr<BaglantiCekirdek>> cid_haritasi;
   std::unordered_map<BaglantiCekirdek*, std::shared_ptr<BaglantiCekirdek>> baglantilar;
@@ -536,6 +540,19 @@ namespace {
 
 BaglantiCekirdek& B(void* ud) { return *static_cast<BaglantiCekirdek*>(ud); }
 
+void iz_yaz(void*, const char* bicim, ...) {
+  va_list ap;
+  va_start(ap, bicim);
+  std::vfprintf(stderr, bicim, ap);
+  va_end(ap);
+  std::fputc('\n', stderr);
+}
+
+bool iz_acik() {
+  static const bool acik = std::getenv("KESTROVA_QUIC_IZ") != nullptr;
+  return acik;
+}
+
 void rastgele_cb(std::uint8_t* hedef, std::size_t n, const ngtcp2_rand_ctx*) { rastgele(hedef, n); }
 
 int yeni_cid_cb(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* jeton, std::size_t boy, void* ud) {
@@ -600,8 +617,9 @@ int akis_acildi_cb(ngtcp2_conn*, std::int64_t id, void* ud) {
 
 int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t kod, void* ud, void*) {
   auto& b = B(ud);
+  if (iz_acik()) std::fprintf(stderr, "[tasima] akış %lld kapandı (%s)\n", static_cast<long long>(id), b.sunucu ? "sunucu" : "istemci");
   auto* a = b.akis(id);
-  if (!ngtcp2_conn_is_local_stream(conn, id)) {
+  if (!ngtcp2_conn_is_local_stream(conn, id) && !(a && a->kredi_verildi)) {
     if (id & 0x2)
       ngtcp2_conn_extend_max_streams_uni(conn, 1);
     else
@@ -631,6 +649,7 @@ int akis_sifirlandi_cb(ngtcp2_conn* conn, std::int64_t id, std::uint64_t, std::u
   a->gelen_bayt = 0;
   if (atilan) ngtcp2_conn_extend_max_offset(conn, atilan);
   b.okuyani_uyandir(*a);
+  b.uzak_tek_bitti(*a);
   return 0;
 }
 
@@ -760,6 +779,7 @@ void BaglantiCekirdek::ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp) 
   s.max_stream_window = 16u << 20;
   s.handshake_timeout = 10 * NGTCP2_SECONDS;
   s.rand_ctx.native_handle = nullptr;
+  if (std::getenv("KESTROVA_QUIC_IZ")) s.log_printf = iz_yaz;  // ngtcp2'nin kendi izi (hata ayıklama)
   ngtcp2_transport_params_default(&tp);
   tp.initial_max_data = 4u << 20;
   tp.initial_max_stream_data_bidi_local = 1u << 20;
@@ -1206,6 +1226,10 @@ void BaglantiCekirdek::akisi_kuyruktan(AkisCekirdek& a) {
 // paket başına sırayla), gönderim kuantumu kadar paket; sonra zamanlayıcı.
 void BaglantiCekirdek::yaz() {
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor || !conn) return;
+  if (uc.beklet) {
+    uc.kirli_ekle(shared_from_this());
+    return;
+  }
   ngtcp2_tstamp ts = simdi();
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
@@ -1517,12 +1541,25 @@ void BaglantiCekirdek::okuyani_uyandir(AkisCekirdek& a) {
   if (a.fin_alindi) {
     auto is = std::move(a.okuma_bekleyen);
     is->tamamla(std::size_t{0});
+    uzak_tek_bitti(a);
     return;
   }
   if (durum != Durum::Kurulu || a.kapandi) {
     auto is = std::move(a.okuma_bekleyen);
     is->tamamla(a.kapandi && durum == Durum::Kurulu ? Hata("akış kapandı") : kapanma_hatasi());
   }
+}
+
+// ngtcp2 0.12 karşının açtığı tek yönlü akışı hiç kapatmıyor (gönderme yarısının bitişi
+// onaylanmadı sayılıyor), dolayısıyla akış kredisini de kendisi geri vermiyor. Akış bizim için
+// bittiğinde (sonuna kadar okundu, sıfırlandı ya da durduruldu) krediyi biz veririz.
+void BaglantiCekirdek::uzak_tek_bitti(AkisCekirdek& a) {
+  if (a.kredi_verildi || !(a.id & 0x2) || ngtcp2_conn_is_local_stream(conn, a.id)) return;
+  if (durum != Durum::Kurulu) return;
+  a.kredi_verildi = true;
+  a.kapandi = true;
+  ngtcp2_conn_extend_max_streams_uni(conn, 1);
+  kirlet();
 }
 
 void BaglantiCekirdek::akisi_temizle_belki(AkisCekirdek& a) {
@@ -1564,6 +1601,7 @@ AkisTutamak::~AkisTutamak() {
         a->gelen_ic = 0;
         bc->kirlet();
       }
+      bc->uzak_tek_bitti(*a);
     }
     bc->akisi_temizle_belki(*a);
   });
@@ -1634,6 +1672,21 @@ std::string KapanmaNedeni::metin() const {
 SoketAdresi Uc::yerel_adres() const { return uc_c(uc_)->yerel; }
 bool Uc::sunucu() const { return uc_c(uc_)->sunucu_tls != nullptr; }
 bool Uc::istemci() const { return uc_c(uc_)->istemci_tls != nullptr; }
+
+std::chrono::nanoseconds Uc::islemci_suresi() const {
+  return std::chrono::nanoseconds(ic::is_parcacigi_suresi(uc_c(uc_)->is_parcacigi));
+}
+
+void Uc::gonderimi_beklet(bool beklet) {
+  auto* k = uc_c(uc_);
+  asio::post(k->io, [k, beklet] {
+    k->beklet = beklet;
+    if (!beklet) {
+      for (auto& [p, b] : k->baglantilar) k->kirli_ekle(b);
+      k->kirlileri_yaz();
+    }
+  });
+}
 
 void Uc::kapat() {
   auto* k = uc_c(uc_);
@@ -1817,6 +1870,39 @@ Gorev<Sonuc<std::vector<std::uint8_t>>> Baglanti::datagram_al() {
     }
     kuyruga_bekle(bc.dg_alma, is);
   });
+}
+
+Gorev<Sonuc<std::vector<std::vector<std::uint8_t>>>> Baglanti::datagramlari_al(std::size_t en_cok) {
+  using T = Sonuc<std::vector<std::vector<std::uint8_t>>>;
+  return baglantida<T>(*this, [en_cok](BaglantiCekirdek& bc, IslemP<T> is) {
+    if (!bc.gelen_dg.empty()) {
+      std::vector<std::vector<std::uint8_t>> v;
+      while (!bc.gelen_dg.empty() && v.size() < std::max<std::size_t>(en_cok, 1)) {
+        bc.gelen_dg_bayt -= bc.gelen_dg.front().size();
+        v.push_back(std::move(bc.gelen_dg.front()));
+        bc.gelen_dg.pop_front();
+      }
+      return is->tamamla(std::move(v));
+    }
+    // Boşsa bir tane gelene kadar bekle.
+    auto tek = std::make_shared<ic::Islem<Sonuc<std::vector<std::uint8_t>>>>();
+    tek->bitir_ = [is](Sonuc<std::vector<std::uint8_t>> d) {
+      if (!d) return is->tamamla(d.hata());
+      std::vector<std::vector<std::uint8_t>> v;
+      v.push_back(std::move(*d));
+      is->tamamla(std::move(v));
+    };
+    kuyruga_bekle(bc.dg_alma, tek);
+    std::weak_ptr<ic::Islem<Sonuc<std::vector<std::uint8_t>>>> w = tek;
+    is->iptal_ = [w] {
+      if (auto t = w.lock()) t->iptal();
+    };
+  });
+}
+
+std::size_t Baglanti::datagram_kuyrugu() const {
+  std::lock_guard k(p_->kilit);
+  return p_->giden_dg_bayt;
 }
 
 std::optional<std::size_t> Baglanti::en_buyuk_datagram() const {
@@ -2017,6 +2103,7 @@ void AlmaAkisi::durdur(std::uint64_t kod) {
       auto is = std::move(a.okuma_bekleyen);
       is->tamamla(Hata("akış durduruldu"));
     }
+    bc.uzak_tek_bitti(a);
     bc.kirlet();
   });
 }

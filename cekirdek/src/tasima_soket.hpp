@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #include <asio/ip/udp.hpp>
 
@@ -39,6 +40,9 @@ std::size_t toplu_al(asio::ip::udp::socket& soket, std::span<AlimYuvasi> yuvalar
 // Ögeleri sırayla gönderir; tamamen gönderilen öge sayısını döndürür (soket doluysa daha az).
 std::size_t toplu_gonder(asio::ip::udp::socket& soket, std::span<const GonderimOgesi> ogeler,
                          std::error_code& hata);
+
+// Bir iş parçacığının harcadığı işlemci süresi (ns).
+std::int64_t is_parcacigi_suresi(std::thread& t);
 
 // Devralınamayan bir soket tutamağını kapatır.
 void tutamak_kapat(asio::ip::udp::socket::native_handle_type tutamak);

@@ -10,6 +10,8 @@
 #include <netinet/udp.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef UDP_SEGMENT
@@ -133,6 +135,14 @@ std::size_t toplu_gonder(asio::ip::udp::socket& soket, std::span<const GonderimO
     }
   }
   return gonderilen;
+}
+
+std::int64_t is_parcacigi_suresi(std::thread& t) {
+  clockid_t saat;
+  if (pthread_getcpuclockid(t.native_handle(), &saat) != 0) return 0;
+  timespec ts{};
+  if (clock_gettime(saat, &ts) != 0) return 0;
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 void tutamak_kapat(asio::ip::udp::socket::native_handle_type tutamak) { ::close(tutamak); }

@@ -196,6 +196,10 @@ class Baglanti {
   // Aynısı, ama kuyrukta yer açılana kadar bekler.
   Gorev<Bos> datagram_gonder_bekle(std::span<const std::uint8_t> veri);
   Gorev<Sonuc<std::vector<std::uint8_t>>> datagram_al();
+  // Bekleyen datagramların hepsini (en çok `en_cok` tane, en az bir) alır.
+  Gorev<Sonuc<std::vector<std::vector<std::uint8_t>>>> datagramlari_al(std::size_t en_cok);
+  // Gönderim kuyruğunda bekleyen datagram baytları.
+  std::size_t datagram_kuyrugu() const;
   // Karşı datagram kabul etmiyorsa boş; ederse şu anda gönderilebilecek en büyük yük.
   std::optional<std::size_t> en_buyuk_datagram() const;
 
@@ -240,6 +244,10 @@ class Uc {
   SoketAdresi yerel_adres() const;
   bool sunucu() const;
   bool istemci() const;
+  // Ucun iş parçacığının şimdiye dek harcadığı işlemci süresi.
+  std::chrono::nanoseconds islemci_suresi() const;
+  // Test kancası: true iken uç hiç paket göndermez (yazılan veri kuyrukta bekler).
+  void gonderimi_beklet(bool beklet);
   // Bütün bağlantıları kapatır, soketi bırakır.
   void kapat();
   explicit operator bool() const { return uc_ != nullptr; }

@@ -1,0 +1,152 @@
+// QUIC taşıması, loopback: tek akışın hızı ve datagram oranı, taraf başına işlemci süresi.
+// Aynı koşuda iki kip: paket başına bir sistem çağrısı (düz) ve toplu G/Ç (recvmmsg/sendmmsg,
+// varsa UDP GSO/GRO).
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "cekirdek/tasima.hpp"
+#include "ortak/olcum.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using Saat = std::chrono::steady_clock;
+
+struct Olcu {
+  double akis_mb_s = 0, akis_gonderen_cpu = 0, akis_alan_cpu = 0;
+  double dg_s = 0, dg_gonderen_cpu = 0, dg_alan_cpu = 0;
+  std::uint64_t dg_gonderilen = 0, dg_alinan = 0;
+  bool tamam = false;
+};
+
+template <class F>
+auto calistir(F f) {
+  using T = typename decltype(f())::value_type;
+  asio::io_context io;
+  std::optional<T> sonuc;
+  asio::co_spawn(io, f(), [&](std::exception_ptr, T t) { sonuc.emplace(std::move(t)); });
+  io.run();
+  return std::move(*sonuc);
+}
+
+double saniye(std::chrono::nanoseconds n) { return std::chrono::duration<double>(n).count(); }
+
+Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi) {
+  Olcu o;
+  UcSecenekleri sec;
+  sec.toplu_gc = toplu;
+  auto su = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0), sec);
+  auto iu = es_ucu_kur(sec);
+  if (!su || !iu) co_return o;
+  SoketAdresi hedef(asio::ip::make_address("127.0.0.1"), su->yerel_adres().port());
+  using namespace asio::experimental::awaitable_operators;
+  auto [kb, bb] = co_await (su->kabul_et() && iu->baglan(hedef));
+  if (!kb || !bb) co_return o;
+  Baglanti s = *kb, i = *bb;
+
+  // 1. Tek akış, host'tan görüntüleyiciye.
+  std::vector<std::uint8_t> parca(1u << 20);
+  for (std::size_t k = 0; k < parca.size(); ++k) parca[k] = static_cast<std::uint8_t>(k * 131 + 7);
+  auto s0 = su->islemci_suresi();
+  auto i0 = iu->islemci_suresi();
+  auto t0 = Saat::now();
+  auto gonder = [&]() -> Gorev<bool> {
+    auto a = co_await s.tek_yonlu_ac();
+    if (!a) co_return false;
+    for (std::size_t g = 0; g < akis_bayt; g += parca.size())
+      if (!(co_await a->yaz(parca))) co_return false;
+    co_return (co_await a->bitir()).tamam();
+  };
+  auto al = [&]() -> Gorev<std::size_t> {
+    auto a = co_await i.tek_yonlu_kabul_et();
+    if (!a) co_return 0;
+    std::vector<std::uint8_t> t(1u << 20);
+    std::size_t toplam = 0;
+    for (;;) {
+      auto n = co_await a->oku(t);
+      if (!n || *n == 0) break;
+      toplam += *n;
+    }
+    co_return toplam;
+  };
+  auto [g, alinan] = co_await (gonder() && al());
+  auto t1 = Saat::now();
+  o.akis_mb_s = static_cast<double>(alinan) / 1e6 / saniye(t1 - t0);
+  o.akis_gonderen_cpu = saniye(su->islemci_suresi() - s0);
+  o.akis_alan_cpu = saniye(iu->islemci_suresi() - i0);
+  if (!g || alinan < akis_bayt) co_return o;
+
+  // 2. Datagramlar, 1200 bayt (yol izin verdiği sürece).
+  auto ex = co_await asio::this_coro::executor;
+  asio::steady_timer bekle(ex);
+  std::size_t boy = std::min<std::size_t>(1200, s.en_buyuk_datagram().value_or(1100));
+  std::vector<std::uint8_t> dg(boy, 0x5a);
+  s0 = su->islemci_suresi();
+  i0 = iu->islemci_suresi();
+  t0 = Saat::now();
+  auto dg_gonder = [&]() -> Gorev<std::uint64_t> {
+    std::uint64_t n = 0;
+    for (; n < dg_sayi; ++n) {
+      while (s.datagram_kuyrugu() > (512u << 10)) {
+        bekle.expires_after(50us);
+        co_await bekle.async_wait(asio::use_awaitable);
+      }
+      if (!s.datagram_gonder(dg)) break;
+    }
+    co_return n;
+  };
+  Saat::time_point son_alim = t0;
+  auto dg_al = [&]() -> Gorev<std::uint64_t> {
+    std::uint64_t n = 0;
+    asio::steady_timer sure(ex);
+    while (n < dg_sayi) {
+      sure.expires_after(300ms);
+      auto y = co_await (i.datagramlari_al(1024) || sure.async_wait(asio::use_awaitable));
+      if (y.index() == 1) break;  // bir süredir gelmiyor: kalanlar kayıp
+      auto& v = std::get<0>(y);
+      if (!v) break;
+      n += v->size();
+      son_alim = Saat::now();
+    }
+    co_return n;
+  };
+  auto [gd, ad] = co_await (dg_gonder() && dg_al());
+  o.dg_gonderilen = gd;
+  o.dg_alinan = ad;
+  o.dg_s = static_cast<double>(ad) / saniye(son_alim - t0);
+  o.dg_gonderen_cpu = saniye(su->islemci_suresi() - s0);
+  o.dg_alan_cpu = saniye(iu->islemci_suresi() - i0);
+  o.tamam = true;
+  i.kapat(0, "bitti");
+  co_return o;
+}
+
+}  // namespace
+}  // namespace kestrova
+
+int main() {
+  using namespace kestrova;
+  bool kisa = olcum::kisa_kip();
+  std::size_t akis = kisa ? (16u << 20) : (256u << 20);
+  std::size_t dg = kisa ? 20000 : 200000;
+  std::printf("QUIC loopback: akış %zu MiB, %zu datagram\n", akis >> 20, dg);
+  std::printf("%-6s %10s %8s %8s | %10s %8s %8s %12s\n", "kip", "akış MB/s", "gön. cpu", "alan cpu", "datagram/s",
+              "gön. cpu", "alan cpu", "alınan/gön.");
+  Olcu sonuclar[2];
+  for (int k = 0; k < 2; ++k) {
+    bool toplu = k == 1;
+    auto o = calistir([&] { return olc(toplu, akis, dg); });
+    sonuclar[k] = o;
+    std::printf("%-6s %10.1f %8.2f %8.2f | %10.0f %8.2f %8.2f %6llu/%llu%s\n", toplu ? "toplu" : "düz", o.akis_mb_s,
+                o.akis_gonderen_cpu, o.akis_alan_cpu, o.dg_s, o.dg_gonderen_cpu, o.dg_alan_cpu,
+                static_cast<unsigned long long>(o.dg_alinan), static_cast<unsigned long long>(o.dg_gonderilen),
+                o.tamam ? "" : "  (YARIM KALDI)");
+  }
+  if (sonuclar[0].akis_mb_s > 0 && sonuclar[0].dg_s > 0)
+    std::printf("toplu / düz: akış %.2fx, datagram %.2fx\n", sonuclar[1].akis_mb_s / sonuclar[0].akis_mb_s,
+                sonuclar[1].dg_s / sonuclar[0].dg_s);
+  return sonuclar[0].tamam && sonuclar[1].tamam ? 0 : 1;
+}
