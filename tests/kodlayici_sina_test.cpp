@@ -10,7 +10,6 @@
 #include <optional>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,6 +80,47 @@ TEST(KodlayiciSinaAyarlari, SecenekKurallariVeOntanimliyaDonus) {
 
 // ---------------------------------------------------------------------------------------------
 // Ölçüm satırı ve çözüm denetimi
+
+// `kalip` içindeki her '#' bir ya da daha çok rakamla eşleşir, kalan her karakter kendisiyle. Tam
+// eşleşmede '#' yerlerine düşen sayılar sırasıyla döner, eşleşmezse boş bir liste.
+std::vector<std::string> kaliba_uyar(const std::string& metin, const std::string& kalip) {
+  std::vector<std::string> sayilar;
+  std::size_t i = 0;
+  for (const char k : kalip) {
+    if (k == '#') {
+      const std::size_t bas = i;
+      while (i < metin.size() && metin[i] >= '0' && metin[i] <= '9') ++i;
+      if (i == bas) return {};
+      sayilar.push_back(metin.substr(bas, i - bas));
+    } else {
+      if (i >= metin.size() || metin[i] != k) return {};
+      ++i;
+    }
+  }
+  if (i != metin.size()) return {};
+  return sayilar;
+}
+
+// Ölçüm satırının biçimi; sayılar: kare, hız (tam, ondalık), kodlama ms (tam, ondalık), KB (tam,
+// ondalık), kbit/sn, anahtar, çözülen.
+constexpr const char* kSatirKalibi =
+    "# kare (#.#/sn) · kodlama ort. #.# ms · ort. #.# KB/kare · # kbit/sn · anahtar # · çözülen #";
+
+TEST(KodlayiciSinaSatiri, KalipDenetimininKendisi) {
+  EXPECT_EQ(kaliba_uyar("12 kare (3.4/sn) · kodlama ort. 5.6 ms · ort. 7.8 KB/kare · 9 kbit/sn · "
+                        "anahtar 1 · çözülen 12",
+                        kSatirKalibi),
+            (std::vector<std::string>{"12", "3", "4", "5", "6", "7", "8", "9", "1", "12"}));
+  EXPECT_TRUE(kaliba_uyar("12 kare (3/sn) · kodlama ort. 5.6 ms · ort. 7.8 KB/kare · 9 kbit/sn · "
+                          "anahtar 1 · çözülen 12",
+                          kSatirKalibi)
+                  .empty());
+  EXPECT_TRUE(kaliba_uyar("1 kare (3.4/sn) · kodlama ort. 5.6 ms · ort. 7.8 KB/kare · 9 kbit/sn · "
+                          "anahtar 1 · çözülen 1 ",
+                          kSatirKalibi)
+                  .empty());
+}
+
 
 TEST(KodlayiciSinaSatiri, BicimlerVeBolenler) {
   struct Durum {
@@ -173,11 +213,13 @@ TEST(KodlayiciSina, SahteSaatleDongu) {
   ASSERT_TRUE(c.sonuc.tamam()) << c.sonuc.hata().mesaj;
   ASSERT_EQ(c.satirlar.size(), 2u);  // tek ekranlı kaynak ekran listelemez
   EXPECT_EQ(c.satirlar[0], "Kodlayıcı: OpenH264 · 64x48");
-  const std::regex bicim(
-      R"(33 kare \(32\.7/sn\) · kodlama ort\. 10\.0 ms · ort\. \d+\.\d KB/kare · \d+ kbit/sn · )"
-      R"(anahtar ([1-9]\d*) · çözülen (3[12]|33))");
-  std::smatch m;
-  EXPECT_TRUE(std::regex_match(c.satirlar[1], m, bicim)) << c.satirlar[1];
+  const auto n = kaliba_uyar(c.satirlar[1], kSatirKalibi);
+  ASSERT_EQ(n.size(), 10u) << c.satirlar[1];
+  EXPECT_EQ(n[0], "33");
+  EXPECT_EQ(n[1] + "." + n[2], "32.7");  // 33 kare / 1,01 sn
+  EXPECT_EQ(n[3] + "." + n[4], "10.0");  // her kodlama tam bir saat adımı
+  EXPECT_NE(n[8], "0");                  // ilk kare anahtar istenerek kodlanır
+  EXPECT_GE(std::stoi(n[9]) + 2, 33) << c.satirlar[1];
 }
 
 TEST(KodlayiciSina, SifirSureHicKareKodlamazVeBasarisizOlur) {
@@ -304,12 +346,16 @@ TEST(KodlayiciSinaProgrami, SentetikKaynaklaIkiSaniye) {
   const auto s = programi_calistir("KESTROVA_KODLAYICI=yazilim",
                                    "kodlayici-sina --sentetik --sure 2");
   EXPECT_EQ(s.durum, 0) << s.hata;
-  const std::regex bicim(
-      "Kodlayıcı: OpenH264 · 1920x1080\n"
-      R"(([1-9]\d*) kare \(\d+\.\d/sn\) · kodlama ort\. \d+\.\d ms · ort\. \d+\.\d KB/kare · )"
-      R"(\d+ kbit/sn · anahtar [1-9]\d* · çözülen [1-9]\d*)"
-      "\n");
-  EXPECT_TRUE(std::regex_match(s.cikti, bicim)) << s.cikti;
+  const std::string ilk = "Kodlayıcı: OpenH264 · 1920x1080\n";
+  ASSERT_EQ(s.cikti.rfind(ilk, 0), 0u) << s.cikti;
+  ASSERT_FALSE(s.cikti.empty());
+  ASSERT_EQ(s.cikti.back(), '\n');
+  const auto n = kaliba_uyar(s.cikti.substr(ilk.size(), s.cikti.size() - ilk.size() - 1),
+                             kSatirKalibi);
+  ASSERT_EQ(n.size(), 10u) << s.cikti;
+  EXPECT_NE(n[0], "0");
+  EXPECT_NE(n[8], "0");
+  EXPECT_GE(std::stoul(n[9]) + 2, std::stoul(n[0]));
 }
 
 TEST(KodlayiciSinaProgrami, SifirSureHataSatiriVeCikisKodu) {
