@@ -1,4 +1,5 @@
 // UDP buluşma ve delik açma paketleri, UDP adres metinleri, sinyal sunucusu adresinin çözümü.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -281,6 +282,31 @@ TEST(SunucuAdresi, CozucuHatalari) {
   auto d = sunucu_adresi_coz("bos.example:99", c.islev());
   ASSERT_FALSE(d);
   EXPECT_EQ(d.hata().mesaj, "bos.example:99 çözülemedi");
+}
+
+// Yalnız sayısal adresler: ağa soru gitmez.
+TEST(SunucuAdresi, SistemCozucusu) {
+  const auto cozucu = sistem_ad_cozucu();
+  auto a = cozucu("127.0.0.1:7070");
+  ASSERT_TRUE(a) << a.hata().zincir();
+  ASSERT_EQ(a->size(), 1u);
+  EXPECT_EQ(a->front(), UdpAdresi::ipv4({127, 0, 0, 1}, 7070));
+
+  auto b = sunucu_adresi_coz("127.0.0.1", cozucu);
+  ASSERT_TRUE(b) << b.hata().zincir();
+  EXPECT_EQ(b->metin(), "127.0.0.1:7070");
+
+  auto c = cozucu("::1:9");  // son iki noktadan bölünür: ad "::1", port 9
+  ASSERT_TRUE(c) << c.hata().zincir();
+  ASSERT_EQ(c->size(), 1u);
+  EXPECT_EQ(c->front().metin(), "[::1]:9");
+
+  for (const char* kotu : {"127.0.0.1:70000", "127.0.0.1:x", "127.0.0.1:"}) {
+    SCOPED_TRACE(kotu);
+    auto d = cozucu(kotu);
+    ASSERT_FALSE(d);
+    EXPECT_EQ(d.hata().mesaj, fmt::format("{} çözülemedi", kotu));
+  }
 }
 
 }  // namespace

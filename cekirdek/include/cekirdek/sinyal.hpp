@@ -95,6 +95,10 @@ inline constexpr std::uint16_t SINYAL_PORTU = 7070;
 // verir.
 using AdCozucu = std::function<Sonuc<std::vector<UdpAdresi>>(std::string_view arama_metni)>;
 
+// İşletim sisteminin çözücüsü: arama metnini son iki noktadan ad ve porta böler (port onlu, 16
+// bit); engelleyicidir.
+AdCozucu sistem_ad_cozucu();
+
 // Sıralı kararlı: her IPv4 adresi her IPv6 adresinden önce, aile içinde sıra değişmez.
 void ipv4_once_sirala(std::vector<UdpAdresi>& adresler);
 
