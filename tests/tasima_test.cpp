@@ -183,9 +183,22 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
     EXPECT_TRUE(en.has_value());
     if (!en) co_return false;
     EXPECT_GE(*en, 1100u);
-    std::vector<std::uint8_t> fazla(*en + 1, 7);
-    auto red = c->i.datagram_gonder(fazla);
-    EXPECT_FALSE(red.tamam());
+    // Yol MTU'su keşfedildikçe en büyük yük büyüyebilir: bir fazlası ya reddedilir ya da
+    // arada sınır büyümüştür. Hiçbir zaman sessizce sınırın üstünde kabul edilmemeli.
+    bool reddedildi = false;
+    for (int deneme = 0; deneme < 20 && !reddedildi; ++deneme) {
+      auto simdiki = c->i.en_buyuk_datagram();
+      if (!simdiki) break;
+      std::vector<std::uint8_t> fazla(*simdiki + 1, 7);
+      auto red = c->i.datagram_gonder(fazla);
+      if (!red.tamam()) {
+        reddedildi = true;
+      } else {
+        auto sonraki = c->i.en_buyuk_datagram();
+        EXPECT_TRUE(sonraki && *sonraki > *simdiki) << "sınırın üstünde bir datagram kabul edildi";
+      }
+    }
+    EXPECT_TRUE(reddedildi);
     constexpr int SAYI = 1000;
     using namespace asio::experimental::awaitable_operators;
     auto gonder = [&]() -> Gorev<int> {
