@@ -20,6 +20,11 @@ if(KESTROVA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (KESTROVA_FUZZ OR KESTROVA_TEMIZLEYICI))
+  # clang 14, UBSan'ın `function` denetimiyle eşyordam içeren birimleri derleyemiyor
+  # ("Cannot represent a difference across sections"); bu tek denetim kapatılır.
+  add_compile_options(-fno-sanitize=function)
+endif()
 
 # kestrova_kaynaklari(SONUC DIZIN...): dizinlerdeki .cpp dosyalarını toplar; başka platformun
 # dosyalarını (foo_windows.cpp gibi) ayıklar.

@@ -1,0 +1,9 @@
+// Dosya teklifi.
+#include "ortak_fuzz.hpp"
+
+using namespace kestrova;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {
+  kestrova::fuzz::kayit_sina<DosyaTeklifi>(veri, boy, [](IkiliOkuyucu& o) { return dosya_teklifi_coz(o); });
+  return 0;
+}
