@@ -17,9 +17,7 @@ if(KESTROVA_TEMIZLEYICI)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(KESTROVA_FUZZ)
-  # clang 14, eşyordamlı çevirme birimlerinde "function" denetimiyle arka uçta çöküyor
-  # ("Cannot represent a difference across sections"); o tek denetim kapalı.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (KESTROVA_FUZZ OR KESTROVA_TEMIZLEYICI))
