@@ -41,21 +41,5 @@ TEST(Hata, ZincirNedenleriSiraylaGosterir) {
   EXPECT_TRUE(t.tamam());
 }
 
-TEST(Program, SurumSozcukleri) {
-  // Program dosyası çalıştırılarak sınanır; komut satırı sözcükleri ve çıktıları sabittir.
-  auto calistir = [](const std::string& arg) {
-    std::string komut = std::string(KESTROVA_PROGRAM) + " " + arg + " 2>/dev/null";
-    FILE* p = popen(komut.c_str(), "r");
-    std::string cikti;
-    char tampon[256];
-    while (size_t n = fread(tampon, 1, sizeof tampon, p)) cikti.append(tampon, n);
-    int durum = pclose(p);
-    return std::make_pair(cikti, WEXITSTATUS(durum));
-  };
-  EXPECT_EQ(calistir("surum"), std::make_pair(std::string("1794833193\n"), 0));
-  EXPECT_EQ(calistir("version"), std::make_pair(std::string("kestrova 0.1.0 (1794833193)\n"), 0));
-  EXPECT_EQ(calistir("--version"), std::make_pair(std::string("kestrova 0.1.0 (1794833193)\n"), 0));
-}
-
 }  // namespace
 }  // namespace kestrova

@@ -129,7 +129,7 @@ std::optional<Baytlar> base64_oku(std::string_view metin) {
 }
 
 Sonuc<std::string> yerel_sifrele(std::string_view sir) {
-  auto kap = koru(bayt_gorunumu(sir));
+  auto kap = koru(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(sir.data()), sir.size()));
   if (!kap) return std::move(kap).hata();
   return std::string(YEREL_SIFRE_ONEKI) + base64_yaz(*kap);
 }

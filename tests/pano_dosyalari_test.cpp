@@ -1,0 +1,103 @@
+#include "pano_dosyalari.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "oturum_kullanicisi.hpp"
+#include "ortak/ortam_ortak.hpp"
+#include "ortak/program_ortak.hpp"
+#include "ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PanoDosyalari, UriListesi) {
+  EXPECT_EQ(uri_listesinden_yollar("file:///ev/a%20b.txt\r\n# yorum\r\nfile:///ev/%C3%A7%c3%b6p\r\n"),
+            (std::vector<std::string>{"/ev/a b.txt", "/ev/çöp"}));
+  EXPECT_EQ(uri_listesinden_yollar("file://localhost/x\nfile://baska/y\nhttps://a/b\nfile:/z\n\nfile:///son"),
+            (std::vector<std::string>{"/x", "/z", "/son"}));
+  EXPECT_EQ(uri_listesinden_yollar("file:///yuzde%2"), (std::vector<std::string>{"/yuzde%2"}));
+  EXPECT_TRUE(uri_listesinden_yollar("").empty());
+}
+
+TEST(PanoDosyalari, Json) {
+  EXPECT_EQ(*yol_dizisi_json({}), "[]");
+  EXPECT_EQ(*yol_dizisi_json({"/a \"b\"\\c", "/ğ\t\x01"}), "[\"/a \\\"b\\\"\\\\c\",\"/ğ\\t\\u0001\"]");
+  auto r = yol_dizisi_json({"/iyi", "/k\xffotu"});
+  ASSERT_FALSE(r.tamam());
+  EXPECT_EQ(r.hata().mesaj, "path contains invalid UTF-8 characters");
+}
+
+// Xvfb altında, panoya xclip ile konan listeyle.
+class PanoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ekran.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  }
+  // xclip listeyi panoya koyar ve tek bir isteğe cevap verip çıkar.
+  void panoya_koy(const std::string& tur, const std::string& icerik) {
+    const auto dosya = dizin.yol() / "girdi";
+    std::ofstream(dosya, std::ios::binary) << icerik;
+    const std::string komut = "DISPLAY=" + ekran.ad() + " xclip -selection clipboard -loops 1 -t '" + tur +
+                              "' -i '" + dosya.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(komut.c_str()), 0);
+  }
+  test::ProgramSonucu calistir() {
+    return test::program_calistir(test::program_yolu(), {"pano-dosyalar"}, {"DISPLAY=" + ekran.ad()});
+  }
+  test::GeciciDizin dizin;
+  test::SanalEkran ekran;
+};
+
+TEST_F(PanoTest, BosPanoVeYalnizMetin) {
+  auto r = calistir();
+  EXPECT_EQ(r.cikti, "[]\n");
+  EXPECT_EQ(r.kod, 0);
+  panoya_koy("UTF8_STRING", "yalnız metin");
+  r = calistir();
+  EXPECT_EQ(r.cikti, "[]\n");
+  EXPECT_EQ(r.kod, 0);
+  // Ekran yoksa da boş liste.
+  r = test::program_calistir(test::program_yolu(), {"pano-dosyalar"}, {"DISPLAY=:65000"});
+  EXPECT_EQ(r.cikti, "[]\n");
+  EXPECT_EQ(r.kod, 0);
+}
+
+TEST_F(PanoTest, IkiDosya) {
+  panoya_koy("text/uri-list", "file:///ev/belgeler/rapor%20son.pdf\r\nfile:///ev/%C3%A7i%C3%A7ek%5C%22.txt\r\n");
+  auto r = calistir();
+  EXPECT_EQ(r.cikti, "[\"/ev/belgeler/rapor son.pdf\",\"/ev/çiçek\\\\\\\".txt\"]\n");
+  EXPECT_EQ(r.hata, "");
+  EXPECT_EQ(r.kod, 0);
+}
+
+TEST_F(PanoTest, GecersizUtf8Yol) {
+  panoya_koy("text/uri-list", "file:///ev/iyi\r\nfile:///ev/k%FFt%C3\r\n");
+  auto r = calistir();
+  EXPECT_EQ(r.cikti, "");
+  EXPECT_EQ(r.hata, "Hata: path contains invalid UTF-8 characters\n");
+  EXPECT_EQ(r.kod, 1);
+}
+
+// Hizmetin yönetici host'u komutu oturum kullanıcısı olarak çalıştırır ve çıktısını okur.
+TEST_F(PanoTest, OturumKullanicisiOlarak) {
+  test::GeciciKullanici kullanici(dizin.yol());
+  if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı";
+  // Program dosyasına bu hesap da erişebilmeli.
+  test::OrtamDegiskeni oturum{"KESTROVA_OTURUM_KULLANICISI", kullanici.ad()};
+  test::OrtamDegiskeni ekran_adi{"DISPLAY", ekran.ad()};
+  const auto kopya = kullanici.ev() / "kestrova";
+  std::filesystem::copy_file(test::program_yolu(), kopya);
+  std::filesystem::permissions(kopya, std::filesystem::perms::all);
+  panoya_koy("text/uri-list", "file:///tmp/a.txt\n");
+  auto r = kullanici_olarak_cikti_al(kopya, {"pano-dosyalar"}, 30s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, "[\"/tmp/a.txt\"]\n");
+}
+
+}  // namespace
+}  // namespace kestrova
