@@ -7,7 +7,7 @@
 #include <fmt/core.h>
 #include <sodium.h>
 
-#include "cekirdek/etiketler.hpp"
+#include "cekirdek/kimlik.hpp"
 #include "dosya_islemleri.hpp"
 #include "klasorler.hpp"
 #include "koruma.hpp"
@@ -126,15 +126,9 @@ Sonuc<CihazKimligi> kimlik_yukle(const std::filesystem::path& yol) {
 }
 
 std::uint32_t anahtardan_numara(std::span<const std::uint8_t, 32> acik) {
-  crypto_hash_sha256_state d;
-  crypto_hash_sha256_init(&d);
-  crypto_hash_sha256_update(&d, reinterpret_cast<const unsigned char*>(etiket::NUMARA.data()), etiket::NUMARA.size());
-  crypto_hash_sha256_update(&d, acik.data(), acik.size());
-  unsigned char ozet[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&d, ozet);
-  std::uint64_t ilk = 0;
-  for (int i = 0; i < 8; ++i) ilk = (ilk << 8) | ozet[i];
-  return static_cast<std::uint32_t>(ilk % 900000000u + 100000000u);
+  Bayt32 a{};
+  std::copy(acik.begin(), acik.end(), a.begin());
+  return numara_hesapla(a);
 }
 
 std::optional<std::uint32_t> u32_ayristir(std::string_view metin) {
