@@ -259,6 +259,68 @@ TEST_F(VeriTest, AyniAndaYaratanlarAyniKimligiGorur) {
   EXPECT_EQ(son->acik, acik[0]);
 }
 
+TEST_F(VeriTest, KaliciSifre) {
+  EXPECT_EQ(kalici_sifre_yolu(), veri() / "kalici-sifre.bin");
+  EXPECT_EQ(kalici_sifreyi_oku(), std::nullopt);
+  // Yoksa silmek de başarılı.
+  EXPECT_TRUE(kalici_sifreyi_yaz(std::nullopt).tamam());
+  // 8 karakter, 8 bayttan uzun: kabul; 7 karakter: ret ve eskisi yerinde.
+  ASSERT_TRUE(kalici_sifreyi_yaz(std::string("şifreğüç")).tamam());
+  EXPECT_EQ(kalici_sifreyi_oku(), std::optional<std::string>("şifreğüç"));
+  auto kisa = kalici_sifreyi_yaz(std::string("ğğğğğğğ"));
+  ASSERT_FALSE(kisa.tamam());
+  EXPECT_EQ(kisa.hata().mesaj, "Kalıcı şifre en az 8 karakter olmalı");
+  EXPECT_EQ(kalici_sifreyi_oku(), std::optional<std::string>("şifreğüç"));
+  // Çıplak kap: ön ek yok, dosyada düz şifre yok, yalnız sahibine açık.
+  const std::string ham = oku(kalici_sifre_yolu());
+  EXPECT_FALSE(ham.starts_with("KSK1"));
+  EXPECT_EQ(ham.find("şifre"), std::string::npos);
+  auto kap = dosya_oku(kalici_sifre_yolu());
+  ASSERT_TRUE(kap.tamam());
+  const std::string beklenen = "şifreğüç";
+  EXPECT_EQ(korumayi_coz(*kap).deger_yoksa(Baytlar{}), Baytlar(beklenen.begin(), beklenen.end()));
+  struct stat st {};
+  ASSERT_EQ(::stat(kalici_sifre_yolu().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Başka hesabın kabı ya da bozuk dosya: yok.
+  {
+    OrtamDegiskeni baska{"HOME", (dizin.yol() / "baska-ev").string()};
+    EXPECT_EQ(kalici_sifreyi_oku(), std::nullopt);
+  }
+  yaz(kalici_sifre_yolu(), "düz metin");
+  EXPECT_EQ(kalici_sifreyi_oku(), std::nullopt);
+  ASSERT_TRUE(kalici_sifreyi_yaz(std::nullopt).tamam());
+  EXPECT_FALSE(std::filesystem::exists(kalici_sifre_yolu()));
+}
+
+// Yönetici olarak yeniden çalışan süreç (sudo/pkexec) isteyen kullanıcının kimliğini açar.
+TEST_F(VeriTest, YukseltilmisSurecKullanicininKimliginiAcar) {
+  test::GeciciKullanici kullanici(dizin.yol());
+  if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı";
+  const auto yol = kullanici.ev() / "kimlik.bin";
+  std::array<std::uint8_t, 32> acik{};
+  ASSERT_EQ(test::kullanici_olarak_surecte(kullanici,
+                                           [&] {
+                                             auto k = kimlik_yukle(yol);
+                                             return k ? 0 : 1;
+                                           }),
+            0);
+  // Kök kendi adına açamaz ve dosyaya dokunmaz.
+  const std::string once = oku(yol);
+  EXPECT_FALSE(kimlik_yukle(yol).tamam());
+  EXPECT_EQ(oku(yol), once);
+  OrtamDegiskeni pk{"PKEXEC_UID", std::to_string(kullanici.uid())};
+  auto k = kimlik_yukle(yol);
+  ASSERT_TRUE(k.tamam()) << (k.tamam() ? "" : k.hata().mesaj);
+  acik = k->acik;
+  EXPECT_EQ(oku(yol), once);
+  OrtamDegiskeni pk2{"PKEXEC_UID", std::nullopt};
+  OrtamDegiskeni su{"SUDO_UID", std::to_string(kullanici.uid())};
+  auto k2 = kimlik_yukle(yol);
+  ASSERT_TRUE(k2.tamam());
+  EXPECT_EQ(k2->acik, acik);
+}
+
 TEST_F(VeriTest, GorunenAdVeBilgisayarAdi) {
   OrtamDegiskeni c{"COMPUTERNAME", "MASA-1"};
   EXPECT_EQ(gorunen_ad_bul(), "MASA-1");

@@ -125,6 +125,40 @@ Sonuc<CihazKimligi> kimlik_yukle(const std::filesystem::path& yol) {
   return kimlik;
 }
 
+std::filesystem::path kalici_sifre_yolu() { return veri_klasoru() / "kalici-sifre.bin"; }
+
+std::optional<std::string> kalici_sifreyi_oku() {
+  auto kap = dosya_oku(kalici_sifre_yolu(), 65536);
+  if (!kap) return std::nullopt;
+  auto duz = korumayi_coz(*kap);
+  if (!duz) return std::nullopt;
+  std::string sifre(duz->begin(), duz->end());
+  sodium_memzero(duz->data(), duz->size());
+  if (!gecerli_utf8(sifre)) {
+    sodium_memzero(sifre.data(), sifre.size());
+    return std::nullopt;
+  }
+  return sifre;
+}
+
+Bos kalici_sifreyi_yaz(const std::optional<std::string>& sifre) {
+  const auto yol = kalici_sifre_yolu();
+  if (!sifre) {
+    std::error_code hk;
+    std::filesystem::remove(yol, hk);
+    return {};
+  }
+  std::size_t karakter = 0;
+  for (unsigned char c : *sifre)
+    if ((c & 0xC0) != 0x80) ++karakter;
+  if (karakter < 8) return Hata(std::string(KALICI_SIFRE_KISA));
+  auto kap = koru(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(sifre->data()), sifre->size()));
+  if (!kap) return Hata(kap.hata().zincir());
+  auto yazildi = dosya_atomik_yaz(yol, *kap, 0600);
+  if (!yazildi) return std::move(yazildi).hata();
+  return {};
+}
+
 std::uint32_t anahtardan_numara(std::span<const std::uint8_t, 32> acik) {
   Bayt32 a{};
   std::copy(acik.begin(), acik.end(), a.begin());

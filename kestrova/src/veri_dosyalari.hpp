@@ -50,6 +50,16 @@ struct CihazKimligi {
 // Yaratma süreçler arası bir kilit altında olur.
 Sonuc<CihazKimligi> kimlik_yukle(const std::filesystem::path& yol);
 
+// Kalıcı şifre: veri klasöründe `kalici-sifre.bin`, şifrenin UTF-8 baytlarının çıplak (ön eksiz)
+// kullanıcı kapsamlı koruma kabı.
+inline constexpr std::string_view KALICI_SIFRE_KISA = "Kalıcı şifre en az 8 karakter olmalı";
+std::filesystem::path kalici_sifre_yolu();
+// Yoksa, açılamazsa ya da UTF-8 değilse yok.
+std::optional<std::string> kalici_sifreyi_oku();
+// Şifreyle: en az 8 karakter (bayt değil) olmalı, korunup bütün dosya olarak yazılır; yoksa: dosya
+// silinir (silinemese de başarılı).
+Bos kalici_sifreyi_yaz(const std::optional<std::string>& sifre);
+
 // Açık anahtardan cihaz numarası (100000000..999999999).
 std::uint32_t anahtardan_numara(std::span<const std::uint8_t, 32> acik);
 
