@@ -56,4 +56,8 @@ std::optional<std::string> yerel_coz(std::string_view deger);
 std::string base64_yaz(std::span<const std::uint8_t> veri);
 std::optional<Baytlar> base64_oku(std::string_view metin);
 
+inline std::span<const std::uint8_t> bayt_gorunumu(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 }  // namespace kestrova
