@@ -481,3 +481,67 @@ TEST(Tasima, CokAkisVeAkisKredisi) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Delik açma ve aktarıcı yolu: iki taraf da önceden bağlanmış soketini uca verir.
+TEST(Tasima, HazirSoketUzerindeUclar) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto ex = co_await asio::this_coro::executor;
+    asio::ip::udp::socket hs(ex, geri_donus()), gs(ex, geri_donus());
+    auto host_adresi = hs.local_endpoint();
+    auto hu = ucu_sokete_kur(std::move(hs), true);
+    auto gu = ucu_sokete_kur(std::move(gs), false);
+    EXPECT_TRUE(hu.tamam() && gu.tamam());
+    if (!hu || !gu) co_return false;
+    EXPECT_TRUE(hu->sunucu() && !hu->istemci());
+    EXPECT_TRUE(gu->istemci() && !gu->sunucu());
+    EXPECT_EQ(hu->yerel_adres(), host_adresi);
+    using namespace asio::experimental::awaitable_operators;
+    auto [kb, bb] = co_await (hu->kabul_et() && gu->baglan(host_adresi));
+    EXPECT_TRUE(kb.tamam() && bb.tamam());
+    if (!kb || !bb) co_return false;
+    EXPECT_EQ(pake_baglayicisi_cikar(*kb), pake_baglayicisi_cikar(*bb));
+    // İstemci ucu kabul edemez, sunucu ucu bağlanamaz: hemen hata.
+    auto k2 = co_await gu->kabul_et();
+    EXPECT_FALSE(k2.tamam());
+    auto b2 = co_await hu->baglan(host_adresi);
+    EXPECT_FALSE(b2.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Sertifikanın kendisi yargılanmaz, ama sunucu onun anahtarıyla imzalamak zorundadır.
+TEST(Tasima, AnahtariylaImzalamayanSunucuReddedilir) {
+  auto metin = gorev_calistir([]() -> Gorev<std::string> {
+    UcSecenekleri bozuk;
+    bozuk.yanlis_anahtarla_imzala = true;
+    auto su = host_ucu_kur(geri_donus(), bozuk);
+    auto iu = es_ucu_kur();
+    if (!su || !iu) co_return std::string("uç kurulamadı");
+    auto b = co_await iu->baglan(adresi(*su));
+    co_return b ? std::string("bağlandı") : b.hata().mesaj;
+  });
+  EXPECT_NE(metin, "bağlandı");
+  EXPECT_NE(metin, "uç kurulamadı");
+}
+
+TEST(Tasima, KapanmaMetinleri) {
+  KapanmaNedeni n;
+  n.tur = KapanmaNedeni::Tur::Uygulama;
+  n.karsidan = true;
+  n.kod = 1;
+  n.neden = "kesildi";
+  EXPECT_EQ(n.metin(), "bağlantı karşı taraftan kapatıldı: kesildi");
+  n.tur = KapanmaNedeni::Tur::BostaKalma;
+  n.neden.clear();
+  EXPECT_EQ(n.metin(), "bağlantı zaman aşımına uğradı");
+  n.tur = KapanmaNedeni::Tur::Tasima;
+  n.kod = 0x100 | 120;
+  EXPECT_NE(n.metin().find("protokol etiketi"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova

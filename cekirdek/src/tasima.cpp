@@ -2197,7 +2197,7 @@ Sonuc<Uc> sinyal_ucu_kur(UcSecenekleri secenek) { return istemci_ucu_kur(SINYAL_
 
 Sonuc<Uc> ucu_sokete_kur(asio::ip::udp::socket soket, bool sunucu, UcSecenekleri secenek) {
   if (sunucu) {
-    auto tls = ic::sunucu_tls_kur(OTURUM_ETIKETI, false);
+    auto tls = ic::sunucu_tls_kur(OTURUM_ETIKETI, secenek.yanlis_anahtarla_imzala);
     if (!tls) {
       std::error_code hk;
       soket.close(hk);
@@ -2215,7 +2215,7 @@ Sonuc<Uc> ucu_sokete_kur(asio::ip::udp::socket soket, bool sunucu, UcSecenekleri
 }
 
 Sonuc<Uc> sunucu_ucu_kur(SoketAdresi adres, std::string_view etiket, UcSecenekleri secenek) {
-  auto tls = ic::sunucu_tls_kur(etiket, false);
+  auto tls = ic::sunucu_tls_kur(etiket, secenek.yanlis_anahtarla_imzala);
   if (!tls) return basarisiz(std::move(tls).hata());
   auto s = soket_bagla(gecici_io(), adres, false);
   if (!s) return basarisiz(std::move(s).hata());

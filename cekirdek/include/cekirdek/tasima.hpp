@@ -230,6 +230,8 @@ struct UcSecenekleri {
   PaketSuzgeci paket_suzgeci;
   // false: paket başına bir sistem çağrısı (karşılaştırma için); true: toplu G/Ç.
   bool toplu_gc = true;
+  // Test kancası: sunucu el sıkışmayı sertifikasındakinden başka bir anahtarla imzalar.
+  bool yanlis_anahtarla_imzala = false;
 };
 
 // Bir QUIC uç noktası (bir UDP soketi). Kopyalanabilir bir tutamaktır; son tutamak (uçtan açılmış
