@@ -1,0 +1,124 @@
+// Karo planlayıcısı: izleyicinin resmini modelleyip her gönderim fırsatında bütçeye sığan
+// `KaroGuncelleme`yi kurar.
+//
+// Host'un karo iş parçacığı bir `KaroPlani`ye sahiptir ve onu kilitsiz kullanır: yakalanan her kare
+// `kare_isle` ile girer, her gönderim `karo_guncellemesi_yap` ile istenir, izleyicinin her yanıtı bir
+// güncellemeyi onaylar (`guncellemeyi_onayla`) ya da kayıp bildirir
+// (`guncellemeleri_yeniden_isaretle`).
+#pragma once
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "cekirdek/hata.hpp"
+#include "cekirdek/karo.hpp"
+#include "cekirdek/mesaj.hpp"
+
+namespace kestrova {
+
+// --- İçerik özetleri (kaydırma aramasıyla ortak) ----------------------------------------------
+
+inline constexpr uint64_t ozet_baslangici = 0x243F6A8885A308D3ull;  // π'nin kesirli kısmının ilk 64 biti
+inline constexpr uint64_t ozet_carpani = 0x9E3779B97F4A7C15ull;     // altın oran sabiti
+
+// Bir piksel dizisinin 64 bit özeti.
+inline uint64_t satir_ozeti(std::span<const uint32_t> p) {
+  const std::size_t n = p.size();
+  uint64_t s = uint64_t{n} ^ ozet_baslangici;
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const uint64_t v = uint64_t{p[i]} | (uint64_t{p[i + 1]} << 32);
+    s = std::rotl((s ^ v) * ozet_carpani, 29);
+  }
+  if (i < n) s = std::rotl((s ^ uint64_t{p[i]}) * ozet_carpani, 29);
+  return s;
+}
+
+// Bir karonun özeti; `pikseller` genislik × yukseklik bir resim.
+uint64_t karo_ozeti(std::span<const uint32_t> pikseller, uint32_t genislik, uint32_t yukseklik,
+                    uint32_t sutun, uint32_t satir);
+
+// Dikdörtgenin değdiği karoların indeksleri, satır satır soldan sağa.
+std::vector<uint32_t> dikdortgen_karolari(uint32_t tuval_genisligi, std::size_t karo_adedi, uint32_t x,
+                                          uint32_t y, uint32_t genislik, uint32_t yukseklik);
+
+// --- Planlayıcı --------------------------------------------------------------------------------
+
+enum class GonderimTuru : uint8_t { Tam = 0, Jpeg70 = 1, Jpeg90 = 2 };
+
+using PlanSaati = std::chrono::steady_clock;
+using PlanZamani = PlanSaati::time_point;
+
+struct KaroDurumu {
+  PlanZamani degisim_zamani{};                 // içerik özetinin son değiştiği an
+  std::optional<PlanZamani> bekleme_zamani;    // gönderilmeyi beklediği an
+  uint64_t ozet = 0;                           // son karedeki özet
+  uint64_t gonderilen_ozet = 0;                // son gönderildiğindeki özet
+  bool kirli = false;                          // izleyicideki kopyası şüpheli
+  GonderimTuru gonderim = GonderimTuru::Tam;
+};
+
+struct GonderilenGuncelleme {
+  std::vector<uint32_t> karolar;  // gönderilen karo indeksleri, gönderim sırasıyla
+  std::vector<Kopya> kopyalar;
+  uint32_t numara = 0;
+  bool onaylandi = false;
+};
+
+// Onay bekleyen güncelleme kuyruğunun sınırı.
+inline constexpr std::size_t gonderilen_kuyruk_siniri = 512;
+// 70 kalitesiyle giden karo bu kadar hareketsiz kalınca 90 ile tazelenir.
+inline constexpr std::chrono::milliseconds tazeleme_gecikmesi{300};
+// Bu kadar karo değişmeden kaydırma aranmaz.
+inline constexpr std::size_t kaydirma_icin_en_az_degisen = 6;
+
+class KaroPlani {
+ public:
+  KaroPlani();
+
+  // Yakalanan kareyi alır: `bgra` genislik × yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
+  void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
+
+  // `numara` ile gönderilecek bir sonraki güncelleme; gönderilecek bir şey yoksa boş.
+  // Yalnız zstd bağlamı kurulamazsa hata ("zstd kurulamadı").
+  Sonuc<std::optional<KaroGuncelleme>> karo_guncellemesi_yap(uint32_t numara, uint64_t butce, PlanZamani simdi);
+
+  // İzleyici `numara`yı aldı.
+  void guncellemeyi_onayla(uint32_t numara);
+  // `numara` kayboldu: karoları ve ondan sonraki kopyaların hedefleri yeniden gönderilir.
+  void guncellemeleri_yeniden_isaretle(uint32_t numara, PlanZamani simdi);
+
+  // Kare başına işlerin (dönüştürme, özet, kaydırma araması) en çok kaç iş parçacığında koşacağı;
+  // mantıksal işlemci sayısı ve 4 ile de sınırlıdır.
+  void isci_siniri_koy(unsigned n) { isci_siniri_ = n == 0 ? 1 : n; }
+
+  const Tuval& tuval() const { return tuval_; }
+  std::span<const uint32_t> kare() const { return kare_; }
+  const std::vector<KaroDurumu>& karolar() const { return karolar_; }
+  const std::vector<Kopya>& bekleyen_kopyalar() const { return bekleyen_kopyalar_; }
+  const std::deque<GonderilenGuncelleme>& gonderilenler() const { return gonderilenler_; }
+
+ private:
+  unsigned isci_sayisi() const;
+  void hepsini_kirlet(PlanZamani simdi);
+
+  std::vector<uint32_t> kare_;
+  Tuval tuval_;
+  std::vector<KaroDurumu> karolar_;
+  std::vector<Kopya> bekleyen_kopyalar_;
+  std::deque<GonderilenGuncelleme> gonderilenler_;
+  std::vector<uint32_t> tampon_;
+  // Yeniden kullanılan ara bellekler.
+  std::vector<uint64_t> yeni_ozetler_;
+  std::vector<std::pair<PlanZamani, uint32_t>> degisenler_, tazelenecekler_;
+  KaroSinifi sinif_;
+  unsigned isci_siniri_ = 4;
+};
+
+}  // namespace kestrova
