@@ -14,6 +14,11 @@
 namespace kestrova {
 namespace {
 
+using Duz = KaroIcerigi::Duz;
+using Palet = KaroIcerigi::Palet;
+using Kayipsiz = KaroIcerigi::Kayipsiz;
+using Jpeg = KaroIcerigi::Jpeg;
+
 std::vector<uint8_t> zstd_sikistir(const std::vector<uint8_t>& v) {
   std::vector<uint8_t> c(ZSTD_compressBound(v.size()));
   c.resize(ZSTD_compress(c.data(), c.size(), v.data(), v.size(), 1));
@@ -245,10 +250,10 @@ TEST(KaroKodlayici, SeritlerKaliteyeGoreVe256Hucrelik) {
     EXPECT_EQ(s->genislik, bekl[i].first);
     EXPECT_EQ(s->yukseklik, bekl[i].second);
   }
-  EXPECT_EQ(std::get<Jpeg>(u.karolar[0].icerik), (Jpeg{0, 0}));
-  EXPECT_EQ(std::get<Jpeg>(u.karolar[255].icerik), (Jpeg{0, 255}));
-  EXPECT_EQ(std::get<Jpeg>(u.karolar[256].icerik), (Jpeg{1, 0}));
-  EXPECT_EQ(std::get<Jpeg>(u.karolar[257].icerik), (Jpeg{2, 0}));
+  EXPECT_EQ(*u.karolar[0].icerik.al<Jpeg>(), (Jpeg{0, 0}));
+  EXPECT_EQ(*u.karolar[255].icerik.al<Jpeg>(), (Jpeg{0, 255}));
+  EXPECT_EQ(*u.karolar[256].icerik.al<Jpeg>(), (Jpeg{1, 0}));
+  EXPECT_EQ(*u.karolar[257].icerik.al<Jpeg>(), (Jpeg{2, 0}));
   EXPECT_TRUE(u.kayipsiz.empty());
   Tuval t;
   ASSERT_TRUE(karo_guncellemesini_uygula(t, u).tamam());

@@ -18,6 +18,10 @@ static_assert(std::endian::native == std::endian::little, "karo kodlayıcısı k
 
 namespace {
 
+using Duz = KaroIcerigi::Duz;
+using Palet = KaroIcerigi::Palet;
+using Kayipsiz = KaroIcerigi::Kayipsiz;
+using Jpeg = KaroIcerigi::Jpeg;
 constexpr uint32_t renk_maskesi = 0x00FFFFFF;
 
 // --- İş parçacığına özgü kitaplık bağlamları -------------------------------------------------
@@ -277,15 +281,15 @@ Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
     if (k.sutun >= sutunlar || k.satir >= satirlar) return Hata("karo ekran dışında");
     const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
     const uint64_t piksel = uint64_t{d.genislik} * d.yukseklik;
-    if (const auto* p = std::get_if<Palet>(&k.icerik)) {
+    if (const auto* p = k.icerik.al<Palet>()) {
       const bool bit_gecerli = p->bit == 1 || p->bit == 2 || p->bit == 4 || p->bit == 8;
       if (!bit_gecerli || p->renk_sayisi < 2 || p->renk_sayisi > 256 || p->renk_sayisi > (1u << p->bit)) {
         return Hata("geçersiz palet");
       }
       yuk_toplami += palet_yuk_boyu(p->renk_sayisi, p->bit, piksel);
-    } else if (std::holds_alternative<Kayipsiz>(k.icerik)) {
+    } else if (k.icerik.tur_mu<Kayipsiz>()) {
       yuk_toplami += 3 * piksel;
-    } else if (std::holds_alternative<Jpeg>(k.icerik)) {
+    } else if (k.icerik.tur_mu<Jpeg>()) {
       ++jpeg_karo;
     }
   }
@@ -329,9 +333,9 @@ Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
     const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
     const uint32_t w = d.genislik, h = d.yukseklik;
     const std::size_t n = std::size_t{w} * h;
-    if (const auto* duz = std::get_if<Duz>(&k.icerik)) {
+    if (const auto* duz = k.icerik.al<Duz>()) {
       std::fill_n(tampon.data(), n, duz->renk & renk_maskesi);
-    } else if (const auto* p = std::get_if<Palet>(&k.icerik)) {
+    } else if (const auto* p = k.icerik.al<Palet>()) {
       std::array<uint32_t, 256> renkler{};
       const uint8_t* v = blok.data() + konum;
       for (uint32_t i = 0; i < p->renk_sayisi; ++i) {
@@ -347,7 +351,7 @@ Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
         tampon[i] = renkler[deger];
       }
       konum += palet_yuk_boyu(p->renk_sayisi, bit, n);
-    } else if (std::holds_alternative<Kayipsiz>(k.icerik)) {
+    } else if (k.icerik.tur_mu<Kayipsiz>()) {
       const uint8_t* v = blok.data() + konum;
       std::fill_n(tampon.data(), n, 0u);
       for (int kanal = 0; kanal < 3; ++kanal) {
@@ -364,7 +368,7 @@ Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
         }
       }
       konum += 3 * n;
-    } else if (const auto* j = std::get_if<Jpeg>(&k.icerik)) {
+    } else if (const auto* j = k.icerik.al<Jpeg>()) {
       if (j->serit >= seritler.size()) return Hata("JPEG şeridi yok");
       const CozulmusSerit& s = seritler[j->serit];
       const uint64_t x0 = uint64_t{j->hucre} * karo_kenari;

@@ -7,6 +7,11 @@
 
 namespace kestrova {
 
+using Duz = KaroIcerigi::Duz;
+using Palet = KaroIcerigi::Palet;
+using Kayipsiz = KaroIcerigi::Kayipsiz;
+using Jpeg = KaroIcerigi::Jpeg;
+
 uint64_t karo_ozeti(std::span<const uint32_t> p, uint32_t genislik, uint32_t yukseklik, uint32_t sutun,
                     uint32_t satir) {
   const KaroDikdortgeni d = karo_dikdortgeni(sutun, satir, genislik, yukseklik);
