@@ -4,6 +4,7 @@
 
 #include "cekirdek/isciler.hpp"
 #include "cekirdek/kaydirma.hpp"
+#include "cekirdek/olcekleme.hpp"
 
 namespace kestrova {
 
@@ -78,12 +79,9 @@ void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint
     for (uint32_t r = ilk; r < son; ++r) {
       const uint32_t y0 = r * karo_kenari;
       const uint32_t y1 = std::min(yukseklik, y0 + karo_kenari);
-      const uint8_t* k = bgra.data() + std::size_t{y0} * genislik * 4;
-      uint32_t* h = kare_.data() + std::size_t{y0} * genislik;
+      const std::size_t bas = std::size_t{y0} * genislik;
       const std::size_t m = std::size_t{y1 - y0} * genislik;
-      for (std::size_t i = 0; i < m; ++i) {
-        h[i] = uint32_t{k[4 * i]} | (uint32_t{k[4 * i + 1]} << 8) | (uint32_t{k[4 * i + 2]} << 16);
-      }
+      bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.data() + bas, m));
       for (uint32_t c = 0; c < sutunlar; ++c) {
         yeni_ozetler_[std::size_t{r} * sutunlar + c] = karo_ozeti(kare_, genislik, yukseklik, c, r);
       }

@@ -29,7 +29,7 @@ inline uint32_t sayfa_pikseli(uint32_t x, uint32_t Y, uint64_t tohum, uint32_t y
   if (ic < 3 || ic >= 17) return beyaz;
   const uint32_t harf = x / 8, hx = x % 8, hy = ic - 3;
   // Satır uzunluğu: satıra göre değişir; yazılan satır `yazilan` harf daha uzundur.
-  uint32_t uzunluk = 20 + static_cast<uint32_t>(karistir(tohum * 7919 + satir) % 200);
+  uint32_t uzunluk = 230 + static_cast<uint32_t>(karistir(tohum * 7919 + satir) % 40);
   if (satir == yazilan_satir) uzunluk = 10 + yazilan;
   if (harf >= uzunluk || hx == 7) return beyaz;
   const uint64_t kod = karistir(tohum ^ (uint64_t{satir} << 20) ^ harf);

@@ -19,6 +19,7 @@
 #include "cekirdek/hata.hpp"
 #include "cekirdek/karo.hpp"
 #include "cekirdek/mesaj.hpp"
+#include "cekirdek/yakalama.hpp"
 
 namespace kestrova {
 
@@ -82,7 +83,9 @@ class KaroPlani {
  public:
   KaroPlani();
 
-  // Yakalanan kareyi alır: `bgra` genislik × yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
+  // Yakalanan kareyi alır.
+  void kare_isle(const Kare& kare, PlanZamani simdi) { kare_isle(kare.veri, kare.genislik, kare.yukseklik, simdi); }
+  // Aynısı ham baytlarla: `bgra` genislik × yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
   void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
 
   // `numara` ile gönderilecek bir sonraki güncelleme; gönderilecek bir şey yoksa boş.
