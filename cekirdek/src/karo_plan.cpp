@@ -15,11 +15,19 @@ using Jpeg = KaroIcerigi::Jpeg;
 
 uint64_t karo_ozeti(std::span<const uint32_t> p, uint32_t genislik, uint32_t yukseklik, uint32_t sutun,
                     uint32_t satir) {
+  static_assert(std::endian::native == std::endian::little, "iki piksel tek 64 bit sözcük olarak okunur");
   const KaroDikdortgeni d = karo_dikdortgeni(sutun, satir, genislik, yukseklik);
+  const uint32_t* bas = p.data() + std::size_t{d.y} * genislik + d.x;
   uint64_t h = ozet_baslangici;
-  for (uint32_t r = 0; r < d.yukseklik; ++r) {
-    const std::span<const uint32_t> s(p.data() + std::size_t{d.y + r} * genislik + d.x, d.genislik);
-    h = satir_ozeti(s) ^ std::rotl(h, 17);
+  uint32_t r = 0;
+  for (; r + 4 <= d.yukseklik; r += 4) {
+    uint64_t o[4];
+    const uint32_t* s = bas + std::size_t{r} * genislik;
+    dort_satir_ozeti(s, s + genislik, s + 2 * std::size_t{genislik}, s + 3 * std::size_t{genislik}, d.genislik, o);
+    for (uint64_t v : o) h = v ^ std::rotl(h, 17);
+  }
+  for (; r < d.yukseklik; ++r) {
+    h = satir_ozeti(std::span(bas + std::size_t{r} * genislik, d.genislik)) ^ std::rotl(h, 17);
   }
   return h;
 }

@@ -41,6 +41,36 @@ inline uint64_t satir_ozeti(std::span<const uint32_t> p) {
   return s;
 }
 
+// Dört satırın özeti birlikte: zincirler birbirinden bağımsız olduğundan işlemci onları üst üste
+// bindirir; sonuç dört ayrı `satir_ozeti` ile aynıdır.
+inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d,
+                      std::size_t n, uint64_t* cikti) {
+  uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
+  auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    uint64_t v0, v1, v2, v3;
+    std::memcpy(&v0, a + i, 8);
+    std::memcpy(&v1, b + i, 8);
+    std::memcpy(&v2, c + i, 8);
+    std::memcpy(&v3, d + i, 8);
+    s0 = adim(s0, v0);
+    s1 = adim(s1, v1);
+    s2 = adim(s2, v2);
+    s3 = adim(s3, v3);
+  }
+  if (i < n) {
+    s0 = adim(s0, a[i]);
+    s1 = adim(s1, b[i]);
+    s2 = adim(s2, c[i]);
+    s3 = adim(s3, d[i]);
+  }
+  cikti[0] = s0;
+  cikti[1] = s1;
+  cikti[2] = s2;
+  cikti[3] = s3;
+}
+
 // Bir karonun özeti; `pikseller` genislik × yukseklik bir resim.
 uint64_t karo_ozeti(std::span<const uint32_t> pikseller, uint32_t genislik, uint32_t yukseklik,
                     uint32_t sutun, uint32_t satir);

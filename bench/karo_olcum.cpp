@@ -1,0 +1,185 @@
+// Karo kipi ölçümü: 1920 × 1080 karelerde planlayıcı + kodlayıcı süresi ve güncelleme boyu, izleyici
+// tarafında uygulayıcının süresi; aynı kareler aynı koşuda H.264 (OpenH264, 8000 kbit/sn) yolundan
+// da geçer, bayt/kare ve resmin PSNR'ı yan yana basılır.
+//
+// İş yükleri (tekrarlanabilir):
+//   durgun   : değişmeyen metin sayfası
+//   yazma    : sayfanın bir satırına her karede bir harf eklenir
+//   kaydirma : sayfa her karede 20 satır kayar
+//   video    : bütün ekran her karede değişen gürültülü renk geçişi
+//   sentetik : yakalama modülünün sentetik kaynağı (renk geçişi üstünde kayan kare)
+// Her iş yükünün ilk karesi (tam ekran boyama) ısınmadır, ortalamaya girmez.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "../tests/ortak/ornek_ekran.hpp"
+#include "cekirdek/karo.hpp"
+#include "cekirdek/karo_plan.hpp"
+#include "cekirdek/kodlama.hpp"
+#include "cekirdek/mesaj.hpp"
+#include "cekirdek/yakalama.hpp"
+#include "ortak/olcum.hpp"
+
+namespace kestrova {
+namespace {
+
+using Saat = std::chrono::steady_clock;
+constexpr uint32_t G = 1920, Y = 1080;
+constexpr uint32_t kbit = 8000;
+constexpr uint8_t fps = 30;
+
+double ms(Saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double psnr(std::span<const uint32_t> a, std::span<const uint32_t> b) {
+  double toplam = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int k = 0; k < 24; k += 8) {
+      const double d = double((a[i] >> k) & 255) - double((b[i] >> k) & 255);
+      toplam += d * d;
+    }
+  }
+  const double mse = toplam / (3.0 * a.size());
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+using KareUretici = std::function<std::vector<uint8_t>(int)>;  // kare no -> BGRA
+
+struct Sonuclar {
+  double plan_ms = 0, plan_en_cok_ms = 0, uygula_ms = 0, karo_bayt = 0, karo_psnr = 0;
+  double h264_bayt = 0, h264_psnr = 0, h264_ms = 0;
+  bool h264_var = false;
+};
+
+Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264) {
+  Sonuclar s;
+  KaroPlani plan;
+  plan.isci_siniri_koy(isci);
+  Tuval izleyici;
+  PlanZamani t = PlanZamani{} + std::chrono::hours(1);
+  uint32_t sayac = 0;
+  // Bütçe sınırsız: her kare tam gönderilir, bayt/kare o karenin gerçek bedelidir.
+  const uint64_t butce = uint64_t{1} << 30;
+
+  std::optional<Kodlayici> kodlayici;
+  Sonuc<std::unique_ptr<H264Cozucu>> cozucu = Hata("yok");
+  if (h264) {
+    kodlayici.emplace(false);
+    cozucu = cozucu_kur();
+  }
+  int olculen = 0, h264_olculen = 0;
+  std::vector<uint32_t> kaynak(std::size_t{G} * Y);
+  for (int i = 0; i <= kare_sayisi; ++i) {
+    Kare kare{uret(i), G, Y};
+    const auto b0 = Saat::now();
+    plan.kare_isle(kare, t);
+    auto g = plan.karo_guncellemesi_yap(0x80000000u | (sayac + 1), butce, t);
+    Baytlar tel;
+    if (g.tamam() && g->has_value()) {
+      ++sayac;
+      karo_guncellemesi_kodla(**g, tel);
+    }
+    const auto b1 = Saat::now();
+    double uygula = 0;
+    if (g.tamam() && g->has_value()) {
+      const auto u0 = Saat::now();
+      if (!karo_guncellemesini_uygula(izleyici, **g).tamam()) std::fprintf(stderr, "uygulanamadı\n");
+      uygula = ms(Saat::now() - u0);
+      plan.guncellemeyi_onayla(0x80000000u | sayac);
+    }
+    for (std::size_t p = 0; p < kaynak.size(); ++p) {
+      kaynak[p] = kare.veri[4 * p] | (uint32_t{kare.veri[4 * p + 1]} << 8) | (uint32_t{kare.veri[4 * p + 2]} << 16);
+    }
+    if (i > 0) {
+      ++olculen;
+      s.plan_ms += ms(b1 - b0);
+      s.plan_en_cok_ms = std::max(s.plan_en_cok_ms, ms(b1 - b0));
+      s.uygula_ms += uygula;
+      s.karo_bayt += double(tel.size());
+      s.karo_psnr += izleyici.pikseller.size() == kaynak.size() ? psnr(izleyici.pikseller, kaynak) : 0;
+    }
+    if (kodlayici && cozucu.tamam()) {
+      const auto h0 = Saat::now();
+      auto k = kare_kodla(*kodlayici, kare, kbit, fps, i == 0);
+      const auto h1 = Saat::now();
+      if (k.tamam() && i > 0) {
+        s.h264_bayt += double(k->veri.size());
+        s.h264_ms += ms(h1 - h0);
+        auto r = h264_coz(**cozucu, k->veri);
+        if (r.tamam() && r->has_value()) {
+          resmi_kirp(**r, G, Y);
+          if ((*r)->pikseller.size() == kaynak.size()) s.h264_psnr += psnr((*r)->pikseller, kaynak);
+        }
+        ++h264_olculen;
+      }
+    }
+    t += std::chrono::milliseconds(33);
+  }
+  if (olculen > 0) {
+    s.plan_ms /= olculen;
+    s.uygula_ms /= olculen;
+    s.karo_bayt /= olculen;
+    s.karo_psnr /= olculen;
+  }
+  if (h264_olculen > 0) {
+    s.h264_var = true;
+    s.h264_bayt /= h264_olculen;
+    s.h264_psnr /= h264_olculen;
+    s.h264_ms /= h264_olculen;
+  }
+  return s;
+}
+
+int calistir() {
+  const bool kisa = olcum::kisa_kip();
+  const int kare_sayisi = kisa ? 4 : 60;
+  const auto sayfa = [](uint32_t ust, uint32_t yazilan_satir, uint32_t yazilan) {
+    return ornek::bgra(ornek::metin_ekrani(G, Y, ust, 42, yazilan_satir, yazilan));
+  };
+  const auto durgun_kare = sayfa(0, 10, 40);
+  SentetikKaynak sentetik(G, Y);
+  struct Is {
+    const char* ad;
+    KareUretici uret;
+  };
+  const Is isler[] = {
+      {"durgun", [&](int) { return durgun_kare; }},
+      {"yazma", [&](int i) { return sayfa(0, 10, 40 + static_cast<uint32_t>(i)); }},
+      {"kaydirma", [&](int i) { return sayfa(20 * static_cast<uint32_t>(i), 10, 40); }},
+      {"video", [&](int i) { return ornek::bgra(ornek::gurultu_ekrani(G, Y, static_cast<uint64_t>(i))); }},
+      {"sentetik", [&](int i) {
+         sentetik.kare_no_ayarla(static_cast<uint32_t>(i));
+         return sentetik.sonraki_kare().veri;
+       }},
+  };
+
+  fmt::print("karo kipi, {}×{}, {} kare/iş yükü (ilk kare ısınma), H.264: OpenH264 {} kbit/sn {} kare/sn\n", G,
+             Y, kare_sayisi, kbit, fps);
+  fmt::print("{:<9} | {:>9} {:>9} {:>9} {:>9} {:>10} {:>7} | {:>10} {:>7} {:>8}\n", "iş yükü", "plan 1iş", "en çok",
+             "plan 4iş", "uygula", "karo B/kr", "PSNR", "H264 B/kr", "PSNR", "H264 ms");
+  for (const Is& is : isler) {
+    const Sonuclar bir = olc(is.uret, kare_sayisi, 1, true);
+    const Sonuclar dort = olc(is.uret, kare_sayisi, 4, false);
+    fmt::print("{:<9} | {:>7.2f}ms {:>7.2f}ms {:>7.2f}ms {:>7.2f}ms {:>10.0f} {:>6.1f}dB | ", is.ad, bir.plan_ms,
+               bir.plan_en_cok_ms, dort.plan_ms, bir.uygula_ms, bir.karo_bayt, bir.karo_psnr);
+    if (bir.h264_var) {
+      fmt::print("{:>10.0f} {:>5.1f}dB {:>6.2f}ms\n", bir.h264_bayt, bir.h264_psnr, bir.h264_ms);
+    } else {
+      fmt::print("H.264 yolu kurulamadı\n");
+    }
+  }
+  fmt::print("plan: kare_isle + karo_guncellemesi_yap + tel kodlaması (1 ve 4 işçi); uygula: izleyicide "
+             "karo_guncellemesini_uygula; PSNR 99 = kayıpsız\n");
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrova
+
+int main() { return kestrova::calistir(); }
