@@ -56,15 +56,13 @@ struct Sonuclar {
   bool h264_var = false;
 };
 
-Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264) {
+Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264, uint64_t butce) {
   Sonuclar s;
   KaroPlani plan;
   plan.isci_siniri_koy(isci);
   Tuval izleyici;
   PlanZamani t = PlanZamani{} + std::chrono::hours(1);
   uint32_t sayac = 0;
-  // Bütçe sınırsız: her kare tam gönderilir, bayt/kare o karenin gerçek bedelidir.
-  const uint64_t butce = uint64_t{1} << 30;
 
   std::optional<Kodlayici> kodlayici;
   Sonuc<std::unique_ptr<H264Cozucu>> cozucu = Hata("yok");
@@ -74,11 +72,13 @@ Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264)
   }
   int olculen = 0, h264_olculen = 0;
   std::vector<uint32_t> kaynak(std::size_t{G} * Y);
+  std::vector<uint32_t> son_resim;  // H.264 yolunda izleyicinin gösterdiği son resim
   for (int i = 0; i <= kare_sayisi; ++i) {
     Kare kare{uret(i), G, Y};
     const auto b0 = Saat::now();
     plan.kare_isle(kare, t);
-    auto g = plan.karo_guncellemesi_yap(0x80000000u | (sayac + 1), butce, t);
+    // Isınma karesi bütçesiz: ölçülen kareler tam boyanmış bir ekranın değişikliklerini gönderir.
+    auto g = plan.karo_guncellemesi_yap(0x80000000u | (sayac + 1), i == 0 ? uint64_t{1} << 30 : butce, t);
     Baytlar tel;
     if (g.tamam() && g->has_value()) {
       ++sayac;
@@ -107,15 +107,24 @@ Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264)
       const auto h0 = Saat::now();
       auto k = kare_kodla(*kodlayici, kare, kbit, fps, i == 0);
       const auto h1 = Saat::now();
-      if (k.tamam() && i > 0) {
-        s.h264_bayt += double(k->veri.size());
-        s.h264_ms += ms(h1 - h0);
+      if (k.tamam()) {
+        // Her kare çözülür (sonrakiler ilkine dayanır); ortalamaya ısınma karesinden sonrakiler girer.
         auto r = h264_coz(**cozucu, k->veri);
-        if (r.tamam() && r->has_value()) {
+        if (i == 0 && r.tamam() && r->has_value()) {
           resmi_kirp(**r, G, Y);
-          if ((*r)->pikseller.size() == kaynak.size()) s.h264_psnr += psnr((*r)->pikseller, kaynak);
+          son_resim = std::move((*r)->pikseller);
         }
-        ++h264_olculen;
+        if (i > 0) {
+          s.h264_bayt += double(k->veri.size());
+          s.h264_ms += ms(h1 - h0);
+          if (r.tamam() && r->has_value()) {
+            resmi_kirp(**r, G, Y);
+            son_resim = std::move((*r)->pikseller);
+          }
+          // Atlanan karede (0 bayt) izleyici önceki resmi göstermeye devam eder.
+          if (son_resim.size() == kaynak.size()) s.h264_psnr += psnr(son_resim, kaynak);
+          ++h264_olculen;
+        }
       }
     }
     t += std::chrono::milliseconds(33);
@@ -158,23 +167,29 @@ int calistir() {
        }},
   };
 
-  fmt::print("karo kipi, {}×{}, {} kare/iş yükü (ilk kare ısınma), H.264: OpenH264 {} kbit/sn {} kare/sn\n", G,
-             Y, kare_sayisi, kbit, fps);
-  fmt::print("{:<9} | {:>9} {:>9} {:>9} {:>9} {:>10} {:>7} | {:>10} {:>7} {:>8}\n", "iş yükü", "plan 1iş", "en çok",
-             "plan 4iş", "uygula", "karo B/kr", "PSNR", "H264 B/kr", "PSNR", "H264 ms");
+  // Karo döngüsünün bu hızdaki bütçesi: max(8192, kare aralığı ms × kbit × 125 / 1000).
+  const uint64_t butce = std::max<uint64_t>(8192, uint64_t{1000 / fps} * kbit * 125 / 1000);
+  fmt::print("karo kipi, {}×{}, {} kare/iş yükü (ilk kare ısınma), bütçe {} bayt; H.264: OpenH264 {} kbit/sn {} "
+             "kare/sn\n",
+             G, Y, kare_sayisi, butce, kbit, fps);
+  fmt::print("{:<9} | {:>9} {:>9} {:>9} {:>8} {:>9} {:>7} {:>10} {:>9} | {:>9} {:>7} {:>8}\n", "iş yükü", "plan 1iş",
+             "en çok", "plan 4iş", "uygula", "karo B/kr", "PSNR", "sınırsız", "ms", "H264 B/kr", "PSNR", "H264 ms");
   for (const Is& is : isler) {
-    const Sonuclar bir = olc(is.uret, kare_sayisi, 1, true);
-    const Sonuclar dort = olc(is.uret, kare_sayisi, 4, false);
-    fmt::print("{:<9} | {:>7.2f}ms {:>7.2f}ms {:>7.2f}ms {:>7.2f}ms {:>10.0f} {:>6.1f}dB | ", is.ad, bir.plan_ms,
-               bir.plan_en_cok_ms, dort.plan_ms, bir.uygula_ms, bir.karo_bayt, bir.karo_psnr);
+    const Sonuclar bir = olc(is.uret, kare_sayisi, 1, true, butce);
+    const Sonuclar dort = olc(is.uret, kare_sayisi, 4, false, butce);
+    const Sonuclar tam = olc(is.uret, kare_sayisi, 1, false, uint64_t{1} << 30);
+    fmt::print("{:<9} | {:>7.2f}ms {:>7.2f}ms {:>7.2f}ms {:>6.2f}ms {:>9.0f} {:>5.1f}dB {:>10.0f} {:>7.1f}ms | ", is.ad,
+               bir.plan_ms, bir.plan_en_cok_ms, dort.plan_ms, bir.uygula_ms, bir.karo_bayt, bir.karo_psnr, tam.karo_bayt,
+               tam.plan_ms);
     if (bir.h264_var) {
-      fmt::print("{:>10.0f} {:>5.1f}dB {:>6.2f}ms\n", bir.h264_bayt, bir.h264_psnr, bir.h264_ms);
+      fmt::print("{:>9.0f} {:>5.1f}dB {:>6.2f}ms\n", bir.h264_bayt, bir.h264_psnr, bir.h264_ms);
     } else {
       fmt::print("H.264 yolu kurulamadı\n");
     }
   }
-  fmt::print("plan: kare_isle + karo_guncellemesi_yap + tel kodlaması (1 ve 4 işçi); uygula: izleyicide "
-             "karo_guncellemesini_uygula; PSNR 99 = kayıpsız\n");
+  fmt::print("plan: kare_isle + karo_guncellemesi_yap + tel kodlaması (1 ve 4 işçi) bütçeyle; uygula: izleyicide "
+             "karo_guncellemesini_uygula; sınırsız: bütçesiz, her kare tam gönderilince bayt/kare ve ms; "
+             "PSNR 99 = kayıpsız\n");
   std::fflush(stdout);
   return 0;
 }

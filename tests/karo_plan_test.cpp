@@ -15,11 +15,20 @@ using namespace std::chrono_literals;
 
 constexpr uint32_t ust_bit = 0x80000000u;
 
-// Güncellemenin teldeki boyunun üst sınırına yakın bir tahmini.
-std::size_t yaklasik_boy(const KaroGuncelleme& g) {
-  std::size_t n = 16 + g.kopyalar.size() * 12 + g.karolar.size() * 6 + g.kayipsiz.size();
-  for (const auto& s : g.seritler) n += s.size() + 3;
-  return n;
+Baytlar tele_yaz(const KaroGuncelleme& g) {
+  Baytlar b;
+  karo_guncellemesi_kodla(g, b);
+  return b;
+}
+
+// Telden geçirir: izleyici kaydı baytlardan okur.
+KaroGuncelleme telden_gecir(const KaroGuncelleme& g) {
+  const Baytlar b = tele_yaz(g);
+  IkiliOkuyucu o(b);
+  auto r = karo_guncellemesi_coz(o);
+  EXPECT_TRUE(r.tamam());
+  EXPECT_EQ(o.kalan(), 0u);
+  return r.tamam() ? std::move(r).deger() : KaroGuncelleme{};
 }
 
 struct PlanDuzeni : ::testing::Test {
@@ -151,7 +160,7 @@ TEST_F(PlanDuzeni, KaydirilanSayfaKopyaVeInceSerit) {
   EXPECT_EQ(k.kaynak_y, k.hedef_y + 20);
   // Kalan karolar açığa çıkan alt satırlar ve kopyanın kapsamadığı üst kenar: en çok üç karo satırı.
   for (const Karo& kr : g->karolar) EXPECT_TRUE(kr.satir <= 1 || kr.satir >= 15) << kr.satir;
-  EXPECT_LT(yaklasik_boy(*g) * 4, yaklasik_boy(*tam));
+  EXPECT_LT(tele_yaz(*g).size() * 4, tele_yaz(*tam).size());
   ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, *g).tamam());
   EXPECT_EQ(izleyici, plan.tuval());
   EXPECT_EQ(izleyici.pikseller, kayik);
@@ -268,7 +277,7 @@ TEST_F(PlanDuzeni, KayipliBaglantidaYakinsar) {
     }
     kare(ekran, G, H, t);
     auto g = guncelleme(20000, t);
-    if (g) yolda.push_back({son_numara(), std::move(*g), rnd() % 100 < 15});
+    if (g) yolda.push_back({son_numara(), telden_gecir(*g), rnd() % 100 < 15});
     teslim_et(rnd() % 3, false);
     t += 33ms;
   }
@@ -276,7 +285,7 @@ TEST_F(PlanDuzeni, KayipliBaglantidaYakinsar) {
   for (int i = 0; i < 2000; ++i) {
     kare(ekran, G, H, t);
     auto g = guncelleme(1 << 20, t);
-    if (g) yolda.push_back({son_numara(), std::move(*g), false});
+    if (g) yolda.push_back({son_numara(), telden_gecir(*g), false});
     teslim_et(yolda.size(), true);
     t += 33ms;
     if (!g && yolda.empty() && i > 20) break;

@@ -20,7 +20,7 @@
 
 namespace kestrova {
 
-inline constexpr uint32_t karo_kenari = 64;
+inline constexpr uint32_t karo_kenari = KARO_BOYU;
 inline constexpr uint32_t karo_piksel_sayisi = karo_kenari * karo_kenari;
 inline constexpr uint32_t en_buyuk_ekran_genisligi = 7680;
 inline constexpr uint32_t en_buyuk_ekran_yuksekligi = 4320;
@@ -35,8 +35,7 @@ inline constexpr int jpeg_tazeleme_kalitesi = 90;
 inline constexpr std::size_t kayipsiz_jpeg_esigi = 2500;
 
 // Karo ızgarası.
-inline uint32_t karo_sutun_sayisi(uint32_t genislik) { return (genislik + karo_kenari - 1) / karo_kenari; }
-inline uint32_t karo_satir_sayisi(uint32_t yukseklik) { return (yukseklik + karo_kenari - 1) / karo_kenari; }
+// (karo_sutun_sayisi ve karo_satir_sayisi tel kaydıyla birlikte mesaj.hpp'dedir.)
 inline uint64_t karo_sayisi(uint32_t genislik, uint32_t yukseklik) {
   return uint64_t{karo_sutun_sayisi(genislik)} * karo_satir_sayisi(yukseklik);
 }
