@@ -99,6 +99,29 @@ TEST_F(PlanDuzeni, Jpeg70KaroHareketsizKalincaBirKez90IleTazelenir) {
   EXPECT_EQ(plan.karolar()[0].gonderim, GonderimTuru::Jpeg70);
 }
 
+TEST_F(PlanDuzeni, KendiModelineUygulanamayanGuncellemeYineGiderHerSeyYenidenGonderilir) {
+  const auto p = ornek::metin_ekrani(256, 128, 0);
+  kare(p, 256, 128, t0);
+  ASSERT_TRUE(guncelleme(1 << 24, t0));
+  EXPECT_FALSE(guncelleme(1 << 24, t0));
+  auto q = p;
+  q[3] = 0x00FF0000;
+  kare(q, 256, 128, t0 + 1s);
+  plan.oz_uygulayici_koy([](Tuval&, const KaroGuncelleme&) -> Bos { return Hata("bozuk"); });
+  auto g = guncelleme(1 << 24, t0 + 1s);
+  ASSERT_TRUE(g);  // güncelleme yine de gönderilir
+  EXPECT_EQ(g->karolar.size(), 1u);
+  for (const auto& k : plan.karolar()) {
+    EXPECT_TRUE(k.kirli);
+    EXPECT_TRUE(k.bekleme_zamani);
+  }
+  plan.oz_uygulayici_koy(nullptr);
+  g = guncelleme(1 << 24, t0 + 2s);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->karolar.size(), plan.karolar().size());  // bütün resim yeniden
+  EXPECT_EQ(plan.tuval().pikseller, q);
+}
+
 TEST_F(PlanDuzeni, OnayKuyrugu) {
   kare(ornek::metin_ekrani(320, 64, 0), 320, 64, t0);
   std::vector<uint32_t> numaralar;

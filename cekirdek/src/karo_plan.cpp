@@ -239,7 +239,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
 
   KaroGuncelleme guncelleme = kod.bitir();
   // Kendi modelimize uygularız: JPEG şeritleri de çözülür, model izleyicinin kayıplı resmini tutar.
-  if (!karolari_uygula(tuval_, guncelleme)) hepsini_kirlet(simdi);
+  if (!oz_uygulayici_(tuval_, guncelleme)) hepsini_kirlet(simdi);
 
   if (gonderilenler_.size() >= gonderilen_kuyruk_siniri) gonderilenler_.pop_front();
   kayit.kopyalar = guncelleme.kopyalar;

@@ -127,6 +127,11 @@ class KaroPlani {
   // `numara` kayboldu: karoları ve ondan sonraki kopyaların hedefleri yeniden gönderilir.
   void guncellemeleri_yeniden_isaretle(uint32_t numara, PlanZamani simdi);
 
+  // Güncellemenin kendi modelimize uygulanışı (öntanımlı `karolari_uygula`); testler başarısız
+  // bir uygulamayı böyle kurar.
+  using OzUygulayici = Bos (*)(Tuval&, const KaroGuncelleme&);
+  void oz_uygulayici_koy(OzUygulayici u) { oz_uygulayici_ = u ? u : &karolari_uygula; }
+
   // Kare başına işlerin (dönüştürme, özet, kaydırma araması) en çok kaç iş parçacığında koşacağı;
   // mantıksal işlemci sayısı ve 4 ile de sınırlıdır.
   void isci_siniri_koy(unsigned n) { isci_siniri_ = n == 0 ? 1 : n; }
@@ -152,6 +157,7 @@ class KaroPlani {
   std::vector<std::pair<PlanZamani, uint32_t>> degisenler_, tazelenecekler_;
   KaroSinifi sinif_;
   unsigned isci_siniri_ = 4;
+  OzUygulayici oz_uygulayici_ = &karolari_uygula;
 };
 
 }  // namespace kestrova
