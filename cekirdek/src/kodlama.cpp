@@ -137,14 +137,7 @@ struct Kodlayici::Ic {
   I420Resim i420;
   std::vector<std::uint8_t> cikti;
 
-  void yaz(const std::string& s) const {
-    if (satir) {
-      satir(s);
-    } else {
-      std::fprintf(stderr, "%s\n", s.c_str());
-      std::fflush(stderr);
-    }
-  }
+  void yaz(const std::string& s) const { satir_yaz(satir, s); }
 };
 
 Kodlayici::Kodlayici(bool donanim_serbest, DonanimAcici acici, SatirYazici satir)

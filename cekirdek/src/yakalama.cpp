@@ -1,11 +1,23 @@
 #include "cekirdek/yakalama.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "cekirdek/masaustu.hpp"
+
 namespace kestrova {
+
+void satir_yaz(const SatirYazici& yazici, const std::string& satir) {
+  if (yazici) {
+    yazici(satir);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", satir.c_str());
+  std::fflush(stderr);
+}
 
 SentetikKaynak::SentetikKaynak(std::uint32_t genislik, std::uint32_t yukseklik,
                                std::uint64_t ekran_sayisi)
@@ -70,6 +82,156 @@ Bos SentetikKaynak::ekran_sec(std::uint64_t indeks) {
   if (indeks >= ekran_sayisi_) return Hata(kEkranYok);
   secili_ = indeks;
   return {};
+}
+
+}  // namespace kestrova
+
+// ---- Gerçek ekran yakalayıcısı ----
+
+namespace kestrova {
+
+namespace {
+constexpr auto kEnUzunYenidenAcmaUykusu = std::chrono::milliseconds(100);
+}
+
+std::vector<EkranBilgisi> ekranlari_sirala(std::vector<HamEkran> ham) {
+  std::stable_sort(ham.begin(), ham.end(), [](const HamEkran& a, const HamEkran& b) {
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  std::vector<EkranBilgisi> liste;
+  liste.reserve(ham.size());
+  for (std::size_t i = 0; i < ham.size(); ++i) {
+    const HamEkran& h = ham[i];
+    liste.push_back({fmt::format("Ekran {}", i + 1), h.x, h.y, h.genislik, h.yukseklik,
+                     h.x == 0 && h.y == 0});
+  }
+  return liste;
+}
+
+EkranYakalayici::EkranYakalayici(std::unique_ptr<YakalamaArkasi> arka, SatirYazici satir,
+                                 Uyuyucu uyu)
+    : arka_(std::move(arka)), satir_(std::move(satir)), uyu_(std::move(uyu)) {
+  if (!uyu_) uyu_ = [](std::chrono::milliseconds s) { std::this_thread::sleep_for(s); };
+}
+
+Sonuc<std::unique_ptr<EkranYakalayici>> EkranYakalayici::kur(std::unique_ptr<YakalamaArkasi> arka,
+                                                            SatirYazici satir, Uyuyucu uyu) {
+  std::unique_ptr<EkranYakalayici> y(
+      new EkranYakalayici(std::move(arka), std::move(satir), std::move(uyu)));
+  auto ham = y->arka_->ekranlari_bul();
+  if (!ham) return std::move(ham).hata().hata;
+  y->ekranlar_ = ekranlari_sirala(std::move(*ham));
+  y->secili_ = 0;
+  for (std::size_t i = 0; i < y->ekranlar_.size(); ++i) {
+    if (y->ekranlar_[i].birincil) {
+      y->secili_ = i;
+      break;
+    }
+  }
+  // İlk açılış her hatayı döndürür: host çalışan bir yakalama olmadan başlamaz.
+  if (auto a = y->yakalamayi_ac(); !a) return std::move(a).hata().hata;
+  return y;
+}
+
+void EkranYakalayici::kapat() {
+  if (acik_) arka_->kapat();
+  acik_ = false;
+}
+
+Bos EkranYakalayici::ekran_sec(std::uint64_t indeks) {
+  if (indeks >= ekranlar_.size()) return Hata(kEkranYok);
+  secili_ = indeks;
+  kapat();
+  return {};
+}
+
+void EkranYakalayici::boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) {
+  istenen_boyut_ = std::pair{genislik, yukseklik};
+  kapat();
+}
+
+ArkaSonucu<void> EkranYakalayici::yakalamayi_ac() {
+  girdi_masaustune_gec();
+  if (auto b = arka_->kucuk_ekrani_buyut()) {
+    satir_yaz(satir_, fmt::format("ekran küçüktü; {}×{} yapıldı", b->first, b->second));
+  }
+  // İstenen boyut, uygulansa da uygulanmasa da bu açılışta tüketilir.
+  if (auto istek = std::exchange(istenen_boyut_, std::nullopt)) {
+    auto ham = arka_->ekranlari_bul();
+    if (!ham) return std::move(ham).hata();
+    if (ham->size() == 1 && arka_->bassiz_mi()) {
+      if (auto b = arka_->cozunurlugu_degistir(istek->first, istek->second)) {
+        satir_yaz(satir_, fmt::format("başsız sunucu: çözünürlük görüntüleyiciye göre {}×{} yapıldı",
+                                      b->first, b->second));
+      }
+    }
+  }
+  auto ham = arka_->ekranlari_bul();
+  if (!ham) return std::move(ham).hata();
+  auto yeni = ekranlari_sirala(std::move(*ham));
+  if (yeni.empty()) return ArkaHatasi{Hata("monitör bulunamadı"), false};
+
+  // Eski seçim aynı konumda bir ekranda sürer; yoksa birincil, o da yoksa ilk ekran.
+  std::optional<std::size_t> secim;
+  if (secili_ < ekranlar_.size()) {
+    const auto& eski = ekranlar_[secili_];
+    for (std::size_t i = 0; i < yeni.size() && !secim; ++i) {
+      if (yeni[i].x == eski.x && yeni[i].y == eski.y) secim = i;
+    }
+  }
+  for (std::size_t i = 0; i < yeni.size() && !secim; ++i) {
+    if (yeni[i].birincil) secim = i;
+  }
+  secili_ = secim.value_or(0);
+  if (yeni != ekranlar_) ++ekran_surumu_;
+  ekranlar_ = std::move(yeni);
+
+  if (auto a = arka_->ac(ekranlar_[secili_]); !a) return a;
+  acik_ = true;
+  return {};
+}
+
+KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
+  if (bekleme.count() < 0) bekleme = std::chrono::milliseconds(0);
+  if (!acik_) {
+    auto a = yakalamayi_ac();
+    if (!a) {
+      uyu_(std::min(bekleme, kEnUzunYenidenAcmaUykusu));
+      if (a.hata().gecici) return std::optional<Kare>();
+      return std::move(a).hata().hata;
+    }
+  }
+  auto b = arka_->bekle(bekleme);
+  if (!b) {
+    if (!b.hata().gecici) return std::move(b).hata().hata;
+    kapat();
+    return std::optional<Kare>();
+  }
+  switch (*b) {
+    case BeklemeSonucu::ZamanAsimi:
+    case BeklemeSonucu::YalnizImlec:
+      return std::optional<Kare>();
+    case BeklemeSonucu::ErisimKayboldu:
+      kapat();
+      return std::optional<Kare>();
+    case BeklemeSonucu::Degisti:
+      break;
+  }
+  auto k = arka_->yakala();
+  if (!k) {
+    if (!k.hata().gecici) return std::move(k).hata().hata;
+    kapat();
+    return std::optional<Kare>();
+  }
+  return std::optional<Kare>(std::move(*k));
+}
+
+Sonuc<std::unique_ptr<Yakalayici>> yakalayici_kur() {
+  auto arka = yakalama_arkasi_kur();
+  if (!arka) return std::move(arka).hata().hata;
+  auto y = EkranYakalayici::kur(std::move(*arka));
+  if (!y) return std::move(y).hata();
+  return std::unique_ptr<Yakalayici>(std::move(*y));
 }
 
 }  // namespace kestrova

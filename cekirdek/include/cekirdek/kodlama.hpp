@@ -40,9 +40,6 @@ struct KodlanmisKare {
   std::uint32_t yukseklik = 0;
 };
 
-// Standart hata satırlarının gittiği yer (öntanımlı: standart hata).
-using SatirYazici = std::function<void(const std::string&)>;
-
 class Kodlayici {
  public:
   // `donanim_serbest` yanlışsa donanım kodlayıcısı hiç denenmez.
