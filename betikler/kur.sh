@@ -28,6 +28,14 @@ PAKETLER=(
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
 )
 
+# --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok).
+for arg in "$@"; do
+  case "$arg" in
+    --olcum) PAKETLER+=(ffmpeg) ;;
+    *) echo "bilinmeyen seçenek: $arg" >&2; exit 2 ;;
+  esac
+done
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 

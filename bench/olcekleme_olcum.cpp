@@ -1,0 +1,72 @@
+// Ölçekleme (1080p → 810p ve 540p; 1, 2 ve bütün işçilerle) ve piksel dönüşümleri (NV12, I420).
+#include "cekirdek/olcekleme.hpp"
+#include "ortak/ekran_icerigi.hpp"
+#include "ortak/olcum.hpp"
+
+namespace kestrova {
+namespace {
+
+const Kare& ornek_kare() {
+  static const Kare k = std::move(olcum::masaustu_kareleri(1920, 1080, 1)[0]);
+  return k;
+}
+
+void olcekle_olc(benchmark::State& s) {
+  const auto pikseller = bgra_pikselleri(ornek_kare().veri);
+  const auto H = static_cast<std::uint32_t>(s.range(0));
+  const auto W = H * 16 / 9;
+  const unsigned isci = s.range(1) == 0 ? olcekleme_isci_sayisi() : static_cast<unsigned>(s.range(1));
+  for (auto _ : s) {
+    auto r = olcekle(pikseller, 1920, 1080, W, H, isci);
+    benchmark::DoNotOptimize(r.data());
+  }
+  s.SetLabel(std::to_string(W) + "x" + std::to_string(H) + ", " + std::to_string(isci) + " işçi");
+}
+BENCHMARK(olcekle_olc)
+    ->ArgsProduct({{810, 540}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void kareyi_olcekle_olc(benchmark::State& s) {
+  const float f = static_cast<float>(s.range(0)) / 100.0f;
+  for (auto _ : s) {
+    auto k = kareyi_olcekle(ornek_kare(), f);
+    benchmark::DoNotOptimize(k.veri.data());
+  }
+}
+BENCHMARK(kareyi_olcekle_olc)->Arg(75)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void nv12_olc(benchmark::State& s) {
+  std::vector<std::uint8_t> tampon;
+  for (auto _ : s) {
+    nv12_cevir(ornek_kare(), tampon);
+    benchmark::DoNotOptimize(tampon.data());
+  }
+  s.SetLabel(std::to_string(donusum_isci_sayisi()) + " işçi");
+}
+BENCHMARK(nv12_olc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void i420_olc(benchmark::State& s) {
+  I420Resim r;
+  for (auto _ : s) {
+    bgra_i420_cevir(ornek_kare().veri, 1920, 1080, r);
+    benchmark::DoNotOptimize(r.y.data());
+  }
+  s.SetLabel(std::to_string(donusum_isci_sayisi()) + " işçi");
+}
+BENCHMARK(i420_olc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void yuv_rgb_olc(benchmark::State& s) {
+  const I420Resim r = bgra_i420_cevir(ornek_kare().veri, 1920, 1080);
+  std::vector<std::uint8_t> rgb;
+  for (auto _ : s) {
+    yuv_rgb_cevir(r.y.data(), 1920, r.u.data(), r.v.data(), 960, 1920, 1080, rgb);
+    benchmark::DoNotOptimize(rgb.data());
+  }
+}
+BENCHMARK(yuv_rgb_olc)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kestrova
+
+KESTROVA_OLCUM_ANA()

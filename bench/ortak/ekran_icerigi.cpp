@@ -1,0 +1,114 @@
+#include "ortak/ekran_icerigi.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+
+namespace kestrova::olcum {
+
+namespace {
+void dikdortgen(Kare& k, std::int64_t x0, std::int64_t y0, std::int64_t w, std::int64_t h,
+                std::uint32_t renk) {
+  for (std::int64_t y = std::max<std::int64_t>(0, y0); y < std::min<std::int64_t>(k.yukseklik, y0 + h); ++y) {
+    for (std::int64_t x = std::max<std::int64_t>(0, x0); x < std::min<std::int64_t>(k.genislik, x0 + w); ++x) {
+      auto* p = &k.veri[(std::size_t(y) * k.genislik + std::size_t(x)) * 4];
+      p[0] = renk & 0xFF;
+      p[1] = (renk >> 8) & 0xFF;
+      p[2] = (renk >> 16) & 0xFF;
+      p[3] = 255;
+    }
+  }
+}
+
+// Satır satır "yazı": rastgele genişlikte koyu harf blokları.
+void yazi(Kare& k, std::int64_t x0, std::int64_t y0, std::int64_t w, std::int64_t h, std::uint32_t tohum) {
+  std::mt19937 r(tohum);
+  for (std::int64_t y = y0 + 6; y + 12 < y0 + h; y += 18) {
+    for (std::int64_t x = x0 + 8; x + 8 < x0 + w;) {
+      const int harf = 5 + int(r() % 5);
+      if (r() % 7 == 0) {
+        x += 8;
+        continue;
+      }
+      for (int j = 0; j < 12; ++j) {
+        for (int i = 0; i < harf; ++i) {
+          if ((r() & 3) == 0) dikdortgen(k, x + i, y + j, 1, 1, 0x202020);
+        }
+      }
+      x += harf + 2;
+    }
+  }
+}
+}  // namespace
+
+std::vector<Kare> masaustu_kareleri(std::uint32_t w, std::uint32_t h, int adet) {
+  Kare zemin;
+  zemin.genislik = w;
+  zemin.yukseklik = h;
+  zemin.veri.resize(std::size_t(w) * h * 4);
+  dikdortgen(zemin, 0, 0, w, h, 0x3A6EA5);
+  dikdortgen(zemin, 40, 40, w / 2, h - 120, 0xF4F4F4);
+  yazi(zemin, 40, 40, w / 2, h - 120, 1);
+  dikdortgen(zemin, 0, h - 40, w, 40, 0x1E1E1E);
+  std::vector<Kare> kareler;
+  kareler.reserve(static_cast<std::size_t>(adet));
+  Kare pencere = zemin;  // yalnız boyut için
+  for (int n = 0; n < adet; ++n) {
+    Kare k = zemin;
+    const std::int64_t x = (200 + 12 * n) % std::max<std::int64_t>(1, w - 640);
+    const std::int64_t y = (100 + 4 * n) % std::max<std::int64_t>(1, h - 520);
+    dikdortgen(k, x, y, 640, 480, 0xFFFFFF);
+    dikdortgen(k, x, y, 640, 28, 0x2B579A);
+    yazi(k, x, y + 28, 640, 452, 2);
+    kareler.push_back(std::move(k));
+  }
+  return kareler;
+}
+
+XvfbOlcum::XvfbOlcum(unsigned genislik, unsigned yukseklik) {
+  int boru[2];
+  if (pipe2(boru, O_CLOEXEC) != 0) return;
+  const std::string boyut = std::to_string(genislik) + "x" + std::to_string(yukseklik) + "x24";
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(boru[1], 3);
+    const int bos = open("/dev/null", O_RDWR);
+    if (bos >= 0) {
+      dup2(bos, 1);
+      dup2(bos, 2);
+    }
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", boyut.c_str(), "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(boru[1]);
+  std::string okunan;
+  for (int i = 0; i < 60 && okunan.find('\n') == std::string::npos; ++i) {
+    pollfd p{boru[0], POLLIN, 0};
+    if (poll(&p, 1, 1000) <= 0) continue;
+    char t[32];
+    const ssize_t n = read(boru[0], t, sizeof t);
+    if (n <= 0) break;
+    okunan.append(t, static_cast<std::size_t>(n));
+  }
+  close(boru[0]);
+  const auto satir = okunan.substr(0, okunan.find('\n'));
+  if (satir.empty()) return;
+  ekran_ = ":" + satir;
+  setenv("DISPLAY", ekran_.c_str(), 1);
+}
+
+XvfbOlcum::~XvfbOlcum() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int d;
+    waitpid(pid_, &d, 0);
+  }
+}
+
+}  // namespace kestrova::olcum
