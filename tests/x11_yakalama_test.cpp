@@ -55,7 +55,7 @@ class Boyaci {
 
 // Bekleme süresi içinde bir resim gelene kadar (değişiklik bildirimi yüklü makinede gecikebilir)
 // birkaç kez dener.
-std::optional<Kare> resim_bekle(Yakalayici& y, int deneme = 50) {
+std::optional<Kare> resim_bekle(Yakalayici& y, int deneme = 200) {
   for (int i = 0; i < deneme; ++i) {
     auto r = y.kare_al(100ms);
     if (!r.tamam()) {

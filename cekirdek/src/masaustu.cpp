@@ -1,5 +1,6 @@
 #include "cekirdek/masaustu.hpp"
 
+#include <cstdio>
 #include <mutex>
 
 namespace kestrova {
@@ -82,7 +83,11 @@ bool sas_iste() {
     std::lock_guard kilit(kurucu_kilidi());
     k = kurucu();
   }
-  if (k && k(kSasOlayi)) return true;
+  if (k && k(kSasOlayi)) {
+    std::fprintf(stderr, "Ctrl+Alt+Del istendi; hizmetin olayı kuruldu\n");
+    std::fflush(stderr);
+    return true;
+  }
   return sas_dogrudan();
 }
 
