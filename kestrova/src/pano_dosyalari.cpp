@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "json.hpp"
 #include "ortam.hpp"
 
 namespace kestrova {
@@ -31,29 +32,6 @@ std::string yuzde_coz(std::string_view s) {
     o += s[i];
   }
   return o;
-}
-
-// JSON metin değeri (standart kaçış; ASCII dışı karakterler olduğu gibi).
-void json_metni_ekle(std::string& o, std::string_view s) {
-  o += '"';
-  for (char c : s) {
-    switch (c) {
-      case '"': o += "\\\""; break;
-      case '\\': o += "\\\\"; break;
-      case '\b': o += "\\b"; break;
-      case '\f': o += "\\f"; break;
-      case '\n': o += "\\n"; break;
-      case '\r': o += "\\r"; break;
-      case '\t': o += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          o += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          o += c;
-        }
-    }
-  }
-  o += '"';
 }
 
 }  // namespace
@@ -84,14 +62,7 @@ std::vector<std::string> uri_listesinden_yollar(std::string_view liste) {
 }
 
 Sonuc<std::string> yol_dizisi_json(const std::vector<std::string>& yollar) {
-  std::string o = "[";
-  for (std::size_t i = 0; i < yollar.size(); ++i) {
-    if (!gecerli_utf8(yollar[i])) return Hata("path contains invalid UTF-8 characters");
-    if (i) o += ',';
-    json_metni_ekle(o, yollar[i]);
-  }
-  o += ']';
-  return o;
+  return yol_listesi_json_yaz(std::vector<std::filesystem::path>(yollar.begin(), yollar.end()));
 }
 
 Bos pano_dosyalari_komutu() {
