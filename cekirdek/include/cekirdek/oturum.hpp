@@ -29,6 +29,7 @@
 #include "cekirdek/kilitli.hpp"
 #include "cekirdek/mesaj.hpp"
 #include "cekirdek/sifre.hpp"
+#include "cekirdek/tasima.hpp"
 
 namespace kestrova {
 
@@ -254,7 +255,13 @@ class OturumBaglantisi {
   virtual void kapat(std::uint64_t kod, std::string_view neden) = 0;
   // Bağlantı herhangi bir nedenle kapanınca döner.
   virtual Gorev<void> kapanmayi_bekle() = 0;
+  // Altta bir QUIC bağlantısı varsa onun tutamağı (görüntü datagramları, tek yönlü akışlar,
+  // RTT). Bellek içi sınama bağlantısında boştur.
+  virtual Baglanti* quic() { return nullptr; }
 };
+
+// QUIC bağlantısı üzerinde oturum bağlantısı.
+std::shared_ptr<OturumBaglantisi> quic_oturum_baglantisi(Baglanti baglanti);
 
 // ---------------------------------------------------------------------------------------------
 // El sıkışma metinleri.
