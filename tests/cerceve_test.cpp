@@ -10,7 +10,7 @@
 #include "cekirdek/asio_akisi.hpp"
 #include "cekirdek/bellek_akisi.hpp"
 #include "ortak/bayt_yardimcilari.hpp"
-#include "ortak/io_gorevi.hpp"
+#include "ortak/gorev_calistir.hpp"
 #include "ortak/ornek_mesajlar.hpp"
 
 namespace kestrova {

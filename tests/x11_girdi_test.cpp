@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "cekirdek/girdi.hpp"
-#include "ortak/xvfb.hpp"
+#include "ortak/x_sunucusu.hpp"
 
 namespace kestrova {
 namespace {
@@ -79,8 +79,9 @@ class Dinleyici {
 };
 
 TEST(X11Girdi, FareTusVeKarakterlerIstemciyeUlasir) {
-  test::XvfbSunucusu x(640, 480);
-  ASSERT_TRUE(x.hazir()) << x.hata();
+  test::XSunucusu x("640x480x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
   Dinleyici dinleyici(640, 480);
   ASSERT_TRUE(dinleyici.hazir());
   auto u = girdi_uygulayici_kur();

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "cekirdek/yakalama.hpp"
-#include "ortak/xvfb.hpp"
+#include "ortak/x_sunucusu.hpp"
 
 namespace kestrova {
 namespace {
@@ -68,8 +68,9 @@ std::optional<Kare> resim_bekle(Yakalayici& y, int deneme = 200) {
 }
 
 TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
-  test::XvfbSunucusu x(640, 480);
-  ASSERT_TRUE(x.hazir()) << x.hata();
+  test::XSunucusu x("640x480x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
   auto y = yakalayici_kur();
   ASSERT_TRUE(y.tamam()) << y.hata().zincir();
   Yakalayici& yak = **y;
@@ -131,8 +132,9 @@ TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
 }
 
 TEST(X11Yakalama, TekGenislikOlduguGibiKalir) {
-  test::XvfbSunucusu x(641, 361);
-  ASSERT_TRUE(x.hazir()) << x.hata();
+  test::XSunucusu x("641x361x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
   auto y = yakalayici_kur();
   ASSERT_TRUE(y.tamam()) << y.hata().zincir();
   auto k = resim_bekle(**y, 1);

@@ -1,10 +1,12 @@
-// Testlerde bir eşyordamı kendi io_context'inde sonuna kadar çalıştırır.
+// Testlerde bir eşyordamı sonuna kadar çalıştırmak: kendi io_context'inde (süre sınırlı) ya da
+// akışların bağlı olduğu, verilen bir io_context'te.
 #pragma once
 
 #include <chrono>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "cekirdek/asenkron.hpp"
 
@@ -25,6 +27,30 @@ auto gorev_calistir(F f, std::chrono::seconds sinir = std::chrono::seconds(120))
   if (hata) std::rethrow_exception(hata);
   if (!sonuc) throw std::runtime_error("görev süresinde bitmedi");
   return std::move(*sonuc);
+}
+
+// `gorev`i `io` üzerinde başlatır, io'yu iş bitene dek (en çok iş_parçacığı sayısıyla) koşturur ve
+// değeri verir; eşyordamın istisnası yeniden fırlatılır.
+template <class T>
+T io_gorevi_calistir(asio::io_context& io, Gorev<T> gorev) {
+  std::optional<T> sonuc;
+  std::exception_ptr istisna;
+  asio::co_spawn(
+      io,
+      [&sonuc, g = std::move(gorev)]() mutable -> Gorev<void> { sonuc.emplace(co_await std::move(g)); },
+      [&istisna](std::exception_ptr e) { istisna = e; });
+  io.restart();
+  io.run();
+  if (istisna) std::rethrow_exception(istisna);
+  return std::move(*sonuc);
+}
+
+inline void io_gorevi_calistir(asio::io_context& io, Gorev<void> gorev) {
+  std::exception_ptr istisna;
+  asio::co_spawn(io, std::move(gorev), [&istisna](std::exception_ptr e) { istisna = e; });
+  io.restart();
+  io.run();
+  if (istisna) std::rethrow_exception(istisna);
 }
 
 }  // namespace kestrova::test

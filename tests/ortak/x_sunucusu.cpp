@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <X11/Xatom.h>
@@ -62,6 +63,8 @@ XSunucusu::~XSunucusu() {
     waitpid(pid_, &durum, 0);
   }
 }
+
+void XSunucusu::ortama_yaz() const { setenv("DISPLAY", gosterge_.c_str(), 1); }
 
 bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynaklar) {
   Display* d = XOpenDisplay(gosterge.c_str());

@@ -19,6 +19,8 @@ class XSunucusu {
   bool hazir() const { return !gosterge_.empty(); }
   // DISPLAY değeri, ":N".
   const std::string& gosterge() const { return gosterge_; }
+  // Bu süreçte açılacak X bağlantıları bu sunucuya gitsin diye DISPLAY'i ona ayarlar.
+  void ortama_yaz() const;
 
  private:
   pid_t pid_ = -1;
