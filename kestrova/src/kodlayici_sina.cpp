@@ -8,6 +8,8 @@
 
 #include <fmt/core.h>
 
+#include "giris.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -16,21 +18,6 @@ constexpr std::uint8_t kKareHizi = 30;
 constexpr std::chrono::milliseconds kKareBeklemesi{33};
 constexpr std::uint32_t kSentetikGenislik = 1920;
 constexpr std::uint32_t kSentetikYukseklik = 1080;
-
-bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad) {
-  for (const auto& s : sozcukler) {
-    if (s == ad) return true;
-  }
-  return false;
-}
-
-// Adın ilk geçtiği yerden sonraki sözcük; ad yoksa ya da son sözcükse değer yok.
-const std::string* secenek_degeri(const std::vector<std::string>& sozcukler, std::string_view ad) {
-  for (std::size_t i = 0; i < sozcukler.size(); ++i) {
-    if (sozcukler[i] == ad) return i + 1 < sozcukler.size() ? &sozcukler[i + 1] : nullptr;
-  }
-  return nullptr;
-}
 
 // İşaretsiz onluk sayı, isteğe bağlı baştaki "+" ile; T'ye sığmayan ya da rakam dışı bir karakter
 // taşıyan metin çözülemez.
@@ -50,7 +37,7 @@ std::optional<T> isaretsiz_coz(std::string_view metin) {
 
 template <class T>
 std::optional<T> sayi_secenegi(const std::vector<std::string>& sozcukler, std::string_view ad) {
-  const std::string* deger = secenek_degeri(sozcukler, ad);
+  const auto deger = secenek_degeri(sozcukler, ad);
   if (!deger) return std::nullopt;
   return isaretsiz_coz<T>(*deger);
 }
