@@ -4,6 +4,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include "cekirdek/oturum.hpp"
+#include "ortak/bellek_baglanti.hpp"
 #include "ortak/gorev_calistir.hpp"
 
 namespace kestrova {
@@ -96,6 +97,266 @@ TEST(OturumQuic, DogruSifreyleBaglanirYanlisSifreReddedilir) {
   auto y = baglan(o, "yanlis1");
   ASSERT_FALSE(y.izleyici);
   EXPECT_NE(y.izleyici.hata().zincir().find("Şifre yanlış"), std::string::npos) << y.izleyici.hata().zincir();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hostun kabul görevi gerçek QUIC ucunda; süreler sahte saatle ilerler.
+
+using namespace std::chrono_literals;
+using test::SahteSaat;
+
+std::string metni(const Sonuc<GoruntuleyiciElSikismasi>& s) { return s.tamam() ? "(başarılı)" : s.hata().mesaj; }
+
+// Bir izleyici bağlantısı: el sıkışmanın sonucu ve bağlantının kendisi (kapatılmadan bırakılır).
+struct Izleyici {
+  Sonuc<GoruntuleyiciElSikismasi> sonuc = Hata("çalışmadı");
+  std::shared_ptr<OturumBaglantisi> baglanti;
+  Baglanti quic;
+};
+
+Gorev<KapanmaNedeni> kapanisi_bekle(Baglanti b) { co_return co_await b.kapanmayi_bekle(); }
+
+class QuicKabul : public ::testing::Test {
+ protected:
+  QuicKabul() {
+    baglam.ad = "host-pc";
+    baglam.klavye = "tr-q";
+    baglam.numara->store(123456789);
+    baglam.anahtar = AnahtarCifti::uret();
+    baglam.gecici_sifre->yaz("abc234");
+    baglam.olay_gonderici = olaylar;
+    oturum_hatasi_yazicisi_kur([this](const std::string& s) {
+      std::lock_guard k(satir_kilidi);
+      satirlar.push_back(s);
+    });
+    yeni_host();
+    auto i = istemci_ucu_kur(OTURUM_ETIKETI);
+    if (!i) throw std::runtime_error(i.hata().zincir());
+    istemci = *i;
+  }
+  ~QuicKabul() override {
+    oturum_hatasi_yazicisi_kur(nullptr);
+    istemci.kapat();
+    host.kapat();
+  }
+
+  // Yeni bir host ucu ve (sonraki `sunucu()` çağrısında `baglam`dan kurulan) yeni sunucu.
+  void yeni_host() {
+    if (host) host.kapat();
+    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
+    if (!h) throw std::runtime_error(h.hata().zincir());
+    host = *h;
+    sunucu_.reset();
+  }
+  std::shared_ptr<OturumSunucusu> sunucu() {
+    if (!sunucu_) sunucu_ = host_durumu_kur(baglam, nullptr, nullptr, saat);
+    return sunucu_;
+  }
+  SoketAdresi hedef() const { return SoketAdresi(asio::ip::make_address("127.0.0.1"), host.yerel_adres().port()); }
+
+  // Kabul görevini arka planda başlatır, gövdeyi çalıştırır, sonra ucu kapatır ve kabul görevinin
+  // (şifre izleyicisiyle birlikte) bitmesini bekler.
+  void calistir(std::function<Gorev<void>()> govde) {
+    test::calistir(io, calistir_ic(sunucu(), host, govde));
+  }
+  static Gorev<void> calistir_ic(std::shared_ptr<OturumSunucusu> s, Uc h, std::function<Gorev<void>()>& govde) {
+    auto kabul = test::arka_planda(co_await asio::this_coro::executor, baglantilari_kabul_et(s, h));
+    co_await govde();
+    h.kapat();
+    co_await kabul->bekle();
+    co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
+  }
+
+  ElSikismaGirdisi izleyici(std::string sifre) const {
+    ElSikismaGirdisi g;
+    g.sifre = std::move(sifre);
+    g.anahtar = izleyici_anahtari;
+    g.ad = "izleyici";
+    g.klavye = "en-us";
+    g.numara = 987654321;
+    return g;
+  }
+
+  Gorev<Izleyici> baglan(ElSikismaGirdisi g) { co_return co_await baglan_uctan(istemci, hedef(), std::move(g)); }
+  static Gorev<Izleyici> baglan_uctan(Uc uc, SoketAdresi hedef, ElSikismaGirdisi g) {
+    Izleyici iz;
+    auto b = co_await uc.baglan(hedef);
+    if (!b) {
+      iz.sonuc = b.hata();
+      co_return iz;
+    }
+    iz.quic = *b;
+    iz.baglanti = quic_oturum_baglantisi(*b);
+    iz.sonuc = co_await goruntuleyici_el_sikismasi(*iz.baglanti, std::move(g));
+    co_return iz;
+  }
+  // Dürüst izleyici: sonucu alınca bağlantıyı kapatır; host yeri boşaltana dek bekler.
+  Gorev<Sonuc<GoruntuleyiciElSikismasi>> baglan_ve_birak(ElSikismaGirdisi g) {
+    auto iz = co_await baglan(std::move(g));
+    if (iz.baglanti) iz.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+    co_await yer_bosalsin();
+    co_return std::move(iz.sonuc);
+  }
+  Gorev<void> yer_bosalsin() {
+    auto s = sunucu();
+    co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
+  }
+  Gorev<void> yer_dolsun() {
+    auto s = sunucu();
+    co_await test::kosul_bekle([&] { return s->mesgul.load(); });
+  }
+
+  std::vector<HostOlayi> olaylari_al() {
+    std::vector<HostOlayi> v;
+    while (auto o = olaylar->hemen_al()) v.push_back(*o);
+    return v;
+  }
+  std::vector<std::string> satirlari_al() {
+    std::lock_guard k(satir_kilidi);
+    return satirlar;
+  }
+
+  asio::io_context io;
+  std::shared_ptr<SahteSaat> saat = std::make_shared<SahteSaat>();
+  std::shared_ptr<HostOlayKanali> olaylar = std::make_shared<HostOlayKanali>();
+  HostBaglami baglam;
+  AnahtarCifti izleyici_anahtari = AnahtarCifti::uret();
+  std::mutex satir_kilidi;
+  std::vector<std::string> satirlar;
+  Uc host;
+  Uc istemci;
+
+ private:
+  std::shared_ptr<OturumSunucusu> sunucu_;
+};
+
+void uygulama_kapanisi_bekle(const KapanmaNedeni& n, std::uint64_t kod, std::string_view neden) {
+  EXPECT_EQ(n.tur, KapanmaNedeni::Tur::Uygulama);
+  EXPECT_TRUE(n.karsidan);
+  EXPECT_EQ(n.kod, kod);
+  EXPECT_EQ(n.neden, neden);
+}
+
+TEST_F(QuicKabul, SiraylaIzleyicilerVeUcunKapanmasi) {
+  calistir([&]() -> Gorev<void> {
+    // Yanlış şifre: ret Yanit'ından sonra kapatmayan izleyiciyi host 5 s sonra "bitti" ile kapatır.
+    auto yanlis = co_await baglan(izleyici("yanlis"));
+    EXPECT_EQ(metni(yanlis.sonuc), "Şifre yanlış");
+    co_await saat->uyuyan_bekle(5s);
+    EXPECT_FALSE(yanlis.quic.kapanma_nedeni());
+    saat->ilerlet(5s);
+    uygulama_kapanisi_bekle(co_await kapanisi_bekle(yanlis.quic), KAPANIS_BITTI, GEREKCE_BITTI);
+    co_await yer_bosalsin();
+
+    // Sonraki izleyici hemen girer; kapatınca host da "bitti" ile kapatır.
+    auto dogru = co_await baglan(izleyici("abc234"));
+    EXPECT_TRUE(dogru.sonuc.tamam()) << metni(dogru.sonuc);
+    EXPECT_TRUE(sunucu()->mesgul.load());
+    dogru.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+    co_await yer_bosalsin();
+  });
+  auto o = olaylari_al();
+  ASSERT_EQ(o.size(), 3u);
+  EXPECT_NE(o[0].al<HostOlayi::Bitti>(), nullptr);
+  EXPECT_NE(o[1].al<HostOlayi::Baglandi>(), nullptr);
+  EXPECT_NE(o[2].al<HostOlayi::Bitti>(), nullptr);
+  EXPECT_TRUE(satirlari_al().empty());
+  EXPECT_EQ(baglam.gecici_sifre->oku(), "abc234");
+  // Uç kapanınca kabul görevi şifre izleyicisini de durdurdu: uyuyan kimse kalmadı.
+  EXPECT_EQ(saat->uyuyan(), 0u);
+}
+
+TEST_F(QuicKabul, IkiIzleyiciAyniAnda) {
+  calistir([&]() -> Gorev<void> {
+    auto [a, b] = co_await (baglan(izleyici("abc234")) && baglan(izleyici("abc234")));
+    // Tam biri el sıkışmaya ulaşır; öbürü meşgul yanıtını alır.
+    EXPECT_NE(a.sonuc.tamam(), b.sonuc.tamam()) << metni(a.sonuc) << " / " << metni(b.sonuc);
+    Izleyici& giren = a.sonuc.tamam() ? a : b;
+    Izleyici& mesgul = a.sonuc.tamam() ? b : a;
+    EXPECT_EQ(metni(mesgul.sonuc), "Bu bilgisayara şu an başka biri bağlı");
+    // Meşgul bağlantısını host 500 ms sonra "mesgul" gerekçesiyle kapatır.
+    co_await saat->uyuyan_bekle(500ms);
+    EXPECT_FALSE(mesgul.quic.kapanma_nedeni());
+    saat->ilerlet(500ms);
+    uygulama_kapanisi_bekle(co_await kapanisi_bekle(mesgul.quic), KAPANIS_BITTI, GEREKCE_MESGUL);
+    // Meşgul reddi yeri ve olayları etkilemez.
+    EXPECT_TRUE(sunucu()->mesgul.load());
+    EXPECT_EQ(olaylari_al().size(), 1u);
+    EXPECT_FALSE(giren.quic.kapanma_nedeni());
+    giren.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+    co_await yer_bosalsin();
+  });
+  auto o = olaylari_al();
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_NE(o[0].al<HostOlayi::Bitti>(), nullptr);
+  EXPECT_TRUE(satirlari_al().empty());
+}
+
+TEST_F(QuicKabul, ParolaDurumlari) {
+  struct Durum {
+    const char* ad;
+    const char* gecici;
+    std::optional<std::string> kalici;
+    const char* sifre;
+    const char* hata;  // boş: kabul
+    bool kalici_mi;
+  };
+  const Durum durumlar[] = {
+      {"tek kullanimlik", "abc234", std::nullopt, "abc234", "", false},
+      {"kalici", "abc234", "Uzun-Kalici-9", "Uzun-Kalici-9", "", true},
+      {"ikisi esit", "esit99", "esit99", "esit99", "", false},
+      {"yanlis", "abc234", "Uzun-Kalici-9", "abc235", "Şifre yanlış", false},
+      {"bos", "abc234", std::nullopt, "", "Şifre yanlış", false},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    baglam.gecici_sifre = std::make_shared<Kilitli<std::string>>(d.gecici);
+    baglam.kalici_sifre = std::make_shared<Kilitli<std::optional<std::string>>>(d.kalici);
+    yeni_host();
+    Sonuc<GoruntuleyiciElSikismasi> r = Hata("çalışmadı");
+    calistir([&]() -> Gorev<void> { r = co_await baglan_ve_birak(izleyici(d.sifre)); });
+    if (*d.hata) {
+      EXPECT_EQ(metni(r), d.hata);
+      EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+    } else {
+      ASSERT_TRUE(r.tamam()) << metni(r);
+      EXPECT_EQ(r->bilgi.kalici, d.kalici_mi);
+      EXPECT_EQ(r->bilgi.numara, 123456789u);
+      EXPECT_EQ(r->bilgi.acik, baglam.anahtar.acik());
+      EXPECT_EQ(r->host_surumu, 3);
+    }
+  }
+  EXPECT_TRUE(satirlari_al().empty());
+}
+
+TEST_F(QuicKabul, KilitSahteSaatle) {
+  calistir([&]() -> Gorev<void> {
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("yanlis"))), "Şifre yanlış");
+      saat->ilerlet(1s);
+    }
+    EXPECT_FALSE(sunucu()->kilit.oku().bitis);
+    EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("yanlis"))), "Şifre yanlış");
+    EXPECT_TRUE(sunucu()->kilit.oku().bitis);
+
+    // Kilitteyken doğru şifre de reddedilir ve sayılmaz.
+    saat->ilerlet(5s);
+    EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("abc234"))),
+              "Çok fazla hatalı deneme; 10 dakika sonra yeniden deneyin");
+    saat->ilerlet(541s);
+    EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("abc234"))),
+              "Çok fazla hatalı deneme; 1 dakika sonra yeniden deneyin");
+    EXPECT_EQ(sunucu()->kilit.oku().sayac, 5u);
+
+    // Süre dolunca sayım yeniden başlar; doğru şifre girer ve sayacı sıfırlar.
+    saat->ilerlet(54s);
+    EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("yanlis"))), "Şifre yanlış");
+    EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+    auto dogru = co_await baglan_ve_birak(izleyici("abc234"));
+    EXPECT_TRUE(dogru.tamam()) << metni(dogru);
+    EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
+  });
+  EXPECT_TRUE(satirlari_al().empty());
 }
 
 }  // namespace

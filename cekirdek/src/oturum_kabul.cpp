@@ -42,6 +42,32 @@ void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<Ot
     asio::co_spawn(ex, mesgul_yanitla(std::move(sunucu), std::move(baglanti)), asio::detached);
 }
 
+void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, Baglanti baglanti, asio::any_io_executor ex) {
+  baglantiyi_dagit(std::move(sunucu), quic_oturum_baglantisi(std::move(baglanti)), std::move(ex));
+}
+
+namespace {
+
+// Uç kapanana dek gelen her bağlantıyı dağıtır. QUIC el sıkışması ucun kendi iş parçacığında,
+// bağlantı başına ayrı yürür; `kabul_et` yalnız kurulmuş bağlantıları verir, başarısız olanlar
+// hiç görünmez (sessizce düşer). Bu yüzden bir bağlantının yavaş el sıkışması sonrakileri bekletmez.
+Gorev<void> gelenleri_dagit(std::shared_ptr<OturumSunucusu> sunucu, Uc uc) {
+  auto ex = co_await asio::this_coro::executor;
+  for (;;) {
+    auto b = co_await uc.kabul_et();
+    // Tek hata nedenleri: uç kapatıldı ya da bekleme iptal edildi. İkisinde de iş biter.
+    if (!b) co_return;
+    baglantiyi_dagit(sunucu, std::move(*b), ex);
+  }
+}
+
+}  // namespace
+
+Gorev<void> baglantilari_kabul_et(std::shared_ptr<OturumSunucusu> sunucu, Uc uc) {
+  // Kabul bitince yarış şifre ömrü izleyicisini de iptal eder.
+  co_await (gelenleri_dagit(sunucu, std::move(uc)) || sifre_suresini_izle(sunucu));
+}
+
 Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti) {
   OturumSunucusu& s = *sunucu;
   // Ne olursa olsun (istisna dahil) yer sonunda boşalır.

@@ -352,6 +352,12 @@ Gorev<Bos> ret_kapanisi(OturumSunucusu& sunucu, OturumBaglantisi& baglanti);
 // ikisi de `ex` üzerinde kendi görevinde çalışır.
 void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti,
                       asio::any_io_executor ex);
+// Aynısı, kurulmuş bir QUIC bağlantısı için (aktarıcı üzerinden gelen oturumlar da bunu kullanır).
+void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, Baglanti baglanti, asio::any_io_executor ex);
+// Hostun kabul görevi: uç kapanana dek gelen her QUIC bağlantısını `baglantiyi_dagit`'a verir ve
+// yanında şifre ömrü izleyicisini (`sifre_suresini_izle`) yürütür. Uç kapatılınca (`Uc::kapat`)
+// ya da görev iptal edilince izleyiciyi de durdurup biter. Çağıranın yürütücüsünde çalışır.
+Gorev<void> baglantilari_kabul_et(std::shared_ptr<OturumSunucusu> sunucu, Uc uc);
 Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu,
                                std::shared_ptr<OturumBaglantisi> baglanti);
 Gorev<void> mesgul_yanitla(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti);
