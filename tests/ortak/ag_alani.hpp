@@ -1,0 +1,23 @@
+// Testin kendi kurduğu ağ ad alanı: yerel ağ yayınları yalnız orada yapılır.
+//
+// Kullanım, testin başında: KESTROVA_AG_ALANINDA();
+// Dışarıda çağrıldığında aynı testi `unshare -n` ile yeni bir ağ ad alanında yeniden çalıştırır,
+// sonucunu bu testin sonucu yapar ve false döner. İçeride (yeniden çalıştırılan süreçte) bir veth
+// çifti kurar (10.71.0.1/24 ve 10.71.0.2/24, öntanımlı yol ilkinden) test gövdesi orada
+// koşar. Ad alanı kurulamıyorsa test atlanır.
+#pragma once
+
+namespace kestrova::test {
+
+enum class AgAlani { Icinde, Disarida, Kurulamaz };
+AgAlani ag_alanina_gir();
+
+}  // namespace kestrova::test
+
+#define KESTROVA_AG_ALANINDA()                                                        \
+  do {                                                                                \
+    const auto ag_alani_ = ::kestrova::test::ag_alanina_gir();                        \
+    if (ag_alani_ == ::kestrova::test::AgAlani::Kurulamaz)                            \
+      GTEST_SKIP() << "ağ ad alanı kurulamıyor (unshare ya da ip yok)";               \
+    if (ag_alani_ == ::kestrova::test::AgAlani::Disarida) return;                     \
+  } while (0)
