@@ -229,6 +229,7 @@ struct UcCekirdek {
   TopluYetenek yetenek;
   bool kapali = false;
   bool beklet = false;  // test kancası
+  bool kendini_sil = false;  // son tutamak bu iş parçacığında bırakıldı
 
   std::unordered_map<std::string, std::shared_ptr<BaglantiCekirdek>> cid_haritasi;
   std::unordered_map<BaglantiCekirdek*, std::shared_ptr<BaglantiCekirdek>> baglantilar;
@@ -268,7 +269,11 @@ struct UcCekirdek {
       yuvalar[i].kapasite = yuva_boyu;
     }
     okumayi_kur();
-    is_parcacigi = std::thread([this] { io.run(); });
+    is_parcacigi = std::thread([this] {
+      io.run();
+      // kendini_sil yalnız bu iş parçacığında (io.run içinde) yazılır.
+      if (kendini_sil) delete this;
+    });
   }
 
   void okumayi_kur() {
@@ -1616,7 +1621,10 @@ UcTutucu::~UcTutucu() {
     k->io.stop();
   });
   if (k->is_parcacigi.get_id() == std::this_thread::get_id()) {
-    // Kendi iş parçacığında son tutamak bırakıldı: bekleyemeyiz, çekirdek sızdırılır.
+    // Son tutamak ucun kendi iş parçacığında bırakıldı (örneğin orada biten bir işin taşıdığı
+    // tutamak): burada beklenemez. Kapanış yukarıda sıraya kondu; iş parçacığı io.run()'dan
+    // dönünce çekirdeği kendisi siler.
+    k->kendini_sil = true;
     k->is_parcacigi.detach();
     (void)c.release();
     return;
@@ -1985,13 +1993,16 @@ namespace {
 template <class T, class F>
 Gorev<T> akista(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
   auto* k = uc_c(t->uc);
-  auto tt = t;
-  return ucta<T>(k, [tt, f = std::move(f)](IslemP<T> is) mutable {
-    auto* bc = tt->b->cekirdek;
-    ic::AkisCekirdek* a = bc ? bc->akis(tt->kimlik) : nullptr;
+  // İş, ucun tutamağını değil yalnız bağlantının paylaşılan durumunu taşır: iş uç iş
+  // parçacığında yıkılır ve ucun son tutamağı orada bırakılmamalı.
+  auto bp = t->b;
+  auto id = t->kimlik;
+  return ucta<T>(k, [bp, id, f = std::move(f)](IslemP<T> is) mutable {
+    auto* bc = bp->cekirdek;
+    ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
     if (!bc || !a) {
-      std::lock_guard kl(tt->b->kilit);
-      return is->tamamla(Hata(tt->b->kapanma ? tt->b->kapanma->metin() : std::string("akış kapandı")));
+      std::lock_guard kl(bp->kilit);
+      return is->tamamla(Hata(bp->kapanma ? bp->kapanma->metin() : std::string("akış kapandı")));
     }
     f(*bc, *a, is);
   });
@@ -1999,10 +2010,11 @@ Gorev<T> akista(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
 
 template <class F>
 void akista_hemen(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
-  auto tt = t;
-  asio::post(uc_c(t->uc)->io, [tt, f = std::move(f)]() mutable {
-    auto* bc = tt->b->cekirdek;
-    ic::AkisCekirdek* a = bc ? bc->akis(tt->kimlik) : nullptr;
+  auto bp = t->b;
+  auto id = t->kimlik;
+  asio::post(uc_c(t->uc)->io, [bp, id, f = std::move(f)]() mutable {
+    auto* bc = bp->cekirdek;
+    ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
     if (bc && a) f(*bc, *a);
   });
 }
