@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include <asio/experimental/concurrent_channel.hpp>
+
 #include "cekirdek/akis.hpp"
 #include "cekirdek/asenkron.hpp"
 #include "cekirdek/bilet.hpp"
@@ -262,6 +264,28 @@ class OturumBaglantisi {
 
 // QUIC bağlantısı üzerinde oturum bağlantısı.
 std::shared_ptr<OturumBaglantisi> quic_oturum_baglantisi(Baglanti baglanti);
+
+// Denetim akışının el sıkışmadan sonraki gönderme yanı. Onu kullanan her görev (alma döngüsü,
+// giden iletiler, pano, dosya aktarımı) bir bütün ileti için asenkron kilidi tutar; böylece iki
+// iletinin baytları hiç karışmaz.
+class KontrolYazici {
+ public:
+  KontrolYazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> yazma);
+
+  // İletiyi çağrı anında kodlar ve kilit altında tek çerçeve olarak yazar. Kodu çerçeve sınırını
+  // (1 MiB) aşan ileti hiç yazılmaz ve "ileti çok büyük ({} bayt)" hatası döner: karşı taraf
+  // böyle bir çerçeveyi reddeder ve akışın geri kalanını okuyamaz hale gelirdi.
+  Gorev<Bos> yaz(const OturumMesaji& ileti);
+  // Kodlanmış bir ileti gövdesi için aynısı.
+  Gorev<Bos> govde_yaz(Baytlar govde);
+
+ private:
+  Gorev<Bos> kilitli_yaz(Baytlar govde);
+
+  std::shared_ptr<YazmaYarisi> yazma_;
+  // Bir kapasiteli kanal semafor olarak: gönderim kilidi alır, alım bırakır.
+  asio::experimental::concurrent_channel<void(asio::error_code, int)> kilit_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // El sıkışma metinleri.
