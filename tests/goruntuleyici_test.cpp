@@ -588,16 +588,16 @@ TEST_F(Pencere, TikKaydedileniGosterirVeGerekirseCizer) {
   int once = p.cizim_istegi;
   olay(go::Tik{});
   EXPECT_EQ(p.cizim_istegi, once);
-  aktarim->son_kaydedilen.yaz("/home/ali/İndirilenler/rapor.pdf");
+  aktarim->son_alinan.yaz("/home/ali/İndirilenler/rapor.pdf");
   olay(go::Tik{});
   EXPECT_EQ(g.dosya_paneli.durum, "Kaydedildi: /home/ali/İndirilenler/rapor.pdf");
-  EXPECT_FALSE(aktarim->son_kaydedilen.oku());
+  EXPECT_FALSE(aktarim->son_alinan.oku());
   EXPECT_EQ(p.cizim_istegi, once + 1);
   aktarim->alinacak_bayt = 10;
   olay(go::Tik{});
   EXPECT_EQ(p.cizim_istegi, once + 2);
   aktarim->alinacak_bayt = 0;
-  aktarim->pano_teklifi.yaz(PanoTeklifi{100, 3, 1});
+  aktarim->ozet.yaz(AktarimOzetDurumu{0, 100, 3, 1});
   olay(go::Tik{});
   EXPECT_EQ(p.cizim_istegi, once + 3);
 }
@@ -655,7 +655,7 @@ TEST_F(Pencere, KapatilanBildirimYeniToplamaDekGizli) {
 
 TEST_F(Pencere, PanoTeklifiKartiVeOnay) {
   ac();
-  aktarim->pano_teklifi.yaz(PanoTeklifi{300u << 20, 12, 0});
+  aktarim->ozet.yaz(AktarimOzetDurumu{0, 300u << 20, 12, 0});
   aktarim->alinacak_bayt = 5;  // teklif aktarımın önüne geçer
   ciz();
   ASSERT_TRUE(g.bildirim_alani);
@@ -667,7 +667,7 @@ TEST_F(Pencere, PanoTeklifiKartiVeOnay) {
   EXPECT_TRUE(std::holds_alternative<ok::PanoAktarimiOnayla>(komutlar[0]));
   const Dugme* kapat = dugme(DugmeTuru::BildirimKapat);
   tikla(kapat->x + 3, kapat->y + 3);
-  EXPECT_EQ(aktarim->pano_teklifi.oku().taraf, 2);
+  EXPECT_EQ(aktarim->ozet.oku().asama, 2);
 }
 
 TEST_F(Pencere, DokumBelirtilenKaredeBirKez) {

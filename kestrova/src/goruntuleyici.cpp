@@ -223,11 +223,11 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           bool ciz = false;
           if (g.ortak_aktarim) {
             AktarimPaylasimi& a = *g.ortak_aktarim;
-            if (auto kaydedilen = a.son_kaydedilen.ile([](auto& d) { return std::exchange(d, std::nullopt); })) {
+            if (auto kaydedilen = a.son_alinan.ile([](auto& d) { return std::exchange(d, std::nullopt); })) {
               g.dosya_paneli.durum = fmt::format("Kaydedildi: {}", *kaydedilen);
               ciz = true;
             }
-            if (a.alinacak_bayt.load() + a.gonderilecek_bayt.load() > 0 || a.pano_teklifi.oku().taraf != 2)
+            if (a.alinacak_bayt.load() + a.gonderilecek_bayt.load() > 0 || a.ozet.oku().asama != 2)
               ciz = true;
           }
           if (g.bildirim_alani || g.onay_baslangic) ciz = true;
@@ -374,7 +374,7 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
       uint64_t toplam = 0;
       if (g.ortak_aktarim) {
         toplam = g.ortak_aktarim->alinacak_bayt.load() + g.ortak_aktarim->gonderilecek_bayt.load();
-        g.ortak_aktarim->pano_teklifi.ile([](PanoTeklifi& t) { t.taraf = 2; });
+        g.ortak_aktarim->ozet.ile([](AktarimOzetDurumu& t) { t.asama = 2; });
       }
       g.kapatilan_toplam = toplam;
       g.bildirim_alani.reset();
@@ -492,10 +492,10 @@ void pencere_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, const PencereOla
 std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g) {
   if (!g.ortak_aktarim) return std::nullopt;
   AktarimPaylasimi& a = *g.ortak_aktarim;
-  const PanoTeklifi teklif = a.pano_teklifi.oku();
-  if (teklif.taraf == 0 || teklif.taraf == 1) {
+  const AktarimOzetDurumu teklif = a.ozet.oku();
+  if (teklif.asama == 0 || teklif.asama == 1) {
     Bildirim b;
-    b.pano = PanoTeklifiBildirimi{teklif.taraf, teklif.toplam, teklif.adet};
+    b.pano = PanoTeklifiBildirimi{teklif.asama, teklif.toplam, teklif.adet};
     return b;
   }
   const uint64_t al = a.alinan_bayt.load(), alinacak = a.alinacak_bayt.load();
@@ -528,7 +528,7 @@ std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g) {
       a.alinacak_bayt = 0;
       a.gonderilen_bayt = 0;
       a.gonderilecek_bayt = 0;
-      a.aktarim_hatasi.yaz(std::nullopt);
+      a.mesaj.yaz(std::nullopt);
       g.kapatilan_toplam.reset();
       g.bildirim_alani.reset();
       g.hiz_olcum_zamani.reset();
@@ -541,7 +541,7 @@ std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g) {
   Bildirim b;
   b.aktarim.aliniyor = al < alinacak || gonderilecek <= gon;
   b.aktarim.ad = b.aktarim.aliniyor ? a.alinan_ad.oku() : a.gonderilen_ad.oku();
-  b.aktarim.hata = a.aktarim_hatasi.oku();
+  b.aktarim.hata = a.mesaj.oku();
   b.aktarim.toplam = toplam;
   b.aktarim.biten = biten;
   b.aktarim.hiz = g.hiz;
