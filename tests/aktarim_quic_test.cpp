@@ -119,7 +119,7 @@ Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanA
   AktarimKurulumu k;
   k.ex = ex;
   k.baglanti = b;
-  k.yazici = std::make_shared<KontrolYazici>(ex, std::make_shared<GondermeAkisi>(akis.gonderme));
+  k.yazici = kilitli_yazici(ex, std::make_shared<GondermeAkisi>(akis.gonderme));
   k.taraf = ayar.taraf;
   k.alma_klasoru = ayar.alma;
   k.tasima_klasoru = ayar.tasima;
@@ -195,7 +195,7 @@ class Ortam : public ::testing::Test {
     o.izleyici = yan_kur(ex, **ib, *ia, izleyici_ayar);
     // Karşı tarafın akışı görmesi için ilk ileti (aktarım kodu onu işlemez).
     OturumMesaji ilk = OturumMesaji::KareAlindi{0};
-    (void)co_await o.izleyici.d->yazici->yaz(ilk);
+    (void)co_await o.izleyici.d->yazici(ilk);
     auto ha = co_await hb->cift_yonlu_kabul_et();
     if (!ha) throw std::runtime_error(ha.hata().zincir());
     o.host = yan_kur(ex, *hb, *ha, host_ayar);
@@ -279,7 +279,7 @@ TEST_F(Ortam, AgacIkiYondeGider) {
 
     // Hosttan görüntüleyiciye, dosya yöneticisinden indirme: sonunda indirilenler klasörüne taşınır.
     OturumMesaji indir = OturumMesaji::IndirIste{{(gelen / "agac").string()}};
-    (void)co_await o.izleyici.d->yazici->yaz(indir);
+    (void)co_await o.izleyici.d->yazici(indir);
     BEKLE([&] { return sonuc_sayisi(o.host) == 4 && gonderim_bitti(o.host); });
     BEKLE([&] { return o.izleyici.d->ilerleme->son_alinan.oku().has_value(); });
     const fs::path indirilen = izleyici_klasoru.yol() / "indirilenler" / "agac";
@@ -393,7 +393,7 @@ TEST_F(Ortam, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
 Gorev<void> elle_teklif_et(Yan& gonderen, DosyaTeklifi t, fs::path kaynak) {
   gonderen.d->gonderilenler.ile([&](auto& m) { m[t.kimlik] = GonderilenTeklif{kaynak, t.boyut}; });
   OturumMesaji m = t;
-  (void)co_await gonderen.d->yazici->yaz(m);
+  (void)co_await gonderen.d->yazici(m);
 }
 
 TEST_F(Ortam, DusmancaAdlarAlmaKlasorununIcindeKalir) {
@@ -481,7 +481,7 @@ TEST_F(Ortam, KabulEdilenKonumunOtesiGecersiz) {
     t.ad = "z.bin";
     t.boyut = 1ull << 40;  // 1 TiB: sıfırla doldurulursa diski doldururdu
     OturumMesaji m = t;
-    (void)co_await o.izleyici.d->yazici->yaz(m);
+    (void)co_await o.izleyici.d->yazici(m);
     BEKLE([&] {
       for (const auto& g : *o.izleyici.gelenler)
         if (g.al<OturumMesaji::DosyaKabul>()) return true;
@@ -541,7 +541,7 @@ TEST_F(Ortam, BuyukPanoAktarimiIstenenceGonderilir) {
     EXPECT_EQ(o.izleyici.d->ilerleme->ozet.oku().asama, 2);
     // İkinci istek bir şey teklif etmez.
     OturumMesaji yine = OturumMesaji::AktarimBitti{ozet.aktarim};
-    (void)co_await o.izleyici.d->yazici->yaz(yine);
+    (void)co_await o.izleyici.d->yazici(yine);
     co_await kapat(o);
     teklifler = 0;
     for (const auto& m : *o.izleyici.gelenler)
@@ -595,7 +595,7 @@ TEST_F(Ortam, PanoDosyalariBitinceIsciyeGider) {
     }
     // Karşıdan gelen Pano içeriği de aynı kanala.
     OturumMesaji p = OturumMesaji::Pano{PanoIcerigi{PanoIcerigi::Metin{"merhaba"}}};
-    (void)co_await o.izleyici.d->yazici->yaz(p);
+    (void)co_await o.izleyici.d->yazici(p);
     BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
     if (oge) {
       EXPECT_EQ(std::get<PanoIcerigi>(oge->deger), PanoIcerigi{PanoIcerigi::Metin{"merhaba"}});
@@ -612,9 +612,9 @@ TEST_F(Ortam, KlasorIstegiYanitlanir) {
     YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
     Oturum o = co_await kur(ha_, ia_);
     OturumMesaji iste = OturumMesaji::KlasorIste{(host_klasoru.yol() / "gez").string()};
-    (void)co_await o.izleyici.d->yazici->yaz(iste);
+    (void)co_await o.izleyici.d->yazici(iste);
     OturumMesaji yok = OturumMesaji::KlasorIste{(host_klasoru.yol() / "yok").string()};
-    (void)co_await o.izleyici.d->yazici->yaz(yok);
+    (void)co_await o.izleyici.d->yazici(yok);
     std::vector<OturumMesaji::KlasorListesi> listeler;
     BEKLE([&] {
       listeler.clear();

@@ -91,7 +91,10 @@ std::vector<fs::path> yollara(const std::vector<std::string>& v) {
 
 Gorev<Bos> mesaj_gonder(AktarimDurumu& d, OturumMesaji m) {
   if (!d.yazici) co_return basarisiz(Hata("denetim akışı yok"));
-  co_return co_await d.yazici->yaz(std::move(m));
+  // Yazıcının kopyası bu çerçevede yaşar: bekleme sürerken durum bırakılsa da geçerli kalır.
+  MesajYazici yazici = d.yazici;
+  auto gorev = yazici(std::move(m));
+  co_return co_await std::move(gorev);
 }
 
 // Biten bir gelen aktarımın bildirimi.
@@ -112,30 +115,36 @@ void tamamlandi(AktarimDurumu& d, const std::vector<fs::path>& liste, bool bildi
 
 // --- Kilit ve yazıcı ---
 
-AsenkronKilit::AsenkronKilit(asio::any_io_executor ex, std::size_t izin) : kanal_(std::move(ex), izin) {}
+AktarimKilidi::AktarimKilidi(asio::any_io_executor ex, std::size_t izin) : kanal_(std::move(ex), izin) {}
 
-Gorev<void> AsenkronKilit::al() {
+Gorev<void> AktarimKilidi::al() {
   co_await kanal_.async_send(asio::error_code{}, std::uint8_t{0}, asio::use_awaitable);
 }
 
-void AsenkronKilit::birak() {
+void AktarimKilidi::birak() {
   kanal_.try_receive([](asio::error_code, std::uint8_t) {});
 }
 
-Gorev<AsenkronKilit::Tutucu> AsenkronKilit::kilitle() {
+Gorev<AktarimKilidi::Tutucu> AktarimKilidi::kilitle() {
   co_await al();
   co_return Tutucu(this);
 }
 
-KontrolYazici::KontrolYazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> akis)
-    : akis_(std::move(akis)), kilit_(std::move(ex), 1) {}
-
-Gorev<Bos> KontrolYazici::yaz(OturumMesaji m) {
+namespace {
+Gorev<Bos> kilitli_yaz(std::shared_ptr<AktarimKilidi> kilit, std::shared_ptr<YazmaYarisi> akis, OturumMesaji m) {
   Baytlar govde;
   oturum_mesaji_kodla(m, govde);
-  auto tutucu = co_await kilit_.kilitle();
-  auto gorev = oturum_ic::govdeyi_gonder(*akis_, std::move(govde));
+  // Karşı taraf 1 MiB'tan büyük çerçeveyi reddeder ve akışın kalanını okuyamazdı.
+  if (govde.size() > oturum_ic::CERCEVE_SINIRI) co_return basarisiz(Hata(fmt::format("ileti çok büyük ({} bayt)", govde.size())));
+  auto tutucu = co_await kilit->kilitle();
+  auto gorev = oturum_ic::govdeyi_gonder(*akis, std::move(govde));
   co_return co_await std::move(gorev);
+}
+}  // namespace
+
+MesajYazici kilitli_yazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> akis) {
+  auto kilit = std::make_shared<AktarimKilidi>(ex, 1);
+  return [kilit, akis](OturumMesaji m) { return kilitli_yaz(kilit, akis, std::move(m)); };
 }
 
 // --- Durum ---
@@ -216,6 +225,15 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
     } else {
       yanit.yol = (*r)->yol;
       yanit.girdiler = std::move((*r)->girdiler);
+      // 5000 uzun adlı girdi bir çerçeveye sığmayabilir: sığana dek sondan kısaltılır.
+      std::size_t boy = 64 + yanit.yol.size();
+      for (std::size_t i = 0; i < yanit.girdiler.size(); ++i) {
+        boy += 24 + yanit.girdiler[i].ad.size();
+        if (boy > oturum_ic::CERCEVE_SINIRI) {
+          yanit.girdiler.resize(i);
+          break;
+        }
+      }
     }
   }
   OturumMesaji m = std::move(yanit);
@@ -513,10 +531,10 @@ struct AlimKaydi {
   }
 };
 
-std::shared_ptr<AsenkronKilit> yarim_kilidi(AktarimDurumu& d, const fs::path& yol) {
+std::shared_ptr<AktarimKilidi> yarim_kilidi(AktarimDurumu& d, const fs::path& yol) {
   std::lock_guard k(d.alim_kilidi);
   auto& kilit = d.yarim_kilitleri[yol];
-  if (!kilit) kilit = std::make_shared<AsenkronKilit>(d.ex, 1);
+  if (!kilit) kilit = std::make_shared<AktarimKilidi>(d.ex, 1);
   return kilit;
 }
 
@@ -716,6 +734,11 @@ Gorev<void> pano_gonder(std::shared_ptr<PanoKanali> yerel, std::shared_ptr<Aktar
       continue;
     }
     OturumMesaji m = OturumMesaji::Pano{std::get<PanoIcerigi>(oge->deger)};
+    // Çerçeveye sığmayan içerik (ör. çoğu dört baytlık karakterlerden oluşan en uzun metin)
+    // gönderilmez; pano paylaşımı sürer.
+    Baytlar kodlu;
+    oturum_mesaji_kodla(m, kodlu);
+    if (kodlu.size() > oturum_ic::CERCEVE_SINIRI) continue;
     auto r = co_await mesaj_gonder(*d, std::move(m));
     if (!r) co_return;
   }

@@ -39,9 +39,9 @@
 namespace kestrova {
 
 // Sayan asenkron kilit (izin = 1: karşılıklı dışlama). Bekleyenler geliş sırasıyla alır.
-class AsenkronKilit {
+class AktarimKilidi {
  public:
-  AsenkronKilit(asio::any_io_executor ex, std::size_t izin = 1);
+  AktarimKilidi(asio::any_io_executor ex, std::size_t izin = 1);
   Gorev<void> al();
   void birak();
 
@@ -49,7 +49,7 @@ class AsenkronKilit {
   class Tutucu {
    public:
     Tutucu() = default;
-    explicit Tutucu(AsenkronKilit* k) : k_(k) {}
+    explicit Tutucu(AktarimKilidi* k) : k_(k) {}
     Tutucu(Tutucu&& o) noexcept : k_(std::exchange(o.k_, nullptr)) {}
     Tutucu& operator=(Tutucu&& o) noexcept {
       if (this != &o) {
@@ -64,7 +64,7 @@ class AsenkronKilit {
     }
 
    private:
-    AsenkronKilit* k_ = nullptr;
+    AktarimKilidi* k_ = nullptr;
   };
   Gorev<Tutucu> kilitle();
 
@@ -72,20 +72,12 @@ class AsenkronKilit {
   asio::experimental::concurrent_channel<void(asio::error_code, std::uint8_t)> kanal_;
 };
 
-// Denetim akışının gönderme yanı ve kilidi: her bütün ileti kilit altında yazılır, böylece farklı
-// görevlerin çerçeveleri karışmaz.
-class KontrolYazici {
- public:
-  KontrolYazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> akis);
-  // İletiyi kodlar, kilidi alır, yazar. (Değerle alır: geçici iletiyle güvenle çağrılır.)
-  Gorev<Bos> yaz(OturumMesaji m);
-  AsenkronKilit& kilit() { return kilit_; }
-  YazmaYarisi& akis() { return *akis_; }
+// Denetim akışına bir bütün ileti yazan işlev. Oturumun bütün görevleri aynı kilitli yazıcıyı
+// paylaşır (farklı görevlerin çerçeveleri karışmasın); oturum kendi yazıcısını buna sarar.
+using MesajYazici = std::function<Gorev<Bos>(OturumMesaji)>;
 
- private:
-  std::shared_ptr<YazmaYarisi> akis_;
-  AsenkronKilit kilit_;
-};
+// Kendi kilidiyle bir akışa yazan MesajYazici (sınamalar ve kendi yazıcısı olmayan kullanıcılar).
+MesajYazici kilitli_yazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> akis);
 
 struct GonderilenTeklif {
   fs::path yol;
@@ -110,7 +102,7 @@ struct AktarimKurulumu {
   asio::any_io_executor ex;
   // Veri akışları bunun üzerinde açılır; boşsa (bellek içi sınama bağlantısı) dosya gönderilemez.
   Baglanti baglanti;
-  std::shared_ptr<KontrolYazici> yazici;
+  MesajYazici yazici;
   AktarimTarafi taraf = AktarimTarafi::Host;
   // Yoksa bu taraf dosya almaz.
   std::optional<fs::path> alma_klasoru;
@@ -134,7 +126,7 @@ struct AktarimDurumu {
 
   asio::any_io_executor ex;
   Baglanti baglanti;
-  std::shared_ptr<KontrolYazici> yazici;
+  MesajYazici yazici;
   AktarimTarafi taraf = AktarimTarafi::Host;
   std::shared_ptr<AktarimIlerlemesi> ilerleme;
   std::shared_ptr<PanoKanali> olaylar;
@@ -143,20 +135,20 @@ struct AktarimDurumu {
   // Alma yanı (yoksa bu taraf dosya almaz); `alma_kilidi` teklif kararı ve tablo işleri boyunca
   // tutulur, veri aktarılırken hiç.
   std::optional<AlmaDurumu> alma;
-  AsenkronKilit alma_kilidi;
+  AktarimKilidi alma_kilidi;
 
   Kilitli<std::map<std::uint64_t, GonderilenTeklif>> gonderilenler;
   Kilitli<std::optional<BekleyenSecim>> bekleyen_secim;
-  AsenkronKilit gonderim_siniri;  // 2 izin
+  AktarimKilidi gonderim_siniri;  // 2 izin
   Kilitli<DosyaCalistirici> calistirici;
   // Yükleme istekleri geliş sırasıyla işlenir.
-  AsenkronKilit yukleme_sirasi;
+  AktarimKilidi yukleme_sirasi;
 
   // Sürmekte olan alımlar: aynı teklif için ikinci akış düşer, aynı yarım dosyaya iki yazıcı
   // sırayla yazar.
   std::mutex alim_kilidi;
   std::set<std::uint64_t> alinan_teklifler;
-  std::map<fs::path, std::shared_ptr<AsenkronKilit>> yarim_kilitleri;
+  std::map<fs::path, std::shared_ptr<AktarimKilidi>> yarim_kilitleri;
 
   std::function<void(const std::string&)> satir_yazici;
   std::atomic<bool> bitti{false};
