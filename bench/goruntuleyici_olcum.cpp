@@ -17,7 +17,7 @@ struct Sahne {
   Yuzey y;
   uint32_t W, H;
   double s;
-  std::optional<Bildirim> bildirim;
+  std::optional<AracBildirimi> bildirim;
 
   Sahne(uint32_t W_, uint32_t H_, double s_, uint32_t fw, uint32_t fh, bool panel) : W(W_), H(H_), s(s_) {
     piksel.assign(static_cast<std::size_t>(W) * H, 0);
@@ -42,7 +42,7 @@ struct Sahne {
                                            static_cast<uint64_t>(i) * 123457, 1704069000});
       g.dosya_paneli.secim = {1, 3};
     }
-    Bildirim b;
+    AracBildirimi b;
     b.aktarim = AktarimBildirimi{"yedek-arşiv-2024.zip", std::nullopt, 50u << 20, 23u << 20, 3.1e6, true};
     bildirim = b;
   }

@@ -251,7 +251,7 @@ TEST_F(Cubuk, SigmayanDurumSatiriHicCizilmez) {
   EXPECT_NE(t.p, durumsuz);
 }
 
-TEST(Bildirim, YuzdeVeKalanSure) {
+TEST(AracBildirimi, YuzdeVeKalanSure) {
   EXPECT_EQ(yuzde_metni(50, 200), "%25");
   EXPECT_EQ(yuzde_metni(0, 0), "%0");
   EXPECT_EQ(yuzde_metni(300, 200), "%100");
@@ -263,10 +263,10 @@ TEST(Bildirim, YuzdeVeKalanSure) {
   EXPECT_EQ(kalan_sure_eki(10, 20, 1000), "");
 }
 
-TEST(Bildirim, KartYeriVeDugmeleri) {
+TEST(AracBildirimi, KartYeriVeDugmeleri) {
   AracCubugu c = arac_cubugu_kur("x");
   Tampon t(1280, 760, 0x14171F);
-  Bildirim b;
+  AracBildirimi b;
   b.aktarim = AktarimBildirimi{"rapor.pdf", std::nullopt, 200, 50, 10, true};
   const Dikdortgen r = bildirim_ciz(c, t.y, 1280, 760, 1, b);
   EXPECT_EQ(r, (Dikdortgen{904, 660, 360, 84}));

@@ -141,7 +141,7 @@ void arac_cubugu_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, do
   }
 }
 
-Dikdortgen bildirim_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, double s, const Bildirim& bl) {
+Dikdortgen bildirim_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, double s, const AracBildirimi& bl) {
   const YaziTipi& yazi = *cubuk.yazi_tipi;
   const float b13 = static_cast<float>(13 * s), b12 = static_cast<float>(12 * s);
   const double e = bl.pano ? 92 * s : 84 * s;

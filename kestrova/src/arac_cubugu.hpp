@@ -131,7 +131,7 @@ struct AracCubugu {
   uint8_t secili_ekran = 0;
 };
 
-// Bildirim kartının içeriği: büyük bir pano dosya listesi teklifi ya da süren bir aktarım.
+// AracBildirimi kartının içeriği: büyük bir pano dosya listesi teklifi ya da süren bir aktarım.
 struct PanoTeklifiBildirimi {
   uint8_t taraf = 0;  // 0 bu bilgisayarda, 1 karşı bilgisayarda kopyalandı
   uint64_t boyut = 0;
@@ -145,14 +145,14 @@ struct AktarimBildirimi {
   double hiz = 0;
   bool aliniyor = true;
 };
-struct Bildirim {
+struct AracBildirimi {
   std::optional<PanoTeklifiBildirimi> pano;  // varsa pano teklifi, yoksa aktarım
   AktarimBildirimi aktarim;
 };
 
 AracCubugu arac_cubugu_kur(std::string karsi_metin);
 void arac_cubugu_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, double s);
-Dikdortgen bildirim_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, double s, const Bildirim& b);
+Dikdortgen bildirim_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, double s, const AracBildirimi& b);
 // `sistem_ms`: 1970'ten beri milisaniye (bekleme noktalarının hangisinin yandığını seçer).
 void onay_paneli_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H, double s, uint32_t kalan_sn,
                      int64_t sistem_ms);

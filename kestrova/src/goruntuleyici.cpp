@@ -364,7 +364,7 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
     if (sol_basis && dugme_bul(c, g.imlec.x, g.imlec.y).tur == DugmeTuru::Iptal) dongu.cikis_iste();
     return;
   }
-  // 3. Bildirim kartı.
+  // 3. AracBildirimi kartı.
   if (g.bildirim_alani && g.bildirim_alani->icinde_mi(g.imlec.x, g.imlec.y)) {
     if (!sol_basis) return;
     const DugmeTuru tur = dugme_bul(c, g.imlec.x, g.imlec.y).tur;
@@ -448,7 +448,7 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
 }
 
 void cizim_isle(Goruntuleyici& g) {
-  const std::optional<Bildirim> bildirim = bildirim_modeli(g);
+  const std::optional<AracBildirimi> bildirim = bildirim_modeli(g);
   if (!g.pencere || !g.yuzey) return;
   uint32_t W = 0, H = 0;
   g.pencere->istemci_boyutu(W, H);
@@ -487,14 +487,14 @@ void pencere_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, const PencereOla
       olay);
 }
 
-// --- Bildirim modeli ---
+// --- AracBildirimi modeli ---
 
-std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g) {
+std::optional<AracBildirimi> bildirim_modeli(Goruntuleyici& g) {
   if (!g.ortak_aktarim) return std::nullopt;
   AktarimPaylasimi& a = *g.ortak_aktarim;
   const AktarimOzetDurumu teklif = a.ozet.oku();
   if (teklif.asama == 0 || teklif.asama == 1) {
-    Bildirim b;
+    AracBildirimi b;
     b.pano = PanoTeklifiBildirimi{teklif.asama, teklif.toplam, teklif.adet};
     return b;
   }
@@ -538,7 +538,7 @@ std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g) {
       return std::nullopt;
     }
   }
-  Bildirim b;
+  AracBildirimi b;
   b.aktarim.aliniyor = al < alinacak || gonderilecek <= gon;
   b.aktarim.ad = b.aktarim.aliniyor ? a.alinan_ad.oku() : a.gonderilen_ad.oku();
   b.aktarim.hata = a.mesaj.oku();
@@ -551,7 +551,7 @@ std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g) {
 // --- Kare oluşturma ---
 
 void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
-                    const std::optional<Bildirim>& bildirim) {
+                    const std::optional<AracBildirimi>& bildirim) {
   std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, 0x14171Fu);
   const double bar = std::round(40 * s);
   const double pw = g.dosya_paneli.acik ? std::min(440 * s, 0.6 * W) : 0.0;

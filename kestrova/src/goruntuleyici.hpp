@@ -313,7 +313,7 @@ struct Goruntuleyici {
   uint32_t tuslar = 0;
   std::set<uint8_t> hostta_basili;  // basışı hosta gönderilmiş fare düğmeleri
 
-  // Bildirim.
+  // AracBildirimi.
   std::optional<Dikdortgen> bildirim_alani;
   std::optional<uint64_t> kapatilan_toplam;
   std::optional<std::chrono::steady_clock::time_point> hiz_olcum_zamani;
@@ -343,10 +343,10 @@ void pencere_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, const PencereOla
 void one_getir(Goruntuleyici& g);
 
 // Bir sonraki çizimin bildirimi (aktarım ve pano teklifi durumundan); hız örneklemesini ilerletir.
-std::optional<Bildirim> bildirim_modeli(Goruntuleyici& g);
+std::optional<AracBildirimi> bildirim_modeli(Goruntuleyici& g);
 // İstemci alanını W × H yüzeyine baştan çizer (resim, panel, çubuk, bildirim, onay kartı).
 void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
-                    const std::optional<Bildirim>& bildirim);
+                    const std::optional<AracBildirimi>& bildirim);
 // KESTROVA_EKRAN_KAYDET dökümünü gerekiyorsa bir kez yazar.
 void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey);
 
