@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -163,5 +164,34 @@ class AsenkronKanal {
   std::vector<std::shared_ptr<Sinyal>> alicilar_;
   std::vector<std::shared_ptr<Sinyal>> gonderenler_;
 };
+
+// --- İptal edilebilir görevler ---
+
+// co_spawn edilmiş bir görev: iptal sinyali ve bitiş kanalı (görev bitince kapanır). İptal sinyali
+// görevle aynı strand'den verilmelidir.
+struct CalisanGorev {
+  asio::cancellation_signal iptal;
+  std::shared_ptr<AsenkronKanal<char>> bitis = std::make_shared<AsenkronKanal<char>>(1);
+};
+
+inline std::shared_ptr<CalisanGorev> gorev_baslat(const asio::any_io_executor& ex, Gorev<void> g) {
+  auto c = std::make_shared<CalisanGorev>();
+  auto bitis = c->bitis;
+  asio::co_spawn(ex, std::move(g),
+                 asio::bind_cancellation_slot(c->iptal.slot(), [bitis](const std::exception_ptr&) { bitis->kapat(); }));
+  return c;
+}
+
+inline Gorev<void> gorev_bitmesini_bekle(std::shared_ptr<CalisanGorev> c) {
+  if (!c) co_return;
+  (void)co_await c->bitis->al();
+}
+
+// İptal eder ve bitmesini bekler.
+inline Gorev<void> gorev_durdur(std::shared_ptr<CalisanGorev> c) {
+  if (!c) co_return;
+  if (!c->bitis->bitti()) c->iptal.emit(asio::cancellation_type::terminal);
+  co_await gorev_bitmesini_bekle(c);
+}
 
 }  // namespace kestrova

@@ -16,30 +16,9 @@ namespace {
 namespace go = goruntuleyici_olayi;
 namespace pi = pencere_istegi;
 
-// --- İptal edilebilir görevler ---
-
-// co_spawn edilmiş bir görev: iptal sinyali ve bitiş kanalı (görev bitince kapanır).
-struct CalisanGorev {
-  asio::cancellation_signal iptal;
-  std::shared_ptr<AsenkronKanal<char>> bitis = std::make_shared<AsenkronKanal<char>>(1);
-};
-
-std::shared_ptr<CalisanGorev> baslat(const asio::any_io_executor& ex, Gorev<void> g) {
-  auto c = std::make_shared<CalisanGorev>();
-  auto bitis = c->bitis;
-  asio::co_spawn(ex, std::move(g),
-                 asio::bind_cancellation_slot(c->iptal.slot(), [bitis](const std::exception_ptr&) { bitis->kapat(); }));
-  return c;
-}
-
-Gorev<void> bitmesini_bekle(std::shared_ptr<CalisanGorev> c) { (void)co_await c->bitis->al(); }
-
-// İptal eder ve bitmesini bekler. (Sinyal görevle aynı strand'de verilir.)
-Gorev<void> durdur(std::shared_ptr<CalisanGorev> c) {
-  if (!c) co_return;
-  if (!c->bitis->bitti()) c->iptal.emit(asio::cancellation_type::terminal);
-  co_await bitmesini_bekle(c);
-}
+const auto baslat = gorev_baslat;
+Gorev<void> bitmesini_bekle(std::shared_ptr<CalisanGorev> c) { return gorev_bitmesini_bekle(std::move(c)); }
+Gorev<void> durdur(std::shared_ptr<CalisanGorev> c) { return gorev_durdur(std::move(c)); }
 
 // --- Aktarıcılar ---
 
