@@ -206,6 +206,8 @@ TEST(Program, CiktilarVeKodlar) {
       {{""}, "", kullanim, 0},
       {{"sina"}, "", "Hata: hedef gerekli\n", 1},
       {{"sina", "h"}, "", "Hata: --sifre gerekli\n", 1},
+      {{"baglan"}, "", "Hata: kullanım: kestrova baglan <numara|ip> --sifre <şifre>\n", 1},
+      {{"baglan", "1"}, "", "Hata: --sifre gerekli\n", 1},
       {{"guncelleme-anahtar"}, "", "Hata: anahtar yolu gerekli\n", 1},
       {{"guncelleme-imzala", "a"}, "", "Hata: kullanım: guncelleme-imzala <surum.json> <anahtar>\n", 1},
       {{"pano-dosyalar"}, "[]\n", "", 0},
@@ -217,7 +219,7 @@ TEST(Program, CiktilarVeKodlar) {
     EXPECT_EQ(r.kod, d.kod) << d.sozcukler[0];
   }
   // Henüz bulunmayan kipler eksik olanı adlandıran bir hatayla biter.
-  for (const Sozcukler& s : {Sozcukler{"host"}, Sozcukler{"baglan", "1"}, Sozcukler{"tepsi"}, Sozcukler{"hizmet"},
+  for (const Sozcukler& s : {Sozcukler{"host"}, Sozcukler{"tepsi"}, Sozcukler{"hizmet"},
                              Sozcukler{"kaldir"}, Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
     auto r = test::program_calistir(test::program_yolu(), s, ortam);
     EXPECT_EQ(r.kod, 1) << s[0];

@@ -5,10 +5,12 @@
 
 #include <fmt/core.h>
 
+#include "baglan_komutu.hpp"
 #include "hizmet_gunlugu.hpp"
 #include "kodlayici_sina.hpp"
 #include "konsol.hpp"
 #include "pano_dosyalari.hpp"
+#include "sina_komutu.hpp"
 #include "surec.hpp"
 #include "surum.hpp"
 
@@ -39,9 +41,9 @@ Bos calistir(const GirisKarari& k) {
     case Kip::Host:
       return eksik("host komutu");
     case Kip::Baglan:
-      return eksik("görüntüleyici (baglan)");
+      return goruntuleyici_komutu(k.sozcukler);
     case Kip::Sina:
-      return eksik("sınama istemcisi (sina)");
+      return sina_komutu(k.hedef, k.sifre, k.cikti, k.sozcukler);
     case Kip::Tepsi:
       return eksik("tepsi");
     case Kip::Hizmet:

@@ -1,0 +1,45 @@
+// Görüntüleyici ve sınama istemcisinin gerçek bağlantıları: yol (`hedefe_ulas`), bilet ve oturum
+// (`goruntuleyici_oturumu`) bu dosyada sürücünün ve istemcinin çağrılabilir biçimlerine bağlanır.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "baglan_surucu.hpp"
+#include "cekirdek/aktarim_paylasimi.hpp"
+#include "sina_istemci.hpp"
+#include "veri_dosyalari.hpp"
+
+namespace kestrova {
+
+// Görüntüleyici sürecinin her denemede oturuma verdiği süreç boyu girdiler.
+struct GoruntuleyiciBaglami {
+  std::string sifre;
+  std::string klavye;
+  std::shared_ptr<CihazKimligi> kimlik;
+  std::optional<std::uint32_t> kendi_numara;
+  std::shared_ptr<AsenkronKanal<Resim>> kareler;
+  std::shared_ptr<std::atomic<std::uint32_t>> gecikme;
+  std::shared_ptr<AktarimPaylasimi> aktarim;
+};
+
+HedefeUlasIslevi varsayilan_hedefe_ulas();
+// Hesap kaydı olmayan bu sürümde bilet alınamaz: hep yok (oturum şifreyle kanıtlar).
+BiletAlici varsayilan_bilet_al();
+OturumIslevi goruntuleyici_oturum_islevi(GoruntuleyiciBaglami b);
+std::function<void()> dosya_istegi_islevi(const GoruntuleyiciBaglami& b);
+SinaOturumIslevi sina_oturum_islevi();
+
+// IP hedefinin yolu: yazıldığı gibi "adres:kapı" ya da "[v6]:kapı", yoksa yalnız adres (kapı
+// 7070). Yol ağa dokunmaz; beklenen anahtar hedefin sabitlenmiş anahtarıdır.
+struct IpUlasimi {
+  asio::ip::udp::endpoint adres;
+  std::optional<SabitAnahtar> beklenen;
+};
+std::optional<asio::ip::udp::endpoint> ip_hedefi_coz(std::string_view hedef);
+
+}  // namespace kestrova
