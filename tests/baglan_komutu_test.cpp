@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "baglan_komutu.hpp"
-#include "baglan_yolu.hpp"
 
 namespace kestrova {
 namespace {
@@ -42,23 +41,6 @@ TEST(BaglanSecenekleri, SifreninKaynagiVeHatalar) {
     EXPECT_EQ(r->hedef, d.hedef);
     EXPECT_EQ(r->sifre, d.sifre);
     EXPECT_EQ(okuma, d.satir && std::find(d.sozcukler.begin(), d.sozcukler.end(), "--sifre-stdin") != d.sozcukler.end());
-  }
-}
-
-TEST(BaglanYolu, IpHedefininAdresi) {
-  struct Durum {
-    const char* hedef;
-    std::optional<std::string> adres;
-  };
-  for (const Durum& d : {Durum{"10.0.0.5", "10.0.0.5:7070"}, Durum{"10.0.0.5:6000", "10.0.0.5:6000"},
-                         Durum{"[::1]:6000", "[::1]:6000"}, Durum{"::1", "[::1]:7070"},
-                         Durum{"123456789", std::nullopt}, Durum{"ad@firma", std::nullopt}}) {
-    auto a = ip_hedefi_coz(d.hedef);
-    ASSERT_EQ(a.has_value(), d.adres.has_value()) << d.hedef;
-    if (!a) continue;
-    std::ostringstream s;
-    s << *a;
-    EXPECT_EQ(s.str(), *d.adres) << d.hedef;
   }
 }
 

@@ -103,6 +103,14 @@ class AsenkronKanal {
     return d;
   }
 
+  // Öğeyi kuyruğun başına koyar; sınıra ve kapalılığa bakmaz (alınıp verilemeyen bir öğenin geri
+  // dönüşü: sırası korunur, kanal kapalıysa da `kalanlari_al` onu verir).
+  void geri_koy(T deger) {
+    std::lock_guard k(kilit_);
+    kuyruk_.push_front(std::move(deger));
+    uyandir_(alicilar_);
+  }
+
   // Kuyrukta kalanların hepsi, sırasıyla.
   std::deque<T> kalanlari_al() {
     std::lock_guard k(kilit_);

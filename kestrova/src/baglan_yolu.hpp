@@ -34,12 +34,4 @@ OturumIslevi goruntuleyici_oturum_islevi(GoruntuleyiciBaglami b);
 std::function<void()> dosya_istegi_islevi(const GoruntuleyiciBaglami& b);
 SinaOturumIslevi sina_oturum_islevi();
 
-// IP hedefinin yolu: yazıldığı gibi "adres:kapı" ya da "[v6]:kapı", yoksa yalnız adres (kapı
-// 7070). Yol ağa dokunmaz; beklenen anahtar hedefin sabitlenmiş anahtarıdır.
-struct IpUlasimi {
-  asio::ip::udp::endpoint adres;
-  std::optional<SabitAnahtar> beklenen;
-};
-std::optional<asio::ip::udp::endpoint> ip_hedefi_coz(std::string_view hedef);
-
 }  // namespace kestrova
