@@ -5,6 +5,7 @@
 
 #include "cekirdek/oturum.hpp"
 #include "ortak/bellek_baglanti.hpp"
+#include "ortak/ham_izleyici.hpp"
 #include "ortak/gorev_calistir.hpp"
 
 namespace kestrova {
@@ -57,6 +58,14 @@ struct Ortam {
     if (!b) co_return basarisiz(b.hata());
     auto ob = quic_oturum_baglantisi(*b);
     auto s = co_await goruntuleyici_el_sikismasi(*ob, std::move(g));
+    // Kabulden sonra host açılış iletilerini (ekran listesi, hizmet kipi) gönderir; izleyici
+    // onları almadan kapatırsa host oturumu gönderim hatasıyla biter.
+    if (s) {
+      for (;;) {
+        auto m = co_await test::ham_ileti_oku(*s->akis.okuma);
+        if (!m || m->al<OturumMesaji::HizmetModu>()) break;
+      }
+    }
     ob->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
     co_return s;
   }

@@ -199,6 +199,8 @@ struct HostBaglami {
   std::uint32_t ust_hiz = 8000;
   std::shared_ptr<HostOlayKanali> olay_gonderici;
   std::shared_ptr<Bildirim> kesme_sinyali;
+  // Host süreci kapanmadan hemen önce bildirilir: açık oturum "oturum" gerekçesiyle kapanır.
+  std::shared_ptr<Bildirim> kapanis_sinyali;
   std::shared_ptr<AktarimIlerlemesi> aktarim_ilerlemesi;
   std::shared_ptr<PanoErisimi> pano_erisimi;
   HostKancasi kancalar;

@@ -1,0 +1,124 @@
+// Host oturumunun dosyaları arasında paylaşılan iç parçalar: denetim akışı yazıcısı, arka plan
+// (bloklayan) iş havuzu, iptal edilebilir görev grubu, oturumun paylaşılan durumu.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <asio/experimental/concurrent_channel.hpp>
+
+#include "cekirdek/host_oturumu.hpp"
+#include "oturum_ic.hpp"
+
+namespace kestrova::host_ic {
+
+// Denetim akışının gönderme yanı, eşzamansız bir kilidin ardında: her yazan bir bütün ileti için
+// kilidi alır, böylece iletiler birbirine karışmaz.
+class KontrolYazici {
+ public:
+  KontrolYazici(std::shared_ptr<YazmaYarisi> yazma, asio::any_io_executor ex)
+      : yazma_(std::move(yazma)), kilit_(ex, 1) {}
+
+  // İletiyi bir çerçeve olarak yazar. Çerçeve sınırını aşan ileti hiç yazılmaz (karşının okuyucusu
+  // akışı bırakırdı); hata döner.
+  Gorev<Bos> yaz(OturumMesaji ileti);
+
+ private:
+  std::shared_ptr<YazmaYarisi> yazma_;
+  asio::experimental::concurrent_channel<void(asio::error_code, int)> kilit_;
+};
+
+// Bloklayan işlerin (yakalama kaynağı, girdi uygulayıcısı, kancalar) çalıştığı havuz.
+asio::thread_pool& bloklu_havuz();
+
+// `is`i havuzda çalıştırır ve bitmesini bekler; iş bir istisnayla biterse boş.
+template <class F>
+Gorev<std::optional<std::invoke_result_t<F&>>> bloklu_calistir(F is) {
+  using T = std::invoke_result_t<F&>;
+  static_assert(!std::is_void_v<T>, "bloklu iş bir değer döndürmeli");
+  auto sonuc = std::make_shared<std::optional<T>>();
+  auto govde = [is = std::move(is), sonuc]() mutable -> Gorev<void> {
+    sonuc->emplace(is());
+    co_return;
+  };
+  try {
+    co_await asio::co_spawn(bloklu_havuz(), std::move(govde), asio::use_awaitable);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+  co_return std::move(*sonuc);
+}
+
+// Beklenmeden, havuzda çalışan iş.
+template <class F>
+void bloklu_baslat(F is) {
+  asio::post(bloklu_havuz(), [is = std::move(is)]() mutable {
+    try {
+      is();
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+// Oturumun görevleri: hepsi aynı (sıralı) yürütücüde başlar ve oturumun sonunda birlikte iptal
+// edilir.
+class GorevGrubu {
+ public:
+  explicit GorevGrubu(asio::any_io_executor ex) : ex_(std::move(ex)) {}
+  void baslat(Gorev<void> g);
+  // Grubun yürütücüsünden çağrılmalı.
+  void iptal_et();
+  const asio::any_io_executor& yurutucu() const { return ex_; }
+
+ private:
+  asio::any_io_executor ex_;
+  std::vector<std::shared_ptr<asio::cancellation_signal>> sinyaller_;
+};
+
+using KareKanali = asio::experimental::concurrent_channel<void(asio::error_code, ParcaKaydi)>;
+
+// Dosya aktarımı ve pano iletileri (etiketler 11–15, 21, 22) ile dosya verisi akışları için
+// aktarım kodunun bağlanacağı yer; o bağlanana dek bu iletiler düşürülür.
+struct AktarimBaglantisi {
+  // Bir denetim iletisini işler; okuma, işleyici bitince sürer.
+  std::function<Gorev<void>(OturumMesaji)> ileti;
+  // Tür baytı okunmuş bir dosya verisi akışı.
+  std::function<void(AlmaAkisi)> dosya_akisi;
+  // İndirme isteğinin yolları (dosya yöneticisi açıkken).
+  std::function<void(std::vector<std::string>)> indir;
+  // Klasör listesi (dosya yöneticisi açıkken): gösterilecek yol ve girdiler ya da hata metni.
+  std::function<Sonuc<std::pair<std::string, std::vector<DizinGirdisi>>, std::string>(const std::string&)>
+      klasor_listele;
+};
+
+// Bir host oturumunun görevlerinin paylaştığı durum.
+struct OturumOrtagi {
+  std::shared_ptr<OturumSunucusu> sunucu;
+  Baglanti quic;
+  std::shared_ptr<KontrolYazici> yazici;
+  std::shared_ptr<PaylasilanVideoDurumu> video;
+  std::shared_ptr<GorevGrubu> grup;
+  bool tam_denetim = false;
+  bool dosya_izni = false;
+  // Dosya izni var ve bir dosya çalıştırıcısı verildi: klasör listesi ve indirme sunulur.
+  bool dosya_yoneticisi = false;
+  // Yalnız kalıcı şifreyle açılan oturumlarda.
+  UzakBagKancasi uzak_bag;
+  AktarimBaglantisi aktarim;
+};
+
+void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);
+
+// Görevler.
+Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<OkumaYarisi> okuma);
+Gorev<void> akislari_karsila(std::shared_ptr<OturumOrtagi> o);
+Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o);
+Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, BiletSonucu bilet);
+// Çerçeve göndericisi: kanal kapanınca ya da oturum bitince hatasız, gönderim hatasında hatayla.
+Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<KareKanali> kanal);
+
+}  // namespace kestrova::host_ic
