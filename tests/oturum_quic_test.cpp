@@ -199,9 +199,20 @@ class QuicKabul : public ::testing::Test {
     iz.sonuc = co_await goruntuleyici_el_sikismasi(*iz.baglanti, std::move(g));
     co_return iz;
   }
-  // Dürüst izleyici: sonucu alınca bağlantıyı kapatır; host yeri boşaltana dek bekler.
+  // Kabulden sonra host açılış iletilerini (ekran listesi, hizmet kipi) gönderir; dürüst izleyici
+  // onları okur (okumadan kapatırsa host oturumu gönderim hatasıyla biter).
+  static Gorev<void> acilisi_oku(Izleyici& iz) {
+    if (!iz.sonuc) co_return;
+    for (;;) {
+      auto m = co_await test::ham_ileti_oku(*iz.sonuc->akis.okuma);
+      if (!m || m->al<OturumMesaji::HizmetModu>()) break;
+    }
+  }
+  // Dürüst izleyici: sonucu alınca (açılış iletilerini okuyup) bağlantıyı kapatır; host yeri
+  // boşaltana dek bekler.
   Gorev<Sonuc<GoruntuleyiciElSikismasi>> baglan_ve_birak(ElSikismaGirdisi g) {
     auto iz = co_await baglan(std::move(g));
+    co_await acilisi_oku(iz);
     if (iz.baglanti) iz.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
     co_await yer_bosalsin();
     co_return std::move(iz.sonuc);
@@ -261,6 +272,7 @@ TEST_F(QuicKabul, SiraylaIzleyicilerVeUcunKapanmasi) {
     auto dogru = co_await baglan(izleyici("abc234"));
     EXPECT_TRUE(dogru.sonuc.tamam()) << metni(dogru.sonuc);
     EXPECT_TRUE(sunucu()->mesgul.load());
+    co_await acilisi_oku(dogru);
     dogru.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
     co_await yer_bosalsin();
   });
@@ -292,6 +304,7 @@ TEST_F(QuicKabul, IkiIzleyiciAyniAnda) {
     EXPECT_TRUE(sunucu()->mesgul.load());
     EXPECT_EQ(olaylari_al().size(), 1u);
     EXPECT_FALSE(giren.quic.kapanma_nedeni());
+    co_await acilisi_oku(giren);
     giren.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
     co_await yer_bosalsin();
   });

@@ -176,6 +176,9 @@ Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o) {
   auto k2 = bildirim(hb.kesme_sinyali);
   auto k3 = bildirim(hb.kapanis_sinyali);
   auto yaris = co_await (std::move(k1) || std::move(k2) || std::move(k3));
+  // Oturumun sonunda iptal edildiysek dallardan biri iptalle bitmiştir: kapatan biz değiliz.
+  auto durum = co_await asio::this_coro::cancellation_state;
+  if (durum.cancelled() != asio::cancellation_type::none) co_return;
   if (yaris.index() == 1) b.kapat(KAPANIS_KESILDI, GEREKCE_KESILDI);
   if (yaris.index() == 2) b.kapat(KAPANIS_OTURUM, GEREKCE_OTURUM);
   oturum_bitti_isaretle(*o->video);
