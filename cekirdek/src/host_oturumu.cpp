@@ -123,20 +123,6 @@ void host_satiri_yaz(const std::string& satir) {
 
 namespace host_ic {
 
-Gorev<Bos> KontrolYazici::yaz(OturumMesaji ileti) {
-  Baytlar govde;
-  oturum_mesaji_kodla(ileti, govde);
-  if (govde.size() > oturum_ic::CERCEVE_SINIRI)
-    co_return basarisiz(Hata(fmt::format("ileti çerçeveye sığmıyor ({} bayt)", govde.size())));
-  co_await kilit_.async_send(asio::error_code{}, 0, asio::use_awaitable);
-  // Kilit, iptal ya da istisnada da bırakılır.
-  struct Birak {
-    asio::experimental::concurrent_channel<void(asio::error_code, int)>& k;
-    ~Birak() { k.try_receive([](asio::error_code, int) {}); }
-  } birak{kilit_};
-  co_return co_await govdeyi_gonder(*yazma_, std::move(govde));
-}
-
 asio::thread_pool& bloklu_havuz() {
   // Süreç sonuna dek yaşar: çıkışta yok edilmesi, hâlâ çalışan işleri beklemeye zorlardı.
   static asio::thread_pool* havuz = new asio::thread_pool(4);

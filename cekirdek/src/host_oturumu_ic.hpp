@@ -1,4 +1,4 @@
-// Host oturumunun dosyaları arasında paylaşılan iç parçalar: denetim akışı yazıcısı, arka plan
+// Host oturumunun dosyaları arasında paylaşılan iç parçalar: arka plan
 // (bloklayan) iş havuzu, iptal edilebilir görev grubu, oturumun paylaşılan durumu.
 #pragma once
 
@@ -15,22 +15,6 @@
 #include "oturum_ic.hpp"
 
 namespace kestrova::host_ic {
-
-// Denetim akışının gönderme yanı, eşzamansız bir kilidin ardında: her yazan bir bütün ileti için
-// kilidi alır, böylece iletiler birbirine karışmaz.
-class KontrolYazici {
- public:
-  KontrolYazici(std::shared_ptr<YazmaYarisi> yazma, asio::any_io_executor ex)
-      : yazma_(std::move(yazma)), kilit_(ex, 1) {}
-
-  // İletiyi bir çerçeve olarak yazar. Çerçeve sınırını aşan ileti hiç yazılmaz (karşının okuyucusu
-  // akışı bırakırdı); hata döner.
-  Gorev<Bos> yaz(OturumMesaji ileti);
-
- private:
-  std::shared_ptr<YazmaYarisi> yazma_;
-  asio::experimental::concurrent_channel<void(asio::error_code, int)> kilit_;
-};
 
 // Bloklayan işlerin (yakalama kaynağı, girdi uygulayıcısı, kancalar) çalıştığı havuz.
 asio::thread_pool& bloklu_havuz();

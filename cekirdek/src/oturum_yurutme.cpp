@@ -87,7 +87,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   auto o = std::make_shared<OturumOrtagi>();
   o->sunucu = a.sunucu;
   o->quic = a.quic;
-  o->yazici = std::make_shared<KontrolYazici>(a.akis.yazma, ex);
+  o->yazici = std::make_shared<KontrolYazici>(ex, a.akis.yazma);
   o->grup = std::make_shared<GorevGrubu>(ex);
   o->tam_denetim = a.izinler.tam_denetim;
   o->dosya_izni = a.izinler.dosya_izni;
