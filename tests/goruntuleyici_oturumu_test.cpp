@@ -792,5 +792,85 @@ TEST_F(GoruntuleyiciOturumu, IzSatirlariSaniyedeEnCokBirKopyalarBirKezSayilir) {
   EXPECT_EQ(toplam, 2u);
 }
 
+
+TEST(ParcaKanali, DoluykenGonderenBeklerSureliAlimDegerKaybetmezKapanisUyandirir) {
+  asio::io_context io;
+  auto kanal = std::make_shared<ParcaKanali>(io.get_executor(), 2);
+  auto parca = [](std::uint32_t sira) {
+    GelenParca p;
+    p.baslik.sira = sira;
+    return p;
+  };
+  std::vector<bool> gonderimler;
+  std::vector<std::uint32_t> alinan;
+  bool bos_dondu = false;
+  auto gonderen = [&]() -> Gorev<void> {
+    for (std::uint32_t i = 1; i <= 4; ++i) {
+      GelenParca p = parca(i);
+      gonderimler.push_back(co_await kanal->gonder(std::move(p)));
+    }
+  };
+  auto bos_al = [&]() -> Gorev<void> {
+    auto ilk = co_await kanal->al(std::chrono::milliseconds(1));
+    bos_dondu = !ilk;
+  };
+  test::calistir(io, bos_al());
+  auto alan = [&]() -> Gorev<void> {
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    // Gönderen iki parçadan sonra beklemede: kapasite dolu.
+    while (kanal->bekleyen() < 2) {
+      t.expires_after(std::chrono::milliseconds(1));
+      co_await t.async_wait(asio::use_awaitable);
+    }
+    EXPECT_EQ(gonderimler.size(), 2u);
+    for (int i = 0; i < 3; ++i) {
+      auto p = co_await kanal->al(std::chrono::seconds(10));
+      if (p) alinan.push_back(p->baslik.sira);
+    }
+    // Dördüncü parça yer açılınca girer; kapanıştan sonra da kuyrukta kalanlar alınır.
+    while (gonderimler.size() < 4) {
+      t.expires_after(std::chrono::milliseconds(1));
+      co_await t.async_wait(asio::use_awaitable);
+    }
+    kanal->kapat();
+    auto son = co_await kanal->al(std::chrono::seconds(10));
+    if (son) alinan.push_back(son->baslik.sira);
+    auto kapali = co_await kanal->al(std::chrono::seconds(10));
+    EXPECT_FALSE(kapali);
+    GelenParca gec = parca(5);
+    EXPECT_FALSE(co_await kanal->gonder(std::move(gec)));
+  };
+  auto a = alan();
+  auto g = gonderen();
+  test::calistir(io, [](auto a, auto g) -> Gorev<void> { co_await (std::move(a) && std::move(g)); }(std::move(a), std::move(g)));
+  EXPECT_TRUE(bos_dondu);
+  EXPECT_EQ(alinan, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(gonderimler, (std::vector<bool>{true, true, true, true}));
+}
+
+TEST(ParcaKanali, KapanisYerBekleyenGondereniUyandirir) {
+  asio::io_context io;
+  auto kanal = std::make_shared<ParcaKanali>(io.get_executor(), 1);
+  std::vector<bool> gonderimler;
+  auto gonderen = [&]() -> Gorev<void> {
+    for (int i = 0; i < 2; ++i) {
+      GelenParca p;
+      gonderimler.push_back(co_await kanal->gonder(std::move(p)));
+    }
+  };
+  auto kapatan = [&]() -> Gorev<void> {
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    while (gonderimler.empty()) {
+      t.expires_after(std::chrono::milliseconds(1));
+      co_await t.async_wait(asio::use_awaitable);
+    }
+    kanal->kapat();
+  };
+  auto g = gonderen();
+  auto k = kapatan();
+  test::calistir(io, [](auto g, auto k) -> Gorev<void> { co_await (std::move(g) && std::move(k)); }(std::move(g), std::move(k)));
+  EXPECT_EQ(gonderimler, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -38,7 +38,7 @@ struct Sonuclanan {
 struct AlmaDurumu {
   std::uint16_t host_surumu = 1;
   std::shared_ptr<KontrolYazici> yazici;
-  std::shared_ptr<Kanal<GelenParca>> parcalar;
+  std::shared_ptr<ParcaKanali> parcalar;
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
   SiraTamponu h264 = SiraTamponu::h264_tamponu();
   SiraTamponu karo = SiraTamponu::karo_tamponu();
@@ -180,25 +180,11 @@ void karo_resmini_ver(AlmaDurumu& d) {
 
 // Alma döngüsü: çağıran resim almayı bırakınca hatasız, bağlantı kapanınca kapanış metniyle biter.
 Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
-  asio::steady_timer zaman(co_await asio::this_coro::executor);
   d.son_iz = Saniye::now();
   for (;;) {
     if (d.iz) iz_satiri(d);
 
-    std::optional<GelenParca> parca;
-    const bool hazirdi = d.parcalar->try_receive([&](asio::error_code e, GelenParca p) {
-      if (!e) parca = std::move(p);
-    });
-    if (!hazirdi) {
-      zaman.expires_after(ALMA_BEKLEMESI);
-      auto al = d.parcalar->async_receive(sorunsuz);
-      auto bekle = zaman.async_wait(sorunsuz);
-      auto yaris = co_await (std::move(al) || std::move(bekle));
-      if (yaris.index() == 0) {
-        auto [e, p] = std::move(std::get<0>(yaris));
-        if (!e) parca = std::move(p);
-      }
-    }
+    std::optional<GelenParca> parca = co_await d.parcalar->al(ALMA_BEKLEMESI);
     if (parca) {
       if (d.iz) izde_say(d, *parca);
       sirala(d, std::move(*parca));
@@ -226,7 +212,7 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
 }
 
 Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, Baglanti baglanti, std::shared_ptr<OkumaYarisi> okuma,
-                         std::shared_ptr<KontrolYazici> yazici, std::shared_ptr<Kanal<GelenParca>> parcalar) {
+                         std::shared_ptr<KontrolYazici> yazici, std::shared_ptr<ParcaKanali> parcalar) {
   auto gecikme = g.gecikme_hucresi ? gecikme_bildir(baglanti, g.gecikme_hucresi) : bos_gorev();
   auto okuyucu = dosya_mesajini_isle(std::move(okuma), g.gelen_kanali);
   auto giden = g.giden_kanali ? giden_mesajlari_yaz(g.giden_kanali, yazici) : bos_gorev();
@@ -310,7 +296,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
     co_return sonuc;
   }
 
-  auto parcalar = std::make_shared<Kanal<GelenParca>>(ex, PARCA_KANALI_KAPASITESI);
+  auto parcalar = std::make_shared<ParcaKanali>(ex, PARCA_KANALI_KAPASITESI);
   AlmaDurumu d;
   d.host_surumu = el_sikisma->host_surumu;
   d.yazici = yazici;
@@ -327,7 +313,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   }
 
   // Kapanış: okuyucular kanaldan ve bağlantıdan kopar, host "bitti"yi görür.
-  parcalar->close();
+  parcalar->kapat();
   baglanti.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
   (void)co_await ob->kontrolu_bitir();
   co_return sonuc;

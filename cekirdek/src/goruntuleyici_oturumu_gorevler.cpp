@@ -56,7 +56,7 @@ std::optional<GelenParca> datagram_parcasi(std::span<const std::uint8_t> d) {
 }
 
 // Tek bir resim akışı: tür baytı, parça, kanala gönderim. Hatalar kimseye bildirilmez; akış düşer.
-Gorev<void> akisi_oku(AlmaAkisi akis, std::shared_ptr<Kanal<GelenParca>> kanal) {
+Gorev<void> akisi_oku(AlmaAkisi akis, std::shared_ptr<ParcaKanali> kanal) {
   std::array<std::uint8_t, 1> tur{};
   if (auto r = co_await tam_oku(akis, tur); !r) co_return;
   if (tur[0] == AKIS_DOSYA) {
@@ -74,11 +74,41 @@ Gorev<void> akisi_oku(AlmaAkisi akis, std::shared_ptr<Kanal<GelenParca>> kanal) 
     co_return;
   }
   GelenParca p = std::move(*parca);
-  auto [e] = co_await kanal->async_send(asio::error_code{}, std::move(p), sorunsuz);
-  (void)e;  // alma döngüsü gittiyse parça düşer
+  (void)co_await kanal->gonder(std::move(p));  // alma döngüsü gittiyse parça düşer
 }
 
 }  // namespace
+
+ParcaKanali::ParcaKanali(asio::any_io_executor ex, std::size_t kapasite)
+    : kapasite_(kapasite), alici_(ex), gondericiler_(ex, std::chrono::steady_clock::time_point::max()) {}
+
+Gorev<bool> ParcaKanali::gonder(GelenParca parca) {
+  // Uyandırma iptalle olur ve sürenin hiç dolmadığı bir zamanlayıcıda: her uyanan koşulu yeniden
+  // sınar, birbirini uyandırıp durmazlar.
+  while (!kapali_ && kuyruk_.size() >= kapasite_) (void)co_await gondericiler_.async_wait(sorunsuz);
+  if (kapali_) co_return false;
+  kuyruk_.push_back(std::move(parca));
+  alici_.cancel();
+  co_return true;
+}
+
+Gorev<std::optional<GelenParca>> ParcaKanali::al(std::chrono::nanoseconds sure) {
+  if (kuyruk_.empty() && !kapali_) {
+    alici_.expires_after(sure);
+    (void)co_await alici_.async_wait(sorunsuz);
+  }
+  if (kuyruk_.empty()) co_return std::nullopt;
+  GelenParca p = std::move(kuyruk_.front());
+  kuyruk_.pop_front();
+  gondericiler_.cancel();
+  co_return p;
+}
+
+void ParcaKanali::kapat() {
+  kapali_ = true;
+  alici_.cancel();
+  gondericiler_.cancel();
+}
 
 std::string kesilme_metni(const std::optional<KapanmaNedeni>& neden) {
   if (neden && neden->tur == KapanmaNedeni::Tur::Uygulama && neden->karsidan) {
@@ -161,7 +191,7 @@ Gorev<void> girdileri_yaz(Baglanti baglanti, std::shared_ptr<Kanal<GirdiOlayi>> 
   }
 }
 
-Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<Kanal<GelenParca>> kanal) {
+Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal) {
   for (;;) {
     auto gelenler = co_await baglanti.datagramlari_al(TOPLU_DATAGRAM);
     if (!gelenler) co_return;
@@ -169,13 +199,13 @@ Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<Kanal<GelenParca
       auto parca = datagram_parcasi(d);
       if (!parca) continue;
       GelenParca p = std::move(*parca);
-      auto [e] = co_await kanal->async_send(asio::error_code{}, std::move(p), sorunsuz);
-      (void)e;  // alma döngüsü gittiyse parça düşer, okuma bağlantı bitene dek sürer
+      // Alma döngüsü gittiyse parça düşer; okuma bağlantı bitene dek sürer.
+      (void)co_await kanal->gonder(std::move(p));
     }
   }
 }
 
-Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<Kanal<GelenParca>> kanal) {
+Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal) {
   auto ex = co_await asio::this_coro::executor;
   for (;;) {
     auto akis = co_await baglanti.tek_yonlu_kabul_et();

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,31 @@ struct GelenKare {
   std::uint32_t sira = 0;                 // kare numarası (karo güncellemelerinde bit 31 kurulu)
   std::uint32_t genislik = 0;
   std::uint32_t yukseklik = 0;
+};
+
+// Görüntü parçası kanalı: datagram ve resim akışı okuyucularından alma döngüsüne, sınırlı.
+// Oturumun bütün görevleri aynı strand'de yürüdüğünden kilit tutmaz: bütün işlemleri o strand'den
+// çağrılmalıdır. Alıcının süre sınırlı beklemesi bitince hiçbir değer kaybolmaz (değerler kuyruktan
+// yalnız eşzamanlı alınır).
+class ParcaKanali {
+ public:
+  ParcaKanali(asio::any_io_executor ex, std::size_t kapasite);
+  // Kanal doluysa yer açılana dek bekler. Kanal kapalıysa (ya da beklerken kapanırsa) parça düşer
+  // ve false döner.
+  Gorev<bool> gonder(GelenParca parca);
+  // Bekleyen bir parça varsa hemen verir; yoksa en çok `sure` bekler. Süre dolduysa ya da kanal
+  // kapandıysa boş.
+  Gorev<std::optional<GelenParca>> al(std::chrono::nanoseconds sure);
+  void kapat();
+  bool kapali() const { return kapali_; }
+  std::size_t bekleyen() const { return kuyruk_.size(); }
+
+ private:
+  std::deque<GelenParca> kuyruk_;
+  std::size_t kapasite_;
+  bool kapali_ = false;
+  asio::steady_timer alici_;        // alıcının süre sınırlı beklemesi; gönderim iptal ederek uyandırır
+  asio::steady_timer gondericiler_;  // süresi hiç dolmaz; alım iptal ederek yer bekleyenleri uyandırır
 };
 
 // Dosya aktarımının yükleme istekleri kanalı; türü aktarım kodundadır.
@@ -120,9 +146,9 @@ Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std
 // Girdi akışını açar (öncelik 10, tür baytı 0) ve kanalın olaylarını çerçeveler halinde yazar.
 Gorev<void> girdileri_yaz(Baglanti baglanti, std::shared_ptr<Kanal<GirdiOlayi>> kanal);
 // Datagramları okur ve görüntü parçası kanalına verir; bağlantı bitince biter.
-Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<Kanal<GelenParca>> kanal);
+Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal);
 // Hostun açtığı tek yönlü akışları kabul eder; her biri kendi görevinde okunur.
-Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<Kanal<GelenParca>> kanal);
+Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal);
 // Denetim akışını okur ve iletileri etiketlerine göre dağıtır.
 Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<Kanal<OturumMesaji>> gelen);
 

@@ -1,0 +1,49 @@
+// Görüntüleyicinin resim akışı okuyucusu, hostun akışa yazdığı rastgele baytlarla: çerçeveli
+// başlık, yük uzunluğu, yük. Okuyucu çökmemeli ve yük için gelen bayttan fazla bellek ayırmamalı
+// (duyurulan uzunluk tek başına ayırtmaz).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "cekirdek/goruntuleyici_oturumu.hpp"
+
+namespace {
+
+using namespace kestrova;
+
+class SabitOkuma final : public OkumaYarisi {
+ public:
+  explicit SabitOkuma(std::span<const std::uint8_t> v) : v_(v) {}
+  Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> t) override {
+    // Küçük parçalar: kısmi okumalar da sınansın.
+    const std::size_t n = std::min({t.size(), v_.size(), std::size_t{11}});
+    std::copy_n(v_.begin(), n, t.begin());
+    v_ = v_.subspan(n);
+    co_return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> v_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {
+  if (boy == 0) return 0;
+  const bool karo = veri[0] & 1;
+  auto akis = std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1));
+  asio::io_context io;
+  asio::co_spawn(
+      io,
+      [](std::shared_ptr<SabitOkuma> akis, bool karo, std::size_t boy) -> Gorev<void> {
+        auto p = co_await resim_parcasi_oku(*akis, karo);
+        if (!p) co_return;
+        if (p->veri.size() > boy || p->veri.size() > EN_BUYUK_KARE_YUKU) std::abort();
+        if (p->veri.capacity() > 2 * boy + (512u << 10)) std::abort();
+        if (p->karo != karo || p->datagramla) std::abort();
+      }(akis, karo, boy),
+      asio::detached);
+  io.run();
+  return 0;
+}
