@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "cekirdek/bellek_akisi.hpp"
 #include "cekirdek/goruntuleyici_oturumu.hpp"
 #include "cekirdek/karo.hpp"
+#include "cekirdek/kimlik.hpp"
 #include "cekirdek/kodlama.hpp"
 #include "cekirdek/yakalama.hpp"
 #include "ortak/bellek_baglanti.hpp"
@@ -226,7 +229,7 @@ struct Ortam {
       const OturumMesaji::HostKaniti hk{Baytlar(imza.begin(), imza.end())};
       (void)co_await test::ileti_gonder(*h.akis.yazma, hk);
     }
-    const OturumMesaji::Yanit kabul{true, std::nullopt, true, false, false};
+    const OturumMesaji::Yanit kabul{true, std::nullopt, true, dosya_izni, pano_izni};
     (void)co_await test::ileti_gonder(*h.akis.yazma, kabul);
     co_return h;
   }
@@ -236,6 +239,8 @@ struct Ortam {
   std::shared_ptr<OturumSunucusu> sunucu;
   Uc host;
   std::optional<std::uint16_t> hesap_surumu;
+  bool dosya_izni = false;
+  bool pano_izni = false;
   std::atomic<std::uint64_t> boyut{(std::uint64_t{1280} << 32) | 720};
   std::shared_ptr<std::atomic<std::uint32_t>> gecikme = std::make_shared<std::atomic<std::uint32_t>>(0);
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
@@ -648,6 +653,83 @@ TEST_F(GoruntuleyiciOturumu, HostKullanicisiKesinceKarsiTaraftanKesildiMetniyleB
   auto sonuc = calistir(o, io, s, o.girdi());
   ASSERT_TRUE(sonuc.hata);
   EXPECT_EQ(*sonuc.hata, "Bağlantı karşı taraftan kesildi");
+}
+
+TEST_F(GoruntuleyiciOturumu, PanoIkiYondeAkarHostunDosyasiAlinirKlasorIstegiYanitlanmaz) {
+  o.dosya_izni = true;
+  o.pano_izni = true;
+  auto pano = std::make_shared<BellekPanosu>();
+  const auto klasor = std::filesystem::path(::testing::TempDir()) / ("goruntuleyici-alma-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(klasor);
+  const std::string icerik = "merhaba dünya";
+  const Baytlar dosya(icerik.begin(), icerik.end());
+  std::optional<OturumMesaji::DosyaSonucu> sonuc_iletisi;
+  std::vector<OturumMesaji> gelenler;
+  std::optional<PanoIcerigi> uzaktan_gelen;
+  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    // Host panosu -> görüntüleyicinin panosu.
+    const OturumMesaji::Pano uzak{PanoIcerigi::Metin{"uzaktan"}};
+    (void)co_await test::ileti_gonder(*h.akis.yazma, uzak);
+    while (!(uzaktan_gelen = pano->pano_oku()) || *uzaktan_gelen != PanoIcerigi(PanoIcerigi::Metin{"uzaktan"})) {
+      t.expires_after(10ms);
+      co_await t.async_wait(asio::use_awaitable);
+    }
+    // Görüntüleyicinin yerel kopyalaması -> host.
+    pano->kopyala(PanoIcerigi::Metin{"yerelden"});
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return m.tur_mu<OturumMesaji::Pano>(); });
+
+    // Host bu bilgisayardan klasör ister: yanıt gelmez (aşağıda hiçbir KlasorListesi beklenmez).
+    const OturumMesaji::KlasorIste klasor_iste{"/"};
+    (void)co_await test::ileti_gonder(*h.akis.yazma, klasor_iste);
+
+    // Hostun bir dosyası: teklif, kabul, veri akışı, sonuç.
+    DosyaTeklifi teklif;
+    teklif.kimlik = 5;
+    teklif.aktarim = 0x1234;
+    teklif.adet = 1;
+    teklif.toplam = dosya.size();
+    teklif.ad = "not.txt";
+    teklif.boyut = dosya.size();
+    (void)co_await test::ileti_gonder(*h.akis.yazma, teklif);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return m.tur_mu<OturumMesaji::DosyaKabul>(); });
+    DosyaAkisBasligi ab;
+    ab.kimlik = 5;
+    ab.konum = 0;
+    Baytlar veri = uzunluklu(ikili_kodla(ab));
+    veri.insert(veri.end(), dosya.begin(), dosya.end());
+    const Bayt32 ozet = sha256_ozeti(dosya);
+    veri.insert(veri.end(), ozet.begin(), ozet.end());
+    co_await akis_gonder(h, 2, std::move(veri));
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return m.tur_mu<OturumMesaji::DosyaSonucu>(); });
+    co_await cagiran_birakir(o, h);
+    gelenler = h.gelenler;
+  };
+  auto g = o.girdi();
+  g.pano_erisimi = [pano] { return pano; };
+  g.alma_klasoru = klasor;
+  auto sonuc = calistir(o, io, s, std::move(g));
+  EXPECT_FALSE(sonuc.hata) << *sonuc.hata;
+
+  const auto panolar = turdekiler<OturumMesaji::Pano>(gelenler);
+  ASSERT_EQ(panolar.size(), 1u);
+  EXPECT_EQ(panolar[0].icerik, PanoIcerigi(PanoIcerigi::Metin{"yerelden"}));
+  const auto kabuller = turdekiler<OturumMesaji::DosyaKabul>(gelenler);
+  ASSERT_EQ(kabuller.size(), 1u);
+  EXPECT_EQ(kabuller[0].kimlik, 5u);
+  EXPECT_EQ(kabuller[0].konum, 0u);
+  const auto sonuclar = turdekiler<OturumMesaji::DosyaSonucu>(gelenler);
+  ASSERT_EQ(sonuclar.size(), 1u);
+  EXPECT_TRUE(sonuclar[0].basarili) << sonuclar[0].hata.value_or("");
+  EXPECT_TRUE(turdekiler<OturumMesaji::KlasorListesi>(gelenler).empty());
+  std::optional<std::filesystem::path> bulunan;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(klasor))
+    if (e.path().filename() == "not.txt") bulunan = e.path();
+  ASSERT_TRUE(bulunan);
+  std::ifstream f(*bulunan, std::ios::binary);
+  const std::string okunan((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(okunan, icerik);
+  std::filesystem::remove_all(klasor);
 }
 
 TEST(KesilmeMetni, HostunKapanisGerekcesindenSecilir) {

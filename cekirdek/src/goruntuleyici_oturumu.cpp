@@ -211,18 +211,46 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
   }
 }
 
-Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, Baglanti baglanti, std::shared_ptr<OkumaYarisi> okuma,
-                         std::shared_ptr<KontrolYazici> yazici, std::shared_ptr<ParcaKanali> parcalar) {
-  auto gecikme = g.gecikme_hucresi ? gecikme_bildir(baglanti, g.gecikme_hucresi) : bos_gorev();
-  auto okuyucu = dosya_mesajini_isle(std::move(okuma), g.gelen_kanali);
-  auto giden = g.giden_kanali ? giden_mesajlari_yaz(g.giden_kanali, yazici) : bos_gorev();
-  auto girdi = g.girdi_kanali ? girdileri_yaz(baglanti, g.girdi_kanali) : bos_gorev();
-  auto akislar = akislari_kabul_et(baglanti, parcalar);
-  auto datagramlar = datagramlari_oku(baglanti, parcalar);
+struct YanGorevGirdisi {
+  Baglanti baglanti;
+  std::shared_ptr<OkumaYarisi> okuma;
+  std::shared_ptr<KontrolYazici> yazici;
+  std::shared_ptr<ParcaKanali> parcalar;
+  std::shared_ptr<AktarimDurumu> aktarim;
+  std::shared_ptr<PanoKanali> yerel_pano;
+  bool dosya_izni = false;
+};
+
+Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGirdisi& y) {
+  auto gecikme = g.gecikme_hucresi ? gecikme_bildir(y.baglanti, g.gecikme_hucresi) : bos_gorev();
+  auto yuklemeler = g.yukleme_kanali ? yukleme_isteklerini_isle(g.yukleme_kanali, y.aktarim) : bos_gorev();
+  auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali);
+  auto pano = pano_gonder(y.yerel_pano, y.aktarim, y.dosya_izni);
+  auto giden = g.giden_kanali ? giden_mesajlari_yaz(g.giden_kanali, y.yazici) : bos_gorev();
+  auto girdi = g.girdi_kanali ? girdileri_yaz(y.baglanti, g.girdi_kanali) : bos_gorev();
+  auto akislar = akislari_kabul_et(y.baglanti, y.parcalar, y.aktarim);
+  auto datagramlar = datagramlari_oku(y.baglanti, y.parcalar);
   // Görevler tek tek bitebilir; grup, alma döngüsü bitip onu iptal edene dek sürer.
   auto bekle = sonsuz_bekle();
-  co_await (std::move(gecikme) && std::move(okuyucu) && std::move(giden) && std::move(girdi) &&
-            std::move(akislar) && std::move(datagramlar) && std::move(bekle));
+  co_await (std::move(gecikme) && std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
+            std::move(giden) && std::move(girdi) && std::move(akislar) && std::move(datagramlar) &&
+            std::move(bekle));
+}
+
+// Pano işçisini durdurur ve aktarımı bitirir. Pano kanalı ile paylaşılan ilerleme kaydı oturumdan
+// uzun yaşayabilir (işçi iş parçacığı, pencere): içlerindeki uyandırıcılar oturumun yürütücüsünü
+// tutar, o yürütücü yok olduktan sonra çağrılmasınlar ve orada yıkılmasınlar diye önce sökülür.
+void aktarimi_bitir(PanoOturumu& pano, AktarimDurumu& aktarim) {
+  if (pano.yerel_degisiklikler) pano.yerel_degisiklikler->uyandirici_kur(nullptr);
+  if (aktarim.ilerleme) aktarim.ilerleme->istek.uyandirici_kur(nullptr);
+  pano.bitir();
+  aktarim.bitti = true;
+}
+
+// Görüntüleyicide dosya işleri bu süreçte, hemen çalışır.
+Bos hemen_calistir(const std::function<void()>& is) {
+  is();
+  return Bos{};
 }
 
 Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp) {
@@ -288,6 +316,37 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
     }
   }
 
+  // Pano: host izin verdiyse ve bir pano erişimi varsa işçi çalışır. İşçi başlatılamazsa oturum
+  // panosuz sürer (satırı standart hataya).
+  const BaglantiBilgisi& bilgi = el_sikisma->bilgi;
+  PanoOturumu pano;
+  {
+    std::shared_ptr<PanoErisimi> erisim = g.pano_erisimi ? g.pano_erisimi() : nullptr;
+    auto kurulan_pano = pano_iscisi_baslat(std::move(erisim), bilgi.pano_izni);
+    if (kurulan_pano)
+      pano = std::move(*kurulan_pano);
+    else
+      std::fputs(fmt::format("pano başlatılamadı: {}\n", kurulan_pano.hata().zincir()).c_str(), stderr);
+  }
+  AktarimKurulumu kurulum;
+  kurulum.ex = ex;
+  kurulum.baglanti = baglanti;
+  kurulum.yazici = [yazici](OturumMesaji m) { return yazici->yaz(m); };
+  kurulum.taraf = AktarimTarafi::Goruntuleyici;
+  if (bilgi.dosya_izni) kurulum.alma_klasoru = g.alma_klasoru;
+  kurulum.tasima_klasoru = g.tasima_klasoru;
+  kurulum.calistirici = hemen_calistir;
+  kurulum.dosya_izni = bilgi.dosya_izni;
+  kurulum.olaylar = pano.gelenler;
+  kurulum.ilerleme = g.ilerleme;
+  auto aktarim = aktarim_durumu_kur(std::move(kurulum));
+  // Oturum nasıl biterse bitsin (dışarıdan iptal dahil) pano işçisi durur, aktarım biter.
+  struct AktarimBitirici {
+    PanoOturumu& pano;
+    std::shared_ptr<AktarimDurumu> aktarim;
+    ~AktarimBitirici() { aktarimi_bitir(pano, *aktarim); }
+  } aktarim_bitirici{pano, aktarim};
+
   auto cozucu = cozucu_kur();
   if (!cozucu) {
     baglanti.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
@@ -308,11 +367,14 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
 
   {
     auto alma = alma_dongusu(baglanti, d, sonuc);
-    auto yanlar = yan_gorevler(g, baglanti, el_sikisma->akis.okuma, yazici, parcalar);
+    YanGorevGirdisi y{baglanti, el_sikisma->akis.okuma, yazici, parcalar, aktarim, pano.yerel_degisiklikler,
+                      bilgi.dosya_izni};
+    auto yanlar = yan_gorevler(g, y);
     (void)co_await (std::move(alma) || std::move(yanlar));
   }
 
-  // Kapanış: okuyucular kanaldan ve bağlantıdan kopar, host "bitti"yi görür.
+  // Kapanış: pano işçisi durur, okuyucular kanaldan ve bağlantıdan kopar, host "bitti"yi görür.
+  aktarimi_bitir(pano, *aktarim);
   parcalar->kapat();
   baglanti.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
   (void)co_await ob->kontrolu_bitir();

@@ -56,12 +56,14 @@ std::optional<GelenParca> datagram_parcasi(std::span<const std::uint8_t> d) {
 }
 
 // Tek bir resim akışı: tür baytı, parça, kanala gönderim. Hatalar kimseye bildirilmez; akış düşer.
-Gorev<void> akisi_oku(AlmaAkisi akis, std::shared_ptr<ParcaKanali> kanal) {
+Gorev<void> akisi_oku(AlmaAkisi akis, std::shared_ptr<ParcaKanali> kanal, std::shared_ptr<AktarimDurumu> aktarim) {
   std::array<std::uint8_t, 1> tur{};
   if (auto r = co_await tam_oku(akis, tur); !r) co_return;
   if (tur[0] == AKIS_DOSYA) {
-    // Dosya verisi bu oturumda henüz alınmıyor: akış okunmadan bırakılır.
-    akis.durdur(0);
+    if (aktarim)
+      dosya_alimini_baslat(std::move(akis), std::move(aktarim));
+    else
+      akis.durdur(0);
     co_return;
   }
   if (tur[0] != AKIS_H264 && tur[0] != AKIS_KARO) {
@@ -205,24 +207,26 @@ Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<ParcaKanali> kan
   }
 }
 
-Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal) {
+Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal,
+                              std::shared_ptr<AktarimDurumu> aktarim) {
   auto ex = co_await asio::this_coro::executor;
   for (;;) {
     auto akis = co_await baglanti.tek_yonlu_kabul_et();
     if (!akis) co_return;
     // Her akış kendi görevinde okunur: tür baytını göndermeyen bir akış ötekileri bekletmez.
     // Okuyucular bağlantı ya da kanal kapanınca biter.
-    asio::co_spawn(ex, akisi_oku(std::move(*akis), kanal), asio::detached);
+    asio::co_spawn(ex, akisi_oku(std::move(*akis), kanal, aktarim), asio::detached);
   }
 }
 
-Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<Kanal<OturumMesaji>> gelen) {
+Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<AktarimDurumu> aktarim,
+                                std::shared_ptr<Kanal<OturumMesaji>> gelen) {
   for (;;) {
     auto ileti = co_await oturum_ic::ileti_oku(*okuma);
     if (!ileti) co_return;
     switch (ileti->etiket()) {
-      // Pano ve dosya aktarımı iletileri: bu iletilerin işleyicileri aktarım kodundadır; o kod
-      // bağlanana dek düşerler (pencereye ham halleriyle gitmezler).
+      // Pano ve dosya aktarımı iletileri aktarım durumunun işleyicilerine gider; iletiler sırayla,
+      // biri bitmeden öteki okunmadan işlenir.
       case OturumMesaji::etiketi<OturumMesaji::Pano>:
       case OturumMesaji::etiketi<OturumMesaji::DosyaTeklifi>:
       case OturumMesaji::etiketi<OturumMesaji::DosyaKabul>:
@@ -230,6 +234,10 @@ Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_
       case OturumMesaji::etiketi<OturumMesaji::DosyaSonucu>:
       case OturumMesaji::etiketi<OturumMesaji::AktarimOzeti>:
       case OturumMesaji::etiketi<OturumMesaji::AktarimBitti>:
+        if (aktarim) {
+          OturumMesaji m = std::move(*ileti);
+          (void)co_await goruntuleyici_aktarim_mesaji(aktarim, std::move(m));
+        }
         break;
       // Hostun bu bilgisayardan klasör listesi ya da dosya istemesi: görüntüleyici kendi
       // dosyalarını hiçbir zaman hosta sunmaz, istekler yanıtsız düşer.
@@ -244,6 +252,14 @@ Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_
         }
         break;
     }
+  }
+}
+
+Gorev<void> yukleme_isteklerini_isle(std::shared_ptr<Kanal<YuklemeIstegi>> kanal, std::shared_ptr<AktarimDurumu> aktarim) {
+  for (;;) {
+    auto [e, istek] = co_await kanal->async_receive(sorunsuz);
+    if (e) co_return;
+    co_await yukleme_istegini_isle(aktarim, std::move(istek));
   }
 }
 

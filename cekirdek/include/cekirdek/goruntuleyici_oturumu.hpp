@@ -23,6 +23,7 @@
 
 #include <asio/experimental/concurrent_channel.hpp>
 
+#include "cekirdek/aktarim.hpp"
 #include "cekirdek/asenkron.hpp"
 #include "cekirdek/hata.hpp"
 #include "cekirdek/imza.hpp"
@@ -72,9 +73,6 @@ class ParcaKanali {
   asio::steady_timer gondericiler_;  // süresi hiç dolmaz; alım iptal ederek yer bekleyenleri uyandırır
 };
 
-// Dosya aktarımının yükleme istekleri kanalı; türü aktarım kodundadır.
-struct YuklemeKanali;
-
 // Bir denemenin girdileri; hepsi oturum boyunca oturumundur. Boş bırakılan isteğe bağlılar
 // kullanılmaz.
 struct GoruntuleyiciOturumGirdisi {
@@ -102,12 +100,16 @@ struct GoruntuleyiciOturumGirdisi {
   // Oturumun kendisinin işlemediği host iletileri ve onay beklenirken OnayBekleniyor.
   std::shared_ptr<Kanal<OturumMesaji>> gelen_kanali;
 
-  // Pano ve dosya aktarımının girdileri (aktarım kodu bağlanınca kullanılır).
+  // Pano: sistem panosuna erişimi kuran işlev (host izin verirse pano işçisi onunla çalışır).
   std::function<std::shared_ptr<PanoErisimi>()> pano_erisimi;
+  // Alınan dosyaların klasörü (yalnız host dosya izni verdiyse kullanılır).
   std::optional<std::filesystem::path> alma_klasoru;
+  // Dosya yöneticisinden istenen aktarımların sonunda taşındığı klasör.
   std::optional<std::filesystem::path> tasima_klasoru;
+  // Pencereyle paylaşılan aktarım ilerlemesi; yoksa yenisi kurulur.
   std::shared_ptr<AktarimIlerlemesi> ilerleme;
-  std::shared_ptr<YuklemeKanali> yukleme_kanali;
+  // Hosta gönderilecek yerel dosyalar.
+  std::shared_ptr<Kanal<YuklemeIstegi>> yukleme_kanali;
 
   // Pencerenin boyutu: üst 32 bit genişlik, alt 32 bit yükseklik; pencere açılana dek 0.
   const std::atomic<std::uint64_t>* boyut_kaynagi = nullptr;
@@ -147,9 +149,16 @@ Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std
 Gorev<void> girdileri_yaz(Baglanti baglanti, std::shared_ptr<Kanal<GirdiOlayi>> kanal);
 // Datagramları okur ve görüntü parçası kanalına verir; bağlantı bitince biter.
 Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal);
-// Hostun açtığı tek yönlü akışları kabul eder; her biri kendi görevinde okunur.
-Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal);
-// Denetim akışını okur ve iletileri etiketlerine göre dağıtır.
-Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<Kanal<OturumMesaji>> gelen);
+// Hostun açtığı tek yönlü akışları kabul eder; her biri kendi görevinde okunur. Dosya verisi
+// akışları `aktarim`a gider (yoksa düşer).
+Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal,
+                              std::shared_ptr<AktarimDurumu> aktarim = nullptr);
+// Denetim akışını okur ve iletileri etiketlerine göre dağıtır: pano ve aktarım iletileri
+// `aktarim`a (yoksa düşer), hostun bu bilgisayardan klasör ya da dosya istemesi hiçbir zaman
+// yanıtlanmaz, ötekiler `gelen`e.
+Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<AktarimDurumu> aktarim,
+                                std::shared_ptr<Kanal<OturumMesaji>> gelen);
+// Yükleme isteklerini geliş sırasıyla hosta teklif eder; kanal kapanınca biter.
+Gorev<void> yukleme_isteklerini_isle(std::shared_ptr<Kanal<YuklemeIstegi>> kanal, std::shared_ptr<AktarimDurumu> aktarim);
 
 }  // namespace kestrova
