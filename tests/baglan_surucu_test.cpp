@@ -79,7 +79,7 @@ struct Duzen {
   int yol_cagrisi = 0;
   std::vector<std::vector<GirdiOlayi>> alinan_girdiler;
   std::vector<std::vector<OturumMesaji>> alinan_iletiler;
-  std::vector<std::vector<YuklemeIstegi>> alinan_yuklemeler;
+  std::vector<std::vector<PencereYuklemesi>> alinan_yuklemeler;
   std::shared_ptr<AsenkronKanal<int>> devam = std::make_shared<AsenkronKanal<int>>();
   int calisan_oturum = 0;
   bool bitti = false;
@@ -87,7 +87,7 @@ struct Duzen {
   std::shared_ptr<AnindaSaat> saat = std::make_shared<AnindaSaat>();
   std::shared_ptr<AsenkronKanal<GirdiOlayi>> girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(256);
   std::shared_ptr<AsenkronKanal<PencereIstegi>> istekler = std::make_shared<AsenkronKanal<PencereIstegi>>();
-  std::shared_ptr<AsenkronKanal<YuklemeIstegi>> yuklemeler = std::make_shared<AsenkronKanal<YuklemeIstegi>>();
+  std::shared_ptr<AsenkronKanal<PencereYuklemesi>> yuklemeler = std::make_shared<AsenkronKanal<PencereYuklemesi>>();
 
   SahteDeneme siradaki_() {
     if (denemeler.empty()) return varsayilan;
@@ -153,7 +153,7 @@ struct Duzen {
       if (d.test_bekler) (void)co_await devam->al();
       alinan_girdiler.push_back(std::move(girdiler));
       alinan_iletiler.push_back(std::move(iletiler));
-      std::vector<YuklemeIstegi> yuk;
+      std::vector<PencereYuklemesi> yuk;
       while (auto y = istek.kanallar.yukleme->hemen_al()) yuk.push_back(*y);
       alinan_yuklemeler.push_back(std::move(yuk));
       if (d.son) co_return basarisiz(Hata(*d.son));

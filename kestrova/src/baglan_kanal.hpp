@@ -184,9 +184,10 @@ struct CalisanGorev {
 
 inline std::shared_ptr<CalisanGorev> gorev_baslat(const asio::any_io_executor& ex, Gorev<void> g) {
   auto c = std::make_shared<CalisanGorev>();
-  auto bitis = c->bitis;
+  // Tamamlanma işleyicisi nesneyi görev bitene dek yaşatır: iptal sinyali, ona bağlı işlem
+  // sürerken yok olmamalı.
   asio::co_spawn(ex, std::move(g),
-                 asio::bind_cancellation_slot(c->iptal.slot(), [bitis](const std::exception_ptr&) { bitis->kapat(); }));
+                 asio::bind_cancellation_slot(c->iptal.slot(), [c](const std::exception_ptr&) { c->bitis->kapat(); }));
   return c;
 }
 

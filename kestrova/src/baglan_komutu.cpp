@@ -72,7 +72,7 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
 
   auto girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(256);
   auto istekler = std::make_shared<AsenkronKanal<PencereIstegi>>();
-  auto yuklemeler = std::make_shared<AsenkronKanal<YuklemeIstegi>>();
+  auto yuklemeler = std::make_shared<AsenkronKanal<PencereYuklemesi>>();
   auto kareler = std::make_shared<AsenkronKanal<Resim>>(2);
   auto aktarim = std::make_shared<AktarimPaylasimi>();
   auto gecikme = std::make_shared<std::atomic<std::uint32_t>>(0);

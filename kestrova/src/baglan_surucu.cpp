@@ -103,9 +103,9 @@ void girdileri_topla(GirdiTasimasi& gt, AsenkronKanal<GirdiOlayi>& hedef, Asenkr
   }
 }
 
-Gorev<void> yuklemeleri_aktar(std::shared_ptr<AsenkronKanal<YuklemeIstegi>> kaynak,
-                              std::shared_ptr<Tasima<YuklemeIstegi>> t,
-                              std::shared_ptr<AsenkronKanal<YuklemeIstegi>> hedef) {
+Gorev<void> yuklemeleri_aktar(std::shared_ptr<AsenkronKanal<PencereYuklemesi>> kaynak,
+                              std::shared_ptr<Tasima<PencereYuklemesi>> t,
+                              std::shared_ptr<AsenkronKanal<PencereYuklemesi>> hedef) {
   for (;;) {
     const bool var = co_await sonrakini_al(*t, *kaynak);
     if (!var) co_return;
@@ -227,7 +227,7 @@ struct Surucu {
   asio::any_io_executor ex;
   std::shared_ptr<Saat> saat;
   std::shared_ptr<GirdiTasimasi> girdi_tasima = std::make_shared<GirdiTasimasi>();
-  std::shared_ptr<Tasima<YuklemeIstegi>> yukleme_tasima = std::make_shared<Tasima<YuklemeIstegi>>();
+  std::shared_ptr<Tasima<PencereYuklemesi>> yukleme_tasima = std::make_shared<Tasima<PencereYuklemesi>>();
   std::shared_ptr<Tasima<OturumMesaji>> istek_tasima = std::make_shared<Tasima<OturumMesaji>>();
   std::shared_ptr<std::atomic<bool>> hizmette = std::make_shared<std::atomic<bool>>(false);
 
@@ -328,11 +328,10 @@ Gorev<void> surucuyu_yurut(Surucu s) {
     auto kabul = d.k.kabul;
     auto oturum = std::make_shared<CalisanGorev>();
     {
-      auto bitis = oturum->bitis;
       asio::co_spawn(s.ex, oturumu_yurut(s.g.oturum, std::move(istek), son),
-                     asio::bind_cancellation_slot(oturum->iptal.slot(), [bitis, kabul](const std::exception_ptr&) {
+                     asio::bind_cancellation_slot(oturum->iptal.slot(), [oturum, kabul](const std::exception_ptr&) {
                        kabul->kapat();  // raporu bekleyen, raporsuz bitişi görür
-                       bitis->kapat();
+                       oturum->bitis->kapat();
                      }));
     }
 

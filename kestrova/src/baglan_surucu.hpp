@@ -71,7 +71,7 @@ using PencereIstegi =
     std::variant<pencere_istegi::Yetki, pencere_istegi::Bitir, pencere_istegi::Ekran, pencere_istegi::CtrlAltDel,
                  pencere_istegi::DosyalariIste, pencere_istegi::KlasorAc, pencere_istegi::Indir,
                  pencere_istegi::Yukle>;
-using YuklemeIstegi = pencere_istegi::Yukle;
+using PencereYuklemesi = pencere_istegi::Yukle;
 
 // Pencerenin oturum komutunun istek karşılığı. (Pencerenin "kare iste" komutu bir anahtar kare
 // isteğidir ve isteğin kendisi olarak değil, doğrudan ileti olarak gider: yok döner.)
@@ -98,7 +98,7 @@ struct DenemeKanallari {
   std::shared_ptr<AsenkronKanal<GirdiOlayi>> girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(256);
   std::shared_ptr<AsenkronKanal<OturumMesaji>> giden = std::make_shared<AsenkronKanal<OturumMesaji>>(8);
   std::shared_ptr<AsenkronKanal<OturumMesaji>> gelen = std::make_shared<AsenkronKanal<OturumMesaji>>();
-  std::shared_ptr<AsenkronKanal<YuklemeIstegi>> yukleme = std::make_shared<AsenkronKanal<YuklemeIstegi>>();
+  std::shared_ptr<AsenkronKanal<PencereYuklemesi>> yukleme = std::make_shared<AsenkronKanal<PencereYuklemesi>>();
 };
 
 struct OturumIstegi {
@@ -140,7 +140,7 @@ struct SurucuGirdisi {
   // Pencerenin süreç boyu kanalları.
   std::shared_ptr<AsenkronKanal<GirdiOlayi>> pencere_girdisi;
   std::shared_ptr<AsenkronKanal<PencereIstegi>> pencere_istekleri;
-  std::shared_ptr<AsenkronKanal<YuklemeIstegi>> yukleme_kuyrugu;
+  std::shared_ptr<AsenkronKanal<PencereYuklemesi>> yukleme_kuyrugu;
   // "Dosyaları iste": aktarım ilerlemesinin istek işaretini kaldırır.
   std::function<void()> dosya_istegi;
 

@@ -65,16 +65,15 @@ Gorev<void> oturumu_yurut(SinaOturumIslevi oturum, SinaOturumIstegi istek, std::
 std::shared_ptr<CalisanGorev> oturumu_baslat(const Istemci& c, const SinaOturumIstegi& istek,
                                              std::shared_ptr<OturumSonu> son) {
   auto o = std::make_shared<CalisanGorev>();
-  auto bitis = o->bitis;
   auto kabul = istek.kabul;
   auto girdi = istek.girdi;
   auto giden = istek.giden;
   asio::co_spawn(c.ex, oturumu_yurut(c.g.oturum, istek, son),
-                 asio::bind_cancellation_slot(o->iptal.slot(), [=](const std::exception_ptr&) {
+                 asio::bind_cancellation_slot(o->iptal.slot(), [o, kabul, girdi, giden](const std::exception_ptr&) {
                    kabul->kapat();
                    girdi->kapat();
                    if (giden) giden->kapat();
-                   bitis->kapat();
+                   o->bitis->kapat();
                  }));
   return o;
 }
