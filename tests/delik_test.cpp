@@ -83,7 +83,7 @@ TEST(Delik, KatilmaOnayiGelmezse) {
     sa.onay = onay;
     SinyalSunucusu s(sa);
     DelikAyari a;
-    a.sureler.katilma = 300ms;
+    a.sureler.katilma = 1s;
     auto r = test::gorev_calistir([&]() -> Gorev<Ozet> {
       const SoketAdresi adres = udp_adresi_of(s);
       auto d = co_await delik_ac(adres, 42, false, a);

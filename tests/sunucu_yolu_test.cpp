@@ -2,6 +2,8 @@
 // oturum. Host gerçekten kaydolur; sunucu geri döngüdeki sınama sunucusudur.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "cekirdek/hedef.hpp"
 #include "cekirdek/kimlik.hpp"
 #include "cekirdek/sinyal_ag.hpp"
@@ -60,6 +62,13 @@ Sonuclar bulus_ve_baglan(SinyalSunucusu& sunucu, test::HostOrtami& h, HedefAyari
   return s;
 }
 
+// Sunucu, istemcinin kapatışını kendi iş parçacığında kaydeder: kayıt düşene dek (en çok 20 s) bekle.
+std::vector<std::string> kapanislar(const SinyalSunucusu& sunucu, std::size_t en_az) {
+  for (int i = 0; i < 2000 && sunucu.gozlem().kapanis_nedenleri.size() < en_az; ++i)
+    std::this_thread::sleep_for(10ms);
+  return sunucu.gozlem().kapanis_nedenleri;
+}
+
 void oturum_kabul_edildi(const Sonuclar& s) {
   ASSERT_TRUE(s.izleyici.el_sikisma) << s.izleyici.el_sikisma.hata().zincir();
   EXPECT_EQ(s.izleyici.el_sikisma->bilgi.numara, NUMARA);
@@ -81,7 +90,7 @@ TEST(SunucuYolu, GercekKarsiAdresleDogrudanYol) {
   EXPECT_EQ(g.satirlar[0], "Sunucu üzerinden bulundu: host-pc · Doğrudan (" + adres_metni(s.ulasim->adres) + ")");
   oturum_kabul_edildi(s);
   const auto go = sunucu.gozlem();
-  EXPECT_EQ(go.kapanis_nedenleri, std::vector<std::string>{"tamam"});
+  EXPECT_EQ(kapanislar(sunucu, 1), std::vector<std::string>{"tamam"});
   EXPECT_GE(go.katilma_host, 1u);
   EXPECT_GE(go.katilma_izleyici, 1u);
   EXPECT_TRUE(h.hata_satirlari().empty());
@@ -154,7 +163,7 @@ TEST(SunucuYolu, YokVeBeklenmeyenYanitlar) {
   });
   ASSERT_FALSE(sonuc);
   EXPECT_EQ(sonuc.hata().mesaj, "987 654 321 şu an çevrimdışı");
-  EXPECT_EQ(sunucu.gozlem().kapanis_nedenleri, std::vector<std::string>{"tamam"});
+  EXPECT_EQ(kapanislar(sunucu, 1), std::vector<std::string>{"tamam"});
 }
 
 TEST(SunucuYolu, SunucuYanitlamazsaVeUlasilamazsa) {
@@ -165,8 +174,7 @@ TEST(SunucuYolu, SunucuYanitlamazsaVeUlasilamazsa) {
   asio::ip::udp::socket bos(io, SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
   Gozlenen g;
   auto ayar = g.ayar();
-  ayar.yanit_siniri = 100ms;
-  ayar.baglanti_siniri = 100ms;
+  ayar.yanit_siniri = 200ms;
   auto yanitsiz = test::sonuc_calistir([&]() -> Gorev<Sonuc<Ulasim>> {
     const std::optional<std::string> adres = sunucu.adres();
     const std::string hedef = "987654321";
@@ -175,6 +183,7 @@ TEST(SunucuYolu, SunucuYanitlamazsaVeUlasilamazsa) {
   ASSERT_FALSE(yanitsiz);
   EXPECT_EQ(yanitsiz.hata().mesaj, "sunucu yanıt vermedi");
 
+  ayar.baglanti_siniri = 200ms;
   auto ulasilamaz = test::sonuc_calistir([&]() -> Gorev<Sonuc<Ulasim>> {
     const std::optional<std::string> adres = adres_metni(bos.local_endpoint());
     const std::string hedef = "987654321";
@@ -247,6 +256,29 @@ TEST(SunucuYolu, IkinciIzleyiciMesgulYanitiAlir) {
   ASSERT_FALSE(ikinci.el_sikisma);
   EXPECT_NE(ikinci.el_sikisma.hata().zincir().find("Bu bilgisayara şu an başka biri bağlı"), std::string::npos)
       << ikinci.el_sikisma.hata().zincir();
+}
+
+TEST(SunucuYolu, CevrimiciSorgusuSirayla) {
+  SinyalSunucusu sunucu(sabit_numarali());
+  test::HostOrtami h;
+  Sonuc<std::vector<bool>> durumlar = Hata("çalışmadı"), bos = Hata("çalışmadı");
+  test::gorev_calistir([&]() -> Gorev<int> {
+    h.kaydol(co_await asio::this_coro::executor, sunucu.adres(), h.ayar());
+    EXPECT_TRUE(co_await h.durum_bekle([](const auto& d) { return d && d->ulasilabilir; }));
+    const std::string adres = sunucu.adres();
+    const std::vector<std::uint32_t> numaralar{5, NUMARA, 6};
+    const HedefAyari ayar;
+    durumlar = co_await cevrimici_sor(adres, numaralar, ayar);
+    const std::vector<std::uint32_t> hic;
+    bos = co_await cevrimici_sor(adres, hic, ayar);
+    co_await h.durdur();
+    co_return 0;
+  });
+  ASSERT_TRUE(durumlar) << durumlar.hata().zincir();
+  EXPECT_EQ(*durumlar, (std::vector<bool>{false, true, false}));
+  ASSERT_TRUE(bos) << bos.hata().zincir();
+  EXPECT_TRUE(bos->empty());
+  EXPECT_EQ(kapanislar(sunucu, 2), (std::vector<std::string>{"tamam", "tamam"}));
 }
 
 TEST(SunucuYolu, IzleyiciGelmezseAktariciHatasi) {

@@ -80,25 +80,59 @@ bool yerel_kesif_acik_mi(const HedefAyari& ayar) {
   return std::getenv("KESTROVA_YEREL_YOK") == nullptr;
 }
 
-Gorev<Sonuc<SunucuBulgusu>> sunucuda_bul(std::string sunucu_adresi, std::uint32_t numara, HedefAyari ayar) {
+namespace {
+
+struct SunucuYaniti {
+  SoketAdresi sunucu;
+  SinyalMesaji yanit;
+};
+
+// Tek soruluk sinyal bağlantısı: çöz, bağlan (sınırlı), soruyu gönder, bir yanıt oku (sınırlı),
+// yanıt ne olursa olsun bağlantıyı "tamam" ile kapat.
+Gorev<Sonuc<SunucuYaniti>> tek_soru(std::string sunucu_adresi, SinyalMesaji soru, HedefAyari ayar) {
   auto sunucu = co_await sunucu_adresi_cozumle(std::move(sunucu_adresi), ayar.ad_cozucu);
   if (!sunucu) co_return basarisiz(std::move(sunucu).hata());
   const std::string ulasilamadi(metin::SUNUCUYA_ULASILAMADI);
   auto baglanti = co_await sinyal_baglan(*sunucu, ayar.baglanti_siniri, ulasilamadi, ayar.uc_secenekleri);
   if (!baglanti) co_return basarisiz(std::move(baglanti).hata());
   auto& b = **baglanti;
-  const SinyalMesaji bul{SinyalMesaji::Bul{numara}};
-  auto yazildi = co_await sinyal_mesaji_yaz(b.akis.gonderme, bul);
+  auto yazildi = co_await sinyal_mesaji_yaz(b.akis.gonderme, soru);
   if (!yazildi) co_return basarisiz(std::move(yazildi).hata());
   const std::string yanitsiz(metin::SUNUCU_YANIT_VERMEDI);
   auto yanit = co_await sinyal_yaniti_bekle(b, ayar.yanit_siniri, yanitsiz);
   b.kapat(SINYAL_KAPANIS_KODU, SINYAL_KAPANIS_NEDENI);
   if (!yanit) co_return basarisiz(std::move(yanit).hata());
-  const SinyalMesaji& m = *yanit;
-  if (const auto* bulundu = m.al<SinyalMesaji::Bulundu>()) co_return SunucuBulgusu{*sunucu, *bulundu};
+  co_return SunucuYaniti{*sunucu, std::move(*yanit)};
+}
+
+Hata beklenmeyen_yanit(const SinyalMesaji& m) {
+  return Hata(fmt::format("beklenmeyen yanıt: {}", sinyal_mesaji_goster(m)));
+}
+
+}  // namespace
+
+Gorev<Sonuc<SunucuBulgusu>> sunucuda_bul(std::string sunucu_adresi, std::uint32_t numara, HedefAyari ayar) {
+  const SinyalMesaji bul{SinyalMesaji::Bul{numara}};
+  auto y = co_await tek_soru(std::move(sunucu_adresi), bul, ayar);
+  if (!y) co_return basarisiz(std::move(y).hata());
+  const SinyalMesaji& m = y->yanit;
+  if (const auto* bulundu = m.al<SinyalMesaji::Bulundu>()) co_return SunucuBulgusu{y->sunucu, *bulundu};
   if (const auto* yok = m.al<SinyalMesaji::Yok>()) co_return basarisiz(Hata(yok->metin));
   if (const auto* hata = m.al<SinyalMesaji::Hata>()) co_return basarisiz(Hata(hata->metin));
-  co_return basarisiz(Hata(fmt::format("beklenmeyen yanıt: {}", sinyal_mesaji_goster(m))));
+  co_return basarisiz(beklenmeyen_yanit(m));
+}
+
+Gorev<Sonuc<std::vector<bool>>> cevrimici_sor(std::string sunucu_adresi, std::vector<std::uint32_t> numaralar,
+                                             HedefAyari ayar) {
+  const std::size_t sayi = numaralar.size();
+  const SinyalMesaji durum{SinyalMesaji::Durum{std::move(numaralar)}};
+  auto y = co_await tek_soru(std::move(sunucu_adresi), durum, ayar);
+  if (!y) co_return basarisiz(std::move(y).hata());
+  const SinyalMesaji& m = y->yanit;
+  // Bayraklar sorulan numaralarla sırayla eşleşir; sayısı tutmayan yanıt eşleştirilemez.
+  if (const auto* d = m.al<SinyalMesaji::Durumlar>(); d && d->bayraklar.size() == sayi) co_return d->bayraklar;
+  if (const auto* hata = m.al<SinyalMesaji::Hata>()) co_return basarisiz(Hata(hata->metin));
+  co_return basarisiz(beklenmeyen_yanit(m));
 }
 
 Gorev<Sonuc<Ulasim>> hedefe_ulas(std::optional<std::string> sunucu_adresi, std::string hedef, HedefAyari ayar) {

@@ -31,16 +31,44 @@ void aktarici_hatasi(const KayitAyari& ayar, const std::string& hata) {
   std::fprintf(stderr, "%s\n", satir.c_str());
 }
 
+Gorev<std::string> kayitli_kal(SinyalBaglantisi& b, SoketAdresi sunucu_adresi, std::shared_ptr<OturumSunucusu> host,
+                               std::shared_ptr<InternetHucresi> internet, KayitAyari ayar);
+
 // Bir kayıt denemesi: bağlanır, kaydolur, kayıt sürdükçe belirteçleri dinler. Her durumda denemeyi
 // bitiren hatanın metnini verir.
-Gorev<std::string> kayit_denemesi(std::string sunucu_adresi, std::shared_ptr<OturumSunucusu> host,
+struct DenemeSonu {
+  std::string hata;
+  bool iptal = false;  // görev iptal edildi: yeniden denenmez
+};
+
+Gorev<DenemeSonu> kayit_denemesi(std::string sunucu_adresi, std::shared_ptr<OturumSunucusu> host,
                                   std::shared_ptr<InternetHucresi> internet, KayitAyari ayar) {
   auto sunucu = co_await sunucu_adresi_cozumle(sunucu_adresi, ayar.ad_cozucu);
-  if (!sunucu) co_return sunucu.hata().zincir();
+  if (!sunucu) co_return DenemeSonu{sunucu.hata().zincir()};
   const std::string ulasilamadi(metin::KAYIT_SUNUCUYA_ULASILAMADI);
   auto baglanti = co_await sinyal_baglan(*sunucu, ayar.baglanti_siniri, ulasilamadi, ayar.uc_secenekleri);
-  if (!baglanti) co_return baglanti.hata().zincir();
-  auto& b = **baglanti;
+  if (!baglanti) co_return DenemeSonu{baglanti.hata().zincir()};
+  auto kayitli = kayitli_kal(**baglanti, *sunucu, host, internet, ayar);
+  std::string hata;
+  std::exception_ptr istisna;
+  try {
+    hata = co_await std::move(kayitli);
+  } catch (...) {
+    istisna = std::current_exception();
+  }
+  // Görev iptal edilmiş olsa da bağlantı düzgün kapatılır (iptal durumu bu kapanış için sıfırlanır).
+  auto durum = co_await asio::this_coro::cancellation_state;
+  const bool iptal = istisna || durum.cancelled() != asio::cancellation_type::none;
+  co_await asio::this_coro::reset_cancellation_state();
+  auto kapanis = (*baglanti)->kapat_bekle(0, "");
+  co_await std::move(kapanis);
+  co_return DenemeSonu{std::move(hata), iptal};
+}
+
+// Kaydolur ve kayıt sürdükçe belirteçleri dinler; denemeyi bitiren hatanın metnini verir.
+Gorev<std::string> kayitli_kal(SinyalBaglantisi& b, SoketAdresi sunucu_adresi, std::shared_ptr<OturumSunucusu> host,
+                               std::shared_ptr<InternetHucresi> internet, KayitAyari ayar) {
+  const SoketAdresi* sunucu = &sunucu_adresi;
 
   const auto& baglam = host->baglam;
   const auto e = pake_baglayicisi_cikar(b.baglanti);
@@ -113,10 +141,11 @@ Gorev<void> host_kaydol(std::string sunucu_adresi, std::shared_ptr<OturumSunucus
   std::chrono::nanoseconds gecikme = ILK_BEKLEME;
   for (;;) {
     auto deneme = kayit_denemesi(sunucu_adresi, host, internet, ayar);
-    const std::string hata = co_await std::move(deneme);
+    const DenemeSonu son = co_await std::move(deneme);
     // Host kapanıyorsa (görev iptal edildi) yeniden denenmez.
     auto iptal = co_await asio::this_coro::cancellation_state;
-    if (iptal.cancelled() != asio::cancellation_type::none) co_return;
+    if (son.iptal || iptal.cancelled() != asio::cancellation_type::none) co_return;
+    const std::string& hata = son.hata;
     const auto onceki = internet->oku();
     if (onceki && onceki->ulasilabilir) gecikme = ILK_BEKLEME;
     internet->yaz(InternetDurumu{false, internet_yok_metni(hata)});

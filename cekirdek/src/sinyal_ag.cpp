@@ -92,6 +92,16 @@ void SinyalBaglantisi::kapat(std::uint64_t kod, std::string_view neden) {
   uc = Uc{};
 }
 
+Gorev<void> SinyalBaglantisi::kapat_bekle(std::uint64_t kod, std::string neden) {
+  akis = CiftYonluAkis{};
+  if (baglanti) {
+    baglanti.kapat(kod, neden);
+    auto kapanis = baglanti.kapanmayi_bekle();
+    (void)co_await sinirli_bekle(std::move(kapanis), std::chrono::seconds(3));
+  }
+  kapat(kod, neden);
+}
+
 Gorev<Sonuc<std::unique_ptr<SinyalBaglantisi>>> sinyal_baglan(SoketAdresi hedef, BeklemeSuresi sinir,
                                                              std::string zaman_asimi,
                                                              UcSecenekleri secenek) {

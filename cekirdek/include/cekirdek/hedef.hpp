@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cekirdek/aktarma.hpp"
 #include "cekirdek/asenkron.hpp"
@@ -90,6 +91,11 @@ struct SunucuBulgusu {
   SinyalMesaji::Bulundu bulundu;
 };
 Gorev<Sonuc<SunucuBulgusu>> sunucuda_bul(std::string sunucu_adresi, std::uint32_t numara, HedefAyari ayar = {});
+
+// Çevrimiçi durum sorgusu (ana pencere): numaraların her biri için sunucunun bildirdiği bayrak,
+// sorulan sırayla. Bağlantı ve yanıt `sunucuda_bul` gibi sınırlıdır; bağlantı "tamam" ile kapanır.
+Gorev<Sonuc<std::vector<bool>>> cevrimici_sor(std::string sunucu_adresi, std::vector<std::uint32_t> numaralar,
+                                             HedefAyari ayar = {});
 
 Gorev<Sonuc<Ulasim>> hedefe_ulas(std::optional<std::string> sunucu_adresi, std::string hedef,
                                  HedefAyari ayar = {});

@@ -100,7 +100,12 @@ struct SinyalBaglantisi {
   SinyalBaglantisi(SinyalBaglantisi&&) = default;
   SinyalBaglantisi& operator=(SinyalBaglantisi&&) = default;
   ~SinyalBaglantisi();
+  // Hemen kapatır (beklemez).
   void kapat(std::uint64_t kod, std::string_view neden);
+  // Akışı bırakır, bağlantıyı kapatır ve kapanışın bitmesini (en çok birkaç saniye) bekler, sonra
+  // ucu kapatır. Bitmiş her bağlantı bununla kapatılmalı: kapanış sürerken kapatılan bir uç
+  // taşımada kayıt bırakabiliyor.
+  Gorev<void> kapat_bekle(std::uint64_t kod, std::string neden);
 };
 
 // İstemci ucu kurar, `hedef`e "kestrova" adıyla bağlanır (en çok `sinir`; geçerse `zaman_asimi`
