@@ -154,9 +154,9 @@ struct Oturum {
   }
 };
 
-class Ortam : public ::testing::Test {
+class AktarimQuic : public ::testing::Test {
  protected:
-  Ortam() {
+  AktarimQuic() {
     auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
     if (!h) throw std::runtime_error(h.hata().zincir());
     host_uc = *h;
@@ -164,7 +164,7 @@ class Ortam : public ::testing::Test {
     if (!i) throw std::runtime_error(i.hata().zincir());
     istemci_uc = *i;
   }
-  ~Ortam() override {
+  ~AktarimQuic() override {
     istemci_uc.kapat();
     host_uc.kapat();
   }
@@ -250,7 +250,7 @@ fs::path aktarim_klasoru(const fs::path& alma, const fs::path& oge) {
   return {};
 }
 
-TEST_F(Ortam, AgacIkiYondeGider) {
+TEST_F(AktarimQuic, AgacIkiYondeGider) {
   const fs::path kaynak = izleyici_klasoru.yol() / "kaynak";
   const std::string buyuk = rastgele_icerik(3 * 1024 * 1024 + 17, 1);
   yaz(kaynak / "agac" / "buyuk.bin", buyuk);
@@ -292,7 +292,7 @@ TEST_F(Ortam, AgacIkiYondeGider) {
   });
 }
 
-TEST_F(Ortam, YarimDosyaKaldigiYerdenSurer) {
+TEST_F(AktarimQuic, YarimDosyaKaldigiYerdenSurer) {
   const fs::path kaynak = izleyici_klasoru.yol() / "kaynak" / "veri.bin";
   const std::string icerik = rastgele_icerik(2 * 1024 * 1024, 2);
   yaz(kaynak, icerik);
@@ -345,7 +345,7 @@ TEST_F(Ortam, YarimDosyaKaldigiYerdenSurer) {
   });
 }
 
-TEST_F(Ortam, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
+TEST_F(AktarimQuic, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
   const fs::path kaynak = izleyici_klasoru.yol() / "kaynak" / "v.bin";
   const std::string icerik = rastgele_icerik(700000, 3);
   yaz(kaynak, icerik);
@@ -396,7 +396,7 @@ Gorev<void> elle_teklif_et(Yan& gonderen, DosyaTeklifi t, fs::path kaynak) {
   (void)co_await gonderen.d->yazici(m);
 }
 
-TEST_F(Ortam, DusmancaAdlarAlmaKlasorununIcindeKalir) {
+TEST_F(AktarimQuic, DusmancaAdlarAlmaKlasorununIcindeKalir) {
   const fs::path kaynak = izleyici_klasoru.yol() / "k.txt";
   yaz(kaynak, "abc");
   std::string derin;
@@ -438,7 +438,7 @@ TEST_F(Ortam, DusmancaAdlarAlmaKlasorununIcindeKalir) {
   EXPECT_TRUE(fs::exists(alma / "55" / "etc" / "kestrova-deneme"));
 }
 
-TEST_F(Ortam, HedefliTeklifGoruntuleyicideReddedilir) {
+TEST_F(AktarimQuic, HedefliTeklifGoruntuleyicideReddedilir) {
   const fs::path kaynak = host_klasoru.yol() / "k.txt";
   yaz(kaynak, "abc");
   const fs::path hedef = izleyici_klasoru.yol() / "buraya-yazilmamali";
@@ -470,7 +470,7 @@ TEST_F(Ortam, HedefliTeklifGoruntuleyicideReddedilir) {
   EXPECT_EQ(oku(host_klasoru.yol() / "yukleme" / "k.txt"), "xyz");
 }
 
-TEST_F(Ortam, KabulEdilenKonumunOtesiGecersiz) {
+TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
   test::gorev_calistir([&]() -> Gorev<int> {
     YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
     Oturum o = co_await kur(ha_, ia_);
@@ -508,7 +508,7 @@ TEST_F(Ortam, KabulEdilenKonumunOtesiGecersiz) {
     }
 }
 
-TEST_F(Ortam, BuyukPanoAktarimiIstenenceGonderilir) {
+TEST_F(AktarimQuic, BuyukPanoAktarimiIstenenceGonderilir) {
   const fs::path kaynak = host_klasoru.yol() / "kopyalanan";
   // Seyrek dosyalar: 200 MiB'ın bir bayt üstü.
   yaz(kaynak / "a.bin", "");
@@ -551,7 +551,7 @@ TEST_F(Ortam, BuyukPanoAktarimiIstenenceGonderilir) {
   });
 }
 
-TEST_F(Ortam, EsikteKiPanoAktarimiHemenTeklifEdilir) {
+TEST_F(AktarimQuic, EsikteKiPanoAktarimiHemenTeklifEdilir) {
   const fs::path kaynak = host_klasoru.yol() / "esik.bin";
   yaz(kaynak, "");
   fs::resize_file(kaynak, AKTARIM_OZETI_ESIGI);
@@ -571,7 +571,7 @@ TEST_F(Ortam, EsikteKiPanoAktarimiHemenTeklifEdilir) {
   });
 }
 
-TEST_F(Ortam, PanoDosyalariBitinceIsciyeGider) {
+TEST_F(AktarimQuic, PanoDosyalariBitinceIsciyeGider) {
   const fs::path kaynak = izleyici_klasoru.yol() / "pano.txt";
   yaz(kaynak, "panodan");
   auto host = host_ayari();
@@ -605,7 +605,7 @@ TEST_F(Ortam, PanoDosyalariBitinceIsciyeGider) {
   });
 }
 
-TEST_F(Ortam, KlasorIstegiYanitlanir) {
+TEST_F(AktarimQuic, KlasorIstegiYanitlanir) {
   yaz(host_klasoru.yol() / "gez" / "a.txt", "1");
   fs::create_directories(host_klasoru.yol() / "gez" / "alt");
   test::gorev_calistir([&]() -> Gorev<int> {

@@ -60,6 +60,11 @@ bool PanoKanali::bitti() const {
   return kapali_ && kuyruk_.empty();
 }
 
+bool PanoKanali::kapanmayi_bekle(std::chrono::nanoseconds sure) {
+  std::unique_lock k(kilit_);
+  return kosul_.wait_for(k, sure, [&] { return kapali_; });
+}
+
 void PanoKanali::uyandirici_kur(std::function<void()> u) {
   std::lock_guard k(kilit_);
   uyandirici_ = std::move(u);
@@ -207,11 +212,14 @@ void pano_izleyicisi(std::shared_ptr<PanoErisimi> pano, std::shared_ptr<PanoKana
                      std::shared_ptr<PanoKanali> gelenler, std::shared_ptr<std::atomic<bool>> dur,
                      PanoIzleyiciAyari ayar) {
   if (!pano) return;
-  if (!ayar.uyu) ayar.uyu = [](std::chrono::milliseconds s) { std::this_thread::sleep_for(s); };
+  // Turlar arası bekleme, oturum kanalları kapatınca hemen biter: oturum sonunda iş parçacığı
+  // beklemeden çıkar (bırakılmış bir iş parçacığı süreç kapanırken hâlâ uyuyor olmasın).
+  if (!ayar.uyu) ayar.uyu = [gelenler](std::chrono::milliseconds s) { (void)gelenler->kapanmayi_bekle(s); };
   PanoIzleyici iz;
   while (!dur->load()) {
     if (!pano_turu(iz, *pano, *yerel_degisiklikler, *gelenler)) break;
     ayar.uyu(PANO_TUR_ARALIGI);
+    if (gelenler->kapali()) break;
   }
 }
 

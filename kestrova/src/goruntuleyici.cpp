@@ -369,6 +369,8 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
     if (!sol_basis) return;
     const DugmeTuru tur = dugme_bul(c, g.imlec.x, g.imlec.y).tur;
     if (tur == DugmeTuru::PanoAktar) {
+      // Duyurulan aktarımı oturum, ilerleme kaydındaki istekle başlatır.
+      if (g.ortak_aktarim) g.ortak_aktarim->istek.ver();
       komut_gonder(g, ok::PanoAktarimiOnayla{});
     } else if (tur == DugmeTuru::BildirimKapat) {
       uint64_t toplam = 0;

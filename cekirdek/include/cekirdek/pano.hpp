@@ -57,6 +57,8 @@ class PanoKanali {
   bool kapali() const;
   // Kapalı ve boş: bir daha değer gelmeyecek.
   bool bitti() const;
+  // Kanal kapanana ya da süre dolana dek bekler (değer almaz); kapandıysa true.
+  bool kapanmayi_bekle(std::chrono::nanoseconds sure);
   void uyandirici_kur(std::function<void()> u);
 
  private:
