@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include "cekirdek/bekleme.hpp"
+#include "cekirdek/goruntuleyici_oturumu.hpp"
 #include "cekirdek/host_oturumu.hpp"
 #include "cekirdek/karo.hpp"
 #include "cekirdek/kodlama.hpp"
@@ -724,6 +726,134 @@ TEST(HostOturumu, DisaridanKesilmeKapanisKodlari) {
     EXPECT_EQ(r.kapanis->kod, d.kod);
     EXPECT_EQ(r.kapanis->neden, d.gerekce);
     EXPECT_EQ(kesilme_metni(*r.kapanis), d.metin);
+  }
+}
+
+// Gelen datagramların parça numaraları (H.264: karo işareti yok).
+Gorev<void> datagram_topla(Baglanti b, std::shared_ptr<std::set<std::uint32_t>> siralar) {
+  for (;;) {
+    auto d = co_await b.datagram_al();
+    if (!d) co_return;
+    auto p = kare_parcasi_coz(*d);
+    if (p) siralar->insert(p->first.sira);
+  }
+}
+
+TEST(HostOturumu, SigmayanParcaYalnizAkislaGelirEkranDegisikligiBildirilir) {
+  Ortam o;
+  // Gürültülü bir resim: anahtar karesi bir datagrama sığmaz.
+  Kare gurultu;
+  gurultu.genislik = 320;
+  gurultu.yukseklik = 240;
+  gurultu.veri.resize(320 * 240 * 4);
+  std::uint32_t x = 12345;
+  for (auto& b : gurultu.veri) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  o.kaynak->sabit_koy(std::move(gurultu));
+  std::vector<test::HamParca> akistan;
+  auto datagramla = std::make_shared<std::set<std::uint32_t>>();
+  std::size_t en_buyuk = 0;
+  bool liste_parcadan_once = false;
+  Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
+    (void)co_await ileti_bekle<M::HizmetModu>(iz);
+    en_buyuk = iz.b.en_buyuk_datagram().value_or(0);
+    auto ex = co_await asio::this_coro::executor;
+    asio::co_spawn(ex, datagram_topla(iz.b, datagramla), asio::detached);
+    auto ilk = co_await parca_al(iz);
+    if (!ilk) co_return;
+    // Ekran sürümü değişir; durgun resmin tazelemesi (sonraki parça) ondan sonra gelir ve ekran
+    // listesi o parçadan önce gönderilir.
+    o.kaynak->surum_artir();
+    M alindi = M::KareAlindi{ilk->baslik.sira};
+    co_await gonder(iz, std::move(alindi));
+    akistan.push_back(std::move(*ilk));
+    auto liste = co_await ileti_bekle<M::EkranListesi>(iz);
+    auto ikinci = co_await parca_al(iz);
+    liste_parcadan_once = liste.has_value() && ikinci.has_value();
+    if (ikinci) akistan.push_back(std::move(*ikinci));
+    co_await bekle(50ms);  // datagram kopyası (15 ms sonra) gelecekse gelsin
+  };
+  auto r = o.calistir(o.izleyici(GECICI, 2), s);
+  ASSERT_TRUE(r.host) << r.host.hata().zincir();
+  ASSERT_EQ(akistan.size(), 2u);
+  ASSERT_GT(en_buyuk, 0u);
+  EXPECT_TRUE(liste_parcadan_once);
+  for (const auto& p : akistan) {
+    EXPECT_TRUE(p.baslik.anahtar_kare);
+    EXPECT_GT(p.veri.size(), en_buyuk);
+    EXPECT_FALSE(datagramla->count(p.baslik.sira)) << p.baslik.sira;
+  }
+}
+
+// Görüntüleyicinin kendi oturumuyla uçtan uca: kare kanalından gelen resimleri toplar; `yeter`
+// doğru dönünce ya da 10 s yeni resim gelmezse kanalı kapatır (görüntüleyici oturumu biter).
+Gorev<std::vector<GelenKare>> kareleri_topla(std::shared_ptr<Kanal<GelenKare>> kanal,
+                                             std::function<bool(const GelenKare&)>* yeter) {
+  std::vector<GelenKare> kareler;
+  for (int i = 0; i < 300; ++i) {
+    auto al = kanal->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+    auto s = co_await sinirli_bekle(std::move(al), std::chrono::seconds(10));
+    if (s.zaman_asimi()) break;
+    auto [hk, kare] = std::move(s).deger();
+    if (hk) break;
+    kareler.push_back(std::move(kare));
+    if ((*yeter)(kareler.back())) break;
+  }
+  kanal->close();
+  co_return kareler;
+}
+
+TEST(HostOturumu, GoruntuleyiciOturumuylaUctanUca) {
+  ::unsetenv("KESTROVA_KARO");
+  for (std::uint16_t surum : {std::uint16_t{2}, std::uint16_t{3}}) {
+    Ortam o;
+    const Kare resim = blok_resmi(320, 240);
+    if (surum == 3) {
+      Kare kopya = resim;
+      o.kaynak->sabit_koy(std::move(kopya));
+    }
+    std::shared_ptr<Kanal<GelenKare>> kanal;
+    std::function<bool(const GelenKare&)> yeter = [&](const GelenKare& k) {
+      if (surum == 2) return k.sira >= 5;
+      for (std::size_t i = 0; i < k.pikseller.size(); ++i)
+        if (k.pikseller[i] != bgra_piksel(resim, i)) return false;
+      return true;
+    };
+    std::vector<GelenKare> kareler;
+    Bos izleyici_sonucu;
+    OturumSonucu host_sonucu = false;
+    test::gorev_calistir([&]() -> Gorev<int> {
+      kanal = std::make_shared<Kanal<GelenKare>>(co_await asio::this_coro::executor, 2);
+      GoruntuleyiciOturumGirdisi g;
+      g.sifre = std::string(GECICI);
+      g.anahtar = AnahtarCifti::uret();
+      g.ad = "izleyici";
+      g.klavye = "en-us";
+      g.numara = 987654321;
+      g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port());
+      g.protokol_surumu = surum;
+      g.kare_kanali = kanal;
+      auto h = o.host_yani();
+      auto i = goruntuleyici_oturumu(std::move(g));
+      auto t = kareleri_topla(kanal, &yeter);
+      auto [hs, is, ks] = co_await (std::move(h) && std::move(i) && std::move(t));
+      host_sonucu = std::move(hs);
+      izleyici_sonucu = std::move(is);
+      kareler = std::move(ks);
+      kanal.reset();  // kanal io_context'ten önce gitmeli
+      co_return 0;
+    });
+    ASSERT_TRUE(host_sonucu) << host_sonucu.hata().zincir();
+    EXPECT_TRUE(izleyici_sonucu) << izleyici_sonucu.hata().zincir();
+    ASSERT_FALSE(kareler.empty()) << surum;
+    EXPECT_TRUE(yeter(kareler.back())) << surum << ": " << kareler.size() << " resim";
+    for (const auto& k : kareler) {
+      EXPECT_EQ(k.genislik, 320u);
+      EXPECT_EQ(k.yukseklik, 240u);
+      EXPECT_EQ((k.sira & KARO_BITI) != 0, surum == 3);
+    }
   }
 }
 
