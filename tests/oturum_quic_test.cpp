@@ -3,6 +3,7 @@
 
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include "cekirdek/cerceve.hpp"
 #include "cekirdek/oturum.hpp"
 #include "ortak/bellek_baglanti.hpp"
 #include "ortak/ham_izleyici.hpp"
@@ -379,6 +380,305 @@ TEST_F(QuicKabul, KilitSahteSaatle) {
     EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
   });
   EXPECT_TRUE(satirlari_al().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kurallara uymayan karşı taraflar: hiçbiri sonraki izleyiciyi el sıkışma sınırından uzun
+// bekletemez; bozuk çerçeve hemen düşer.
+
+// Akışa ham baytlar yazar (bayt dizisi eşyordamın kendi çerçevesinde yaşar).
+Gorev<void> ham_yaz(GondermeAkisi g, Baytlar b) { (void)co_await g.yaz(b); }
+
+// Büyük uçlu bir çerçeve uzunluğu ve ardından `govde` kadar bayt.
+Baytlar cerceve_basi(std::uint32_t uzunluk, std::size_t govde = 0) {
+  Baytlar b(4 + govde, 0x5a);
+  for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(uzunluk >> (24 - 8 * i));
+  return b;
+}
+
+TEST_F(QuicKabul, DogrulanmamisKarsiTarafYeriTutamaz) {
+  // Açılan akışlar sınama boyunca tutulur: bırakılan bir akış taşımada bitirilmiş sayılır.
+  struct Tutulan {
+    std::vector<CiftYonluAkis> cift;
+    std::vector<GondermeAkisi> tek;
+  };
+  using Davranis = std::function<Gorev<void>(Baglanti, std::shared_ptr<Tutulan>)>;
+  struct Durum {
+    const char* ad;
+    Davranis davranis;
+    bool sure_dolmali;  // yer el sıkışma sınırına dek tutulur
+    std::string satir;
+  };
+  const std::string zaman_asimi = "oturum bitti: el sıkışma zaman aşımına uğradı";
+  const Durum durumlar[] = {
+      {"hicbir sey gondermez", [](Baglanti, std::shared_ptr<Tutulan>) -> Gorev<void> { co_return; }, true, zaman_asimi},
+      {"cok akis acar",
+       [](Baglanti b, std::shared_ptr<Tutulan> tut) -> Gorev<void> {
+         for (int i = 0; i < 40; ++i) {
+           auto c = co_await b.cift_yonlu_ac();
+           if (c) {
+             tut->cift.push_back(*c);
+             co_await ham_yaz(c->gonderme, Baytlar(1, 0));
+           }
+           auto t = co_await b.tek_yonlu_ac();
+           if (t) {
+             tut->tek.push_back(*t);
+             co_await ham_yaz(*t, Baytlar(3, 1));
+           }
+         }
+       },
+       true, zaman_asimi},
+      {"yarim cerceve",
+       [](Baglanti b, std::shared_ptr<Tutulan> tut) -> Gorev<void> {
+         auto c = co_await b.cift_yonlu_ac();
+         if (c) tut->cift.push_back(*c);
+         if (c) co_await ham_yaz(c->gonderme, cerceve_basi(CERCEVE_SINIRI, 3));
+       },
+       true, zaman_asimi},
+      {"siniri asan cerceve",
+       [](Baglanti b, std::shared_ptr<Tutulan> tut) -> Gorev<void> {
+         auto c = co_await b.cift_yonlu_ac();
+         if (c) tut->cift.push_back(*c);
+         if (c) co_await ham_yaz(c->gonderme, cerceve_basi(CERCEVE_SINIRI + 1));
+       },
+       false, "oturum bitti: çerçeve çok büyük (1048577 bayt)"},
+      {"dev cerceve",
+       [](Baglanti b, std::shared_ptr<Tutulan> tut) -> Gorev<void> {
+         auto c = co_await b.cift_yonlu_ac();
+         if (c) tut->cift.push_back(*c);
+         if (c) co_await ham_yaz(c->gonderme, cerceve_basi(0xffffffff));
+       },
+       false, "oturum bitti: çerçeve çok büyük (4294967295 bayt)"},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    yeni_host();
+    // Şifre izleyicisi 30 s uyur; el sıkışma sınırı ondan ayırt edilsin.
+    sunucu()->sureler.el_sikisma = 31s;
+    {
+      std::lock_guard k(satir_kilidi);
+      satirlar.clear();
+    }
+    calistir([&]() -> Gorev<void> {
+      auto b = co_await istemci.baglan(hedef());
+      if (!b) {
+        ADD_FAILURE() << b.hata().zincir();
+        co_return;
+      }
+      auto tut = std::make_shared<Tutulan>();
+      co_await d.davranis(*b, tut);
+      if (d.sure_dolmali) {
+        co_await saat->uyuyan_bekle(31s);
+        // Yer doluyken gelen izleyici meşgul yanıtını alır.
+        auto ara = co_await baglan(izleyici("abc234"));
+        EXPECT_EQ(metni(ara.sonuc), "Bu bilgisayara şu an başka biri bağlı");
+        ara.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+        EXPECT_FALSE(b->kapanma_nedeni());
+        saat->ilerlet(31s);
+      }
+      uygulama_kapanisi_bekle(co_await kapanisi_bekle(*b), KAPANIS_BITTI, GEREKCE_BITTI);
+      co_await yer_bosalsin();
+      auto sonraki = co_await baglan_ve_birak(izleyici("abc234"));
+      EXPECT_TRUE(sonraki.tamam()) << metni(sonraki);
+    });
+    EXPECT_EQ(satirlari_al(), std::vector<std::string>{d.satir});
+  }
+}
+
+// Betikli izleyici: ham iletileri kendisi yazar ve okur.
+class QuicBetik : public QuicKabul {
+ protected:
+  using Betik = std::function<Gorev<void>(KontrolAkisi&, OturumBaglantisi&)>;
+  // Bağlanır, akışı açar ve betiği yürütür; betikten sonra hostun kapanışını bekler.
+  void betik_calistir(Betik betik, std::optional<KapanmaNedeni>* kapanis = nullptr) {
+    calistir([&]() -> Gorev<void> {
+      auto b = co_await istemci.baglan(hedef());
+      if (!b) {
+        ADD_FAILURE() << b.hata().zincir();
+        co_return;
+      }
+      auto ob = quic_oturum_baglantisi(*b);
+      auto akis = co_await ob->akis_ac();
+      if (!akis) {
+        ADD_FAILURE() << akis.hata().zincir();
+        co_return;
+      }
+      co_await betik(*akis, *ob);
+      if (kapanis) {
+        *kapanis = co_await kapanisi_bekle(*b);
+      } else {
+        ob->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+      }
+      co_await yer_bosalsin();
+    });
+  }
+
+  OturumMesaji merhaba(bool hesap = false) const {
+    OturumMesaji::Merhaba m;
+    m.numara = 987654321;
+    m.ad = "betik";
+    m.acik = izleyici_anahtari.acik();
+    m.hesap = hesap;
+    return m;
+  }
+};
+
+TEST_F(QuicBetik, PakeMesajSayisiYanlis) {
+  for (std::size_t n : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+    SCOPED_TRACE(n);
+    yeni_host();
+    {
+      std::lock_guard k(satir_kilidi);
+      satirlar.clear();
+    }
+    std::optional<KapanmaNedeni> kapanis;
+    betik_calistir(
+        [&](KontrolAkisi& a, OturumBaglantisi&) -> Gorev<void> {
+          const OturumMesaji m = merhaba();
+          (void)co_await test::ileti_gonder(*a.yazma, m, 3);
+          auto hm = co_await test::ilk_ileti_al(*a.okuma);
+          EXPECT_TRUE(hm.tamam() && hm->first.al<OturumMesaji::Merhaba>());
+          OturumMesaji::PakeMesajlari p;
+          for (std::size_t i = 0; i < n; ++i) p.mesajlar.push_back(Baytlar(33, 0x53));
+          (void)co_await test::ileti_gonder(*a.yazma, p);
+        },
+        &kapanis);
+    // Protokol hatası: satır yazılır, bağlantı hemen "bitti" ile kapanır, sayaç değişmez.
+    EXPECT_EQ(satirlari_al(), std::vector<std::string>{"oturum bitti: beklenmeyen el sıkışma mesajı"});
+    ASSERT_TRUE(kapanis);
+    uygulama_kapanisi_bekle(*kapanis, KAPANIS_BITTI, GEREKCE_BITTI);
+    EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
+  }
+}
+
+TEST_F(QuicBetik, HesapImzasiYanlisBoydaRetAlir) {
+  int bilet_cagrisi = 0;
+  baglam.kancalar.bilet_kancasi = [&](const std::string&, const std::string&,
+                                      const AcikAnahtar&) -> std::optional<BiletSonucu> {
+    ++bilet_cagrisi;
+    return BiletSonucu{};
+  };
+  for (std::size_t boy : {std::size_t{63}, std::size_t{65}, std::size_t{0}}) {
+    SCOPED_TRACE(boy);
+    yeni_host();
+    std::optional<std::string> neden;
+    std::string sonraki;
+    betik_calistir([&](KontrolAkisi& a, OturumBaglantisi& ob) -> Gorev<void> {
+      const OturumMesaji m = merhaba(true);
+      (void)co_await test::ileti_gonder(*a.yazma, m, 3);
+      (void)co_await test::ilk_ileti_al(*a.okuma);
+      auto imza = izleyici_anahtari.imzala(hesap_kaniti_metni(*ob.baglayici_cikar()));
+      Baytlar i(imza.begin(), imza.end());
+      i.resize(boy, 7);
+      const OturumMesaji hk = OturumMesaji::HesapKaniti{"bilet", "bilet-imzasi", i};
+      (void)co_await test::ileti_gonder(*a.yazma, hk);
+      auto y = co_await test::ileti_al(*a.okuma);
+      if (y.tamam() && y->al<OturumMesaji::Yanit>()) neden = y->al<OturumMesaji::Yanit>()->neden;
+      // Retten sonra host akışını temiz bitirir (okuma yarısını bırakıp akışı durdurmaz).
+      auto son = co_await test::ileti_al(*a.okuma);
+      sonraki = son.tamam() ? std::string("ileti") : son.hata().mesaj;
+    });
+    EXPECT_EQ(neden, "Hesabınız bu bilgisayara şifresiz bağlanamaz; şifreyle bağlanın");
+    EXPECT_EQ(sonraki, "early eof");
+  }
+  EXPECT_EQ(bilet_cagrisi, 0);
+  EXPECT_TRUE(satirlari_al().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aradaki adam: iki TLS oturumunu da kendisi sonlandırıp iletileri olduğu gibi aktaran bir aracı.
+// İki bacağın dışa aktarılan değerleri farklıdır; hiçbir kanıt öbür bacakta tutmaz.
+
+Gorev<void> aktar(AlmaAkisi o, GondermeAkisi y) {
+  for (;;) {
+    std::array<std::uint8_t, 512> t;
+    auto n = co_await o.oku(t);
+    if (!n || *n == 0) break;
+    if (!(co_await y.yaz(std::span(t).first(*n)))) co_return;
+  }
+  (void)co_await y.bitir();
+}
+
+struct Araci {
+  Baglanti yukari, asagi;
+  bool farkli_baglayici = false;
+};
+
+Gorev<void> araci_yurut(Uc dinleyen, Uc baglanan, SoketAdresi host, std::shared_ptr<Araci> a) {
+  auto y = co_await dinleyen.kabul_et();
+  if (!y) co_return;
+  a->yukari = *y;
+  auto s = co_await baglanan.baglan(host);
+  if (!s) co_return;
+  a->asagi = *s;
+  a->farkli_baglayici = pake_baglayicisi_cikar(*y) != pake_baglayicisi_cikar(*s);
+  auto ya = co_await y->cift_yonlu_kabul_et();
+  if (!ya) co_return;
+  auto aa = co_await s->cift_yonlu_ac();
+  if (!aa) co_return;
+  // Bir yön bitince (izleyici gitti ya da host akışı bitirdi) aktarım biter.
+  co_await (aktar(ya->alma, aa->gonderme) || aktar(aa->alma, ya->gonderme));
+}
+
+class QuicAradakiAdam : public QuicKabul {
+ protected:
+  QuicAradakiAdam() {
+    auto d = sunucu_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0), OTURUM_ETIKETI);
+    if (!d) throw std::runtime_error(d.hata().zincir());
+    dinleyen = *d;
+    auto b = istemci_ucu_kur(OTURUM_ETIKETI);
+    if (!b) throw std::runtime_error(b.hata().zincir());
+    baglanan = *b;
+  }
+  ~QuicAradakiAdam() override {
+    dinleyen.kapat();
+    baglanan.kapat();
+  }
+
+  Sonuc<GoruntuleyiciElSikismasi> aracili_baglan(ElSikismaGirdisi g) {
+    Sonuc<GoruntuleyiciElSikismasi> r = Hata("çalışmadı");
+    auto a = std::make_shared<Araci>();
+    calistir([&]() -> Gorev<void> {
+      auto ex = co_await asio::this_coro::executor;
+      auto araci = test::arka_planda(ex, araci_yurut(dinleyen, baglanan, hedef(), a));
+      const SoketAdresi ara_adres(asio::ip::make_address("127.0.0.1"), dinleyen.yerel_adres().port());
+      auto iz = co_await baglan_uctan(istemci, ara_adres, std::move(g));
+      r = std::move(iz.sonuc);
+      if (iz.baglanti) iz.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+      co_await araci->bekle();
+      if (a->asagi) a->asagi.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+      co_await yer_bosalsin();
+    });
+    EXPECT_TRUE(a->farkli_baglayici);
+    return r;
+  }
+
+  Uc dinleyen, baglanan;
+};
+
+TEST_F(QuicAradakiAdam, ParolaKanitiTutmaz) {
+  auto r = aracili_baglan(izleyici("abc234"));
+  EXPECT_EQ(metni(r), "Şifre yanlış");
+  // Host için bu yanlış bir şifredir: sayılır, oturum olmaz.
+  EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+  auto o = olaylari_al();
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_NE(o[0].al<HostOlayi::Bitti>(), nullptr);
+}
+
+TEST_F(QuicAradakiAdam, HesapKanitiTutmaz) {
+  int bilet_cagrisi = 0;
+  baglam.kancalar.bilet_kancasi = [&](const std::string&, const std::string&,
+                                      const AcikAnahtar&) -> std::optional<BiletSonucu> {
+    ++bilet_cagrisi;
+    return BiletSonucu{};
+  };
+  yeni_host();
+  auto g = izleyici("");
+  g.bilet = std::make_pair(std::string("bilet"), std::string("bilet-imzasi"));
+  auto r = aracili_baglan(std::move(g));
+  EXPECT_EQ(metni(r), "Hesabınız bu bilgisayara şifresiz bağlanamaz; şifreyle bağlanın");
+  EXPECT_EQ(bilet_cagrisi, 0);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
-// Oturum dosyalarının ortak iç yardımcıları: çerçeveli ileti okuma/yazma ve ilk ileti sürümü.
+// Oturum dosyalarının ortak iç yardımcıları: oturum iletilerinin okunup yazılması ve ilk ileti
+// sürümü. Çerçeveleme paylaşılan `cekirdek/cerceve.hpp` modülündedir (1 MiB sınırı, "early eof" ve
+// "çerçeve çok büyük (N bayt)" metinleri); buradakiler onun üzerine ince katmanlardır ve
+// oturum_cerceve.cpp'de ona iletir. (Başlık, çerçeve modülünün adlarını içeri almaz: oturum
+// dosyalarının kendi küçük yardımcılarıyla çakışmasın.)
 #pragma once
 
 #include <string>
@@ -12,9 +16,7 @@ inline constexpr std::uint32_t CERCEVE_SINIRI = 1048576;
 
 Gorev<Sonuc<Baytlar>> cerceve_al(OkumaYarisi& okuma);
 Gorev<Bos> cerceve_gonder(YazmaYarisi& yazma, std::span<const std::uint8_t> govde);
-
 Gorev<Sonuc<OturumMesaji>> ileti_oku(OkumaYarisi& okuma);
-
 // Çerçeveyi yazar; gövde eşyordamın kendi çerçevesine taşınır.
 Gorev<Bos> govdeyi_gonder(YazmaYarisi& yazma, Baytlar govde);
 

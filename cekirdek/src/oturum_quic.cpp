@@ -44,6 +44,7 @@ class QuicOturumBaglantisi final : public OturumBaglantisi {
     {
       std::lock_guard k(kilit_);
       gonderme_ = g;
+      alma_ = o;
     }
     return KontrolAkisi{std::move(o), std::move(g)};
   }
@@ -51,6 +52,7 @@ class QuicOturumBaglantisi final : public OturumBaglantisi {
   Baglanti b_;
   std::mutex kilit_;
   std::shared_ptr<GondermeAkisi> gonderme_;
+  std::shared_ptr<AlmaAkisi> alma_;
 };
 
 }  // namespace

@@ -23,9 +23,10 @@ inline constexpr std::uint32_t CERCEVE_SINIRI = 1048576;
 inline constexpr std::string_view ERKEN_SON = "early eof";
 
 // Bir akışın iki yarısını tek nesnede birleştirir (host el sıkışması ikisini birlikte taşır).
-class CiftYonluAkis : public OkumaYarisi, public YazmaYarisi {
+// (Adı taşımanın `CiftYonluAkis` yapısından ayrıdır: iki başlık birlikte kullanılabilsin.)
+class BirlesikAkis : public OkumaYarisi, public YazmaYarisi {
  public:
-  CiftYonluAkis(OkumaYarisi& okuma, YazmaYarisi& yazma) : okuma_(okuma), yazma_(yazma) {}
+  BirlesikAkis(OkumaYarisi& okuma, YazmaYarisi& yazma) : okuma_(okuma), yazma_(yazma) {}
   Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> tampon) override { return okuma_.oku(tampon); }
   Gorev<Bos> yaz(std::span<const std::uint8_t> veri) override { return yazma_.yaz(veri); }
 
