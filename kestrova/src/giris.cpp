@@ -7,6 +7,7 @@
 
 #include "baglan_komutu.hpp"
 #include "hizmet_gunlugu.hpp"
+#include "host_komutu.hpp"
 #include "kodlayici_sina.hpp"
 #include "konsol.hpp"
 #include "pano_dosyalari.hpp"
@@ -39,7 +40,7 @@ Bos calistir(const GirisKarari& k) {
     case Kip::HizliDestek:
       return eksik(fmt::format("hızlı destek kipi ({})", k.hizli_kod));
     case Kip::Host:
-      return eksik("host komutu");
+      return host_komutu(k.sozcukler);
     case Kip::Baglan:
       return goruntuleyici_komutu(k.sozcukler);
     case Kip::Sina:

@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "dosya_islemleri.hpp"
+#include "hesap_linux.hpp"
 #include "klasorler_platform.hpp"
 #include "ortam.hpp"
 
@@ -17,6 +18,11 @@ namespace kestrova::platform {
 namespace {
 
 std::filesystem::path ev_klasoru() {
+  // Yükseltilmiş (pkexec/sudo) süreç onu isteyen kullanıcı adına çalışır: o kullanıcının veri
+  // klasörü (HOME kökünkidir).
+  if (const uid_t u = adina_calisilan_uid(); u != geteuid()) {
+    if (auto h = hesap_bul(u); h && !h->ev.empty()) return h->ev;
+  }
   if (auto h = ortam_metni("HOME"); h && !h->empty()) return *h;
   // Ortam bozuksa hesabın kaydındaki ev klasörü.
   struct passwd pw {};
@@ -30,7 +36,8 @@ std::filesystem::path ev_klasoru() {
 }  // namespace
 
 std::filesystem::path kullanici_veri_koku() {
-  if (auto x = ortam_metni("XDG_DATA_HOME"); x && !x->empty() && std::filesystem::path(*x).is_absolute())
+  if (auto x = ortam_metni("XDG_DATA_HOME");
+      x && !x->empty() && std::filesystem::path(*x).is_absolute() && adina_calisilan_uid() == geteuid())
     return *x;
   return ev_klasoru() / ".local" / "share";
 }

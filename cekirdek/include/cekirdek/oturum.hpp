@@ -120,6 +120,11 @@ class SinirsizKanal {
     }
     kosul_.notify_all();
   }
+  // Kanal kapatıldı ve içinde bekleyen değer kalmadı.
+  bool kapali_ve_bos() {
+    std::lock_guard k(kilit_);
+    return kapali_ && kuyruk_.empty();
+  }
   // Bekleyen bir değer varsa hemen verir.
   std::optional<T> hemen_al() {
     std::lock_guard k(kilit_);

@@ -1,0 +1,48 @@
+// Arka planda çalışan bir program (ör. `kestrova host`): çıktısı satır satır okunur, nesne yok
+// olurken süreç sonlandırılır.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace kestrova::test {
+
+class CalisanProgram {
+ public:
+  // `ortam`: program_calistir'daki gibi ("AD=değer" ekler, "AD" siler).
+  CalisanProgram(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
+                 const std::vector<std::string>& ortam = {});
+  ~CalisanProgram();
+  CalisanProgram(const CalisanProgram&) = delete;
+  CalisanProgram& operator=(const CalisanProgram&) = delete;
+
+  // Standart çıktıda `satir`a eşit bir satır görülene (ya da süreç bitene, süre dolana) dek okur;
+  // görüldüyse true. Sınır yalnız asılı kalmaya karşıdır.
+  bool satiri_bekle(const std::string& satir, std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Koşul tutana dek (çıktı okunarak) bekler.
+  bool bekle(const std::function<bool()>& kosul, std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Süreç bitene dek bekler; çıkış kodu (sinyalle bittiyse 128 + sinyal), süre dolarsa yok.
+  std::optional<int> bitmesini_bekle(std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Okunmuş standart çıktı satırları ve standart hata metni.
+  const std::vector<std::string>& satirlar() const { return satirlar_; }
+  const std::string& hata() const { return hata_; }
+  void sonlandir();
+
+ private:
+  void oku(int bekleme_ms);
+  pid_t pid_ = -1;
+  int cikti_ = -1;
+  int hata_fd_ = -1;
+  std::string yarim_;
+  std::vector<std::string> satirlar_;
+  std::string hata_;
+  std::optional<int> kod_;
+};
+
+}  // namespace kestrova::test
