@@ -365,5 +365,40 @@ TEST(AdliOlayTest, KurulunaBekleyenUyanir) {
   AdliOlay::kaldir(ad);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Tepsi bekçisi
+
+TEST(TepsiBekcisiTest, BitenTepsiYenidenBaslarKapatilaniBaslamaz) {
+  int baslatilan = 0;
+  bool calisiyor = false;
+  bool oturum_var = false;
+  TepsiBekcisi b;
+  b.baslat = [&]() -> TepsiBekcisi::Yoklama {
+    if (!oturum_var) return {};
+    ++baslatilan;
+    calisiyor = true;
+    return [&] { return calisiyor; };
+  };
+  // Giriş ekranında (oturum yok) tepsi başlamaz; oturum açılınca sonraki tur başlatır.
+  b.tur(false);
+  EXPECT_EQ(baslatilan, 0);
+  oturum_var = true;
+  b.tur(false);
+  EXPECT_EQ(baslatilan, 1);
+  // Çalışırken yenisi başlatılmaz; çökünce sonraki turda başlatılır.
+  b.tur(false);
+  EXPECT_EQ(baslatilan, 1);
+  calisiyor = false;
+  b.tur(false);
+  EXPECT_EQ(baslatilan, 2);
+  // Kullanıcı tepsiyi kapattı: bekçi yalnız izler.
+  calisiyor = false;
+  b.tur(true);
+  b.tur(true);
+  EXPECT_EQ(baslatilan, 2);
+  EXPECT_FALSE(b.tepsi);
+}
+
 }  // namespace
 }  // namespace kestrova

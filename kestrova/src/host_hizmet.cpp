@@ -1,6 +1,7 @@
 #include "host_hizmet.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -16,10 +17,15 @@ std::atomic<bool> hizmet_kipi_{false};
 std::atomic<bool> tepsi_kapatildi_{false};
 
 [[noreturn]] void tepsiyi_canli_tut() {
-  std::optional<Surec> tepsi;
+  TepsiBekcisi bekci;
+  bekci.baslat = []() -> TepsiBekcisi::Yoklama {
+    auto s = kullanici_oturumunda_baslat(std::vector<std::string>{"tepsi"});
+    if (!s) return {};
+    auto surec = std::make_shared<Surec>(std::move(*s));
+    return [surec] { return !surec->bitti_mi().has_value(); };
+  };
   for (;;) {
-    if (tepsi && tepsi->bitti_mi()) tepsi.reset();
-    if (!tepsi && !tepsi_kapatildi_.load()) tepsi = kullanici_oturumunda_baslat(std::vector<std::string>{"tepsi"});
+    bekci.tur(tepsi_kapatildi_.load());
     std::this_thread::sleep_for(TEPSI_BEKCI_ARALIGI);
   }
 }
@@ -29,6 +35,19 @@ bool hizmet_kipi() { return hizmet_kipi_.load(std::memory_order_relaxed); }
 void hizmet_kipini_kur() { hizmet_kipi_.store(true); }
 
 void tepsi_kapatildi_kur() { tepsi_kapatildi_.store(true); }
+
+void TepsiBekcisi::tur(bool kapatildi) {
+  if (tepsi && !tepsi()) tepsi = nullptr;
+  // Kapatıldıktan sonra bekçi yalnız izler.
+  if (!tepsi && !kapatildi && baslat) tepsi = baslat();
+}
+
+void kisa_surede_cik() {
+  std::this_thread::sleep_for(KISA_CIKIS_SURESI);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(0);
+}
 
 void tepsi_bekcisini_baslat() {
   // İş parçacığı başlatılamazsa std::system_error süreci bitirir.

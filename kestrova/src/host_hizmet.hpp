@@ -59,10 +59,26 @@ std::filesystem::path host_gunlugu_yolu();
 // Tepsi kapatıldı (borunun TepsiKapat isteği): bekçi artık tepsi başlatmaz.
 void tepsi_kapatildi_kur();
 
-// Tepsi bekçisi: her 5 saniyede bir, çalışan tepsi yoksa oturum kullanıcısı için `tepsi` başlatır.
-// Ayrı iş parçacığında, süreç boyunca çalışır.
+// Tepsi bekçisinin durumu ve bir turu (sınamalar sahte başlatıcıyla kullanır).
+struct TepsiBekcisi {
+  // Tutulan tepsi hâlâ çalışıyor mu; tepsi tutulmuyorsa boş.
+  using Yoklama = std::function<bool()>;
+  // Oturum kullanıcısı için tepsiyi başlatır; başlatamazsa (ör. kimse oturum açmamış) boş.
+  std::function<Yoklama()> baslat;
+  Yoklama tepsi;
+  // Biten tepsiyi bırakır; tepsi yoksa ve kapatılmadıysa yenisini başlatır.
+  void tur(bool kapatildi);
+};
+
+// Tepsi bekçisi: her 5 saniyede bir (ilki hemen), çalışan tepsi yoksa oturum kullanıcısı için
+// `tepsi` başlatır. Ayrı iş parçacığında, süreç boyunca çalışır.
 inline constexpr std::chrono::seconds TEPSI_BEKCI_ARALIGI{5};
 void tepsi_bekcisini_baslat();
+
+// Ayarlar boru üzerinden değişince: 0,6 s sonra süreç 0 koduyla biter (hizmet yeni ayarlarla yeni
+// bir host başlatır). Ayrı iş parçacığında çalışır.
+inline constexpr std::chrono::milliseconds KISA_CIKIS_SURESI{600};
+void kisa_surede_cik();
 
 // Kapanış bekçisi: kapan olayı açılana dek 2 s arayla dener, kurulmasını bekler, `kapanirken`i
 // çağırır (süren oturumları bitirir), 0,5 s sonra süreci 0 koduyla bitirir. Hiç dönmez.
