@@ -219,7 +219,7 @@ TEST(Program, CiktilarVeKodlar) {
     EXPECT_EQ(r.kod, d.kod) << d.sozcukler[0];
   }
   // Henüz bulunmayan kipler eksik olanı adlandıran bir hatayla biter.
-  for (const Sozcukler& s : {Sozcukler{"host"}, Sozcukler{"tepsi"}, Sozcukler{"hizmet"},
+  for (const Sozcukler& s : {Sozcukler{"tepsi"}, Sozcukler{"hizmet"},
                              Sozcukler{"kaldir"}, Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
     auto r = test::program_calistir(test::program_yolu(), s, ortam);
     EXPECT_EQ(r.kod, 1) << s[0];

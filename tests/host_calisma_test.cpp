@@ -15,6 +15,7 @@
 #include "host_calisma.hpp"
 #include "host_hizmet.hpp"
 #include "host_komutu.hpp"
+#include "host_yayin.hpp"
 #include "klasorler.hpp"
 #include "koruma.hpp"
 #include "ortak/gorev_calistir.hpp"
@@ -398,6 +399,53 @@ TEST(TepsiBekcisiTest, BitenTepsiYenidenBaslarKapatilaniBaslamaz) {
   b.tur(true);
   EXPECT_EQ(baslatilan, 2);
   EXPECT_FALSE(b.tepsi);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Sınama kipinin girdi uygulayıcısı
+
+TEST(SinamaUygulayiciTest, IsaretciHareketiDisindakiOlaylarYazilir) {
+  std::vector<std::string> satirlar;
+  SinamaUygulayici u([&](const std::string& s) { satirlar.push_back(s); });
+  u.olay_uygula({GirdiOlayi::FareKonum{10, 20}});
+  EXPECT_TRUE(satirlar.empty());
+  const std::vector<std::pair<GirdiOlayi, std::string>> durumlar = {
+      {GirdiOlayi::FareTus{0, true}, "[sınama] girdi: FareTus { tus: 0, basili: true }"},
+      {GirdiOlayi::Teker{-1, 3}, "[sınama] girdi: Teker { dx: -1, dy: 3 }"},
+      {GirdiOlayi::Tus{0x1C, true, false}, "[sınama] girdi: Tus { scancode: 28, genis: true, basili: false }"},
+      {GirdiOlayi::Karakter{U'ğ'}, "[sınama] girdi: Karakter { karakter: U+011F }"},
+  };
+  for (const auto& [olay, satir] : durumlar) {
+    satirlar.clear();
+    u.olay_uygula(olay);
+    EXPECT_EQ(satirlar, std::vector<std::string>{satir});
+  }
+  EXPECT_FALSE(u.sas_gonder());
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Olay yayını
+
+TEST(HostYayini, AlicilarSonrakiOlaylariAlirGeridekiEnEskileriKaybeder) {
+  Yayin<int> y(16);
+  // Alıcı yokken olay düşer.
+  EXPECT_EQ(y.gonder(0), 0u);
+  auto hizli = y.abone_ol();
+  auto yavas = y.abone_ol();
+  for (int i = 1; i <= 3; ++i) {
+    y.gonder(i);
+    EXPECT_EQ(hizli->al(std::chrono::nanoseconds(0)), i);
+  }
+  for (int i = 4; i <= 20; ++i) y.gonder(i);
+  // Yavaş alıcı 20 olay geride: ilk 4'ü düştü, son 16'sı sırasıyla kaldı.
+  EXPECT_EQ(yavas->kacirilan(), 4u);
+  for (int i = 5; i <= 20; ++i) EXPECT_EQ(yavas->al(std::chrono::nanoseconds(0)), i);
+  EXPECT_EQ(yavas->al(std::chrono::nanoseconds(0)), std::nullopt);
+  // Bırakılan alıcı artık sayılmaz.
+  yavas.reset();
+  EXPECT_EQ(y.gonder(21), 1u);
 }
 
 }  // namespace

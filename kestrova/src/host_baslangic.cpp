@@ -96,8 +96,10 @@ std::string girdi_olayi_dokumu(const GirdiOlayi& olay) {
 
 void SinamaUygulayici::olay_uygula(const GirdiOlayi& olay) {
   if (olay.tur_mu<GirdiOlayi::FareKonum>()) return;
-  const std::string satir = fmt::format("[sınama] girdi: {}\n", girdi_olayi_dokumu(olay));
+  const std::string satir = fmt::format("[sınama] girdi: {}", girdi_olayi_dokumu(olay));
+  if (yazici_) return yazici_(satir);
   std::fwrite(satir.data(), 1, satir.size(), stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 

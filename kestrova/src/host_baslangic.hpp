@@ -73,9 +73,14 @@ struct HostDurumu {
 // için "[sınama] girdi: " ve olayın dökümünü standart çıktıya yazar.
 class SinamaUygulayici final : public GirdiUygulayici {
  public:
+  // `yazici` verilmezse satırlar standart çıktıya gider (sınamalar kendi yazıcısını verir).
+  explicit SinamaUygulayici(std::function<void(const std::string&)> yazici = {}) : yazici_(std::move(yazici)) {}
   void olay_uygula(const GirdiOlayi& olay) override;
   void ekran_ayarla(const std::optional<EkranBilgisi>&) override {}
   bool sas_gonder() override { return false; }
+
+ private:
+  std::function<void(const std::string&)> yazici_;
 };
 
 // Bir girdi olayının dökümü, ör. "FareTus { tus: 0, basili: true }".

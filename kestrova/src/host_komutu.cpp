@@ -11,6 +11,7 @@
 #include "host_baslangic.hpp"
 #include "host_calisma.hpp"
 #include "host_hizmet.hpp"
+#include "host_yayin.hpp"
 #include "surum.hpp"
 #include "veri_dosyalari.hpp"
 #include "yetki.hpp"
@@ -105,9 +106,10 @@ Bos host_komutu(const std::vector<std::string>& sozcukler) {
   for (const auto& satir : afis_satirlari(*durum, s.hizmet)) fmt::print("{}\n", satir);
   std::fflush(stdout);
 
-  // Olay yayınını dinleyen boru sunucusu hizmet kipinde gelir; şimdilik alıcısı yok.
-  const OlayYayini yayin;
-  konsol_host_calistir(*olaylar, yayin, *durum->bagli, konsol_cikisi(s.hizmet));
+  // Hizmet kipinde boru sunucusu bu yayına abone olur; alıcısı yoksa olaylar düşer.
+  auto yayin = std::make_shared<Yayin<HostOlayi>>(HOST_OLAY_YAYINI_ODASI);
+  konsol_host_calistir(*olaylar, [yayin](const HostOlayi& o) { yayin->gonder(o); }, *durum->bagli,
+                       konsol_cikisi(s.hizmet));
   return {};
 }
 

@@ -15,6 +15,8 @@ namespace kestrova {
 struct HostDurumu;
 
 inline constexpr std::uint16_t VARSAYILAN_HOST_KAPISI = 7070;
+// Olay yayınında geride kalan bir alıcı için tutulan olay sayısı.
+inline constexpr std::size_t HOST_OLAY_YAYINI_ODASI = 16;
 inline constexpr std::string_view KALICI_SIFRE_YONETICI_GEREKIR =
     "Kalıcı şifre için Kestrova'i yönetici olarak çalıştırın";
 inline constexpr std::string_view KALICI_SIFRE_KAYDEDILDI = "Kalıcı şifre kaydedildi";
