@@ -51,7 +51,10 @@ std::uint16_t bos_kapi() {
 class HostKomutu : public ::testing::Test {
  protected:
   GeciciDizin dizin;
+  // Yerel ağ yanıtlayıcısı yalnız geri döngüde, her sınamanın kendi kapısında dinler.
+  std::uint16_t kesif_kapisi = bos_kapi();
   std::vector<std::pair<std::string, std::optional<std::string>>> degerler = {
+      {"KESTROVA_KESIF_DINLEME", fmt::format("127.0.0.1:{}", kesif_kapisi)},
       {"HOME", (dizin.yol() / "ev").string()},
       {"LOCALAPPDATA", (dizin.yol() / "yerel").string()},
       {"ProgramData", (dizin.yol() / "makine").string()},
@@ -298,6 +301,38 @@ TEST_F(HostKomutu, HizmetKipiOlayYokkenBekler) {
   EXPECT_EQ(host->bitmesini_bekle(), 0);
   EXPECT_FALSE(std::filesystem::exists(hizmet_veri_klasoru() / "host.1.log"));
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+}
+
+
+// Yerel ağ sorgusuna (geri döngüde) numara, QUIC kapısı ve adla yanıt verir.
+TEST_F(HostKomutu, YerelAgSorgusunaDuyuruylaYanitVerir) {
+  degerler.push_back({"COMPUTERNAME", "MASA;1"});
+  const std::uint16_t kapi = bos_kapi();
+  auto host = baslat({"--sentetik", "--sunucu-yok", "--port", std::to_string(kapi)});
+  ASSERT_TRUE(host->satiri_bekle(std::string(BEKLENIYOR))) << host->hata();
+  const auto numara = numara_coz(alan(host->satirlar(), "  Numara : ").value_or(""));
+  ASSERT_TRUE(numara.has_value());
+
+  asio::io_context io;
+  asio::ip::udp::socket s(io, asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const asio::ip::udp::endpoint hedef(asio::ip::make_address("127.0.0.1"), kesif_kapisi);
+  std::optional<std::string> yanit;
+  // Yanıtlayıcı afişten hemen sonra dinlemeye başlamamış olabilir: birkaç kez sorulur.
+  for (int deneme = 0; deneme < 100 && !yanit; ++deneme) {
+    const std::string sorgu = fmt::format("KSTV?{}", *numara);
+    s.send_to(asio::buffer(sorgu), hedef);
+    char tampon[256];
+    s.non_blocking(true);
+    for (int bekle = 0; bekle < 10 && !yanit; ++bekle) {
+      std::error_code ec;
+      asio::ip::udp::endpoint kaynak;
+      const auto n = s.receive_from(asio::buffer(tampon), kaynak, 0, ec);
+      if (!ec) yanit = std::string(tampon, n);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ASSERT_TRUE(yanit.has_value());
+  EXPECT_EQ(*yanit, fmt::format("KSTV!{};{};MASA1", *numara, kapi));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fmt/core.h>
 
 #include "cekirdek/girdi.hpp"
+#include "cekirdek/kesif_ag.hpp"
 #include "cekirdek/kimlik.hpp"
 #include "cekirdek/sifre.hpp"
 #include "cekirdek/yakalama.hpp"
@@ -55,20 +56,28 @@ bool ekran_var() {
   return d && !d->empty();
 }
 
-// Uçtaki bağlantıları uç kapanana dek kabul eder ve her birini oturum sunucusuna verir; şifre
-// ömrünü de izler.
-Gorev<void> kabul_dongusu(std::shared_ptr<OturumSunucusu> sunucu, Uc uc) {
-  auto ex = co_await asio::this_coro::executor;
-  asio::co_spawn(ex, sifre_suresini_izle(sunucu), asio::detached);
-  for (;;) {
-    auto b = co_await uc.kabul_et();
-    if (!b) {
-      // Uç kapandıysa döngü biter; tek bir bozuk el sıkışma kabulü durdurmaz.
-      if (b.hata().mesaj == "uç nokta kapatıldı") co_return;
-      continue;
-    }
-    baglantiyi_dagit(sunucu, quic_oturum_baglantisi(*b), ex);
+// Yerel ağ yanıtlayıcısının dinlediği yer: KESTROVA_KESIF_DINLEME ("ip" ya da "ip:kapı"; sınamalar
+// onu geri döngüye alır), yoksa 0.0.0.0:7071.
+KesifAgAyari kesif_ayari() {
+  KesifAgAyari a;
+  auto d = ortam_metni("KESTROVA_KESIF_DINLEME");
+  if (!d || d->empty()) return a;
+  const auto iki_nokta = d->rfind(':');
+  if (iki_nokta == std::string::npos) {
+    a.dinleme_adresi = *d;
+    return a;
   }
+  a.dinleme_adresi = d->substr(0, iki_nokta);
+  if (auto k = u32_ayristir(std::string_view(*d).substr(iki_nokta + 1)); k && *k <= 65535)
+    a.port = static_cast<std::uint16_t>(*k);
+  return a;
+}
+
+Gorev<void> kesif_yanitlayicisi(std::uint32_t numara, std::uint16_t kapi, std::string ad,
+                                std::shared_ptr<TakmaAdHucresi> takma, bool tarama) {
+  // Bağlanamazsa (ör. kapıyı başka bir host tutuyor) host yerel ağ keşfi olmadan sürer; bir şey
+  // gösterilmez.
+  (void)co_await yerel_kesif_yanitla(numara, kapi, std::move(ad), std::move(takma), tarama, kesif_ayari());
 }
 
 }  // namespace
@@ -206,6 +215,12 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   d.port = uc->yerel_adres().port();
   if (d.port == 0) d.port = istenen_kapi;
 
+  // 18. Yerel ağ keşfine yanıt: başlangıçtaki numara ve bağlanılan kapıyla.
+  asio::co_spawn(calisma.yurutucu(),
+                 kesif_yanitlayicisi(numara, d.port, d.ad, takma,
+                                     tarama_acik_mi(etkin.yerel_ag, secenekler.hizli.has_value())),
+                 asio::detached);
+
   // 20–27. Oturum sunucusunun bağlamı.
   b.ad = d.ad;
   b.klavye = klavye_duzeni_kodu();
@@ -252,7 +267,7 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   // 32–33. Oturum sunucusu ve bağlantı kabulü.
   auto sunucu = host_durumu_kur(std::move(b), std::move(yakalayici), std::move(girdi));
   d.oturum_sunucusu = sunucu;
-  asio::co_spawn(calisma.yurutucu(), kabul_dongusu(sunucu, d.uc), asio::detached);
+  asio::co_spawn(calisma.yurutucu(), baglantilari_kabul_et(sunucu, d.uc), asio::detached);
   return d;
 }
 
