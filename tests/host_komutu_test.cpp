@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fmt/core.h>
+#include <fmt/format.h>
 
 #include "cekirdek/imza.hpp"
 #include "cekirdek/kimlik.hpp"
@@ -31,6 +32,7 @@ namespace {
 using test::CalisanProgram;
 using test::GeciciDizin;
 using test::OrtamDegiskeni;
+using namespace asio::experimental::awaitable_operators;
 
 constexpr std::string_view BEKLENIYOR = "Bağlantı bekleniyor…";
 
@@ -129,6 +131,18 @@ Baglanti izleyici_baglan(std::uint16_t kapi, std::string sifre) {
     g.klavye = "tr-q";
     g.numara = 987654321;
     b.sonuc = co_await goruntuleyici_el_sikismasi(*ob, std::move(g));
+    if (b.sonuc) {
+      // Oturumu düzgünce bitir: host kapatana dek (en çok birkaç saniye) bekle.
+      Baytlar govde;
+      oturum_mesaji_kodla(OturumMesaji{OturumMesaji::OturumuBitir{}}, govde);
+      const auto boy = static_cast<std::uint32_t>(govde.size());
+      Baytlar cerceve = {static_cast<std::uint8_t>(boy >> 24), static_cast<std::uint8_t>(boy >> 16),
+                         static_cast<std::uint8_t>(boy >> 8), static_cast<std::uint8_t>(boy)};
+      cerceve.insert(cerceve.end(), govde.begin(), govde.end());
+      (void)co_await b.sonuc->akis.yazma->yaz(cerceve);
+      asio::steady_timer sinir(co_await asio::this_coro::executor, std::chrono::seconds(10));
+      (void)co_await (ob->kapanmayi_bekle() || sinir.async_wait(asio::use_awaitable));
+    }
     ob->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
     co_return 0;
   });
@@ -175,7 +189,8 @@ TEST_F(HostKomutu, AfisKimliktenGelirParolaylaBaglanilirDoluKapiReddedilir) {
   EXPECT_EQ(b.sonuc->bilgi.numara, numara);
   ASSERT_TRUE(host->satiri_bekle("Bağlantı bitti")) << host->hata();
   EXPECT_TRUE(alan(s, "Bağlandı: ") == std::optional<std::string>("izleyici (987 654 321)"));
-  ASSERT_TRUE(host->bekle([&] { return alan(host->satirlar(), "Yeni şifre: ").has_value(); }));
+  ASSERT_TRUE(host->bekle([&] { return alan(host->satirlar(), "Yeni şifre: ").has_value(); }))
+      << fmt::format("{}", fmt::join(host->satirlar(), "\n")) << host->hata();
   const auto yeni = alan(host->satirlar(), "Yeni şifre: ");
   EXPECT_NE(yeni, sifre);
   // Eski şifre artık geçmez, yenisi geçer.
