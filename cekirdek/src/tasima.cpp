@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include <fmt/format.h>
 #include <gnutls/crypto.h>
@@ -33,6 +34,16 @@ constexpr std::size_t EN_COK_YARIM = 256;
 constexpr std::size_t EN_COK_KABUL_KUYRUGU = 64;
 constexpr std::size_t ALIM_YUVASI = 64;
 constexpr std::size_t VEK_EN_COK = 16;
+// Bağlantı kurabilecek en küçük ilk paket (RFC 9000 14.1): sürüm anlaşması yalnız buna yanıtlanır.
+constexpr std::size_t EN_KUCUK_ILK_PAKET = 1200;
+// Durumsuz sıfırlama boyu: tetikleyen paketten küçük (döngü olmasın), karşının kısa başlık
+// olarak çözebileceği kadar büyük (1 + CID + 4 + 16) ve daha fazla değil.
+constexpr std::size_t EN_KUCUK_SIFIRLAMA = 1 + CID_BOYU + 4 + 16 + 2;
+constexpr std::size_t EN_BUYUK_SIFIRLAMA = 64;
+// İstenmemiş yanıtlar (sürüm anlaşması, durumsuz sıfırlama) için pencere başına sınır: sahte
+// kaynaklı bir paket selinde uç başkasına paket yağdırmaz.
+constexpr int YANIT_PENCERE_SINIRI = 256;
+constexpr std::chrono::milliseconds YANIT_PENCERESI{100};
 
 ngtcp2_tstamp simdi() {
   return static_cast<ngtcp2_tstamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -163,6 +174,7 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
 
   std::vector<std::uint8_t> kapanis_paketi;
   int kapanis_tekrar = 0;
+  bool durumsuz_sifirlandi = false;  // karşıdan durumsuz sıfırlama geldi
   std::uint64_t kapanan_akis_kayiplari = 0;
   BaglantiIstatistigi sayac;
 
@@ -230,6 +242,12 @@ struct UcCekirdek {
   bool kapali = false;
   bool beklet = false;  // test kancası
   bool kendini_sil = false;  // son tutamak bu iş parçacığında bırakıldı
+  // Durumsuz sıfırlama jetonlarının anahtarı: uç yaşadıkça aynı, böylece durumunu kaybettiğimiz
+  // bir bağlantının karşısına (uç hâlâ açıkken) geçerli bir sıfırlama gönderebiliriz.
+  std::array<std::uint8_t, 32> sifirlama_sirri{};
+  std::chrono::steady_clock::time_point yanit_penceresi{};
+  int yanit_sayisi = 0;
+  std::atomic<std::size_t> baglanti_sayaci{0};
 
   std::unordered_map<std::string, std::shared_ptr<BaglantiCekirdek>> cid_haritasi;
   std::unordered_map<BaglantiCekirdek*, std::shared_ptr<BaglantiCekirdek>> baglantilar;
@@ -259,6 +277,7 @@ struct UcCekirdek {
   bool yazma_postalandi = false;
 
   void baslat() {
+    rastgele(sifirlama_sirri.data(), sifirlama_sirri.size());
     yetenek = toplu_hazirla(soket);
     if (!toplu) yetenek = {};
     std::size_t yuva_boyu = yetenek.gro ? 65536 : 2048;
@@ -314,18 +333,83 @@ struct UcCekirdek {
   }
 
   void paket_isle(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak) {
+    if (n == 0) return;  // ngtcp2 boş paketi çözümlemeye kalkmaz (iddia ile durur)
     if (suzgec && suzgec(false, std::span<const std::uint8_t>(veri, n))) return;
     ngtcp2_version_cid vc{};
     int rv = ngtcp2_pkt_decode_version_cid(&vc, veri, n, CID_BOYU);
-    if (rv != 0) return;  // bozuk paket ya da desteklenmeyen sürüm: sessizce atılır
+    if (rv == NGTCP2_ERR_VERSION_NEGOTIATION) {
+      // Desteklemediğimiz bir sürümle bağlantı denemesi: desteklediklerimizi bildir, durum kurma.
+      if (sunucu_tls && !kapali && n >= EN_KUCUK_ILK_PAKET) surum_anlasmasi_gonder(vc, kaynak);
+      return;
+    }
+    if (rv != 0) return;  // bozuk paket: sessizce atılır
     auto it = cid_haritasi.find(cid_anahtari(vc.dcid, vc.dcidlen));
     if (it != cid_haritasi.end()) {
       auto b = it->second;
       b->paket_al(veri, n, kaynak);
       return;
     }
-    if (sunucu_tls && vc.version != 0 && !kapali) yeni_sunucu_baglantisi(veri, n, kaynak);
+    if (kapali) return;
+    if (veri[0] & 0x80) {
+      if (sunucu_tls && vc.version != 0) yeni_sunucu_baglantisi(veri, n, kaynak);
+      return;
+    }
+    // Tanımadığımız bir kimliğe kısa başlıklı paket. Karşının durumsuz sıfırlaması olabilir
+    // (onun hedef kimliği rastgeledir): o adresteki bağlantılarımız jetonu denetler.
+    if (sifirlama_mi(veri, n, kaynak)) return;
+    // Değilse durumunu kaybettiğimiz bir bağlantının karşısı olabilir; durumsuz sıfırlamayla
+    // onu boşta kalma süresini beklemeden bitirtiriz.
+    durumsuz_sifirlama_gonder(vc, n, kaynak);
   }
+
+  bool sifirlama_mi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+
+  bool yanit_verilebilir() {
+    auto simdi_ = std::chrono::steady_clock::now();
+    if (simdi_ - yanit_penceresi >= YANIT_PENCERESI) {
+      yanit_penceresi = simdi_;
+      yanit_sayisi = 0;
+    }
+    return ++yanit_sayisi <= YANIT_PENCERE_SINIRI;
+  }
+
+  void surum_anlasmasi_gonder(const ngtcp2_version_cid& vc, const SoketAdresi& kaynak) {
+    if (!yanit_verilebilir()) return;
+    std::uint8_t r = 0;
+    rastgele(&r, 1);
+    const std::uint32_t surumler[] = {NGTCP2_PROTO_VER_V1};
+    std::uint8_t* yer = paket_yeri();
+    // Yanıtın hedef kimliği istemcinin kaynak kimliği, kaynağı da istemcinin seçtiği hedef kimliktir.
+    auto n = ngtcp2_pkt_write_version_negotiation(yer, PAKET_KAPASITESI, r, vc.scid, vc.scidlen, vc.dcid, vc.dcidlen,
+                                                  surumler, std::size(surumler));
+    if (n > 0) paket_ekle(static_cast<std::size_t>(n), kaynak);
+  }
+
+  void sifirlama_jetonu(const std::uint8_t* cid, std::size_t boy, std::uint8_t* jeton) {
+    ngtcp2_cid c;
+    ngtcp2_cid_init(&c, cid, boy);
+    if (ngtcp2_crypto_generate_stateless_reset_token(jeton, sifirlama_sirri.data(), sifirlama_sirri.size(), &c) != 0)
+      rastgele(jeton, NGTCP2_STATELESS_RESET_TOKENLEN);  // yalnız bu bağlantı sıfırlanamaz olur
+  }
+
+  void durumsuz_sifirlama_gonder(const ngtcp2_version_cid& vc, std::size_t gelen_boy, const SoketAdresi& kaynak) {
+    if (vc.dcidlen != CID_BOYU || gelen_boy <= EN_KUCUK_SIFIRLAMA) return;
+    if (!yanit_verilebilir()) return;
+    std::size_t boy = std::min(gelen_boy - 1, EN_BUYUK_SIFIRLAMA);
+    std::array<std::uint8_t, NGTCP2_STATELESS_RESET_TOKENLEN> jeton;
+    sifirlama_jetonu(vc.dcid, vc.dcidlen, jeton.data());
+    std::array<std::uint8_t, EN_BUYUK_SIFIRLAMA> rs;
+    std::size_t rs_boy = boy - NGTCP2_STATELESS_RESET_TOKENLEN;  // ilk bayt da rastgeledir
+    rastgele(rs.data(), rs_boy);
+    std::uint8_t* yer = paket_yeri();
+    auto n = ngtcp2_pkt_write_stateless_reset(yer, PAKET_KAPASITESI, jeton.data(), rs.data(), rs_boy);
+    if (n > 0) paket_ekle(static_cast<std::size_t>(n), kaynak);
+  }
+
+  void sayaci_guncelle() { baglanti_sayaci.store(baglantilar.size(), std::memory_order_relaxed); }
+
+  // Test kancası: bağlantıların hepsi karşıya haber verilmeden unutulur (çöken bir taraf gibi).
+  void baglantilari_unut();
 
   void yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
 
@@ -497,6 +581,7 @@ struct UcCekirdek {
     std::erase(kabul_kuyrugu, tut);
     std::erase(kirli, tut);
     baglantilar.erase(it);
+    sayaci_guncelle();
   }
 
   ~UcCekirdek() {
@@ -563,7 +648,7 @@ void rastgele_cb(std::uint8_t* hedef, std::size_t n, const ngtcp2_rand_ctx*) { r
 int yeni_cid_cb(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* jeton, std::size_t boy, void* ud) {
   rastgele(cid->data, boy);
   cid->datalen = boy;
-  rastgele(jeton, NGTCP2_STATELESS_RESET_TOKENLEN);
+  B(ud).uc.sifirlama_jetonu(cid->data, cid->datalen, jeton);
   B(ud).cid_kaydet(cid->data, cid->datalen);
   return 0;
 }
@@ -703,6 +788,11 @@ int datagram_cb(ngtcp2_conn*, std::uint32_t, const std::uint8_t* veri, std::size
   return 0;
 }
 
+int durumsuz_sifirlama_cb(ngtcp2_conn*, const ngtcp2_pkt_stateless_reset*, void* ud) {
+  B(ud).durumsuz_sifirlandi = true;
+  return 0;
+}
+
 int datagram_kayip_cb(ngtcp2_conn*, std::uint64_t, void* ud) {
   ++B(ud).sayac.kayip_datagram;
   return 0;
@@ -753,6 +843,7 @@ ngtcp2_callbacks geri_cagrilar(bool sunucu) {
   cb.extend_max_stream_data = akis_kredisi_cb;
   cb.recv_datagram = datagram_cb;
   cb.lost_datagram = datagram_kayip_cb;
+  cb.recv_stateless_reset = durumsuz_sifirlama_cb;
   return cb;
 }
 
@@ -884,7 +975,7 @@ bool BaglantiCekirdek::sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& ka
   ayarlar(s, tp);
   tp.original_dcid = hd.dcid;
   tp.stateless_reset_token_present = 1;
-  rastgele(tp.stateless_reset_token, sizeof tp.stateless_reset_token);
+  uc.sifirlama_jetonu(scid.data, scid.datalen, tp.stateless_reset_token);
   ngtcp2_path yol{{&yerel_sa.sa, yerel_boy},
                   {const_cast<ngtcp2_sockaddr*>(reinterpret_cast<const ngtcp2_sockaddr*>(uzak.data())),
                    static_cast<ngtcp2_socklen>(uzak.size())},
@@ -913,6 +1004,7 @@ void UcCekirdek::yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n,
   auto b = std::make_shared<BaglantiCekirdek>(*this, true);
   Hata hata;
   baglantilar[b.get()] = b;
+  sayaci_guncelle();
   if (!b->sunucu_kur(hd, kaynak, hata)) {
     sil(b.get());
     return;
@@ -972,8 +1064,26 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
     if (ce.reason && ce.reasonlen) kn.neden.assign(reinterpret_cast<const char*>(ce.reason), ce.reasonlen);
     kn.tur = ce.type == NGTCP2_CONNECTION_CLOSE_ERROR_CODE_TYPE_APPLICATION ? KapanmaNedeni::Tur::Uygulama
                                                                            : KapanmaNedeni::Tur::Tasima;
+    if (durumsuz_sifirlandi) {
+      // Karşı taraf bağlantıyı tanımıyor (durumunu kaybetmiş): beklemeden bırak.
+      kn.tur = KapanmaNedeni::Tur::Tasima;
+      kn.kod = 0;
+      kn.neden = "karşı taraf bağlantıyı tanımıyor (durumsuz sıfırlama)";
+      bitir(std::move(kn));
+      sil_planla(0);
+      return;
+    }
     bitir(std::move(kn));
     sil_planla(3 * ngtcp2_conn_get_pto(conn));
+    return;
+  }
+  if (r == NGTCP2_ERR_RECV_VERSION_NEGOTIATION) {
+    KapanmaNedeni kn;
+    kn.tur = KapanmaNedeni::Tur::Tasima;
+    kn.karsidan = true;
+    kn.neden = "karşı taraf bu QUIC sürümünü desteklemiyor";
+    bitir(std::move(kn));
+    sil_planla(0);
     return;
   }
   if (r == NGTCP2_ERR_DROP_CONN || r == NGTCP2_ERR_RETRY) {
@@ -1101,6 +1211,31 @@ void BaglantiCekirdek::bitir(KapanmaNedeni neden) {
   hazir.clear();
   auto kb = std::move(kapanma_bekleyen);
   for (auto& is : kb) is->tamamla(neden);
+}
+
+bool UcCekirdek::sifirlama_mi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak) {
+  if (n < 1 + NGTCP2_MIN_STATELESS_RESET_RANDLEN + NGTCP2_STATELESS_RESET_TOKENLEN) return false;
+  std::vector<std::shared_ptr<BaglantiCekirdek>> adaylar;
+  for (auto& [k, b] : baglantilar)
+    if (b->uzak == kaynak && b->durum == BaglantiCekirdek::Durum::Kurulu) adaylar.push_back(b);
+  for (auto& b : adaylar) {
+    b->paket_al(veri, n, kaynak);
+    if (b->durumsuz_sifirlandi) return true;
+  }
+  return false;
+}
+
+void UcCekirdek::baglantilari_unut() {
+  std::vector<std::shared_ptr<BaglantiCekirdek>> liste;
+  for (auto& [k, b] : baglantilar) liste.push_back(b);
+  for (auto& b : liste) {
+    KapanmaNedeni n;
+    n.tur = KapanmaNedeni::Tur::UcKapandi;
+    b->bitir(n);
+    b->durum = BaglantiCekirdek::Durum::Bitti;
+    b->zamanlayici.cancel();
+    sil(b.get());
+  }
 }
 
 void BaglantiCekirdek::el_sikisma_bitti() {
@@ -1696,6 +1831,28 @@ void Uc::gonderimi_beklet(bool beklet) {
   });
 }
 
+std::size_t Uc::baglanti_sayisi() const { return uc_c(uc_)->baglanti_sayaci.load(std::memory_order_relaxed); }
+
+void Uc::baglantilari_unut() {
+  auto* k = uc_c(uc_);
+  asio::post(k->io, [k] { k->baglantilari_unut(); });
+}
+
+void Uc::paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak) {
+  auto* k = uc_c(uc_);
+  std::vector<std::uint8_t> kopya(paket.begin(), paket.end());
+  std::promise<void> bitti;
+  auto bekle = bitti.get_future();
+  asio::post(k->io, [k, &kopya, &kaynak, &bitti] {
+    if (!k->kapali) {
+      k->paket_isle(kopya.data(), kopya.size(), kaynak);
+      k->kirlileri_yaz();
+    }
+    bitti.set_value();
+  });
+  bekle.wait();
+}
+
 void Uc::kapat() {
   auto* k = uc_c(uc_);
   asio::post(k->io, [k] { k->hepsini_kapat(); });
@@ -1710,6 +1867,7 @@ Gorev<Sonuc<Baglanti>> Uc::baglan(SoketAdresi hedef, std::string sunucu_adi) {
     if (!uygun) return is->tamamla(Hata(fmt::format("adres bu uçla kullanılamaz: {}", hedef.address().to_string())));
     auto b = std::make_shared<BaglantiCekirdek>(*k, false);
     k->baglantilar[b.get()] = b;
+    k->sayaci_guncelle();
     Hata h;
     if (!b->istemci_kur(*uygun, sunucu_adi, h)) {
       k->sil(b.get());
@@ -2236,6 +2394,32 @@ Sonuc<Uc> sunucu_ucu_kur(SoketAdresi adres, std::string_view etiket, UcSecenekle
 
 Sonuc<Uc> host_ucu_kur(SoketAdresi adres, UcSecenekleri secenek) {
   return sunucu_ucu_kur(adres, OTURUM_ETIKETI, std::move(secenek));
+}
+
+namespace {
+
+// Sınırlı beklemenin işlemi. Bekleme bırakılırsa (zaman aşımı) ve bağlantı yine de kurulduysa
+// açık kalmasın: kimse onu kullanmayacak.
+Gorev<Sonuc<Baglanti>> baglan_ya_da_kapat(Uc uc, SoketAdresi adres) {
+  std::string ad(SUNUCU_ADI);
+  auto b = co_await uc.baglan(adres, ad);
+  auto durum = co_await asio::this_coro::cancellation_state;
+  if (b && durum.cancelled() != asio::cancellation_type::none) b->kapat(0, "");
+  co_return b;
+}
+
+}  // namespace
+
+Gorev<SinirliSonuc<Sonuc<Baglanti>>> baglantiyi_bekle(Uc uc, SoketAdresi adres, BeklemeSuresi sinir) {
+  using S = SinirliSonuc<Sonuc<Baglanti>>;
+  // Hemen bilinen hatalar beklemeden döner: işlem önce ilerletilir, bitmişse sonucu verilir.
+  if (!uc) co_return S(Sonuc<Baglanti>(Hata("uç nokta yok")));
+  auto* k = uc_c(uc.uc_);
+  if (!k->istemci_tls) co_return S(Sonuc<Baglanti>(Hata("bu uçta istemci ayarı yok")));
+  if (!ic::hedefi_uydur(adres, k->yerel))
+    co_return S(Sonuc<Baglanti>(Hata(fmt::format("adres bu uçla kullanılamaz: {}", adres.address().to_string()))));
+  auto islem = baglan_ya_da_kapat(std::move(uc), adres);
+  co_return co_await sinirli_bekle(std::move(islem), sinir);
 }
 
 std::uint64_t gercek_ilk_pencere(std::size_t udp_yuku) {

@@ -20,6 +20,7 @@
 
 #include "cekirdek/akis.hpp"
 #include "cekirdek/asenkron.hpp"
+#include "cekirdek/bekleme.hpp"
 #include "cekirdek/hata.hpp"
 
 namespace kestrova {
@@ -252,6 +253,13 @@ class Uc {
   void gonderimi_beklet(bool beklet);
   // Bütün bağlantıları kapatır, soketi bırakır.
   void kapat();
+  // Uçta kaydı duran bağlantılar (el sıkışmadakiler ve kapanış dönemindekiler dahil).
+  std::size_t baglanti_sayisi() const;
+  // Test kancası: bütün bağlantılar karşıya haber verilmeden unutulur (durumunu kaybeden taraf).
+  void baglantilari_unut();
+  // Test ve fuzz kancası: paketi `kaynak`tan gelmiş gibi işler, işlenene kadar bekler. Ucun kendi
+  // iş parçacığında çağrılmamalı.
+  void paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak);
   explicit operator bool() const { return uc_ != nullptr; }
 
   std::shared_ptr<ic::UcTutucu> uc_;
@@ -269,6 +277,12 @@ Sonuc<Uc> sunucu_ucu_kur(SoketAdresi adres, std::string_view etiket, UcSecenekle
 // 32 baytlık TLS 1.3 dışa aktarımı (sabit etiket, boş bağlam). Kurulmuş bir bağlantıda
 // başarısız olamaz; olursa program durur.
 std::array<std::uint8_t, 32> pake_baglayicisi_cikar(const Baglanti& baglanti);
+
+// İstemci ucunu `adres`e "kestrova" sunucu adıyla ve ucun varsayılan istemci ayarlarıyla bağlar ve
+// el sıkışmanın bitmesini bekler; hepsi tek bir süre sınırlı beklemedir (sinirli_bekle). Sonuç:
+// zaman aşımı, ya da bağlantı veya hata (istemci ayarı olmayan uç, uçla kullanılamayan adres,
+// başarısız el sıkışma; taşımanın metniyle). Zaman aşımında yarım kalan bağlantı kapatılır.
+Gorev<SinirliSonuc<Sonuc<Baglanti>>> baglantiyi_bekle(Uc uc, SoketAdresi adres, BeklemeSuresi sinir);
 
 // Kitaplığın uyguladığı ilk tıkanma penceresi (bayt), verilen UDP yükü boyu için.
 std::uint64_t gercek_ilk_pencere(std::size_t udp_yuku);
