@@ -132,21 +132,46 @@ int main() {
   bool kisa = olcum::kisa_kip();
   std::size_t akis = kisa ? (16u << 20) : (256u << 20);
   std::size_t dg = kisa ? 20000 : 200000;
-  std::printf("QUIC loopback: akış %zu MiB, %zu datagram\n", akis >> 20, dg);
+  // Makine yüklü olabilir: iki kip sırayla birkaç tur koşar, her kipin en iyi turu karşılaştırılır.
+  const int tur = kisa ? 2 : 3;
+  std::printf("QUIC loopback: akış %zu MiB, %zu datagram, %d tur\n", akis >> 20, dg, tur);
   std::printf("%-6s %10s %8s %8s | %10s %8s %8s %12s\n", "kip", "akış MB/s", "gön. cpu", "alan cpu", "datagram/s",
               "gön. cpu", "alan cpu", "alınan/gön.");
-  Olcu sonuclar[2];
-  for (int k = 0; k < 2; ++k) {
-    bool toplu = k == 1;
-    auto o = calistir([&] { return olc(toplu, akis, dg); });
-    sonuclar[k] = o;
-    std::printf("%-6s %10.1f %8.2f %8.2f | %10.0f %8.2f %8.2f %6llu/%llu%s\n", toplu ? "toplu" : "düz", o.akis_mb_s,
-                o.akis_gonderen_cpu, o.akis_alan_cpu, o.dg_s, o.dg_gonderen_cpu, o.dg_alan_cpu,
-                static_cast<unsigned long long>(o.dg_alinan), static_cast<unsigned long long>(o.dg_gonderilen),
-                o.tamam ? "" : "  (YARIM KALDI)");
+  Olcu en_iyi[2];
+  bool hepsi_tamam = true;
+  for (int t = 0; t < tur; ++t) {
+    for (int k = 0; k < 2; ++k) {
+      bool toplu = k == 1;
+      auto o = calistir([&] { return olc(toplu, akis, dg); });
+      hepsi_tamam = hepsi_tamam && o.tamam;
+      std::printf("%-6s %10.1f %8.2f %8.2f | %10.0f %8.2f %8.2f %6llu/%llu%s\n", toplu ? "toplu" : "düz", o.akis_mb_s,
+                  o.akis_gonderen_cpu, o.akis_alan_cpu, o.dg_s, o.dg_gonderen_cpu, o.dg_alan_cpu,
+                  static_cast<unsigned long long>(o.dg_alinan), static_cast<unsigned long long>(o.dg_gonderilen),
+                  o.tamam ? "" : "  (YARIM KALDI)");
+      auto& e = en_iyi[k];
+      if (o.akis_mb_s > e.akis_mb_s) {
+        e.akis_mb_s = o.akis_mb_s;
+        e.akis_gonderen_cpu = o.akis_gonderen_cpu;
+        e.akis_alan_cpu = o.akis_alan_cpu;
+      }
+      if (o.dg_s > e.dg_s) {
+        e.dg_s = o.dg_s;
+        e.dg_gonderen_cpu = o.dg_gonderen_cpu;
+        e.dg_alan_cpu = o.dg_alan_cpu;
+      }
+    }
   }
-  if (sonuclar[0].akis_mb_s > 0 && sonuclar[0].dg_s > 0)
-    std::printf("toplu / düz: akış %.2fx, datagram %.2fx\n", sonuclar[1].akis_mb_s / sonuclar[0].akis_mb_s,
-                sonuclar[1].dg_s / sonuclar[0].dg_s);
-  return sonuclar[0].tamam && sonuclar[1].tamam ? 0 : 1;
+  const auto& d = en_iyi[0];
+  const auto& b = en_iyi[1];
+  std::printf("en iyi turlar: düz akış %.1f MB/s, %.0f datagram/s; toplu akış %.1f MB/s, %.0f datagram/s\n",
+              d.akis_mb_s, d.dg_s, b.akis_mb_s, b.dg_s);
+  if (d.akis_mb_s > 0 && d.dg_s > 0)
+    std::printf("toplu / düz: akış %.2fx, datagram %.2fx\n", b.akis_mb_s / d.akis_mb_s, b.dg_s / d.dg_s);
+  // Gönderenin MB başına işlemci süresi: toplu G/Ç'nin asıl kazancı, yükten daha az etkilenir.
+  auto mb = static_cast<double>(akis) / 1e6;
+  if (b.akis_gonderen_cpu > 0)
+    std::printf("gönderen işlemci süresi / MB: düz %.2f ms, toplu %.2f ms (%.2fx)\n",
+                d.akis_gonderen_cpu * 1e3 / mb, b.akis_gonderen_cpu * 1e3 / mb,
+                d.akis_gonderen_cpu / b.akis_gonderen_cpu);
+  return hepsi_tamam ? 0 : 1;
 }
