@@ -730,6 +730,9 @@ int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, st
 int akis_sifirlandi_cb(ngtcp2_conn* conn, std::int64_t id, std::uint64_t, std::uint64_t kod, void* ud, void*) {
   auto& b = B(ud);
   auto* a = b.akis(id);
+  // Hiç veri gelmeden sıfırlanan karşı akışı: kabul eden onu görsün ve sıfırlamayı okusun
+  // (yoksa kabul sonsuza dek bekler).
+  if (!a && !ngtcp2_conn_is_local_stream(conn, id)) a = &b.akis_ekle(id);
   if (!a) return 0;
   a->sifirlama_kodu = kod;
   // Okunmamış veri atılır; akış kredisini bağlantıya geri ver.
