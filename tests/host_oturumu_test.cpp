@@ -2,6 +2,8 @@
 // açılış iletileri, iki kipte resimler, istekler, girdi akışı ve kapanış kodları.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -551,8 +553,10 @@ TEST(HostOturumu, KaliciSifreOturumundaIstekler) {
   EXPECT_EQ(ekranlar.back()->ad, "Ekran 2");
 
   EXPECT_TRUE(boyutlar_geldi);
-  EXPECT_EQ(o.kaynak->istenen_boyutlar(),
-            (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{7680, 4320}, {1920, 1080}}));
+  // İki boyut isteği ayrı iş parçacıklarında uygulanabilir: sıraları değil, ikisinin de geldiği önemli.
+  auto istenen = o.kaynak->istenen_boyutlar();
+  std::sort(istenen.begin(), istenen.end());
+  EXPECT_EQ(istenen, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1920, 1080}, {7680, 4320}}));
   EXPECT_TRUE(sas_geldi);
 
   // Verilen yetkiden sonra host yeniden başlayacağını bildirir.
