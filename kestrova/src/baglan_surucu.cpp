@@ -198,25 +198,6 @@ Gorev<void> oturumu_yurut(OturumIslevi oturum, OturumIstegi istek, std::shared_p
   }
 }
 
-// Bileti ayrı bir iş parçacığında alır; sürücü beklerken çalışma zamanı tıkanmaz. Başarısızlık
-// (istisna dahil) sessizce biletsiz demektir.
-Gorev<std::optional<Bilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara) {
-  auto kanal = std::make_shared<AsenkronKanal<std::optional<Bilet>>>(1);
-  std::thread([al = std::move(al), acik, numara, kanal] {
-    std::optional<Bilet> b;
-    try {
-      b = al(acik, numara);
-    } catch (...) {
-      b.reset();
-    }
-    (void)kanal->hemen_gonder(std::move(b));
-    kanal->kapat();
-  }).detach();
-  auto r = co_await kanal->al();
-  if (!r) co_return std::nullopt;
-  co_return std::move(*r);
-}
-
 void standart_ciktiya(std::string_view s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fflush(stdout);
@@ -461,5 +442,23 @@ Gorev<void> yenileme_tiki(OlayGonderici olay, std::shared_ptr<Saat> saat) {
     if (!olay(go::Tik{})) co_return;
   }
 }
+
+Gorev<std::optional<Bilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara) {
+  auto kanal = std::make_shared<AsenkronKanal<std::optional<Bilet>>>(1);
+  std::thread([al = std::move(al), acik, numara, kanal] {
+    std::optional<Bilet> b;
+    try {
+      b = al(acik, numara);
+    } catch (...) {
+      b.reset();
+    }
+    (void)kanal->hemen_gonder(std::move(b));
+    kanal->kapat();
+  }).detach();
+  auto r = co_await kanal->al();
+  if (!r) co_return std::nullopt;
+  co_return std::move(*r);
+}
+
 
 }  // namespace kestrova

@@ -91,6 +91,9 @@ using HedefeUlasIslevi =
 // (hesap sunucusuna gider): sürücü onu kendi iş parçacığında çağırır.
 using Bilet = std::pair<std::string, std::string>;
 using BiletAlici = std::function<std::optional<Bilet>(const SabitAnahtar& acik, std::uint32_t numara)>;
+// Bileti ayrı bir iş parçacığında alır; bekleyen çalışma zamanı tıkanmaz. Başarısızlık (istisna
+// dahil) biletsiz demektir.
+Gorev<std::optional<Bilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara);
 
 // --- Bir denemenin kanalları (oturum ucundan bakışla) ---
 struct DenemeKanallari {

@@ -106,23 +106,6 @@ Gorev<void> son_kareyi_tut(std::shared_ptr<AsenkronKanal<Resim>> kareler, std::s
   }
 }
 
-Gorev<std::optional<Bilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara) {
-  auto kanal = std::make_shared<AsenkronKanal<std::optional<Bilet>>>(1);
-  std::thread([al = std::move(al), acik, numara, kanal] {
-    std::optional<Bilet> b;
-    try {
-      b = al(acik, numara);
-    } catch (...) {
-      b.reset();
-    }
-    (void)kanal->hemen_gonder(std::move(b));
-    kanal->kapat();
-  }).detach();
-  auto r = co_await kanal->al();
-  if (!r) co_return std::nullopt;
-  co_return std::move(*r);
-}
-
 const char* evet_hayir(bool b) { return b ? "true" : "false"; }
 
 // Yetki betiği: istek, yanıt ve (verildiyse) yeniden bağlanma denemeleri.
