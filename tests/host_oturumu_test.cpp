@@ -4,12 +4,17 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 
 #include <asio/experimental/awaitable_operators.hpp>
+#include <fmt/format.h>
 
+#include "cekirdek/aktarim.hpp"
 #include "cekirdek/bekleme.hpp"
 #include "cekirdek/goruntuleyici_oturumu.hpp"
 #include "cekirdek/host_oturumu.hpp"
@@ -17,6 +22,7 @@
 #include "cekirdek/kodlama.hpp"
 #include "cekirdek/sira_tamponu.hpp"
 #include "cekirdek/oturum.hpp"
+#include "cekirdek/pano.hpp"
 #include "ortak/gorev_calistir.hpp"
 #include "ortak/ham_izleyici.hpp"
 #include "ortak/sahte_kaynak.hpp"
@@ -859,6 +865,138 @@ TEST(HostOturumu, GoruntuleyiciOturumuylaUctanUca) {
       EXPECT_EQ((k.sira & KARO_BITI) != 0, surum == 3);
     }
   }
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Bir klasörün altında adı `ad` olan ilk sıradan dosya.
+std::optional<fs::path> dosya_bul(const fs::path& kok, const std::string& ad) {
+  std::error_code hk;
+  for (auto it = fs::recursive_directory_iterator(kok, hk); !hk && it != fs::recursive_directory_iterator();
+       it.increment(hk)) {
+    if (it->is_regular_file() && it->path().filename() == ad) return it->path();
+  }
+  return std::nullopt;
+}
+
+std::string dosya_icerigi(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Gerçek görüntüleyici oturumuyla dosya aktarımı iki yönde: izleyicinin yüklediği dosya hostun
+// alma klasörüne iner; izleyici hostun klasörünü listeler ve bir dosyayı indirir. Pano işçisi
+// hostta bellek içi panoyla çalışır ve izleyiciden gelen metni hostun panosuna koyar.
+TEST(HostOturumu, GoruntuleyiciOturumuylaDosyaAktarimiVePano) {
+  ::unsetenv("KESTROVA_KARO");
+  const fs::path kok = fs::temp_directory_path() / fmt::format("host-aktarim-{}", ::getpid());
+  fs::remove_all(kok);
+  const fs::path host_alma = kok / "host-alma", paylasilan = kok / "paylasilan", yerel = kok / "yerel";
+  const fs::path izleyici_alma = kok / "izleyici-alma", indirilenler = kok / "indirilenler";
+  for (const auto& k : {host_alma, paylasilan, yerel, izleyici_alma, indirilenler}) fs::create_directories(k);
+  std::string yuklenen(300000, '\0'), indirilecek(200000, '\0');
+  for (std::size_t i = 0; i < yuklenen.size(); ++i) yuklenen[i] = static_cast<char>(i * 7 + 3);
+  for (std::size_t i = 0; i < indirilecek.size(); ++i) indirilecek[i] = static_cast<char>(i * 13 + 1);
+  std::ofstream(yerel / "yukle.bin", std::ios::binary) << yuklenen;
+  std::ofstream(paylasilan / "indir.bin", std::ios::binary) << indirilecek;
+  fs::create_directory(paylasilan / "alt");
+
+  auto host_panosu = std::make_shared<BellekPanosu>();
+  Ortam o([&](HostBaglami& b) {
+    b.alma_klasoru = host_alma;
+    b.kancalar.calistirici = dogrudan_calistirici();
+    b.pano_erisimi = [host_panosu] { return std::static_pointer_cast<PanoErisimi>(host_panosu); };
+  });
+  auto izleyici_panosu = std::make_shared<BellekPanosu>();
+
+  std::optional<M::KlasorListesi> liste;
+  bool yuklendi = false, indirildi = false, pano_geldi = false;
+  Bos izleyici_sonucu;
+  OturumSonucu host_sonucu = false;
+  test::gorev_calistir([&]() -> Gorev<int> {
+    auto ex = co_await asio::this_coro::executor;
+    auto kareler = std::make_shared<Kanal<GelenKare>>(ex, 1);
+    auto giden = std::make_shared<Kanal<M>>(ex, 8);
+    auto gelen = std::make_shared<Kanal<M>>(ex, 64);
+    auto yukleme = std::make_shared<Kanal<YuklemeIstegi>>(ex, 4);
+    GoruntuleyiciOturumGirdisi g;
+    g.sifre = std::string(GECICI);
+    g.anahtar = AnahtarCifti::uret();
+    g.ad = "izleyici";
+    g.klavye = "en-us";
+    g.numara = 987654321;
+    g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port());
+    g.kare_kanali = kareler;
+    g.giden_kanali = giden;
+    g.gelen_kanali = gelen;
+    g.yukleme_kanali = yukleme;
+    g.alma_klasoru = izleyici_alma;
+    g.tasima_klasoru = indirilenler;
+    g.pano_erisimi = [izleyici_panosu] { return std::static_pointer_cast<PanoErisimi>(izleyici_panosu); };
+
+    auto surucu = [&]() -> Gorev<int> {
+      // Pano işçileri ilk okumalarını yapsın: ilk okuma hiç gönderilmez.
+      co_await bekle(1500ms);
+      izleyici_panosu->kopyala(PanoIcerigi{PanoIcerigi::Metin{"izleyiciden merhaba"}});
+
+      YuklemeIstegi istek;
+      istek.yollar = {(yerel / "yukle.bin").string()};
+      co_await yukleme->async_send(asio::error_code{}, std::move(istek), asio::use_awaitable);
+      yuklendi = co_await olana_dek([&] {
+        auto p = dosya_bul(host_alma, "yukle.bin");
+        return p && dosya_icerigi(*p) == yuklenen;
+      });
+
+      M iste = M::KlasorIste{paylasilan.string()};
+      co_await giden->async_send(asio::error_code{}, std::move(iste), asio::use_awaitable);
+      for (int i = 0; i < 64 && !liste; ++i) {
+        auto al = gelen->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+        auto s = co_await sinirli_bekle(std::move(al), std::chrono::seconds(20));
+        if (s.zaman_asimi()) break;
+        auto [hk, m] = std::move(s).deger();
+        if (hk) break;
+        if (auto* l = m.al<M::KlasorListesi>()) liste = *l;
+      }
+
+      M indir = M::IndirIste{{(paylasilan / "indir.bin").string()}};
+      co_await giden->async_send(asio::error_code{}, std::move(indir), asio::use_awaitable);
+      indirildi = co_await olana_dek([&] {
+        auto p = dosya_bul(indirilenler, "indir.bin");
+        return p && dosya_icerigi(*p) == indirilecek;
+      });
+      pano_geldi = co_await olana_dek([&] {
+        auto icerik = host_panosu->pano_oku();
+        auto* metin = icerik ? std::get_if<PanoIcerigi::Metin>(&icerik->deger) : nullptr;
+        return metin && metin->metin == "izleyiciden merhaba";
+      });
+      kareler->close();
+      co_return 0;
+    };
+    auto h = o.host_yani();
+    auto i = goruntuleyici_oturumu(std::move(g));
+    auto s = surucu();
+    auto [hs, is, ss] = co_await (std::move(h) && std::move(i) && std::move(s));
+    (void)ss;
+    host_sonucu = std::move(hs);
+    izleyici_sonucu = std::move(is);
+    co_return 0;
+  });
+  ASSERT_TRUE(host_sonucu) << host_sonucu.hata().zincir();
+  EXPECT_TRUE(izleyici_sonucu) << izleyici_sonucu.hata().zincir();
+  EXPECT_TRUE(yuklendi);
+  ASSERT_TRUE(liste);
+  EXPECT_FALSE(liste->hata) << *liste->hata;
+  std::vector<std::string> adlar;
+  for (const auto& girdi : liste->girdiler) adlar.push_back(girdi.ad);
+  // Klasörler önce.
+  EXPECT_EQ(adlar, (std::vector<std::string>{"alt", "indir.bin"}));
+  EXPECT_TRUE(indirildi);
+  EXPECT_TRUE(pano_geldi);
+  fs::remove_all(kok);
 }
 
 }  // namespace

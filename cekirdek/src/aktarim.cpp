@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cekirdek/bloklu.hpp"
+#include "cekirdek/host_oturumu.hpp"
 #include "oturum_ic.hpp"
 
 namespace kestrova {
@@ -213,7 +214,7 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
   OturumMesaji::KlasorListesi yanit;
   yanit.yol = yol;
   if (!dosya_yoneticisi_acik(*d)) {
-    yanit.hata = "Bu bilgisayarda dosya aktarımı kapalı";
+    yanit.hata = std::string(metin::DOSYA_AKTARIMI_KAPALI);
   } else {
     auto c = calistiriciyi_al(*d);
     auto is = [c, yol]() { return calistirici_ile(c, [&] { return klasoru_listele(yol); }); };
@@ -225,17 +226,11 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
     } else {
       yanit.yol = (*r)->yol;
       yanit.girdiler = std::move((*r)->girdiler);
-      // 5000 uzun adlı girdi bir çerçeveye sığmayabilir: sığana dek sondan kısaltılır.
-      std::size_t boy = 64 + yanit.yol.size();
-      for (std::size_t i = 0; i < yanit.girdiler.size(); ++i) {
-        boy += 24 + yanit.girdiler[i].ad.size();
-        if (boy > oturum_ic::CERCEVE_SINIRI) {
-          yanit.girdiler.resize(i);
-          break;
-        }
-      }
     }
   }
+  // 5000 uzun adlı girdi bir çerçeveye sığmayabilir: sığana dek sondan kısaltılır (izleyicinin
+  // okuyucusu sığmayan çerçeveyi bırakır, paneli hiç yanıt almazdı).
+  klasor_listesini_sigdir(yanit, oturum_ic::CERCEVE_SINIRI);
   OturumMesaji m = std::move(yanit);
   (void)co_await mesaj_gonder(*d, std::move(m));
 }
@@ -748,6 +743,13 @@ void PanoOturumu::bitir() {
   dur->store(true);
   if (yerel_degisiklikler) yerel_degisiklikler->kapat();
   if (gelenler) gelenler->kapat();
+}
+
+void aktarimi_bitir(PanoOturumu& pano, AktarimDurumu& aktarim) {
+  if (pano.yerel_degisiklikler) pano.yerel_degisiklikler->uyandirici_kur(nullptr);
+  if (aktarim.ilerleme) aktarim.ilerleme->istek.uyandirici_kur(nullptr);
+  pano.bitir();
+  aktarim.bitti = true;
 }
 
 Sonuc<PanoOturumu> pano_iscisi_baslat(std::shared_ptr<PanoErisimi> pano, bool izin, PanoIzleyiciAyari ayar) {

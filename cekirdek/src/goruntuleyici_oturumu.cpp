@@ -237,22 +237,6 @@ Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGird
             std::move(bekle));
 }
 
-// Pano işçisini durdurur ve aktarımı bitirir. Pano kanalı ile paylaşılan ilerleme kaydı oturumdan
-// uzun yaşayabilir (işçi iş parçacığı, pencere): içlerindeki uyandırıcılar oturumun yürütücüsünü
-// tutar, o yürütücü yok olduktan sonra çağrılmasınlar ve orada yıkılmasınlar diye önce sökülür.
-void aktarimi_bitir(PanoOturumu& pano, AktarimDurumu& aktarim) {
-  if (pano.yerel_degisiklikler) pano.yerel_degisiklikler->uyandirici_kur(nullptr);
-  if (aktarim.ilerleme) aktarim.ilerleme->istek.uyandirici_kur(nullptr);
-  pano.bitir();
-  aktarim.bitti = true;
-}
-
-// Görüntüleyicide dosya işleri bu süreçte, hemen çalışır.
-Bos hemen_calistir(const std::function<void()>& is) {
-  is();
-  return Bos{};
-}
-
 Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp) {
   GoruntuleyiciOturumGirdisi& g = *gp;
   auto ex = co_await asio::this_coro::executor;
@@ -335,7 +319,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   kurulum.taraf = AktarimTarafi::Goruntuleyici;
   if (bilgi.dosya_izni) kurulum.alma_klasoru = g.alma_klasoru;
   kurulum.tasima_klasoru = g.tasima_klasoru;
-  kurulum.calistirici = hemen_calistir;
+  kurulum.calistirici = dogrudan_calistirici();  // görüntüleyicide dosya işleri bu süreçte, hemen
   kurulum.dosya_izni = bilgi.dosya_izni;
   kurulum.olaylar = pano.gelenler;
   kurulum.ilerleme = g.ilerleme;

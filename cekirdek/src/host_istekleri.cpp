@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cekirdek/aktarim.hpp"
 #include "cekirdek/bloklu.hpp"
 #include "cekirdek/girdi.hpp"
 #include "cekirdek/yakalama.hpp"
@@ -45,31 +46,6 @@ Gorev<void> yetki_istegini_yanitla(std::shared_ptr<OturumOrtagi> o) {
   OturumMesaji m = y;
   if (auto r = co_await o->yazici->yaz(std::move(m)); !r) co_return;
   if (y.basarili && hb.olay_gonderici) hb.olay_gonderici->gonder({HostOlayi::YenidenBaslatiliyor{}});
-}
-
-Gorev<void> klasor_istegini_yanitla(std::shared_ptr<OturumOrtagi> o, std::string yol) {
-  OturumMesaji::KlasorListesi l;
-  l.yol = yol;
-  if (!o->dosya_yoneticisi) {
-    l.hata = std::string(metin::DOSYA_AKTARIMI_KAPALI);
-  } else if (!o->aktarim.klasor_listele) {
-    l.hata = std::string(ISLEM_YAPILAMADI);
-  } else {
-    auto is = [f = o->aktarim.klasor_listele, yol] { return f(yol); };
-    auto r = co_await bloklu_calistir(std::move(is));
-    if (!r) {
-      l.hata = std::string(metin::ARKA_IS_YAPILAMADI);
-    } else if (!*r) {
-      l.hata = r->hata();
-    } else {
-      l.yol = std::move((*r)->first);
-      l.girdiler = std::move((*r)->second);
-    }
-  }
-  // Dev bir klasör tek çerçeveye sığmazsa liste kısaltılır; izleyicinin paneli yine de yanıt alır.
-  klasor_listesini_sigdir(l, oturum_ic::CERCEVE_SINIRI);
-  OturumMesaji m = std::move(l);
-  (void)co_await o->yazici->yaz(std::move(m));
 }
 
 OturumMesaji imza_yaniti(const OturumOrtagi& o, const std::string& belge) {
@@ -124,8 +100,17 @@ Gorev<void> ekran_sec(std::shared_ptr<OturumOrtagi> o, std::uint8_t ekran) {
 }
 
 bool aktarim_iletisi_mi(const OturumMesaji& m) {
+  using M = OturumMesaji;
   switch (m.etiket()) {
-    case 11: case 12: case 13: case 14: case 15: case 21: case 22:
+    case M::etiketi<M::Pano>:
+    case M::etiketi<M::DosyaTeklifi>:
+    case M::etiketi<M::DosyaKabul>:
+    case M::etiketi<M::DosyaRed>:
+    case M::etiketi<M::DosyaSonucu>:
+    case M::etiketi<M::AktarimOzeti>:
+    case M::etiketi<M::AktarimBitti>:
+    case M::etiketi<M::KlasorIste>:
+    case M::etiketi<M::IndirIste>:
       return true;
     default:
       return false;
@@ -155,8 +140,9 @@ Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_pt
     } else if (m.al<M::YetkiIste>()) {
       o->grup->baslat(yetki_istegini_yanitla(o));
     } else if (aktarim_iletisi_mi(m)) {
-      // Aktarım ve pano iletilerinin işleneceği tek yer.
-      if (o->aktarim.ileti) co_await o->aktarim.ileti(std::move(m));
+      // Aktarım, pano ve dosya yöneticisi iletilerinin işlendiği tek yer; okuma, işleyici bitince
+      // sürer (uzun işler kendi görevlerinde yürür).
+      if (o->aktarim) (void)co_await host_aktarim_mesaji(o->aktarim, std::move(m));
     } else if (m.al<M::OturumuBitir>()) {
       break;
     } else if (auto* e = m.al<M::EkranSec>()) {
@@ -167,10 +153,6 @@ Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_pt
         std::lock_guard k(sp->girdi_kilidi);
         (void)sp->girdi->sas_gonder();
       });
-    } else if (auto* ki = m.al<M::KlasorIste>()) {
-      o->grup->baslat(klasor_istegini_yanitla(o, ki->yol));
-    } else if (auto* in = m.al<M::IndirIste>()) {
-      if (o->dosya_yoneticisi && o->aktarim.indir) o->aktarim.indir(std::move(in->yollar));
     } else if (auto* im = m.al<M::ImzaIste>()) {
       M yanit = imza_yaniti(*o, im->belge);
       co_await yanitla(o, std::move(yanit));
@@ -220,8 +202,8 @@ Gorev<void> akisi_ayir(std::shared_ptr<OturumOrtagi> o, AlmaAkisi gelen) {
       co_await girdileri_oku(o, akis);
       co_return;
     case AkisTuru::Dosya:
-      if (o->aktarim.dosya_akisi) {
-        o->aktarim.dosya_akisi(std::move(*akis));
+      if (o->aktarim) {
+        dosya_alimini_baslat(std::move(*akis), o->aktarim);
         co_return;
       }
       break;

@@ -14,6 +14,10 @@
 #include "cekirdek/host_oturumu.hpp"
 #include "oturum_ic.hpp"
 
+namespace kestrova {
+struct AktarimDurumu;
+}
+
 namespace kestrova::host_ic {
 
 // Bloklayan işlerin (yakalama kaynağı, girdi uygulayıcısı, kancalar) çalıştığı havuz.
@@ -65,20 +69,6 @@ class GorevGrubu {
 
 using KareKanali = asio::experimental::concurrent_channel<void(asio::error_code, ParcaKaydi)>;
 
-// Dosya aktarımı ve pano iletileri (etiketler 11–15, 21, 22) ile dosya verisi akışları için
-// aktarım kodunun bağlanacağı yer; o bağlanana dek bu iletiler düşürülür.
-struct AktarimBaglantisi {
-  // Bir denetim iletisini işler; okuma, işleyici bitince sürer.
-  std::function<Gorev<void>(OturumMesaji)> ileti;
-  // Tür baytı okunmuş bir dosya verisi akışı.
-  std::function<void(AlmaAkisi)> dosya_akisi;
-  // İndirme isteğinin yolları (dosya yöneticisi açıkken).
-  std::function<void(std::vector<std::string>)> indir;
-  // Klasör listesi (dosya yöneticisi açıkken): gösterilecek yol ve girdiler ya da hata metni.
-  std::function<Sonuc<std::pair<std::string, std::vector<DizinGirdisi>>, std::string>(const std::string&)>
-      klasor_listele;
-};
-
 // Bir host oturumunun görevlerinin paylaştığı durum.
 struct OturumOrtagi {
   std::shared_ptr<OturumSunucusu> sunucu;
@@ -87,12 +77,11 @@ struct OturumOrtagi {
   std::shared_ptr<PaylasilanVideoDurumu> video;
   std::shared_ptr<GorevGrubu> grup;
   bool tam_denetim = false;
-  bool dosya_izni = false;
-  // Dosya izni var ve bir dosya çalıştırıcısı verildi: klasör listesi ve indirme sunulur.
-  bool dosya_yoneticisi = false;
   // Yalnız kalıcı şifreyle açılan oturumlarda.
   UzakBagKancasi uzak_bag;
-  AktarimBaglantisi aktarim;
+  // Dosya aktarımı ve pano: aktarım iletileri (etiketler 11–15, 21–23, 25) ve dosya verisi
+  // akışları buraya gider.
+  std::shared_ptr<AktarimDurumu> aktarim;
 };
 
 void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);

@@ -84,7 +84,7 @@ OturumIzinleri oturum_izinleri(const HostBaglami& baglam, const std::optional<Bi
   OturumIzinleri i;
   i.tam_denetim = !(bilet && bilet->yalniz_izleme);
   i.dosya_izni = i.tam_denetim && baglam.alma_klasoru.has_value();
-  i.pano_izni = i.tam_denetim && baglam.pano_erisimi != nullptr;
+  i.pano_izni = i.tam_denetim && static_cast<bool>(baglam.pano_erisimi);
   return i;
 }
 

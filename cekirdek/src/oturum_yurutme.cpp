@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "cekirdek/aktarim.hpp"
 #include "cekirdek/yakalama.hpp"
 #include "host_oturumu_ic.hpp"
 
@@ -90,9 +91,36 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->yazici = std::make_shared<KontrolYazici>(ex, a.akis.yazma);
   o->grup = std::make_shared<GorevGrubu>(ex);
   o->tam_denetim = a.izinler.tam_denetim;
-  o->dosya_izni = a.izinler.dosya_izni;
-  o->dosya_yoneticisi = a.izinler.dosya_izni && static_cast<bool>(hb.kancalar.calistirici);
   if (a.kalici) o->uzak_bag = hb.kancalar.uzak_bag_kancasi;
+
+  // Pano: bu hostta pano paylaşımı açıksa ve oturum izinliyse işçi çalışır; iş parçacığı
+  // başlatılamazsa oturum hatayla biter.
+  std::shared_ptr<PanoErisimi> pano_erisimi;
+  if (a.izinler.pano_izni && hb.pano_erisimi) pano_erisimi = hb.pano_erisimi();
+  auto kurulan_pano = pano_iscisi_baslat(std::move(pano_erisimi), a.izinler.pano_izni);
+  if (!kurulan_pano) co_return basarisiz(kurulan_pano.hata().sarmala("pano başlatılamadı"));
+  PanoOturumu pano = std::move(*kurulan_pano);
+
+  // Dosya aktarımı: izin varsa karşıdan gelenler alma klasörüne; dosya yöneticisi (klasör listesi,
+  // indirme) ayrıca bir dosya işi çalıştırıcısı ister (hizmetin hostunda oturumun kullanıcısı).
+  AktarimKurulumu kurulum;
+  kurulum.ex = ex;
+  kurulum.baglanti = a.quic;
+  kurulum.yazici = [y = o->yazici](OturumMesaji m) { return y->yaz(std::move(m)); };
+  kurulum.taraf = AktarimTarafi::Host;
+  if (a.izinler.dosya_izni) kurulum.alma_klasoru = hb.alma_klasoru;
+  kurulum.calistirici = hb.kancalar.calistirici;
+  kurulum.dosya_izni = a.izinler.dosya_izni;
+  kurulum.olaylar = pano.gelenler;
+  kurulum.ilerleme = hb.aktarim_ilerlemesi;
+  kurulum.satir_yazici = [](const std::string& satir) { host_satiri_yaz(satir); };
+  o->aktarim = aktarim_durumu_kur(std::move(kurulum));
+  // Oturum nasıl biterse bitsin (dışarıdan iptal dahil) pano işçisi durur, aktarım biter.
+  struct AktarimBitirici {
+    PanoOturumu& pano;
+    std::shared_ptr<AktarimDurumu> aktarim;
+    ~AktarimBitirici() { aktarimi_bitir(pano, *aktarim); }
+  } aktarim_bitirici{pano, o->aktarim};
 
   // Açılış iletileri: ekran listesi ve hizmet kipi. Gönderilemezse oturum hatayla biter.
   auto birincil = [sp = a.sunucu] { return birincili_sec(*sp); };
@@ -113,6 +141,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->grup->baslat(kesilmeyi_bekle(o));
   o->grup->baslat(akislari_karsila(o));
   o->grup->baslat(gelen_mesajlari_isle(o, a.akis.okuma));
+  o->grup->baslat(pano_gonder(pano.yerel_degisiklikler, o->aktarim, a.izinler.dosya_izni));
 
   // Host iş parçacığı ve çerçeve kanalı (kapasite 1).
   auto kanal = std::make_shared<KareKanali>(ex, 1);
@@ -138,6 +167,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   // Son: oturum bitti, görevler iptal, kanal kapanır, iş parçacığı beklenir, bağlantı kapanır.
   oturum_bitti_isaretle(*o->video);
   o->grup->iptal_et();
+  aktarimi_bitir(pano, *o->aktarim);
   kanal->close();
   auto bekle = [&bekci] {
     bekci.is.join();

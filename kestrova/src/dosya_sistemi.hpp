@@ -1,5 +1,4 @@
-// Aktarımın uygulama tarafındaki dosya sistemi bağlantıları: hostun dosya işi çalıştırıcısı ve
-// alma/pano resmi klasörleri.
+// Aktarımın uygulama tarafındaki dosya sistemi bağlantısı: hostun dosya işi çalıştırıcısı.
 #pragma once
 
 #include <filesystem>
@@ -12,9 +11,5 @@ namespace kestrova {
 // açmış kullanıcının kimliğine bürünülerek çalışır (kullanıcı yoksa o hata); başka türlü başlatılan
 // hostta doğrudan.
 DosyaCalistirici host_dosya_calistiricisi(bool hizmet);
-
-// Alınan dosyaların ve pano resimlerinin klasörü: hizmetin başlattığı hostta genel klasör, yoksa
-// kullanıcının geçici klasörü (yalnız bu hesaba açık hazırlanır).
-std::filesystem::path alma_klasoru_bul(bool hizmet);
 
 }  // namespace kestrova

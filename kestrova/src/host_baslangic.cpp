@@ -13,9 +13,10 @@
 #include "cekirdek/yakalama.hpp"
 #include "devir.hpp"
 #include "dosya_islemleri.hpp"
+#include "dosya_sistemi.hpp"
 #include "klasorler.hpp"
 #include "ortam.hpp"
-#include "oturum_kullanicisi.hpp"
+#include "pano_izleyici.hpp"
 #include "veri_dosyalari.hpp"
 #include "yetki.hpp"
 
@@ -232,17 +233,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   b.sifre_omru = etkin.sifre_omru_sn ? std::chrono::nanoseconds(std::chrono::seconds(*etkin.sifre_omru_sn))
                                      : std::chrono::nanoseconds::max();
   b.oturumdan_sonra_yenile = etkin.oturumdan_sonra_yenile;
-  if (secenekler.pano && etkin.dosya) b.alma_klasoru = secenekler.hizmet ? genel_klasor() : gecici_klasor();
+  // Pano ve dosya aktarımı: `--pano-kapali` ikisini de kapatır. Her oturum sistem panosuna kendi
+  // bağlantısını açar; pano resimlerinin dosyaları alınan dosyalarla aynı klasöre.
+  const std::filesystem::path alma = secenekler.hizmet ? genel_klasor() : gecici_klasor();
+  if (secenekler.pano && etkin.pano) b.pano_erisimi = [alma] { return sistem_panosu_ac(alma); };
+  if (secenekler.pano && etkin.dosya) b.alma_klasoru = alma;
   if (secenekler.hizli && secenekler.hizli->yalniz_firma)
     b.kisitlama = fmt::format("Bu bilgisayara yalnız {} destek ekibi bağlanabilir", secenekler.hizli->ad);
-  if (secenekler.hizmet) {
-    b.kancalar.calistirici = [](const std::function<void()>& is) { return kullanici_olarak_calistir(is); };
-  } else {
-    b.kancalar.calistirici = [](const std::function<void()>& is) -> Bos {
-      is();
-      return {};
-    };
-  }
+  b.kancalar.calistirici = host_dosya_calistiricisi(secenekler.hizmet);
   if (etkin.onay) {
     // Onaylar tepsiye gider; tepsisi bağlı olmayan bir hostta her istek hemen yanıtsız kalır.
     b.kancalar.onay_kancasi = [](std::string, std::uint32_t) -> Gorev<std::optional<bool>> {

@@ -204,4 +204,10 @@ struct PanoOturumu {
 // kalır. İş parçacığı başlatılamazsa hata.
 Sonuc<PanoOturumu> pano_iscisi_baslat(std::shared_ptr<PanoErisimi> pano, bool izin, PanoIzleyiciAyari ayar = {});
 
+// Oturum sonu: pano işçisini durdurur ve aktarımı bitirir. Pano kanalı ile paylaşılan ilerleme
+// kaydı oturumdan uzun yaşayabilir (işçi iş parçacığı, pencere, hostun bağlamı): içlerindeki
+// uyandırıcılar oturumun yürütücüsünü tutar, o yürütücü yok olduktan sonra çağrılmasınlar ve
+// orada yıkılmasınlar diye önce sökülür. Birden çok kez çağrılabilir.
+void aktarimi_bitir(PanoOturumu& pano, AktarimDurumu& aktarim);
+
 }  // namespace kestrova

@@ -207,7 +207,10 @@ struct HostBaglami {
   // Host süreci kapanmadan hemen önce bildirilir: açık oturum "oturum" gerekçesiyle kapanır.
   std::shared_ptr<Bildirim> kapanis_sinyali;
   std::shared_ptr<AktarimIlerlemesi> aktarim_ilerlemesi;
-  std::shared_ptr<PanoErisimi> pano_erisimi;
+  // Bir oturumun pano erişimini kurar (her oturuma yenisi; önceki oturumun işçisi kendi erişimiyle
+  // biraz daha sürebilir). Yalnız bu hostta pano paylaşımı açıksa verilir; boş dönerse (panoya
+  // bağlanılamadı) o oturum panosuz sürer.
+  std::function<std::shared_ptr<PanoErisimi>()> pano_erisimi;
   HostKancasi kancalar;
 };
 
