@@ -87,6 +87,8 @@ struct YanAyari {
   std::optional<fs::path> tasima;
   AktarimTarafi taraf = AktarimTarafi::Host;
   std::shared_ptr<PanoKanali> olaylar;
+  // Varsa gelen veri akışları bu kadar bayttan sonra kesilir.
+  std::optional<std::size_t> alim_kesme = std::nullopt;
 };
 
 Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::shared_ptr<std::vector<OturumMesaji>> kayit) {
@@ -102,14 +104,38 @@ Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::s
   }
 }
 
-Gorev<void> akislari_kabul_et(Baglanti b, std::shared_ptr<AktarimDurumu> d) {
+// Bağlantının bir veri akışının ortasında koptuğu an: `kalan` bayttan sonra okuma hata verir.
+// (Gerçek kopuşta alıcının ne kadar yazdığı zamanlamaya bağlı olurdu; burada tam bilinir.)
+class KesilenAkis final : public OkumaYarisi {
+ public:
+  KesilenAkis(AlmaAkisi akis, std::size_t kalan) : akis_(std::move(akis)), kalan_(kalan) {}
+  Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> tampon) override {
+    if (kalan_ == 0) co_return basarisiz(Hata("bağlantı koptu"));
+    const auto parca = tampon.first(std::min(tampon.size(), kalan_));
+    auto n = co_await akis_.oku(parca);
+    if (n && *n > 0) kalan_ -= *n;
+    co_return n;
+  }
+
+ private:
+  AlmaAkisi akis_;
+  std::size_t kalan_;
+};
+
+Gorev<void> akislari_kabul_et(Baglanti b, std::shared_ptr<AktarimDurumu> d, std::optional<std::size_t> kesme) {
   while (true) {
     auto a = co_await b.tek_yonlu_kabul_et();
     if (!a) co_return;
     std::array<std::uint8_t, 1> tur{};
     auto n = co_await a->oku(tur);
     if (!n || *n == 0) continue;
-    if (tur[0] == 2) dosya_alimini_baslat(std::move(*a), d);
+    if (tur[0] != 2) continue;
+    if (kesme) {
+      auto kesilen = std::make_shared<KesilenAkis>(std::move(*a), *kesme);
+      asio::co_spawn(d->ex, dosya_al(std::move(kesilen), d), asio::detached);
+    } else {
+      dosya_alimini_baslat(std::move(*a), d);
+    }
   }
 }
 
@@ -129,7 +155,7 @@ Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanA
   k.satir_yazici = [satirlar](const std::string& s) { satirlar->push_back(s); };
   y.d = aktarim_durumu_kur(std::move(k));
   asio::co_spawn(ex, denetim_oku(akis.alma, y.d, y.gelenler), asio::detached);
-  asio::co_spawn(ex, akislari_kabul_et(b, y.d), asio::detached);
+  asio::co_spawn(ex, akislari_kabul_et(b, y.d, ayar.alim_kesme), asio::detached);
   return y;
 }
 
@@ -298,32 +324,34 @@ TEST_F(AktarimQuic, YarimDosyaKaldigiYerdenSurer) {
   yaz(kaynak, icerik);
 
   test::gorev_calistir([&]() -> Gorev<int> {
-    // Önce bağlantı aktarımın ortasında kesilir.
+    // Önce bağlantı aktarımın ortasında kesilir. Alıcının sonucu gelince yarım dosya son hâlindedir
+    // (alım bitmiş, dosyası kapanmıştır).
     {
       YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
-    Oturum o = co_await kur(ha_, ia_);
+      ha_.alim_kesme = 300000;
+      Oturum o = co_await kur(ha_, ia_);
       {
-      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
-      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
-    }
-      BEKLE([&] { return o.host.d->ilerleme->alinan_bayt.load() > 300000; });
+        YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+        co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+      }
+      BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+      auto s = sonuclar(o.izleyici);
+      EXPECT_FALSE(s.at(0).basarili);
       co_await kapat(o);
     }
     const fs::path parcalar = host_klasoru.yol() / "alma" / ".parcalar";
     std::uint64_t yarim_boy = 0;
-    BEKLE([&] {
-      for (const auto& g : fs::directory_iterator(parcalar)) yarim_boy = fs::file_size(g.path());
-      return yarim_boy > 0;
-    });
-    EXPECT_LT(yarim_boy, icerik.size());
+    for (const auto& g : fs::directory_iterator(parcalar)) yarim_boy = fs::file_size(g.path());
+    EXPECT_GT(yarim_boy, 0u);
+    EXPECT_LT(yarim_boy, 300000u);
     // Yeniden teklif: kabul, yarım dosyanın boyundan.
     {
       YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
-    Oturum o = co_await kur(ha_, ia_);
+      Oturum o = co_await kur(ha_, ia_);
       {
-      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
-      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
-    }
+        YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+        co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+      }
       BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
       std::optional<std::uint64_t> konum;
       for (const auto& m : *o.izleyici.gelenler)

@@ -278,6 +278,14 @@ std::vector<GelenKare> bekleyen_kareler(Ortam& o) {
   return v;
 }
 
+// Numarası `sira` olan karo resmine dek ekrana gelen resimler. Karo güncellemesinin onayı resimden
+// önce gidebilir: resim, bir turda sıralanan güncellemelerin hepsi uygulanınca bir kez verilir.
+Gorev<std::vector<GelenKare>> karo_resmini_bekle(Ortam& o, std::uint32_t sira) {
+  std::vector<GelenKare> v = bekleyen_kareler(o);
+  while (v.empty() || v.back().sira != sira) v.push_back(co_await kare_al(o));
+  co_return v;
+}
+
 // Oturumu bitirir: kare kanalını kapatır, hostun OturumuBitir'i görmesini bekler.
 Gorev<void> cagiran_birakir(Ortam& o, HamHost& h) {
   o.kare_kanali->close();
@@ -448,7 +456,7 @@ TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnayl
     co_await datagramla(h, baslik(KARO | 2, 20, 128, 64), u2, true);
     co_await akisla(h, baslik(KARO | 4, 40, 128, 64), u2, true);
     co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 4); });
-    kareler = bekleyen_kareler(o);
+    kareler = co_await karo_resmini_bekle(o, KARO | 4);
     co_await cagiran_birakir(o, h);
     gelenler = h.gelenler;
   };
@@ -516,7 +524,7 @@ TEST_F(GoruntuleyiciOturumu, KayipVeUygulanamayanKaroGuncellemeleriNumarasiylaBi
     co_await akisla(h, baslik(KARO | 5, 5, 128, 64), cozulmez, true);
     co_await akisla(h, baslik(KARO | 6, 6, 128, 64), sag_yesil, true);
     co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 6); });
-    kareler = bekleyen_kareler(o);
+    kareler = co_await karo_resmini_bekle(o, KARO | 6);
     co_await cagiran_birakir(o, h);
     gelenler = h.gelenler;
   };

@@ -19,7 +19,6 @@
 #include "host_hizmet.hpp"
 #include "host_komutu.hpp"
 #include "klasorler.hpp"
-#include "ortak/calisan_program.hpp"
 #include "ortak/gorev_calistir.hpp"
 #include "ortak/ortam_ortak.hpp"
 #include "ortak/program_ortak.hpp"

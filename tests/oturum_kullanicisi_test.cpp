@@ -33,6 +33,7 @@ TEST(OturumKullanicisi, KullaniciYoksa) {
   EXPECT_FALSE(calisti);
   EXPECT_FALSE(kullanici_oturumunda_baslat("/bin/true", {}).has_value());
   EXPECT_FALSE(kullanici_olarak_cikti_al("/bin/echo", {"x"}, 5s).has_value());
+  EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/bin/echo", {"x"}, 5s).has_value());
   EXPECT_EQ(oturum_kullanici_sid(), std::nullopt);
   // Oturum kullanıcısı bilinmiyorsa kişisel kimlik ona ait sayılır; alanı yoksa sayılmaz.
   EXPECT_TRUE(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")));
@@ -112,6 +113,18 @@ TEST_F(OturumTest, CiktiAlinir) {
   // Çıkış kodu sıfır olmasa da çıktı döner.
   EXPECT_EQ(kullanici_olarak_cikti_al("/bin/sh", {"-c", "echo hata; exit 3"}, 10s), std::optional<std::string>("hata\n"));
   EXPECT_FALSE(kullanici_olarak_cikti_al("/yok/program", {}, 1s).has_value());
+}
+
+// Çıktısı okunacak çocuk (ör. panodaki dosya listesi): hata çıktısı karışmaz, başarısız çocuğun
+// çıktısı kullanılmaz.
+TEST_F(OturumTest, YalnizStandartCiktiAlinir) {
+  auto r = kullanici_olarak_standart_cikti_al("/bin/sh", {"-c", "echo uyari >&2; id -u; echo son >&2"}, 10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::to_string(kullanici.uid()) + "\n");
+  EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/bin/sh", {"-c", "echo '[]'; exit 3"}, 10s).has_value());
+  EXPECT_FALSE(
+      kullanici_olarak_standart_cikti_al("/bin/sh", {"-c", "while true; do echo x; sleep 0.05; done"}, 300ms).has_value());
+  EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/yok/program", {}, 1s).has_value());
 }
 
 TEST_F(OturumTest, OturumundaBaslatilir) {

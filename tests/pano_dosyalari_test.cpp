@@ -8,6 +8,7 @@
 #include "oturum_kullanicisi.hpp"
 #include "ortak/ortam_ortak.hpp"
 #include "ortak/program_ortak.hpp"
+#include "ortak/x_sunucusu.hpp"
 #include "ortak/test_ortak.hpp"
 
 namespace kestrova {
@@ -42,15 +43,15 @@ class PanoTest : public ::testing::Test {
   void panoya_koy(const std::string& tur, const std::string& icerik) {
     const auto dosya = dizin.yol() / "girdi";
     std::ofstream(dosya, std::ios::binary) << icerik;
-    const std::string komut = "DISPLAY=" + ekran.ad() + " xclip -selection clipboard -loops 1 -t '" + tur +
+    const std::string komut = "DISPLAY=" + ekran.gosterge() + " xclip -selection clipboard -loops 1 -t '" + tur +
                               "' -i '" + dosya.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(komut.c_str()), 0);
   }
   test::ProgramSonucu calistir() {
-    return test::program_calistir(test::program_yolu(), {"pano-dosyalar"}, {"DISPLAY=" + ekran.ad()});
+    return test::program_calistir(test::program_yolu(), {"pano-dosyalar"}, {"DISPLAY=" + ekran.gosterge()});
   }
   test::GeciciDizin dizin;
-  test::SanalEkran ekran;
+  test::XSunucusu ekran{"640x480x24"};
 };
 
 TEST_F(PanoTest, BosPanoVeYalnizMetin) {
@@ -89,7 +90,7 @@ TEST_F(PanoTest, OturumKullanicisiOlarak) {
   if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı";
   // Program dosyasına bu hesap da erişebilmeli.
   test::OrtamDegiskeni oturum{"KESTROVA_OTURUM_KULLANICISI", kullanici.ad()};
-  test::OrtamDegiskeni ekran_adi{"DISPLAY", ekran.ad()};
+  test::OrtamDegiskeni ekran_adi{"DISPLAY", ekran.gosterge()};
   const auto kopya = kullanici.ev() / "kestrova";
   std::filesystem::copy_file(test::program_yolu(), kopya);
   std::filesystem::permissions(kopya, std::filesystem::perms::all);

@@ -1,5 +1,6 @@
 // Sistem panosunun kural katmanı (sahte ham panoyla): PNG çözme sınırları, büyük resmin dosya
-// olarak taşınması, resim önbelleği, pano resmi dosyasının resim olarak konması; X11 panosu
+// olarak taşınması, resim önbelleği, pano resmi dosyasının resim olarak konması, hizmet kipinde
+// çocuk süreçten gelen dosya listesi; X11 panosu
 // (kendi Xvfb'si altında): metin, PNG ve dosya listesi iki yönde.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -49,6 +50,7 @@ struct SahteHamPano : HamPano {
   std::optional<PanoResmi> resim;
   std::vector<std::string> dosyalar;
   int resim_okuma = 0;
+  std::uint64_t sayac = 0;
   std::optional<std::string> metin_oku() override { return metin; }
   std::optional<PanoResmi> resim_oku() override {
     ++resim_okuma;
@@ -56,19 +58,26 @@ struct SahteHamPano : HamPano {
   }
   std::vector<std::string> dosyalari_oku() override { return dosyalar; }
   bool metin_yaz(const std::string& m) override {
-    *this = SahteHamPano{};
+    bosalt();
     metin = m;
     return true;
   }
   bool resim_yaz(const PanoResmi& r) override {
-    *this = SahteHamPano{};
+    bosalt();
     resim = r;
     return true;
   }
   bool dosyalari_yaz(const std::vector<std::string>& y) override {
-    *this = SahteHamPano{};
+    bosalt();
     dosyalar = y;
     return true;
+  }
+  std::uint64_t degisim_sayaci() override { return sayac; }
+  // Her yazma panoyu yeniden sahiplenir: içerik gider, sayaç artar.
+  void bosalt() {
+    const std::uint64_t s = sayac;
+    *this = SahteHamPano{};
+    sayac = s + 1;
   }
 };
 
@@ -215,6 +224,79 @@ TEST(PanoSistemi, CozulemeyenGelenResimDuserDosyaListesiIcerigeUstun) {
   EXPECT_FALSE(pano.pano_oku());
 }
 
+// Hizmet kipinde panoda dosya listesi yoksa liste çocuk süreçten gelir; çocuk yalnız panonun
+// değişim sayacı değişince çalışır ve sonucu (başarısızsa boş liste) sayaç değişene dek kullanılır.
+TEST(PanoSistemi, HizmetKipindeListeCocuktanSayacDegisinceSorulur) {
+  GeciciKlasor k;
+  auto ham = std::make_unique<SahteHamPano>();
+  auto* h = ham.get();
+  int cagri = 0;
+  std::optional<std::string> cikti;
+  SistemPanosu pano(std::move(ham), k.yol(), [&]() -> std::optional<std::string> {
+    ++cagri;
+    return cikti;
+  });
+  using Liste = std::vector<std::string>;
+  struct Durum {
+    std::optional<std::string> cikti;
+    Liste beklenen;
+  };
+  const Durum durumlar[] = {
+      {R"(["/ev/a.txt","/ev/b klasör"])" "\n", {"/ev/a.txt", "/ev/b klasör"}},
+      {"[]\n", {}},
+      {std::nullopt, {}},  // çocuk başarısız ya da süresi doldu
+      {R"(["/ev/c"])", {"/ev/c"}},
+      {"Hata: pano açılamadı\n", {}},
+      {R"(["/ev/a",5])", {}},
+      {R"({"yol":"/ev/a"})", {}},
+      {"", {}},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.cikti.value_or("(yok)"));
+    ++h->sayac;
+    cikti = d.cikti;
+    const int once = cagri;
+    EXPECT_EQ(pano.dosya_listesini_oku(), d.beklenen);
+    EXPECT_EQ(cagri, once + 1);
+    // Sayaç aynıyken çocuk yeniden çalışmaz; tutulan liste (çocuk artık başka şey verse de) döner.
+    cikti = R"(["/baska"])";
+    EXPECT_EQ(pano.dosya_listesini_oku(), d.beklenen);
+    EXPECT_EQ(pano.dosya_listesini_oku(), d.beklenen);
+    EXPECT_EQ(cagri, once + 1);
+  }
+
+  // Panonun kendi dosya listesi varsa çocuk sorulmaz.
+  h->dosyalar = {"/yerel/x"};
+  ++h->sayac;
+  const int once = cagri;
+  EXPECT_EQ(pano.dosya_listesini_oku(), Liste{"/yerel/x"});
+  EXPECT_EQ(cagri, once);
+  // Panoda metin de olsa çocuğun listesi döner (resim sorulmaz).
+  h->dosyalar.clear();
+  h->metin = "metin";
+  h->resim_okuma = 0;
+  cikti = R"(["/ev/d"])";
+  EXPECT_EQ(pano.dosya_listesini_oku(), Liste{"/ev/d"});
+  EXPECT_EQ(cagri, once + 1);
+  EXPECT_EQ(h->resim_okuma, 0);
+  // Bu tarafın kendi yazması da sayacı değiştirir.
+  pano.pano_yaz(PanoIcerigi{PanoIcerigi::Metin{"yeni"}});
+  cikti = "[]";
+  EXPECT_EQ(pano.dosya_listesini_oku(), Liste{});
+  EXPECT_EQ(cagri, once + 2);
+}
+
+TEST(PanoSistemi, HizmetKipiDisindaCocukYok) {
+  GeciciKlasor k;
+  auto ham = std::make_unique<SahteHamPano>();
+  auto* h = ham.get();
+  SistemPanosu pano(std::move(ham), k.yol());
+  h->sayac = 5;
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{});
+  h->dosyalar = {"/yerel/x"};
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/yerel/x"});
+}
+
 // --- X11 ---
 
 class X11Pano : public ::testing::Test {
@@ -243,6 +325,44 @@ TEST_F(X11Pano, MetinResimVeDosyalarIkiPanoArasinda) {
   b->dosya_listesini_yaz({"/tmp/bir dosya.txt", "/tmp/ş.txt"});
   EXPECT_EQ(a->dosya_listesini_oku(), (std::vector<std::string>{"/tmp/bir dosya.txt", "/tmp/ş.txt"}));
   EXPECT_FALSE(a->pano_oku());  // dosya listesi varken içerik yok
+}
+
+// Değişim sayacı: başka bir programın (burada ikinci pano nesnesinin) her kopyalaması sayacı
+// değiştirir, bir şey olmadıkça sayaç yerinde durur; hizmet kipinin çocuğu buna göre çalışır.
+TEST_F(X11Pano, DegisimSayaciKopyalamaylaDegisir) {
+  auto a = ham_pano_ac();
+  auto b = ham_pano_ac();
+  ASSERT_TRUE(a && b);
+  const auto ilk = a->degisim_sayaci();
+  EXPECT_EQ(a->degisim_sayaci(), ilk);
+  ASSERT_TRUE(b->metin_yaz("bir"));
+  const auto ikinci = a->degisim_sayaci();
+  EXPECT_NE(ikinci, ilk);
+  EXPECT_EQ(a->metin_oku(), std::optional<std::string>("bir"));
+  EXPECT_EQ(a->degisim_sayaci(), ikinci);  // okumak değiştirmez
+  // Aynı sahibin yeni içeriği de değişimdir.
+  ASSERT_TRUE(b->metin_yaz("iki"));
+  const auto ucuncu = a->degisim_sayaci();
+  EXPECT_NE(ucuncu, ikinci);
+  // Sayacın kendi yazmamızla değişmesi de beklenir.
+  ASSERT_TRUE(a->metin_yaz("üç"));
+  EXPECT_NE(a->degisim_sayaci(), ucuncu);
+
+  int cagri = 0;
+  SistemPanosu pano(ham_pano_ac(), k.yol(), [&]() -> std::optional<std::string> {
+    ++cagri;
+    return R"(["/ev/a"])";
+  });
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/ev/a"});
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/ev/a"});
+  EXPECT_EQ(cagri, 1);
+  ASSERT_TRUE(b->metin_yaz("dört"));
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/ev/a"});
+  EXPECT_EQ(cagri, 2);
+  // Panoda gerçek bir dosya listesi varsa çocuk sorulmaz.
+  ASSERT_TRUE(b->dosyalari_yaz({"/tmp/x"}));
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/tmp/x"});
+  EXPECT_EQ(cagri, 2);
 }
 
 TEST_F(X11Pano, BaskaProgramlarlaMetin) {

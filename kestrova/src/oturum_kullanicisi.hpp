@@ -40,12 +40,21 @@ std::optional<Surec> kullanici_oturumunda_baslat(const std::vector<std::string>&
 std::optional<std::string> kullanici_olarak_cikti_al(const std::vector<std::string>& argumanlar,
                                                     std::chrono::milliseconds sure);
 
+// Programın kendisini oturum kullanıcısı olarak çalıştırır ve yalnız standart çıktısını verir
+// (hata çıktısı atılır, okunacak çıktıya karışmasın). Çocuk 0 koduyla bitmezse, süre dolarsa ya
+// da bir sorun olursa yok. Geçersiz UTF-8, U+FFFD ile değiştirilir.
+std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::vector<std::string>& argumanlar,
+                                                             std::chrono::milliseconds sure);
+
 // Aynıları, programın kendisi yerine verilen programla.
 std::optional<Surec> kullanici_oturumunda_baslat(const std::filesystem::path& program,
                                                 const std::vector<std::string>& argumanlar);
 std::optional<std::string> kullanici_olarak_cikti_al(const std::filesystem::path& program,
                                                     const std::vector<std::string>& argumanlar,
                                                     std::chrono::milliseconds sure);
+std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::filesystem::path& program,
+                                                             const std::vector<std::string>& argumanlar,
+                                                             std::chrono::milliseconds sure);
 
 // Belirtecin kullanıcısının güvenlik tanımlayıcısı metni.
 std::optional<std::string> belirtec_sid_metni(const Belirtec& belirtec);

@@ -153,16 +153,13 @@ std::optional<Surec> kullanici_oturumunda_baslat(const std::filesystem::path& pr
   return std::move(*surec);
 }
 
-std::optional<std::string> kullanici_olarak_cikti_al(const std::vector<std::string>& argumanlar,
-                                                    std::chrono::milliseconds sure) {
-  auto program = calisan_program_yolu();
-  if (!program) return std::nullopt;
-  return kullanici_olarak_cikti_al(*program, argumanlar, sure);
-}
+namespace {
 
-std::optional<std::string> kullanici_olarak_cikti_al(const std::filesystem::path& program,
-                                                    const std::vector<std::string>& argumanlar,
-                                                    std::chrono::milliseconds sure) {
+// Oturum kullanıcısı olarak çalıştırıp çıktıyı toplar. `yalniz_standart`: hata çıktısı atılır ve
+// yalnız 0 koduyla biten çocuğun çıktısı geçerlidir.
+std::optional<std::string> kullanici_olarak_topla(const std::filesystem::path& program,
+                                                  const std::vector<std::string>& argumanlar,
+                                                  std::chrono::milliseconds sure, bool yalniz_standart) {
   auto h = oturum_hesabi();
   if (!h) return std::nullopt;
   SurecSecenekleri s;
@@ -171,9 +168,42 @@ std::optional<std::string> kullanici_olarak_cikti_al(const std::filesystem::path
   s.hesap = h->uid;
   s.ortam = cagiran_ortami(*h);
   s.calisma_klasoru = "/";
+  s.hata_ciktisi_atilsin = yalniz_standart;
   auto sonuc = calistir_ve_topla(std::move(s), sure);
   if (!sonuc || !sonuc->kod || sonuc->sinir_asildi) return std::nullopt;
+  if (yalniz_standart && *sonuc->kod != 0) return std::nullopt;
   return utf8_onar(sonuc->cikti);
+}
+
+std::optional<std::string> kendisi_olarak_topla(const std::vector<std::string>& argumanlar,
+                                                std::chrono::milliseconds sure, bool yalniz_standart) {
+  auto program = calisan_program_yolu();
+  if (!program) return std::nullopt;
+  return kullanici_olarak_topla(*program, argumanlar, sure, yalniz_standart);
+}
+
+}  // namespace
+
+std::optional<std::string> kullanici_olarak_cikti_al(const std::vector<std::string>& argumanlar,
+                                                    std::chrono::milliseconds sure) {
+  return kendisi_olarak_topla(argumanlar, sure, false);
+}
+
+std::optional<std::string> kullanici_olarak_cikti_al(const std::filesystem::path& program,
+                                                    const std::vector<std::string>& argumanlar,
+                                                    std::chrono::milliseconds sure) {
+  return kullanici_olarak_topla(program, argumanlar, sure, false);
+}
+
+std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::vector<std::string>& argumanlar,
+                                                             std::chrono::milliseconds sure) {
+  return kendisi_olarak_topla(argumanlar, sure, true);
+}
+
+std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::filesystem::path& program,
+                                                             const std::vector<std::string>& argumanlar,
+                                                             std::chrono::milliseconds sure) {
+  return kullanici_olarak_topla(program, argumanlar, sure, true);
 }
 
 std::optional<std::string> belirtec_sid_metni(const Belirtec& belirtec) { return sid_metni(belirtec.hesap); }

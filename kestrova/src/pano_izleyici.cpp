@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 
 #include "cekirdek/aktarim_dosya.hpp"
+#include "host_hizmet.hpp"
+#include "json.hpp"
+#include "oturum_kullanicisi.hpp"
 #include "veri_dosyalari.hpp"
 
 namespace kestrova {
@@ -59,8 +62,8 @@ bool pano_resmi_dosyasi_mi(const fs::path& yol) {
   return ad.size() > 13 && ad.starts_with(PANO_RESMI_ONEKI) && ad.ends_with(".png");
 }
 
-SistemPanosu::SistemPanosu(std::unique_ptr<HamPano> ham, fs::path resim_klasoru)
-    : ham_(std::move(ham)), resim_klasoru_(std::move(resim_klasoru)) {}
+SistemPanosu::SistemPanosu(std::unique_ptr<HamPano> ham, fs::path resim_klasoru, CocukListeSorgusu hizmet_sorgusu)
+    : ham_(std::move(ham)), resim_klasoru_(std::move(resim_klasoru)), hizmet_sorgusu_(std::move(hizmet_sorgusu)) {}
 
 namespace {
 std::span<const std::uint8_t> resim_verisi(const PanoResmi& r) {
@@ -138,8 +141,24 @@ void SistemPanosu::pano_yaz(const PanoIcerigi& icerik) {
   }
 }
 
+std::vector<std::string> SistemPanosu::cocugun_listesi() {
+  const std::uint64_t sayac = ham_->degisim_sayaci();
+  if (son_sayac_ == sayac) return cocuk_listesi_;
+  // Sayaç, çocuğun sonucu ne olursa olsun saklanır: başarısız ya da süresi dolan bir çocuk pano
+  // yeniden değişene dek tekrar çalıştırılmaz (her turda 3 saniye beklenmesin).
+  son_sayac_ = sayac;
+  cocuk_listesi_.clear();
+  const auto cikti = hizmet_sorgusu_();
+  if (!cikti) return cocuk_listesi_;
+  auto yollar = pano_dosyalari_json_oku(*cikti);
+  if (!yollar) return cocuk_listesi_;
+  for (const auto& y : *yollar) cocuk_listesi_.push_back(y.string());
+  return cocuk_listesi_;
+}
+
 std::vector<std::string> SistemPanosu::dosya_listesini_oku() {
   auto liste = ham_->dosyalari_oku();
+  if (liste.empty() && hizmet_sorgusu_) liste = cocugun_listesi();
   if (!liste.empty() || ham_->metin_oku()) return liste;
   auto r = pano_resmi_al();
   if (r && std::holds_alternative<fs::path>(*r)) return {std::get<fs::path>(*r).string()};
@@ -175,10 +194,20 @@ void SistemPanosu::dosya_listesini_yaz(const std::vector<std::string>& yollar) {
   (void)ham_->dosyalari_yaz(yollar);
 }
 
-std::shared_ptr<PanoErisimi> sistem_panosu_ac(const fs::path& resim_klasoru) {
+std::optional<std::string> pano_dosyalarini_cocuktan_al() {
+  return kullanici_olarak_standart_cikti_al({"pano-dosyalar"}, PANO_COCUK_SURESI);
+}
+
+std::shared_ptr<PanoErisimi> sistem_panosu_ac(const fs::path& resim_klasoru, CocukListeSorgusu hizmet_sorgusu) {
   auto ham = ham_pano_ac();
   if (!ham) return nullptr;
-  return std::make_shared<SistemPanosu>(std::move(ham), resim_klasoru);
+  return std::make_shared<SistemPanosu>(std::move(ham), resim_klasoru, std::move(hizmet_sorgusu));
+}
+
+std::shared_ptr<PanoErisimi> sistem_panosu_ac(const fs::path& resim_klasoru) {
+  CocukListeSorgusu sorgu;
+  if (hizmet_kipi()) sorgu = pano_dosyalarini_cocuktan_al;
+  return sistem_panosu_ac(resim_klasoru, std::move(sorgu));
 }
 
 }  // namespace kestrova

@@ -6,8 +6,10 @@
 // olarak kullanır.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +58,9 @@ class HamPano {
   virtual bool metin_yaz(const std::string& metin) = 0;
   virtual bool resim_yaz(const PanoResmi& resim) = 0;
   virtual bool dosyalari_yaz(const std::vector<std::string>& yollar) = 0;
+  // Panonun değişim sayacı: pano her yeniden sahiplenildiğinde (içerik konduğunda) artar. Yalnız
+  // eşitliği anlamlıdır; pahalı bir okumanın yeniden gerekip gerekmediğini söyler.
+  virtual std::uint64_t degisim_sayaci() = 0;
 };
 
 // Bu platformun sistem panosu; bağlanılamazsa boş.
@@ -64,10 +69,23 @@ std::unique_ptr<HamPano> ham_pano_ac();
 // Bir pano resmi dosyasının adı mı ("Kestrova-pano-<ms>.png").
 bool pano_resmi_dosyasi_mi(const std::filesystem::path& yol);
 
+// Hizmetin başlattığı host, oturum kullanıcısının kopyaladığı dosyaları kendi panosunda göremez;
+// listeyi o kullanıcı olarak çalışan bir çocuk süreçten (`pano-dosyalar`) alır. Sorgu çocuğun
+// standart çıktısını verir; çocuk başarısız olduysa ya da süresi dolduysa yok.
+using CocukListeSorgusu = std::function<std::optional<std::string>()>;
+
+// Çocuk sürecin en uzun süresi.
+inline constexpr std::chrono::seconds PANO_COCUK_SURESI{3};
+
+// Hizmet kipinin sorgusu: programın kendisi `pano-dosyalar` komutuyla, oturum kullanıcısı olarak.
+std::optional<std::string> pano_dosyalarini_cocuktan_al();
+
 // Sistem panosu, izleyicinin kurallarıyla.
 class SistemPanosu final : public PanoErisimi {
  public:
-  SistemPanosu(std::unique_ptr<HamPano> ham, std::filesystem::path resim_klasoru);
+  // `hizmet_sorgusu` yalnız hizmet kipinde verilir; yoksa panoda dosya listesi yokken liste boştur.
+  SistemPanosu(std::unique_ptr<HamPano> ham, std::filesystem::path resim_klasoru,
+               CocukListeSorgusu hizmet_sorgusu = {});
 
   std::optional<PanoIcerigi> pano_oku() override;
   void pano_yaz(const PanoIcerigi& icerik) override;
@@ -87,13 +105,24 @@ class SistemPanosu final : public PanoErisimi {
   };
   bool onbellekte(const PanoResmi& r, std::uint64_t iz) const;
 
+  // Çocuk sürecin listesi; yalnız panonun değişim sayacı değiştiyse sorulur, yoksa tutulan liste.
+  std::vector<std::string> cocugun_listesi();
+
   std::unique_ptr<HamPano> ham_;
   std::filesystem::path resim_klasoru_;
   std::optional<Onbellek> onbellek_;
+  CocukListeSorgusu hizmet_sorgusu_;
+  std::optional<std::uint64_t> son_sayac_;
+  std::vector<std::string> cocuk_listesi_;
 };
 
 // Uygulamanın pano erişimi: sistem panosuna bağlanılamazsa boş (o zaman pano paylaşılmaz).
 // Resim klasörü: hizmetin başlattığı hostta genel klasör, yoksa kullanıcının geçici klasörü.
+// Hizmet kipinde (`hizmet_kipi()`) dosya listesi gerektiğinde `pano_dosyalarini_cocuktan_al` ile
+// de sorulur. Her çağrı yeni bir nesne verir: boş resim önbelleği, sayaç ve liste.
 std::shared_ptr<PanoErisimi> sistem_panosu_ac(const std::filesystem::path& resim_klasoru);
+// Aynısı, hizmet kipinin sorgusu elle verilerek (boşsa çocuk hiç çalışmaz).
+std::shared_ptr<PanoErisimi> sistem_panosu_ac(const std::filesystem::path& resim_klasoru,
+                                              CocukListeSorgusu hizmet_sorgusu);
 
 }  // namespace kestrova

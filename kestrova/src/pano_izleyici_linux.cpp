@@ -1,8 +1,10 @@
 // X11 panosu: CLIPBOARD seçimi. Okuma seçimin sahibinden (`UTF8_STRING`, `image/png`,
 // `text/uri-list`, büyükse INCR ile) yapılır; yazma için seçimi kendi penceremiz alır ve kendi iş
-// parçacığımız istekleri yanıtlar (X'te pano içeriği sahibinde durur).
+// parçacığımız istekleri yanıtlar (X'te pano içeriği sahibinde durur). Değişim sayacı, XFixes'in
+// seçim sahibi bildirimlerini sayar (her kopyalama seçimi yeniden sahiplenir).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -168,6 +170,26 @@ class X11Pano final : public HamPano {
     return sahiplen(std::move(i));
   }
 
+  std::uint64_t degisim_sayaci() override {
+    if (xfixes_olayi_ < 0) {
+      // XFixes yoksa yalnız sahibin değişmesi görülür (aynı programın yeni kopyası görülmez).
+      const Window sahip = XGetSelectionOwner(okuyucu_, a_okuyucu_.pano);
+      if (sahip != son_sahip_) {
+        son_sahip_ = sahip;
+        ++sayac_;
+      }
+      return sayac_;
+    }
+    // Gidiş dönüş: sunucunun şimdiye dek ürettiği bildirimlerin hepsi kuyruğa gelmiş olur.
+    XSync(okuyucu_, False);
+    while (XPending(okuyucu_)) {
+      XEvent e;
+      XNextEvent(okuyucu_, &e);
+      olayi_say(e);
+    }
+    return sayac_;
+  }
+
  private:
   enum class Tur { Yok, Metin, Resim, Dosyalar };
   struct Icerik {
@@ -180,12 +202,24 @@ class X11Pano final : public HamPano {
   X11Pano(Display* okuyucu, Display* sahip) : okuyucu_(okuyucu), sahip_(sahip), a_okuyucu_(okuyucu), a_sahip_(sahip) {
     okuyucu_penceresi_ = XCreateSimpleWindow(okuyucu_, DefaultRootWindow(okuyucu_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(okuyucu_, okuyucu_penceresi_, PropertyChangeMask);
+    int olay = 0, hata = 0, ana = 0, ara = 0;
+    if (XFixesQueryExtension(okuyucu_, &olay, &hata) && XFixesQueryVersion(okuyucu_, &ana, &ara)) {
+      xfixes_olayi_ = olay;
+      XFixesSelectSelectionInput(okuyucu_, okuyucu_penceresi_, a_okuyucu_.pano,
+                                 XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                     XFixesSelectionClientCloseNotifyMask);
+    }
     sahip_penceresi_ = XCreateSimpleWindow(sahip_, DefaultRootWindow(sahip_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(sahip_, sahip_penceresi_, PropertyChangeMask);
     XFlush(okuyucu_);
     XFlush(sahip_);
     if (::pipe2(boru_, O_CLOEXEC | O_NONBLOCK) != 0) boru_[0] = boru_[1] = -1;
     is_ = std::thread([this] { sahip_dongusu(); });
+  }
+
+  // Okuyucu bağlantısında görülen her olay buradan geçer: seçim bildirimleri sayılır.
+  void olayi_say(const XEvent& e) {
+    if (xfixes_olayi_ >= 0 && e.type == xfixes_olayi_ + XFixesSelectionNotify) ++sayac_;
   }
 
   // Kilit tutulurken: seçimin sahibi bizim pencere mi (okuyucu bağlantısıyla sorulur).
@@ -266,6 +300,7 @@ class X11Pano final : public HamPano {
     while (true) {
       while (XPending(d)) {
         XNextEvent(d, &olay);
+        if (d == okuyucu_) olayi_say(olay);
         if (kosul(olay)) return true;
       }
       const auto simdi = std::chrono::steady_clock::now();
@@ -379,6 +414,11 @@ class X11Pano final : public HamPano {
   int boru_[2] = {-1, -1};
   std::thread is_;
   std::atomic<bool> dur_{false};
+
+  // Okuyucu tarafı (yalnız panoyu kullanan iş parçacığı): değişim sayacı.
+  int xfixes_olayi_ = -1;
+  std::uint64_t sayac_ = 0;
+  Window son_sahip_ = None;
 
   std::mutex kilit_;
   std::condition_variable kosul_;

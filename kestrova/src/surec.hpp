@@ -22,6 +22,8 @@ struct SurecSecenekleri {
   std::optional<std::vector<std::string>> ortam;
   // Standart çıktı ve hata aynı boruya (`CiktiliSurec`); değilse çağıranınkiler.
   bool cikti_yakala = false;
+  // `cikti_yakala` ile: standart hata boruya değil /dev/null'a gider (boruda yalnız standart çıktı).
+  bool hata_ciktisi_atilsin = false;
   // Standart girdi boş (/dev/null).
   bool girdi_kapali = true;
   // Çağıranın oturumundan ve süreç grubundan ayrılır (çağıran bitince yaşamaya devam eder).

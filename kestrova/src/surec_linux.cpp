@@ -110,7 +110,9 @@ Sonuc<Surec> Surec::baslat(const SurecSecenekleri& s) {
     }
     if (s.cikti_yakala) {
       ::dup2(boru[1], 1);
-      ::dup2(boru[1], 2);
+      const int hata_fd = s.hata_ciktisi_atilsin ? ::open("/dev/null", O_WRONLY) : -1;
+      ::dup2(hata_fd >= 0 ? hata_fd : boru[1], 2);
+      if (hata_fd > 2) ::close(hata_fd);
     }
     if (hesap) {
       // Ham sistem çağrıları: çocukta tek iş parçacığı var, glibc sarmalayıcılarına gerek yok.

@@ -1,24 +1,24 @@
 #include "ortak/program_ortak.hpp"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace kestrova::test {
 
-ProgramSonucu program_calistir(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
-                               const std::vector<std::string>& ortam, const std::string& girdi) {
-  ProgramSonucu sonuc;
-  int cikti[2], hata[2], giris[2];
-  if (::pipe2(cikti, O_CLOEXEC) || ::pipe2(hata, O_CLOEXEC) || ::pipe2(giris, O_CLOEXEC)) return sonuc;
+namespace {
+
+int cikis_kodu(int durum) { return WIFEXITED(durum) ? WEXITSTATUS(durum) : 128 + WTERMSIG(durum); }
+
+// Çocuğu başlatır: standart girdi `girdi`den, çıktı ve hata verilen boru uçlarına. Boruların
+// hepsi O_CLOEXEC açılmış olmalı (çocukta yalnız 0, 1, 2 kalır). Başlatılamazsa -1.
+pid_t baslat(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
+             const std::vector<std::string>& ortam, int girdi, int cikti, int hata) {
   std::vector<std::string> argv_metin{program.string()};
   argv_metin.insert(argv_metin.end(), argumanlar.begin(), argumanlar.end());
   std::vector<char*> argv;
@@ -26,9 +26,9 @@ ProgramSonucu program_calistir(const std::filesystem::path& program, const std::
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::dup2(giris[0], 0);
-    ::dup2(cikti[1], 1);
-    ::dup2(hata[1], 2);
+    ::dup2(girdi, 0);
+    ::dup2(cikti, 1);
+    ::dup2(hata, 2);
     for (const auto& e : ortam) {
       const auto esit = e.find('=');
       if (esit == std::string::npos) {
@@ -37,12 +37,27 @@ ProgramSonucu program_calistir(const std::filesystem::path& program, const std::
         ::setenv(e.substr(0, esit).c_str(), e.substr(esit + 1).c_str(), 1);
       }
     }
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+}  // namespace
+
+ProgramSonucu program_calistir(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
+                               const std::vector<std::string>& ortam, const std::string& girdi) {
+  ProgramSonucu sonuc;
+  int cikti[2], hata[2], giris[2];
+  if (::pipe2(cikti, O_CLOEXEC) || ::pipe2(hata, O_CLOEXEC) || ::pipe2(giris, O_CLOEXEC)) return sonuc;
+  const pid_t pid = baslat(program, argumanlar, ortam, giris[0], cikti[1], hata[1]);
   ::close(cikti[1]);
   ::close(hata[1]);
   ::close(giris[0]);
+  if (pid < 0) {
+    for (int fd : {cikti[0], hata[0], giris[1]}) ::close(fd);
+    return sonuc;
+  }
   (void)!::write(giris[1], girdi.data(), girdi.size());
   ::close(giris[1]);
   pollfd p[2] = {{cikti[0], POLLIN, 0}, {hata[0], POLLIN, 0}};
@@ -65,41 +80,106 @@ ProgramSonucu program_calistir(const std::filesystem::path& program, const std::
   int durum = 0;
   while (::waitpid(pid, &durum, 0) < 0 && errno == EINTR) {
   }
-  sonuc.kod = WIFEXITED(durum) ? WEXITSTATUS(durum) : 128 + WTERMSIG(durum);
+  sonuc.kod = cikis_kodu(durum);
   return sonuc;
 }
 
-SanalEkran::SanalEkran() {
-  int boru[2];
-  if (::pipe(boru) != 0) return;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int yuksek = ::fcntl(boru[1], F_DUPFD, 10);
-    ::close(boru[0]);
-    ::close(boru[1]);
-    ::dup2(yuksek, 3);
-    ::close(yuksek);
-    const int bos = ::open("/dev/null", O_RDWR);
-    ::dup2(bos, 0);
-    ::dup2(bos, 1);
-    ::dup2(bos, 2);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-    ::_exit(127);
-  }
-  ::close(boru[1]);
-  pid_ = pid;
-  std::string numara;
-  char c;
-  while (::read(boru[0], &c, 1) == 1 && c != '\n') numara += c;
-  ::close(boru[0]);
-  if (!numara.empty()) ad_ = ":" + numara;
+CalisanProgram::CalisanProgram(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
+                               const std::vector<std::string>& ortam) {
+  int cikti[2], hata[2];
+  if (::pipe2(cikti, O_CLOEXEC) || ::pipe2(hata, O_CLOEXEC)) return;
+  const int bos = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_ = baslat(program, argumanlar, ortam, bos, cikti[1], hata[1]);
+  if (bos >= 0) ::close(bos);
+  ::close(cikti[1]);
+  ::close(hata[1]);
+  cikti_ = cikti[0];
+  hata_fd_ = hata[0];
 }
 
-SanalEkran::~SanalEkran() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
+CalisanProgram::~CalisanProgram() {
+  sonlandir();
+  if (cikti_ >= 0) ::close(cikti_);
+  if (hata_fd_ >= 0) ::close(hata_fd_);
+}
+
+void CalisanProgram::sonlandir() {
+  if (pid_ <= 0 || kod_) return;
+  ::kill(pid_, SIGKILL);
+  bitmesini_bekle();
+}
+
+void CalisanProgram::oku(int bekleme_ms) {
+  pollfd p[2] = {{cikti_, POLLIN, 0}, {hata_fd_, POLLIN, 0}};
+  if (::poll(p, 2, bekleme_ms) <= 0) return;
+  char tampon[4096];
+  for (int i = 0; i < 2; ++i) {
+    if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::read(p[i].fd, tampon, sizeof tampon);
+    if (n <= 0) {
+      ::close(p[i].fd);
+      (i == 0 ? cikti_ : hata_fd_) = -1;
+      continue;
+    }
+    if (i == 1) {
+      hata_.append(tampon, static_cast<std::size_t>(n));
+      continue;
+    }
+    yarim_.append(tampon, static_cast<std::size_t>(n));
+    for (auto yer = yarim_.find('\n'); yer != std::string::npos; yer = yarim_.find('\n')) {
+      satirlar_.push_back(yarim_.substr(0, yer));
+      yarim_.erase(0, yer + 1);
+    }
+  }
+}
+
+bool CalisanProgram::bekle(const std::function<bool()>& kosul, std::chrono::seconds sinir) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() > son) return false;
+    if (cikti_ < 0 && hata_fd_ < 0) {
+      // Çıktı kapandı (süreç bitti ya da çıktısını başka yere verdi): süreç bittiyse koşul bir
+      // daha değişmez.
+      if (kod_ || bitmesini_bekle(std::chrono::seconds(0))) return kosul();
+      ::usleep(50000);
+      continue;
+    }
+    oku(50);
+  }
+  return true;
+}
+
+bool CalisanProgram::satiri_bekle(const std::string& satir, std::chrono::seconds sinir) {
+  std::size_t bakilan = 0;
+  return bekle(
+      [&] {
+        for (; bakilan < satirlar_.size(); ++bakilan)
+          if (satirlar_[bakilan] == satir) return true;
+        return false;
+      },
+      sinir);
+}
+
+std::optional<int> CalisanProgram::bitmesini_bekle(std::chrono::seconds sinir) {
+  if (kod_) return kod_;
+  if (pid_ <= 0) return std::nullopt;
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  for (;;) {
     int durum = 0;
-    ::waitpid(pid_, &durum, 0);
+    const pid_t r = ::waitpid(pid_, &durum, WNOHANG);
+    if (r == pid_) {
+      kod_ = cikis_kodu(durum);
+      // Kalan çıktı da okunur.
+      for (int i = 0; i < 20 && (cikti_ >= 0 || hata_fd_ >= 0); ++i) oku(100);
+      return kod_;
+    }
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() > son) return std::nullopt;
+    if (cikti_ >= 0 || hata_fd_ >= 0) {
+      oku(20);
+    } else {
+      ::usleep(20000);
+    }
   }
 }
 

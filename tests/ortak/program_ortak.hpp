@@ -1,37 +1,63 @@
-// Derlenmiş programı (ya da başka bir programı) alt süreç olarak çalıştırıp çıktılarını toplar.
+// Derlenmiş programı (ya da başka bir programı) alt süreç olarak çalıştırma: bitene dek çalıştırıp
+// çıktılarını toplamak (`program_calistir`) ya da arka planda çalıştırıp çıktısını satır satır
+// okumak (`CalisanProgram`, ör. `kestrova host`). İkisi de aynı başlatıcıyı kullanır: kabuk yok,
+// program adı yol ayırıcısı içermiyorsa PATH'te aranır.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace kestrova::test {
 
 struct ProgramSonucu {
   std::string cikti;  // standart çıktı
   std::string hata;   // standart hata
-  int kod = -1;
+  int kod = -1;       // çıkış kodu (sinyalle bittiyse 128 + sinyal); başlatılamadıysa -1
 };
 
-// `program`ı argümanlarla çalıştırır (kabuk yok); `ortam` verilirse çağıranın ortamına eklenir
-// ("AD=değer"; "AD" yalnız o değişkeni siler). `girdi` standart girdiye yazılır.
+// `program`ı argümanlarla çalıştırır; `ortam` verilirse çağıranın ortamına eklenir ("AD=değer";
+// "AD" yalnız o değişkeni siler). `girdi` standart girdiye yazılır.
 ProgramSonucu program_calistir(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
                                const std::vector<std::string>& ortam = {}, const std::string& girdi = "");
 
-// Kendi Xvfb sunucusu (boş bir ekran numarasıyla); nesne yok olunca durdurulur.
-class SanalEkran {
+// Arka planda çalışan bir program: çıktısı satır satır okunur, nesne yok olurken süreç
+// sonlandırılır. Standart girdisi boştur.
+class CalisanProgram {
  public:
-  SanalEkran();
-  ~SanalEkran();
-  SanalEkran(const SanalEkran&) = delete;
-  SanalEkran& operator=(const SanalEkran&) = delete;
-  bool hazir() const { return !ad_.empty(); }
-  const std::string& ad() const { return ad_; }  // ":N"
+  // `ortam`: program_calistir'daki gibi.
+  CalisanProgram(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
+                 const std::vector<std::string>& ortam = {});
+  ~CalisanProgram();
+  CalisanProgram(const CalisanProgram&) = delete;
+  CalisanProgram& operator=(const CalisanProgram&) = delete;
+
+  // Standart çıktıda `satir`a eşit bir satır görülene (ya da süreç bitene, süre dolana) dek okur;
+  // görüldüyse true. Sınır yalnız asılı kalmaya karşıdır.
+  bool satiri_bekle(const std::string& satir, std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Koşul tutana dek (çıktı okunarak) bekler.
+  bool bekle(const std::function<bool()>& kosul, std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Süreç bitene dek bekler; çıkış kodu (sinyalle bittiyse 128 + sinyal), süre dolarsa yok.
+  std::optional<int> bitmesini_bekle(std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Okunmuş standart çıktı satırları ve standart hata metni.
+  const std::vector<std::string>& satirlar() const { return satirlar_; }
+  const std::string& hata() const { return hata_; }
+  void sonlandir();
 
  private:
-  int pid_ = -1;
-  std::string ad_;
+  void oku(int bekleme_ms);
+  pid_t pid_ = -1;
+  int cikti_ = -1;
+  int hata_fd_ = -1;
+  std::string yarim_;
+  std::vector<std::string> satirlar_;
+  std::string hata_;
+  std::optional<int> kod_;
 };
 
 }  // namespace kestrova::test

@@ -1,5 +1,7 @@
 #include "ortak/x_sunucusu.hpp"
 
+#include "ortak/program_ortak.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -78,30 +80,10 @@ bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynakla
 KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar) {
   KomutSonucu s;
   if (argumanlar.empty()) return s;
-  int boru[2];
-  if (pipe(boru) != 0) return s;
-  posix_spawn_file_actions_t eylem;
-  posix_spawn_file_actions_init(&eylem);
-  posix_spawn_file_actions_addclose(&eylem, boru[0]);
-  posix_spawn_file_actions_adddup2(&eylem, boru[1], 1);
-  std::vector<char*> argv;
-  for (const auto& a : argumanlar) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int r = posix_spawnp(&pid, argv[0], &eylem, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&eylem);
-  close(boru[1]);
-  if (r != 0) {
-    close(boru[0]);
-    return s;
-  }
-  char tampon[4096];
-  ssize_t n;
-  while ((n = read(boru[0], tampon, sizeof tampon)) > 0) s.cikti.append(tampon, static_cast<std::size_t>(n));
-  close(boru[0]);
-  int durum = 0;
-  waitpid(pid, &durum, 0);
-  s.durum = WIFEXITED(durum) ? WEXITSTATUS(durum) : -1;
+  auto r = program_calistir(argumanlar[0], {argumanlar.begin() + 1, argumanlar.end()});
+  // Çalışamayan program (PATH'te yok) 127 ile biter.
+  s.durum = r.kod;
+  s.cikti = std::move(r.cikti);
   return s;
 }
 

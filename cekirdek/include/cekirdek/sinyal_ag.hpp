@@ -18,17 +18,13 @@
 
 #include "cekirdek/asenkron.hpp"
 #include "cekirdek/bekleme.hpp"
+#include "cekirdek/cerceve.hpp"  // sinyal_mesaji_oku, sinyal_mesaji_yaz
 #include "cekirdek/hata.hpp"
 #include "cekirdek/mesaj.hpp"
 #include "cekirdek/sinyal.hpp"
 #include "cekirdek/tasima.hpp"
 
 namespace kestrova {
-
-// Sinyal iletilerinin çerçeve okuyucusu ve yazıcısı (cerceve.cpp'de). cerceve.hpp buraya
-// alınmaz: onun akış çifti sınıfı taşımanın `CiftYonluAkis`ıyla aynı adı taşır.
-Gorev<Sonuc<SinyalMesaji>> sinyal_mesaji_oku(OkumaYarisi& akis);
-Gorev<Bos> sinyal_mesaji_yaz(YazmaYarisi& akis, const SinyalMesaji& ileti);
 
 // Sunucu bağlantısının ve her yanıtın üst sınırı.
 inline constexpr std::chrono::seconds SINYAL_BEKLEME_SINIRI{8};
