@@ -10,6 +10,7 @@
 
 #include "cekirdek/aktarim.hpp"
 #include "ortak/gorev_calistir.hpp"
+#include "ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
@@ -180,21 +181,8 @@ struct Oturum {
   }
 };
 
-class AktarimQuic : public ::testing::Test {
+class AktarimQuic : public ::testing::Test, public test::QuicCifti {
  protected:
-  AktarimQuic() {
-    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
-    if (!h) throw std::runtime_error(h.hata().zincir());
-    host_uc = *h;
-    auto i = istemci_ucu_kur(OTURUM_ETIKETI);
-    if (!i) throw std::runtime_error(i.hata().zincir());
-    istemci_uc = *i;
-  }
-  ~AktarimQuic() override {
-    istemci_uc.kapat();
-    host_uc.kapat();
-  }
-
   YanAyari host_ayari() { return YanAyari{host_klasoru.yol() / "alma", std::nullopt, AktarimTarafi::Host, nullptr}; }
   YanAyari izleyici_ayari() {
     return YanAyari{izleyici_klasoru.yol() / "alma", izleyici_klasoru.yol() / "indirilenler",
@@ -203,28 +191,17 @@ class AktarimQuic : public ::testing::Test {
 
   Gorev<Oturum> kur(YanAyari host_ayar, YanAyari izleyici_ayar) {
     auto ex = co_await asio::this_coro::executor;
-    const auto hedef = SoketAdresi(asio::ip::make_address("127.0.0.1"), host_uc.yerel_adres().port());
-    auto ib = std::make_shared<std::optional<Baglanti>>();
-    auto baglan = [](Uc uc, SoketAdresi h, std::shared_ptr<std::optional<Baglanti>> sonuc) -> Gorev<void> {
-      auto b = co_await uc.baglan(h);
-      if (b) sonuc->emplace(*b);
-    };
-    asio::co_spawn(ex, baglan(istemci_uc, hedef, ib), asio::detached);
-    auto hb = co_await host_uc.kabul_et();
-    if (!hb) throw std::runtime_error(hb.hata().zincir());
-    std::function<bool()> bagli = [ib] { return ib->has_value(); };
-    const bool oldu = co_await bekle(bagli);
-    if (!oldu) throw std::runtime_error("bağlanamadı");
-    auto ia = co_await (**ib).cift_yonlu_ac();
+    auto cift = co_await test::baglanti_cifti_kur(host, istemci, hedef());
+    auto ia = co_await cift.istemci.cift_yonlu_ac();
     if (!ia) throw std::runtime_error(ia.hata().zincir());
     Oturum o;
-    o.izleyici = yan_kur(ex, **ib, *ia, izleyici_ayar);
+    o.izleyici = yan_kur(ex, cift.istemci, *ia, izleyici_ayar);
     // Karşı tarafın akışı görmesi için ilk ileti (aktarım kodu onu işlemez).
     OturumMesaji ilk = OturumMesaji::KareAlindi{0};
     (void)co_await o.izleyici.d->yazici(ilk);
-    auto ha = co_await hb->cift_yonlu_kabul_et();
+    auto ha = co_await cift.host.cift_yonlu_kabul_et();
     if (!ha) throw std::runtime_error(ha.hata().zincir());
-    o.host = yan_kur(ex, *hb, *ha, host_ayar);
+    o.host = yan_kur(ex, cift.host, *ha, host_ayar);
     co_return o;
   }
 
@@ -238,8 +215,6 @@ class AktarimQuic : public ::testing::Test {
 
   GeciciKlasor host_klasoru;
   GeciciKlasor izleyici_klasoru;
-  Uc host_uc;
-  Uc istemci_uc;
 };
 
 // g++ 12: co_await ifadesinde lambda kurulmaz; koşul önce adlandırılır.

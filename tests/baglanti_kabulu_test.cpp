@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ortak/bellek_baglanti.hpp"
+#include "ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
@@ -14,11 +15,7 @@ using test::SahteSaat;
 class Kabul : public ::testing::Test {
  protected:
   Kabul() {
-    baglam.ad = "host-pc";
-    baglam.klavye = "tr-q";
-    baglam.numara->store(123456789);
-    baglam.anahtar = AnahtarCifti::uret();
-    baglam.gecici_sifre->yaz("abc234");
+    test::ornek_host_kimligi(baglam);
     baglam.olay_gonderici = olaylar;
     oturum_hatasi_yazicisi_kur([this](const std::string& s) {
       std::lock_guard k(satir_kilidi);

@@ -6,6 +6,7 @@
 #include "cekirdek/etiketler.hpp"
 #include "cekirdek/pake.hpp"
 #include "ortak/bellek_baglanti.hpp"
+#include "ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
@@ -24,12 +25,8 @@ struct Sonuclar {
 class ElSikisma : public ::testing::Test {
  protected:
   ElSikisma() {
-    baglam.ad = "host-pc";
-    baglam.klavye = "tr-q";
-    baglam.numara->store(123456789);
-    baglam.anahtar = AnahtarCifti::uret();
+    test::ornek_host_kimligi(baglam);
     baglam.yonetici = true;
-    baglam.gecici_sifre->yaz("abc234");
     baglam.olay_gonderici = olaylar;
   }
 
@@ -38,15 +35,7 @@ class ElSikisma : public ::testing::Test {
     return sunucu_;
   }
 
-  ElSikismaGirdisi izleyici(std::string sifre) {
-    ElSikismaGirdisi g;
-    g.sifre = std::move(sifre);
-    g.anahtar = izleyici_anahtari;
-    g.ad = "izleyici";
-    g.klavye = "en-us";
-    g.numara = 987654321;
-    return g;
-  }
+  ElSikismaGirdisi izleyici(std::string sifre) { return test::ornek_izleyici(std::move(sifre), izleyici_anahtari); }
 
   // Bir görüntüleyicinin tam bir bağlantısı: görüntüleyici sonucunu alınca bağlantıyı kapatır
   // (gerçek görüntüleyici de ya oturumu sürdürür ya da bağlantıyı bırakır).

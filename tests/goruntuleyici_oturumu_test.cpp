@@ -16,6 +16,7 @@
 #include "cekirdek/yakalama.hpp"
 #include "ortak/bellek_baglanti.hpp"
 #include "ortak/gorev_calistir.hpp"
+#include "ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
@@ -167,13 +168,10 @@ struct Ortam {
                                              girdi_kanali(std::make_shared<Kanal<GirdiOlayi>>(ex, 256)),
                                              gelen_kanali(std::make_shared<Kanal<OturumMesaji>>(ex, 64)) {
     HostBaglami b;
-    b.ad = "host-pc";
-    b.klavye = "tr-q";
-    b.numara->store(123456789);
+    test::ornek_host_kimligi(b);
     b.anahtar = host_anahtari;
-    b.gecici_sifre->yaz("abc234");
     sunucu = host_durumu_kur(std::move(b), nullptr, nullptr);
-    auto u = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
+    auto u = host_ucu_kur(test::geri_dongu());
     if (!u) throw std::runtime_error(u.hata().zincir());
     host = *u;
   }
@@ -181,12 +179,12 @@ struct Ortam {
 
   GoruntuleyiciOturumGirdisi girdi() {
     GoruntuleyiciOturumGirdisi g;
-    g.sifre = "abc234";
+    g.sifre = std::string(test::ORNEK_SIFRE);
     g.anahtar = izleyici_anahtari;
     g.ad = "izleyici";
     g.klavye = "en-us";
-    g.numara = 987654321;
-    g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), host.yerel_adres().port());
+    g.numara = test::ORNEK_IZLEYICI_NUMARASI;
+    g.adres = test::geri_dongu(host.yerel_adres().port());
     g.kabul_kanali = kabul_kanali;
     g.kare_kanali = kare_kanali;
     g.girdi_kanali = girdi_kanali;

@@ -8,43 +8,22 @@
 #include "ortak/bellek_baglanti.hpp"
 #include "ortak/ham_izleyici.hpp"
 #include "ortak/gorev_calistir.hpp"
+#include "ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
 
-struct Ortam {
+struct Ortam : test::QuicCifti {
   Ortam() {
     HostBaglami b;
-    b.ad = "host-pc";
-    b.klavye = "tr-q";
-    b.numara->store(123456789);
-    b.anahtar = AnahtarCifti::uret();
-    b.gecici_sifre->yaz("abc234");
+    test::ornek_host_kimligi(b);
     b.olay_gonderici = olaylar;
     sunucu = host_durumu_kur(std::move(b), nullptr, nullptr);
-    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
-    if (!h) throw std::runtime_error(h.hata().zincir());
-    host = *h;
-    auto i = istemci_ucu_kur(OTURUM_ETIKETI);
-    if (!i) throw std::runtime_error(i.hata().zincir());
-    istemci = *i;
-  }
-  ~Ortam() {
-    istemci.kapat();
-    host.kapat();
   }
 
-  ElSikismaGirdisi izleyici(std::string sifre) const {
-    ElSikismaGirdisi g;
-    g.sifre = std::move(sifre);
-    g.anahtar = izleyici_anahtari;
-    g.ad = "izleyici";
-    g.klavye = "en-us";
-    g.numara = 987654321;
-    return g;
-  }
+  ElSikismaGirdisi izleyici(std::string sifre) const { return test::ornek_izleyici(std::move(sifre), izleyici_anahtari); }
 
   Gorev<OturumSonucu> host_yani() {
     auto b = co_await host.kabul_et();
@@ -54,8 +33,7 @@ struct Ortam {
   }
 
   Gorev<Sonuc<GoruntuleyiciElSikismasi>> izleyici_yani(ElSikismaGirdisi g) {
-    auto hedef = SoketAdresi(asio::ip::make_address("127.0.0.1"), host.yerel_adres().port());
-    auto b = co_await istemci.baglan(hedef);
+    auto b = co_await istemci.baglan(hedef());
     if (!b) co_return basarisiz(b.hata());
     auto ob = quic_oturum_baglantisi(*b);
     auto s = co_await goruntuleyici_el_sikismasi(*ob, std::move(g));
@@ -74,8 +52,6 @@ struct Ortam {
   std::shared_ptr<HostOlayKanali> olaylar = std::make_shared<HostOlayKanali>();
   std::shared_ptr<OturumSunucusu> sunucu;
   AnahtarCifti izleyici_anahtari = AnahtarCifti::uret();
-  Uc host;
-  Uc istemci;
 };
 
 struct Sonuclar {
@@ -126,43 +102,30 @@ struct Izleyici {
 
 Gorev<KapanmaNedeni> kapanisi_bekle(Baglanti b) { co_return co_await b.kapanmayi_bekle(); }
 
-class QuicKabul : public ::testing::Test {
+class QuicKabul : public ::testing::Test, public test::QuicCifti {
  protected:
   QuicKabul() {
-    baglam.ad = "host-pc";
-    baglam.klavye = "tr-q";
-    baglam.numara->store(123456789);
-    baglam.anahtar = AnahtarCifti::uret();
-    baglam.gecici_sifre->yaz("abc234");
+    test::ornek_host_kimligi(baglam);
     baglam.olay_gonderici = olaylar;
     oturum_hatasi_yazicisi_kur([this](const std::string& s) {
       std::lock_guard k(satir_kilidi);
       satirlar.push_back(s);
     });
-    yeni_host();
-    auto i = istemci_ucu_kur(OTURUM_ETIKETI);
-    if (!i) throw std::runtime_error(i.hata().zincir());
-    istemci = *i;
   }
   ~QuicKabul() override {
     oturum_hatasi_yazicisi_kur(nullptr);
-    istemci.kapat();
-    host.kapat();
+    kapat();
   }
 
   // Yeni bir host ucu ve (sonraki `sunucu()` çağrısında `baglam`dan kurulan) yeni sunucu.
   void yeni_host() {
-    if (host) host.kapat();
-    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
-    if (!h) throw std::runtime_error(h.hata().zincir());
-    host = *h;
+    QuicCifti::yeni_host();
     sunucu_.reset();
   }
   std::shared_ptr<OturumSunucusu> sunucu() {
     if (!sunucu_) sunucu_ = host_durumu_kur(baglam, nullptr, nullptr, saat);
     return sunucu_;
   }
-  SoketAdresi hedef() const { return SoketAdresi(asio::ip::make_address("127.0.0.1"), host.yerel_adres().port()); }
 
   // Kabul görevini arka planda başlatır, gövdeyi çalıştırır, sonra ucu kapatır ve kabul görevinin
   // (şifre izleyicisiyle birlikte) bitmesini bekler.
@@ -177,15 +140,7 @@ class QuicKabul : public ::testing::Test {
     co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
   }
 
-  ElSikismaGirdisi izleyici(std::string sifre) const {
-    ElSikismaGirdisi g;
-    g.sifre = std::move(sifre);
-    g.anahtar = izleyici_anahtari;
-    g.ad = "izleyici";
-    g.klavye = "en-us";
-    g.numara = 987654321;
-    return g;
-  }
+  ElSikismaGirdisi izleyici(std::string sifre) const { return test::ornek_izleyici(std::move(sifre), izleyici_anahtari); }
 
   Gorev<Izleyici> baglan(ElSikismaGirdisi g) { co_return co_await baglan_uctan(istemci, hedef(), std::move(g)); }
   static Gorev<Izleyici> baglan_uctan(Uc uc, SoketAdresi hedef, ElSikismaGirdisi g) {
@@ -244,8 +199,6 @@ class QuicKabul : public ::testing::Test {
   AnahtarCifti izleyici_anahtari = AnahtarCifti::uret();
   std::mutex satir_kilidi;
   std::vector<std::string> satirlar;
-  Uc host;
-  Uc istemci;
 
  private:
   std::shared_ptr<OturumSunucusu> sunucu_;
@@ -623,7 +576,7 @@ Gorev<void> araci_yurut(Uc dinleyen, Uc baglanan, SoketAdresi host, std::shared_
 class QuicAradakiAdam : public QuicKabul {
  protected:
   QuicAradakiAdam() {
-    auto d = sunucu_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0), OTURUM_ETIKETI);
+    auto d = sunucu_ucu_kur(test::geri_dongu(0), OTURUM_ETIKETI);
     if (!d) throw std::runtime_error(d.hata().zincir());
     dinleyen = *d;
     auto b = istemci_ucu_kur(OTURUM_ETIKETI);
@@ -641,7 +594,7 @@ class QuicAradakiAdam : public QuicKabul {
     calistir([&]() -> Gorev<void> {
       auto ex = co_await asio::this_coro::executor;
       auto araci = test::arka_planda(ex, araci_yurut(dinleyen, baglanan, hedef(), a));
-      const SoketAdresi ara_adres(asio::ip::make_address("127.0.0.1"), dinleyen.yerel_adres().port());
+      const SoketAdresi ara_adres = test::geri_dongu(dinleyen.yerel_adres().port());
       auto iz = co_await baglan_uctan(istemci, ara_adres, std::move(g));
       r = std::move(iz.sonuc);
       if (iz.baglanti) iz.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);

@@ -171,6 +171,18 @@ class X11Pano final : public HamPano {
   }
 
   std::uint64_t degisim_sayaci() override {
+    if (!sayac_kuruldu_) {
+      // Bildirimler ilk soruda istenir: sayacı hiç sormayan (hizmet kipinde olmayan) pano için
+      // kuyrukta bildirim birikmesin.
+      sayac_kuruldu_ = true;
+      int olay = 0, hata = 0, ana = 0, ara = 0;
+      if (XFixesQueryExtension(okuyucu_, &olay, &hata) && XFixesQueryVersion(okuyucu_, &ana, &ara)) {
+        xfixes_olayi_ = olay;
+        XFixesSelectSelectionInput(okuyucu_, okuyucu_penceresi_, a_okuyucu_.pano,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+      }
+    }
     if (xfixes_olayi_ < 0) {
       // XFixes yoksa yalnız sahibin değişmesi görülür (aynı programın yeni kopyası görülmez).
       const Window sahip = XGetSelectionOwner(okuyucu_, a_okuyucu_.pano);
@@ -202,13 +214,6 @@ class X11Pano final : public HamPano {
   X11Pano(Display* okuyucu, Display* sahip) : okuyucu_(okuyucu), sahip_(sahip), a_okuyucu_(okuyucu), a_sahip_(sahip) {
     okuyucu_penceresi_ = XCreateSimpleWindow(okuyucu_, DefaultRootWindow(okuyucu_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(okuyucu_, okuyucu_penceresi_, PropertyChangeMask);
-    int olay = 0, hata = 0, ana = 0, ara = 0;
-    if (XFixesQueryExtension(okuyucu_, &olay, &hata) && XFixesQueryVersion(okuyucu_, &ana, &ara)) {
-      xfixes_olayi_ = olay;
-      XFixesSelectSelectionInput(okuyucu_, okuyucu_penceresi_, a_okuyucu_.pano,
-                                 XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
-                                     XFixesSelectionClientCloseNotifyMask);
-    }
     sahip_penceresi_ = XCreateSimpleWindow(sahip_, DefaultRootWindow(sahip_), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(sahip_, sahip_penceresi_, PropertyChangeMask);
     XFlush(okuyucu_);
@@ -416,6 +421,7 @@ class X11Pano final : public HamPano {
   std::atomic<bool> dur_{false};
 
   // Okuyucu tarafı (yalnız panoyu kullanan iş parçacığı): değişim sayacı.
+  bool sayac_kuruldu_ = false;
   int xfixes_olayi_ = -1;
   std::uint64_t sayac_ = 0;
   Window son_sahip_ = None;
