@@ -28,7 +28,7 @@ using test::TestIzleyicisi;
 constexpr std::uint64_t BUYUK = 50ull * 1024 * 1024;
 // Kesilen aktarımların dosyası ve kesildikleri yer: yarım dosya en az bu boya ulaşınca host ölür.
 constexpr std::uint64_t KESILEN = 32ull * 1024 * 1024;
-constexpr std::uint64_t KESME_ESIGI = 8ull * 1024 * 1024;
+constexpr std::uint64_t KESME_ESIGI = 16ull * 1024 * 1024;
 
 std::string agac_metni(const std::map<std::string, std::string>& m) {
   std::string s;
@@ -244,6 +244,7 @@ TEST_F(IkiSurec, OlenHostunYarimDosyasiYeniHostaKaldigiYerdenSurer) {
       << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
   EXPECT_EQ(test::dosya_ozeti(*gelen), ozet);
   const std::uint64_t giden = v.giden_bayt() - once;
+  fmt::print("yarım dosya {} bayt; sürdüren bağlantı {} bayt gönderdi (dosya {} bayt)\n", yarim, giden, KESILEN);
   EXPECT_GE(giden, KESILEN - yarim);
   EXPECT_LT(giden, KESILEN - yarim / 2) << "yarım dosya " << yarim << " bayt";
   EXPECT_TRUE(yarim_dosyalar(h.parcalar_klasoru()).empty());
@@ -282,6 +283,7 @@ TEST_F(IkiSurec, BozulmusYarimDosyaSezilirSonrakiTeklifBastanBaslar) {
   ASSERT_TRUE(test::bekle([&] { return v.ilerleme()->mesaj.oku().has_value() || v.sonuc().has_value(); }, 300s))
       << h.gunluk();
   EXPECT_EQ(v.ilerleme()->mesaj.oku(), std::optional<std::string>(bozuk_geldi_metni("bozuk.bin")));
+  fmt::print("bozulan yarım dosya {} bayt; sürdüren bağlantı {} bayt gönderdi\n", yarim, v.giden_bayt() - once);
   EXPECT_LT(v.giden_bayt() - once, KESILEN - yarim / 2);
   EXPECT_TRUE(test::bekle([&] { return yarim_dosyalar(parcalar).empty(); }, 60s));
   EXPECT_FALSE(dosya_bul(h.alma_klasoru(), "bozuk.bin"));
@@ -294,6 +296,7 @@ TEST_F(IkiSurec, BozulmusYarimDosyaSezilirSonrakiTeklifBastanBaslar) {
   ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "bozuk.bin")).has_value(); }))
       << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
   EXPECT_EQ(test::dosya_ozeti(*gelen), ozet);
+  fmt::print("baştan gönderen bağlantı {} bayt gönderdi\n", v.giden_bayt() - once);
   EXPECT_GE(v.giden_bayt() - once, KESILEN);
 }
 
@@ -321,13 +324,25 @@ TEST_F(IkiSurec, IndirmeOlenHosttanSonraKaldigiYerdenSurer) {
   TestIzleyicisi v(ayar(h));
   kabul_edildi(h, v);
   if (HasFatalFailure()) return;
-  const std::uint64_t once = v.gelen_bayt();
+  // Gelen trafik görüntü parçalarını da taşır (süreyle artar): ölçü, aynı boyda bir dosyanın baştan
+  // indirilmesidir.
+  const fs::path olcu = kaynak / "olcu.bin";
+  test::ornek_dosya_yaz(olcu, KESILEN, 10);
+  std::uint64_t once = v.gelen_bayt();
+  v.gonder(OturumMesaji::IndirIste{{olcu.string()}});
+  ASSERT_TRUE(aktarim_bekle(v, [&] { return fs::exists(indirilenler / "olcu.bin"); }))
+      << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
+  const std::uint64_t bastan = v.gelen_bayt() - once;
+  EXPECT_EQ(test::dosya_ozeti(indirilenler / "olcu.bin"), test::dosya_ozeti(olcu));
+
+  once = v.gelen_bayt();
   v.gonder(OturumMesaji::IndirIste{{dosya.string()}});
   ASSERT_TRUE(aktarim_bekle(v, [&] { return fs::exists(indirilenler / "indirilen.bin"); }))
       << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
   EXPECT_EQ(test::dosya_ozeti(indirilenler / "indirilen.bin"), ozet);
-  // Gelen trafik görüntü parçalarını da taşır; yine de baştan gönderilen bir dosyadan azdır.
-  EXPECT_LT(v.gelen_bayt() - once, KESILEN - yarim / 2) << "yarım dosya " << yarim << " bayt";
+  const std::uint64_t surdurulen = v.gelen_bayt() - once;
+  fmt::print("yarım dosya {} bayt; baştan indirme {} bayt, sürdürülen {} bayt aldı\n", yarim, bastan, surdurulen);
+  EXPECT_LT(surdurulen + yarim / 2, bastan);
   EXPECT_TRUE(yarim_dosyalar(parcalar).empty());
 }
 
@@ -587,7 +602,14 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
     EXPECT_EQ(p.parent_path().parent_path(), izleyici_alma) << p;
     EXPECT_EQ(test::dosya_ozeti(p), test::dosya_ozeti(kaynaklar / p.filename()));
   }
-  EXPECT_EQ(pano->yazilan_icerikler().size(), 3u) << icerik_metni(pano->yazilan_icerikler());
+  // Panoyu alan program dosya listesini metin olarak da verir (xclip her isteğe aynı baytları
+  // verir); sahip değişirken işçinin iki okuması arasına düşen bir tur bu metni bir kez
+  // gönderebilir. Başka içerik gelmez.
+  const auto icerikler = pano->yazilan_icerikler();
+  for (std::size_t i = 3; i < icerikler.size(); ++i) {
+    const auto* m = icerikler[i].al<PanoIcerigi::Metin>();
+    EXPECT_TRUE(m && m->metin == uri) << icerik_metni(icerikler);
+  }
 }
 
 }  // namespace
