@@ -23,7 +23,7 @@
 
 #include "cekirdek/goruntuleyici_oturumu.hpp"
 #include "cekirdek/ikili.hpp"
-#include "ortak/calisan_program.hpp"
+#include "ortak/program_ortak.hpp"
 
 namespace kestrova::test {
 
