@@ -103,7 +103,7 @@ HostDurumu ornek_durum() {
   d.gecici = std::make_shared<Kilitli<std::string>>("ab12cd");
   d.kalici = std::make_shared<Kilitli<std::optional<std::string>>>();
   d.numara = std::make_shared<std::atomic<std::uint32_t>>(272030147);
-  d.internet = std::make_shared<InternetHucresi>();
+  d.internet = internet_hucresi_kur(false);
   d.port = 7070;
   d.guvenlik_kodu = "34A1·9907·C802";
   d.ip = "192.0.2.7";
@@ -124,7 +124,7 @@ TEST(HostAfisi, IstegeBagliSatirlar) {
     d.sinama = true;
     d.ip.reset();
     d.kalici->yaz("uzun-kalici-sifre");
-    d.internet->yaz({false, "Sunucuya bağlanılıyor…"});
+    d.internet->yaz(InternetDurumu{false, "Sunucuya bağlanılıyor…"});
     const auto v = afis_satirlari(d, true);
     EXPECT_EQ(v, (std::vector<std::string>{
                      "Kestrova 0.1.0 (yönetici)", "  Numara : 272 030 147", "  Şifre  : ******",

@@ -23,6 +23,7 @@
 #include "ortak/ortam_ortak.hpp"
 #include "ortak/program_ortak.hpp"
 #include "ortak/test_ortak.hpp"
+#include "sunucular/sinyal_sunucusu.hpp"
 #include "veri_dosyalari.hpp"
 
 namespace kestrova {
@@ -195,6 +196,40 @@ TEST_F(HostKomutu, AfisKimliktenGelirParolaylaBaglanilirDoluKapiReddedilir) {
   // Eski şifre artık geçmez, yenisi geçer.
   EXPECT_FALSE(izleyici_baglan(kapi, *sifre).sonuc.tamam());
   EXPECT_TRUE(izleyici_baglan(kapi, *yeni).sonuc.tamam());
+}
+
+// Sunucu adresiyle başlayan host sinyal sunucusuna kaydolur ve sunucunun verdiği numarayı numara
+// dosyasına yazar; ayrı bir `kestrova sina` süreci o numarayla, sunucu üzerinden bağlanıp hostun
+// resmini alır.
+TEST_F(HostKomutu, SunucuyaKaydolurVerilenNumarayaSunucuUzerindenBaglanilir) {
+  constexpr std::uint32_t VERILEN = 555000111;
+  test::SinyalSunucusuAyari ayar;
+  ayar.numara_ver = [](const AcikAnahtar&) { return VERILEN; };
+  test::SinyalSunucusu sunucu(ayar);
+
+  auto host = baslat({"--sentetik", "--port", "0", "--sunucu", sunucu.adres()});
+  ASSERT_TRUE(host->satiri_bekle(std::string(BEKLENIYOR))) << host->hata();
+  EXPECT_EQ(alan(host->satirlar(), "  İnternet: "), std::optional<std::string>("Sunucuya bağlanılıyor…"));
+  const auto sifre = alan(host->satirlar(), "  Şifre  : ");
+  ASSERT_TRUE(sifre.has_value());
+
+  bool kayitli = false;
+  for (int i = 0; i < 1200 && !kayitli; ++i) {
+    kayitli = sunucu.kayitli_mi(VERILEN) && dosya_metni(ortak_klasor() / "numara.txt") == std::to_string(VERILEN);
+    if (!kayitli) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(kayitli) << host->hata();
+
+  const auto resim = dizin.yol() / "resim.ppm";
+  const auto sina = test::program_calistir(
+      test::program_yolu(),
+      {"sina", std::to_string(VERILEN), "--sifre", *sifre, "--betik", "yok", "--cikti", resim.string(), "--sunucu",
+       sunucu.adres()},
+      ortam());
+  ASSERT_EQ(sina.kod, 0) << sina.cikti << sina.hata;
+  EXPECT_TRUE(dosya_metni(resim).starts_with("P6 1280 720 255\n"));
+  EXPECT_GE(sunucu.gozlem().bul, 1u);
+  ASSERT_TRUE(host->satiri_bekle("Bağlantı bitti")) << host->hata();
 }
 
 TEST_F(HostKomutu, KaliciSifreSecenekleri) {

@@ -151,8 +151,7 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   auto takma = std::make_shared<TakmaAdHucresi>(takma_adi_oku());
 
   // 9. Sunucu durumu.
-  auto internet = std::make_shared<InternetHucresi>();
-  if (secenekler.sunucu) internet->yaz({false, std::string(SUNUCUYA_BAGLANILIYOR)});
+  auto internet = internet_hucresi_kur(secenekler.sunucu.has_value());
 
   // 10–11. Şifreler.
   const std::size_t sifre_uzunlugu =
@@ -266,6 +265,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   auto sunucu = host_durumu_kur(std::move(b), std::move(yakalayici), std::move(girdi));
   d.oturum_sunucusu = sunucu;
   asio::co_spawn(calisma.yurutucu(), baglantilari_kabul_et(sunucu, d.uc), asio::detached);
+
+  // 34. Sinyal sunucusuna kayıt: süreç boyunca sürer, verilen numara numara dosyasına da yazılır.
+  if (secenekler.sunucu) {
+    KayitAyari ayar;
+    ayar.numara_kaydet = [](std::uint32_t n) { numara_yaz(n); };
+    asio::co_spawn(calisma.yurutucu(), host_kaydol(*secenekler.sunucu, sunucu, internet, std::move(ayar)),
+                   asio::detached);
+  }
   return d;
 }
 

@@ -13,6 +13,7 @@
 
 #include "cekirdek/girdi.hpp"
 #include "cekirdek/hata.hpp"
+#include "cekirdek/kayit.hpp"
 #include "cekirdek/kesif.hpp"
 #include "cekirdek/kilitli.hpp"
 #include "cekirdek/oturum.hpp"
@@ -41,11 +42,6 @@ struct HostSecenekleri {
   bool hizmet = false;    // hizmetin başlattığı host
 };
 
-// Sunucuya bağlılık: bağlı mı ve gösterilecek durum metni.
-using InternetHucresi = Kilitli<std::pair<bool, std::optional<std::string>>>;
-
-inline constexpr std::string_view SUNUCUYA_BAGLANILIYOR = "Sunucuya bağlanılıyor…";
-
 // Hostun paylaşılan durumu. Hücreler oturum sunucusu, görevler ve kancalarla paylaşılır.
 struct HostDurumu {
   std::string ad;
@@ -53,6 +49,7 @@ struct HostDurumu {
   std::shared_ptr<Kilitli<std::string>> gecici;
   std::shared_ptr<Kilitli<std::optional<std::string>>> kalici;
   std::shared_ptr<std::atomic<std::uint32_t>> numara;
+  // Sinyal sunucusuna kayıt durumu (sunucu adresi yoksa boş).
   std::shared_ptr<InternetHucresi> internet;
   std::shared_ptr<TakmaAdHucresi> takma;
   std::shared_ptr<BagliHucresi> bagli;

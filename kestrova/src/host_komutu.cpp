@@ -50,7 +50,7 @@ std::vector<std::string> afis_satirlari(const HostDurumu& d, bool sifreyi_gizle)
   v.push_back(fmt::format("  Adres  : {}:{}", d.ip.value_or("?"), d.port));
   v.push_back(fmt::format("  Güvenlik kodu: {}", d.guvenlik_kodu));
   if (d.sinama) v.emplace_back("  Sınama kipi: fare ve klavye uygulanmaz");
-  if (auto i = d.internet->oku(); i.second) v.push_back(fmt::format("  İnternet: {}", *i.second));
+  if (auto i = d.internet->oku()) v.push_back(fmt::format("  İnternet: {}", i->metin));
   v.emplace_back("Bağlantı bekleniyor…");
   return v;
 }
