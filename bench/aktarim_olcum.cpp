@@ -4,18 +4,28 @@
 // libsodium) ve karşılaştırma için aynı koşuda scp.
 //
 // KESTROVA_OLCUM_KISA=1: 32 MiB ve 200 küçük dosya; yoksa 1 GiB ve 10 000 küçük dosya.
+// Karşılaştırma için scp: makinede 127.0.0.1'e anahtarsız giriş yoksa ölçüm kendi sshd'sini
+// (openssh-server, `betikler/kur.sh --olcum`) geçici anahtarlarla başlatır.
 #include <gnutls/crypto.h>
 #include <sodium.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
-#include <random>
+#include <optional>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
@@ -36,21 +46,28 @@ double is_parcacigi_cpu() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double surec_cpu() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+double is_parcacigi_cpu(std::thread& t) {
+  clockid_t saat;
+  if (pthread_getcpuclockid(t.native_handle(), &saat) != 0) return 0;
+  timespec ts{};
+  if (clock_gettime(saat, &ts) != 0) return 0;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// Sıkıştırılamayan içerik: libsodium'un belirlenimci ChaCha20 akışı (Mersenne Twister'dan
+// çok daha hızlı; 1 GiB'lık dosyanın üretimi ölçümü uzatmasın).
 void dosya_yaz(const fs::path& p, std::uint64_t boy, unsigned tohum) {
   fs::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary);
-  std::mt19937_64 r(tohum);
-  std::vector<std::uint64_t> tampon(1 << 17);
+  std::array<unsigned char, randombytes_SEEDBYTES> cekirdek{};
+  std::memcpy(cekirdek.data(), &tohum, sizeof tohum);
+  std::vector<unsigned char> tampon(1 << 20);
+  std::uint64_t sayac = 0;
   while (boy > 0) {
-    for (auto& x : tampon) x = r();
-    const std::uint64_t n = std::min<std::uint64_t>(boy, tampon.size() * 8);
+    std::memcpy(cekirdek.data() + sizeof tohum, &sayac, sizeof sayac);
+    ++sayac;
+    randombytes_buf_deterministic(tampon.data(), tampon.size(), cekirdek.data());
+    const std::uint64_t n = std::min<std::uint64_t>(boy, tampon.size());
     f.write(reinterpret_cast<const char*>(tampon.data()), static_cast<std::streamsize>(n));
     boy -= n;
   }
@@ -210,6 +227,24 @@ struct Oturum {
     host_uc.kapat();
   }
 
+  // İki yanın dört iş parçacığının işlemci süreleri (saniye): gönderen (görüntüleyici) oturumu ve
+  // QUIC ucu, alan (host) oturumu ve QUIC ucu.
+  struct Islemci {
+    double gon_oturum = 0, gon_quic = 0, al_oturum = 0, al_quic = 0;
+    Islemci operator-(const Islemci& o) const {
+      return {gon_oturum - o.gon_oturum, gon_quic - o.gon_quic, al_oturum - o.al_oturum, al_quic - o.al_quic};
+    }
+    std::string metin() const {
+      return fmt::format("gönderen {:.2f} sn (oturum {:.2f} + QUIC {:.2f}), alan {:.2f} sn (oturum {:.2f} + QUIC {:.2f})",
+                         gon_oturum + gon_quic, gon_oturum, gon_quic, al_oturum + al_quic, al_oturum, al_quic);
+    }
+  };
+  Islemci islemci() {
+    auto s = [](std::chrono::nanoseconds n) { return std::chrono::duration<double>(n).count(); };
+    return {is_parcacigi_cpu(izleyici.is), s(istemci_uc.islemci_suresi()), is_parcacigi_cpu(host.is),
+            s(host_uc.islemci_suresi())};
+  }
+
   // Görüntüleyiciden hosta yükler, bitene dek bekler; süre.
   double yukle(const std::vector<std::string>& yollar, std::uint64_t beklenen_sonuc) {
     const auto bas = Saat::now();
@@ -253,22 +288,179 @@ double ozet_hizi(bool gnutls, std::size_t boy) {
   return static_cast<double>(boy) / 1e6 / saniye(Saat::now() - bas);
 }
 
-void scp_olc(const fs::path& dosya, std::uint64_t boy, const char* ek) {
-  const fs::path hedef = dosya.parent_path() / "scp-kopya";
+// Karşılaştırma için scp'nin hedefi: makinede 127.0.0.1'e anahtarsız giriş yoksa (çoğu CI
+// makinesinde sshd çalışmaz) ölçüm kendi sshd'sini başlatır: geçici klasörde kendi sunucu ve
+// istemci anahtarı, kendi ayarı, boş bir geri döngü kapısı; yalnız bu ölçüm boyunca yaşar.
+class OzelSshd {
+ public:
+  explicit OzelSshd(fs::path klasor) : klasor_(std::move(klasor)) {}
+  ~OzelSshd() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int durum = 0;
+      ::waitpid(pid_, &durum, 0);
+    }
+  }
+  OzelSshd(const OzelSshd&) = delete;
+  OzelSshd& operator=(const OzelSshd&) = delete;
+
+  // Başarısızsa nedeni.
+  std::optional<std::string> baslat() {
+    const char* sshd = "/usr/sbin/sshd";
+    if (::access(sshd, X_OK) != 0) return "sshd kurulu değil (openssh-server; betikler/kur.sh --olcum)";
+    fs::create_directories(klasor_);
+    const auto anahtar = [&](const char* ad) {
+      const auto komut = fmt::format("ssh-keygen -q -t ed25519 -N '' -f '{}' >/dev/null 2>&1", (klasor_ / ad).string());
+      return std::system(komut.c_str()) == 0;
+    };
+    if (!anahtar("sunucu_anahtari") || !anahtar("istemci_anahtari")) return "ssh-keygen çalışmadı";
+    fs::copy_file(klasor_ / "istemci_anahtari.pub", klasor_ / "yetkili_anahtarlar", fs::copy_options::overwrite_existing);
+    // sshd ayrıcalık ayırma klasörünü arar; paket kurulumu onu yalnız hizmet başlarken açar.
+    std::error_code ec;
+    if (::geteuid() == 0) fs::create_directories("/run/sshd", ec);
+    kapi_ = bos_kapi();
+    if (kapi_ == 0) return "boş kapı bulunamadı";
+    {
+      std::ofstream a(klasor_ / "sshd_config");
+      a << "ListenAddress 127.0.0.1\n"
+        << "HostKey " << (klasor_ / "sunucu_anahtari").string() << "\n"
+        << "AuthorizedKeysFile " << (klasor_ / "yetkili_anahtarlar").string() << "\n"
+        << "PidFile none\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+        << "PermitRootLogin prohibit-password\nSubsystem sftp internal-sftp\n";
+    }
+    const std::string kapi = std::to_string(kapi_);
+    const std::string ayar = (klasor_ / "sshd_config").string();
+    const std::string gunluk = (klasor_ / "sshd.log").string();
+    pid_ = ::fork();
+    if (pid_ < 0) return "fork başarısız";
+    if (pid_ == 0) {
+      ::execl(sshd, sshd, "-D", "-e", "-p", kapi.c_str(), "-f", ayar.c_str(), "-E", gunluk.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Dinlemeye geçmesini bekle (en çok 5 sn).
+    for (int i = 0; i < 500; ++i) {
+      int durum = 0;
+      if (::waitpid(pid_, &durum, WNOHANG) == pid_) {
+        pid_ = -1;
+        return "sshd başlamadı (" + gunluk + ")";
+      }
+      if (dinliyor()) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "sshd dinlemeye geçmedi";
+  }
+
+  std::string scp_secenekleri() const {
+    return fmt::format("-P {} -i '{}' -o IdentitiesOnly=yes", kapi_, (klasor_ / "istemci_anahtari").string());
+  }
+  std::string ssh_secenekleri() const {
+    return fmt::format("-p {} -i '{}' -o IdentitiesOnly=yes", kapi_, (klasor_ / "istemci_anahtari").string());
+  }
+
+ private:
+  static std::uint16_t bos_kapi() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    std::uint16_t kapi = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+      kapi = ntohs(a.sin_port);
+    ::close(s);
+    return kapi;
+  }
+  bool dinliyor() const {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(kapi_);
+    const bool tamam = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return tamam;
+  }
+
+  fs::path klasor_;
+  pid_t pid_ = -1;
+  std::uint16_t kapi_ = 0;
+};
+
+double cocuk_cpu() {
+  rusage r{};
+  getrusage(RUSAGE_CHILDREN, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Bir scp kopyası; başarısızsa nedeni yazar. `baglanti`: sshd'ye ulaşma seçenekleri (boş:
+// makinenin kendi sshd'si, 22).
+std::uint64_t toplam_bayt(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_directory(p, ec)) return fs::exists(p, ec) ? fs::file_size(p, ec) : 0;
+  std::uint64_t t = 0;
+  for (const auto& g : fs::recursive_directory_iterator(p, ec))
+    if (g.is_regular_file(ec)) t += g.file_size(ec);
+  return t;
+}
+
+bool scp_olc(const fs::path& kaynak, std::uint64_t boy, const std::string& baglanti, const char* ek, bool sessiz) {
+  const fs::path hedef = kaynak.parent_path() / "scp-kopya";
+  const bool klasor = fs::is_directory(kaynak);
   const std::string komut = fmt::format(
-      "timeout 120 scp -q -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null {} '{}' "
+      "timeout 300 scp -q {} -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null {} {} '{}' "
       "127.0.0.1:'{}' >/dev/null 2>&1",
-      ek, dosya.string(), hedef.string());
+      klasor ? "-r" : "", baglanti, ek, kaynak.string(), hedef.string());
+  const double c0 = cocuk_cpu();
   const auto bas = Saat::now();
   const int rc = std::system(komut.c_str());
   const double s = saniye(Saat::now() - bas);
-  if (rc != 0) {
-    std::printf("scp %s: çalıştırılamadı (127.0.0.1'de ssh yok ya da anahtarsız giriş kapalı)\n", ek);
-    return;
-  }
-  std::printf("scp %s: %.1f MB/sn\n", ek, static_cast<double>(boy) / 1e6 / s);
+  const double cpu = cocuk_cpu() - c0;
+  const bool tam = toplam_bayt(hedef) == boy;
   std::error_code ec;
-  fs::remove(hedef, ec);
+  fs::remove_all(hedef, ec);
+  const std::string ne = klasor ? fmt::format("{} (klasör)", kaynak.filename().string()) : kaynak.filename().string();
+  if (rc != 0 || !tam) {
+    if (!sessiz) std::printf("scp %s %s: çalıştırılamadı\n", ek, ne.c_str());
+    return false;
+  }
+  // Gönderen yanın (scp ve ssh istemcisi) işlemcisi; sshd'ninki bu süreçte sayılmaz.
+  std::printf("scp %s %s: %.1f MB/sn, %.2f sn; gönderen (scp+ssh) işlemcisi %.2f sn\n", ek[0] ? ek : "(öntanımlı)",
+              ne.c_str(), static_cast<double>(boy) / 1e6 / s, s, cpu);
+  return true;
+}
+
+void scp_karsilastir(const fs::path& kok, const fs::path& dosya, std::uint64_t boy, const fs::path& klasor,
+                     std::uint64_t klasor_bayt) {
+  // Önce makinenin kendi sshd'si (anahtarsız giriş açıksa), yoksa ölçümün kendi sshd'si.
+  std::string baglanti, ssh_baglanti;
+  std::optional<OzelSshd> ozel;
+  if (!scp_olc(dosya, boy, baglanti, "", true)) {
+    ozel.emplace(kok / "sshd");
+    if (auto neden = ozel->baslat()) {
+      std::printf("scp: karşılaştırılamadı: %s\n", neden->c_str());
+      return;
+    }
+    baglanti = ozel->scp_secenekleri();
+    ssh_baglanti = ozel->ssh_secenekleri();
+    if (!scp_olc(dosya, boy, baglanti, "", false)) return;
+  }
+  // scp sürelerine bağlantı kurulumu (anahtar değişimi, kimlik doğrulama, sftp alt sistemi) dahildir.
+  {
+    const std::string komut = fmt::format(
+        "timeout 60 ssh -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null {} 127.0.0.1 true "
+        ">/dev/null 2>&1",
+        ssh_baglanti);
+    const auto bas = Saat::now();
+    if (std::system(komut.c_str()) == 0)
+      std::printf("ssh bağlantı kurulumu (scp sürelerine dahil): %.2f sn\n", saniye(Saat::now() - bas));
+  }
+  (void)scp_olc(dosya, boy, baglanti, "-c aes128-gcm@openssh.com", false);
+  (void)scp_olc(klasor, klasor_bayt, baglanti, "", false);
 }
 
 }  // namespace
@@ -277,7 +469,9 @@ void scp_olc(const fs::path& dosya, std::uint64_t boy, const char* ek) {
 int main() {
   using namespace kestrova;
   const bool kisa = olcum::kisa_kip();
-  const std::uint64_t buyuk = kisa ? (32ull << 20) : (1ull << 30);
+  // KESTROVA_AKTARIM_MIB: büyük dosyanın boyu (MiB), inceleme için.
+  const char* mib = std::getenv("KESTROVA_AKTARIM_MIB");
+  const std::uint64_t buyuk = mib ? (std::strtoull(mib, nullptr, 10) << 20) : kisa ? (32ull << 20) : (1ull << 30);
   const int kucuk_sayi = kisa ? 200 : 10000;
   char sablon[] = "/tmp/kestrova-aktarim-olcum-XXXXXX";
   const fs::path kok = ::mkdtemp(sablon);
@@ -287,18 +481,22 @@ int main() {
 
   const fs::path buyuk_dosya = kok / "kaynak" / "buyuk.bin";
   dosya_yaz(buyuk_dosya, buyuk, 1);
-  for (int i = 0; i < kucuk_sayi; ++i)
-    dosya_yaz(kok / "kaynak" / "kucukler" / fmt::format("d{:03}", i / 100) / fmt::format("f{}.bin", i), 1000 + i % 3000, 
-              static_cast<unsigned>(i));
+  const fs::path kucukler = kok / "kaynak" / "kucukler";
+  std::uint64_t kucuk_bayt = 0;
+  for (int i = 0; i < kucuk_sayi; ++i) {
+    const std::uint64_t boy = 1000 + static_cast<std::uint64_t>(i % 3000);
+    dosya_yaz(kucukler / fmt::format("d{:03}", i / 100) / fmt::format("f{}.bin", i), boy, static_cast<unsigned>(i));
+    kucuk_bayt += boy;
+  }
   fs::create_directories(kok / "bos-klasor");
 
   {
     Oturum o(kok);
-    const double cpu0 = surec_cpu();
+    auto i0 = o.islemci();
     const double s = o.yukle({buyuk_dosya.string()}, 1);
-    const double cpu = surec_cpu() - cpu0;
-    std::printf("tek dosya %.0f MiB: %.1f MB/sn, %.2f sn; süreç işlemcisi %.2f sn\n", static_cast<double>(buyuk) / (1 << 20),
-                static_cast<double>(buyuk) / 1e6 / s, s, cpu);
+    auto i1 = o.islemci();
+    std::printf("tek dosya %.0f MiB: %.1f MB/sn, %.2f sn; işlemci: %s\n", static_cast<double>(buyuk) / (1 << 20),
+                static_cast<double>(buyuk) / 1e6 / s, s, (i1 - i0).metin().c_str());
 
     const double bos = o.denetim_gidis_donus(kok / "bos-klasor");
     // Aktarım sürerken denetim iletisi (girdi gibi) veri akışlarının önüne geçmeli.
@@ -306,15 +504,23 @@ int main() {
     dosya_yaz(ikinci, buyuk / 2, 2);
     asio::post(o.izleyici.io, [&] { yukleme_iste(o.izleyici.d, YuklemeIstegi{{ikinci.string()}, std::nullopt, false}); });
     while (o.host.d->ilerleme->alinan_bayt.load() < buyuk + buyuk / 16) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    double dolu = 0;
-    for (int i = 0; i < 5; ++i) dolu += o.denetim_gidis_donus(kok / "bos-klasor") / 5;
+    double dolu = 0, en_cok = 0;
+    for (int i = 0; i < 5; ++i) {
+      const double r = o.denetim_gidis_donus(kok / "bos-klasor");
+      dolu += r / 5;
+      en_cok = std::max(en_cok, r);
+    }
+    const bool bitmeden = o.izleyici.sonuclar.load() < 2;
     while (o.izleyici.sonuclar.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::printf("denetim gidiş-dönüşü: boşta %.2f ms, aktarım sürerken %.2f ms\n", bos, dolu);
+    std::printf("denetim gidiş-dönüşü: boşta %.2f ms, aktarım sürerken ortalama %.2f ms, en çok %.2f ms%s\n", bos, dolu,
+                en_cok, bitmeden ? "" : " (aktarım ölçüm bitmeden bitti)");
 
-    const double c0 = surec_cpu();
-    const double k = o.yukle({(kok / "kaynak" / "kucukler").string()}, 2 + static_cast<std::uint64_t>(kucuk_sayi));
-    std::printf("%d küçük dosya: %.0f dosya/sn, %.2f sn; süreç işlemcisi %.2f sn\n", kucuk_sayi, kucuk_sayi / k, k,
-                surec_cpu() - c0);
+    i0 = o.islemci();
+    const double k = o.yukle({kucukler.string()}, 2 + static_cast<std::uint64_t>(kucuk_sayi));
+    i1 = o.islemci();
+    std::printf("%d küçük dosya (%.1f MB): %.0f dosya/sn, %.1f MB/sn, %.2f sn; işlemci: %s\n", kucuk_sayi,
+                static_cast<double>(kucuk_bayt) / 1e6, kucuk_sayi / k, static_cast<double>(kucuk_bayt) / 1e6 / k, k,
+                (i1 - i0).metin().c_str());
   }
 
   // Kaldığı yerden sürme: yarım dosya büyük dosyanın yarısı; iki taraf da o yarıyı yeniden özetler.
@@ -328,12 +534,14 @@ int main() {
     fs::copy_file(buyuk_dosya, yarim, fs::copy_options::overwrite_existing);
     fs::resize_file(yarim, buyuk / 2);
     Oturum o(kok);
+    const auto i0 = o.islemci();
     const double s = o.yukle({buyuk_dosya.string()}, 1);
-    std::printf("yarısı hazırken sürme: %.2f sn (yarının yeniden özeti iki tarafta, kalan yarı aktarım)\n", s);
+    const auto i1 = o.islemci();
+    std::printf("yarısı hazırken sürme: %.2f sn (yarının yeniden özeti iki tarafta, kalan yarı aktarım); işlemci: %s\n",
+                s, (i1 - i0).metin().c_str());
   }
 
-  scp_olc(buyuk_dosya, buyuk, "");
-  scp_olc(buyuk_dosya, buyuk, "-c aes128-gcm@openssh.com");
+  scp_karsilastir(kok, buyuk_dosya, buyuk, kucukler, kucuk_bayt);
 
   std::error_code ec;
   fs::remove_all(kok, ec);

@@ -28,10 +28,12 @@ PAKETLER=(
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
 )
 
-# --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok).
+# --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok) ve
+# aktarım ölçümünün scp karşılaştırması için openssh-server (ölçüm kendi sshd'sini geçici anahtarla
+# başlatır; paketin hizmeti kullanılmaz).
 for arg in "$@"; do
   case "$arg" in
-    --olcum) PAKETLER+=(ffmpeg) ;;
+    --olcum) PAKETLER+=(ffmpeg openssh-server) ;;
     *) echo "bilinmeyen seçenek: $arg" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,9 @@
 // QUIC taşıması: loopback üzerinde uç noktalar, el sıkışma, akışlar, datagramlar, kapanış.
 #include "cekirdek/tasima.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <numeric>
 #include <random>
 
@@ -199,31 +201,71 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
       }
     }
     EXPECT_TRUE(reddedildi);
+
+    // Datagramlar güvenilmezdir (yükte alıcının soket tamponu taşabilir, gönderim kuyruğu en
+    // eskiyi atabilir): kaçının geleceği söz verilmez. Söz verilen şudur: gelen her datagram
+    // gönderilenlerden biridir, bozulmadan ve bir kez gelir; yükte bile bir kısmı gelir.
     constexpr int SAYI = 1000;
+    // İlk iki bayt sıra numarası, sonraki iki bayt boy, kalanı numaradan türeyen desen; boy
+    // numaradan türer (o anki sınıra kadar): bozulma, kesilme ve karışma görülsün.
+    auto desen = [](int k, std::size_t i) { return static_cast<std::uint8_t>(k * 31 + static_cast<int>(i) * 7); };
     using namespace asio::experimental::awaitable_operators;
+    bool gonderim_bitti = false;
     auto gonder = [&]() -> Gorev<int> {
       int hata = 0;
       for (int k = 0; k < SAYI; ++k) {
-        auto en2 = c->i.en_buyuk_datagram().value_or(1100);
-        std::vector<std::uint8_t> d(en2, static_cast<std::uint8_t>(k));
+        const std::size_t sinir = c->i.en_buyuk_datagram().value_or(1100);
+        const std::size_t boy = std::min<std::size_t>(sinir, 4 + static_cast<std::size_t>(k) * 37 % 1400);
+        std::vector<std::uint8_t> d(boy);
         d[0] = static_cast<std::uint8_t>(k >> 8);
+        d[1] = static_cast<std::uint8_t>(k);
+        d[2] = static_cast<std::uint8_t>(boy >> 8);
+        d[3] = static_cast<std::uint8_t>(boy);
+        for (std::size_t i = 4; i < d.size(); ++i) d[i] = desen(k, i);
         if (!(co_await c->i.datagram_gonder_bekle(d))) ++hata;
       }
+      gonderim_bitti = true;
       co_return hata;
     };
+    std::vector<int> gelen(SAYI, 0);
+    int bozuk = 0, yabanci = 0;
     auto al = [&]() -> Gorev<int> {
       int n = 0;
       while (n < SAYI) {
-        auto d = co_await c->s.datagram_al();
-        if (!d) break;
+        // Gönderim bittikten sonra bir süre hiçbir şey gelmezse kalanlar kaybolmuştur.
+        auto d = co_await sinirli_bekle(c->s.datagram_al(), gonderim_bitti ? BeklemeSuresi(3s) : BeklemeSuresi(60s));
+        if (d.zaman_asimi()) {
+          if (gonderim_bitti) break;
+          continue;
+        }
+        if (!*d) break;
+        const auto& v = d->deger();
+        if (v.size() < 4) {
+          ++yabanci;
+          continue;
+        }
+        const int k = (v[0] << 8) | v[1];
+        if (k >= SAYI) {
+          ++yabanci;
+          continue;
+        }
+        bool saglam = v.size() == ((std::size_t{v[2]} << 8) | v[3]);
+        for (std::size_t i = 4; i < v.size() && saglam; ++i) saglam = v[i] == desen(k, i);
+        if (!saglam) ++bozuk;
+        ++gelen[static_cast<std::size_t>(k)];
         ++n;
       }
       co_return n;
     };
     auto [h, n] = co_await (gonder() && al());
     EXPECT_EQ(h, 0);
-    EXPECT_EQ(n, SAYI);
-    co_return h == 0 && n == SAYI;
+    EXPECT_EQ(bozuk, 0);
+    EXPECT_EQ(yabanci, 0);
+    const int iki_kez = static_cast<int>(std::count_if(gelen.begin(), gelen.end(), [](int x) { return x > 1; }));
+    EXPECT_EQ(iki_kez, 0) << "aynı datagram birden çok kez geldi";
+    EXPECT_GT(n, 0);
+    if (n < SAYI) std::printf("%d/%d datagram geldi (kalanı yolda kayboldu)\n", n, SAYI);
+    co_return h == 0 && bozuk == 0 && yabanci == 0 && iki_kez == 0 && n > 0;
   });
   EXPECT_TRUE(tamam);
 }

@@ -34,6 +34,13 @@ constexpr std::size_t EN_COK_YARIM = 256;
 constexpr std::size_t EN_COK_KABUL_KUYRUGU = 64;
 constexpr std::size_t ALIM_YUVASI = 64;
 constexpr std::size_t VEK_EN_COK = 16;
+// Hızlandırma (pacing) kuantumu dolunca sonraki grup zamanlayıcıyla gider. Zamanlayıcı geç
+// uyanırsa (yüklü makinede, sanal makinede yüzlerce mikrosaniye) geçen sürenin hakkı sonraki
+// gruba eklenir; yoksa gecikme her grupta hızdan yer ve hız kitaplığın hedefinin çok altında
+// kalır. Üst sınır tek grubun en çok paket sayısıdır (tıkanma penceresi ayrıca sınırlar).
+constexpr std::size_t GRUP_EN_COK_PAKET = 256;
+// Gelen akış verisi bu boyda bloklarda biriktirilir (paket başına ayrı ayırma yapılmaz).
+constexpr std::size_t GELEN_BLOK = 64u << 10;
 // Bağlantı kurabilecek en küçük ilk paket (RFC 9000 14.1): sürüm anlaşması yalnız buna yanıtlanır.
 constexpr std::size_t EN_KUCUK_ILK_PAKET = 1200;
 // Durumsuz sıfırlama boyu: tetikleyen paketten küçük (döngü olmasın), karşının kısa başlık
@@ -142,6 +149,8 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   ngtcp2_crypto_conn_ref ref{};
   asio::steady_timer zamanlayici;
   ngtcp2_tstamp kurulu_sure = 0;
+  // Zamanlayıcının istenen andan ne kadar geç uyandığı (hızlandırma hakkı için); yaz() tüketir.
+  ngtcp2_duration gec_uyanma = 0;
   Durum durum = Durum::ElSikisma;
   std::shared_ptr<BaglantiPaylasilan> p;
   std::string etiket;
@@ -672,7 +681,7 @@ int el_sikisma_cb(ngtcp2_conn*, void* ud) {
   return 0;
 }
 
-int akis_verisi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t, const std::uint8_t* veri,
+int akis_verisi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t ofset, const std::uint8_t* veri,
                    std::size_t n, void* ud, void*) {
   auto& b = B(ud);
   auto* a = b.akis(id);
@@ -681,7 +690,15 @@ int akis_verisi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std
     ngtcp2_conn_extend_max_offset(conn, n);
     ngtcp2_conn_extend_max_stream_offset(conn, id, n);
   } else if (n > 0) {
-    a->gelen.emplace_back(veri, veri + n);
+    // Sondaki blokta yer varsa ona eklenir; yoksa yeni bir blok (okuyucu baştan tüketir). Blok
+    // akışın şimdiye dek getirdiğiyle büyür: küçük akışlar (tek ileti, küçük resim parçası) büyük
+    // blok ayırmaz.
+    if (a->gelen.empty() || a->gelen.back().capacity() - a->gelen.back().size() < n) {
+      const std::size_t blok = static_cast<std::size_t>(std::clamp<std::uint64_t>(ofset, 4096, GELEN_BLOK));
+      a->gelen.emplace_back();
+      a->gelen.back().reserve(std::max(n, blok));
+    }
+    a->gelen.back().insert(a->gelen.back().end(), veri, veri + n);
     a->gelen_bayt += n;
   }
   if (bayrak & NGTCP2_STREAM_DATA_FLAG_FIN) a->fin_alindi = true;
@@ -1326,9 +1343,12 @@ void BaglantiCekirdek::zamanlayiciyi_kur() {
 }
 
 void BaglantiCekirdek::suresi_doldu() {
+  const ngtcp2_tstamp istenen = kurulu_sure;
   kurulu_sure = 0;
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
-  int r = ngtcp2_conn_handle_expiry(conn, simdi());
+  const ngtcp2_tstamp ts = simdi();
+  gec_uyanma = istenen != 0 && ts > istenen ? ts - istenen : 0;
+  int r = ngtcp2_conn_handle_expiry(conn, ts);
   if (r != 0) {
     KapanmaNedeni kn;
     if (r == NGTCP2_ERR_IDLE_CLOSE) {
@@ -1379,7 +1399,17 @@ void BaglantiCekirdek::yaz() {
   ngtcp2_pkt_info pi{};
   std::size_t udp = ngtcp2_conn_get_max_tx_udp_payload_size(conn);
   std::size_t kuantum = ngtcp2_conn_get_send_quantum(conn);
-  std::size_t en_cok = std::clamp<std::size_t>(kuantum / std::max<std::size_t>(udp, 1), 1, ARENA_PAKET);
+  if (gec_uyanma > 0) {
+    // Geç uyanmanın hakkı: o sürede hızlandırma hızıyla gidecek olan bayt (bayt/ns).
+    ngtcp2_conn_stat cs;
+    ngtcp2_conn_get_conn_stat(conn, &cs);
+    if (cs.pacing_rate > 0) {
+      const double hak = cs.pacing_rate * static_cast<double>(gec_uyanma);
+      kuantum += static_cast<std::size_t>(std::min(hak, static_cast<double>(GRUP_EN_COK_PAKET * udp)));
+    }
+    gec_uyanma = 0;
+  }
+  std::size_t en_cok = std::clamp<std::size_t>(kuantum / std::max<std::size_t>(udp, 1), 1, GRUP_EN_COK_PAKET);
   std::size_t giden = 0;
   bool dg_sonra = false;  // bu turda datagram yazılamadı (tıkanma): akışlara geç
   std::array<ngtcp2_vec, VEK_EN_COK> vek;
