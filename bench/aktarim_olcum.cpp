@@ -46,6 +46,13 @@ double is_parcacigi_cpu() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+double surec_cpu() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
 double is_parcacigi_cpu(std::thread& t) {
   clockid_t saat;
   if (pthread_getcpuclockid(t.native_handle(), &saat) != 0) return 0;
@@ -229,20 +236,27 @@ struct Oturum {
 
   // İki yanın dört iş parçacığının işlemci süreleri (saniye): gönderen (görüntüleyici) oturumu ve
   // QUIC ucu, alan (host) oturumu ve QUIC ucu.
+  // İş parçacıklarının işlemci süreleri (saniye): gönderen (görüntüleyici) oturumu ve QUIC ucu,
+  // alan (host) oturumu ve QUIC ucu; dosya okuma, yazma ve SHA-256 iki tarafın ortak bloklu
+  // havuzunda çalışır (süreç toplamından diğerleri ve ana iş parçacığı çıkarılarak).
   struct Islemci {
-    double gon_oturum = 0, gon_quic = 0, al_oturum = 0, al_quic = 0;
+    double gon_oturum = 0, gon_quic = 0, al_oturum = 0, al_quic = 0, havuz = 0;
     Islemci operator-(const Islemci& o) const {
-      return {gon_oturum - o.gon_oturum, gon_quic - o.gon_quic, al_oturum - o.al_oturum, al_quic - o.al_quic};
+      return {gon_oturum - o.gon_oturum, gon_quic - o.gon_quic, al_oturum - o.al_oturum, al_quic - o.al_quic,
+              havuz - o.havuz};
     }
     std::string metin() const {
-      return fmt::format("gönderen {:.2f} sn (oturum {:.2f} + QUIC {:.2f}), alan {:.2f} sn (oturum {:.2f} + QUIC {:.2f})",
-                         gon_oturum + gon_quic, gon_oturum, gon_quic, al_oturum + al_quic, al_oturum, al_quic);
+      return fmt::format("gönderen oturum {:.2f} + QUIC {:.2f} sn, alan oturum {:.2f} + QUIC {:.2f} sn, dosya havuzu "
+                         "(iki taraf, okuma/yazma/SHA-256) {:.2f} sn",
+                         gon_oturum, gon_quic, al_oturum, al_quic, havuz);
     }
   };
   Islemci islemci() {
     auto s = [](std::chrono::nanoseconds n) { return std::chrono::duration<double>(n).count(); };
-    return {is_parcacigi_cpu(izleyici.is), s(istemci_uc.islemci_suresi()), is_parcacigi_cpu(host.is),
-            s(host_uc.islemci_suresi())};
+    Islemci i{is_parcacigi_cpu(izleyici.is), s(istemci_uc.islemci_suresi()), is_parcacigi_cpu(host.is),
+              s(host_uc.islemci_suresi()), 0};
+    i.havuz = surec_cpu() - is_parcacigi_cpu() - i.gon_oturum - i.gon_quic - i.al_oturum - i.al_quic;
+    return i;
   }
 
   // Görüntüleyiciden hosta yükler, bitene dek bekler; süre.

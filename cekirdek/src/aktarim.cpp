@@ -49,6 +49,14 @@ struct DosyaKapatici {
 };
 using Dosya = std::unique_ptr<std::FILE, DosyaKapatici>;
 
+// Bir aktarım görevinin dosyası, özeti ve tek parça tamponu: bloklu havuzdaki işlerle paylaşılır.
+struct AktarimParcasi {
+  explicit AktarimParcasi(Dosya dosya) : f(std::move(dosya)), tampon(PARCA) {}
+  Dosya f;
+  Sha256 ozet;
+  std::vector<std::uint8_t> tampon;
+};
+
 asio::thread_pool& bloklu_havuz() {
   static asio::thread_pool havuz(4);
   return havuz;
@@ -287,30 +295,42 @@ Gorev<void> dosya_gonder(std::shared_ptr<AktarimDurumu> d, fs::path yol, std::ui
     }
   }
   d->ilerleme->gonderilen_ad.yaz(yol.filename().string());
-  Sha256 ozet;
-  std::vector<std::uint8_t> tampon(PARCA);
-  std::uint64_t okunacak = konum;
-  while (okunacak > 0) {
-    const std::size_t n = std::fread(tampon.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, PARCA)),
-                                     dosya.get());
-    if (n == 0) {
-      hata(std::string(aktarim_metni::KUCULMUS));
+  // Okuma ve özet bloklu havuzda: oturumun yürütücüsü (girdi, denetim iletileri) parça başına
+  // dosya okumasını ve SHA-256'yı beklemez. Durum paylaşılır; bekleyen görev bırakılsa da iş kendi
+  // verisiyle biter.
+  auto g = std::make_shared<AktarimParcasi>(std::move(dosya));
+  {
+    auto onek = [g, konum]() -> Sonuc<void, std::string> {
+      std::uint64_t okunacak = konum;
+      while (okunacak > 0) {
+        const std::size_t n = std::fread(g->tampon.data(), 1,
+                                         static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, PARCA)), g->f.get());
+        if (n == 0) return basarisiz(std::string(aktarim_metni::KUCULMUS));
+        g->ozet.ekle(g->tampon.data(), n);
+        okunacak -= n;
+      }
+      return {};
+    };
+    auto r = co_await bloklu(std::move(onek));
+    if (!r) {
+      hata(r.hata());
       co_return;
     }
-    ozet.ekle(tampon.data(), n);
-    okunacak -= n;
   }
   d->ilerleme->gonderilen_bayt += konum;
   std::uint64_t kalan = konum >= boyut ? 0 : boyut - konum;
   while (kalan > 0) {
-    const std::size_t n =
-        std::fread(tampon.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(kalan, PARCA)), dosya.get());
+    auto oku = [g, istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, PARCA))]() {
+      const std::size_t n = std::fread(g->tampon.data(), 1, istenen, g->f.get());
+      g->ozet.ekle(g->tampon.data(), n);
+      return n;
+    };
+    const std::size_t n = co_await bloklu(std::move(oku));
     if (n == 0) {
       hata(std::string(aktarim_metni::AKTARIMDA_KUCULDU));
       co_return;
     }
-    ozet.ekle(tampon.data(), n);
-    auto r = co_await akis.yaz(std::span<const std::uint8_t>(tampon.data(), n));
+    auto r = co_await akis.yaz(std::span<const std::uint8_t>(g->tampon.data(), n));
     if (!r) {
       hata(r.hata().zincir());
       co_return;
@@ -318,8 +338,8 @@ Gorev<void> dosya_gonder(std::shared_ptr<AktarimDurumu> d, fs::path yol, std::ui
     kalan -= n;
     d->ilerleme->gonderilen_bayt += n;
   }
-  const Bayt32 son = ozet.bitir();
-  dosya.reset();
+  const Bayt32 son = g->ozet.bitir();
+  g->f.reset();
   auto r = co_await akis.yaz(son);
   if (!r) {
     hata(r.hata().zincir());
@@ -606,36 +626,52 @@ Gorev<void> dosya_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimD
     }
     Dosya f(std::fopen(yarim.c_str(), "r+b"));
     if (!f) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
-    Sha256 ozet;
-    std::vector<std::uint8_t> tampon(PARCA);
-    std::uint64_t okunacak = konum;
-    while (okunacak > 0) {
-      const std::size_t n =
-          std::fread(tampon.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, PARCA)), f.get());
-      if (n == 0) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI)), {}};
-      ozet.ekle(tampon.data(), n);
-      okunacak -= n;
+    // Yarım dosyanın yeniden özeti, yazma ve özet bloklu havuzda (oturumun yürütücüsü beklemez).
+    auto g = std::make_shared<AktarimParcasi>(std::move(f));
+    {
+      auto onek = [g, konum]() -> Sonuc<void, std::string> {
+        std::uint64_t okunacak = konum;
+        while (okunacak > 0) {
+          const std::size_t n = std::fread(g->tampon.data(), 1,
+                                           static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, PARCA)), g->f.get());
+          if (n == 0) return basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI));
+          g->ozet.ekle(g->tampon.data(), n);
+          okunacak -= n;
+        }
+        if (std::fseek(g->f.get(), static_cast<long>(konum), SEEK_SET) != 0) return basarisiz(os_hata_metni(errno));
+        return {};
+      };
+      auto r = co_await bloklu(std::move(onek));
+      if (!r) co_return AlimSonucu{basarisiz(r.hata()), {}};
     }
-    if (std::fseek(f.get(), static_cast<long>(konum), SEEK_SET) != 0)
-      co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
     d->ilerleme->alinan_bayt += konum;
     d->ilerleme->alinan_ad.yaz(t.ad);
     std::uint64_t kalan = t.boyut > konum ? t.boyut - konum : 0;
     while (kalan > 0) {
-      auto n = co_await akis->oku(std::span<std::uint8_t>(tampon.data(), std::min<std::uint64_t>(kalan, PARCA)));
+      // Her okuma hemen yazılır (bağlantı koparsa gelen her bayt yarım dosyada kalır); yazma sürerken
+      // gelenler taşımada birikir, böylece sonraki okuma büyür.
+      const std::size_t istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, PARCA));
+      auto n = co_await akis->oku(std::span<std::uint8_t>(g->tampon.data(), istenen));
       if (!n || *n == 0) co_return AlimSonucu{basarisiz(yarida_kaldi_metni(kalan)), {}};
-      if (std::fwrite(tampon.data(), 1, *n, f.get()) != *n)
-        co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
-      ozet.ekle(tampon.data(), *n);
-      kalan -= *n;
-      d->ilerleme->alinan_bayt += *n;
+      const std::size_t gelen_n = *n;
+      // Son parçanın işi dosyayı da kapatır (küçük dosyada havuza tek gidiş).
+      const bool son = gelen_n == kalan;
+      auto yaz = [g, gelen_n, son]() -> Sonuc<void, std::string> {
+        if (std::fwrite(g->tampon.data(), 1, gelen_n, g->f.get()) != gelen_n) return basarisiz(os_hata_metni(errno));
+        g->ozet.ekle(g->tampon.data(), gelen_n);
+        if (son && std::fclose(g->f.release()) != 0) return basarisiz(os_hata_metni(errno));
+        return {};
+      };
+      auto r = co_await bloklu(std::move(yaz));
+      if (!r) co_return AlimSonucu{basarisiz(r.hata()), {}};
+      kalan -= gelen_n;
+      d->ilerleme->alinan_bayt += gelen_n;
     }
-    const bool kapandi = std::fclose(f.release()) == 0;
-    if (!kapandi) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
+    if (g->f && std::fclose(g->f.release()) != 0) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
     Bayt32 gelen{};
     auto r = co_await tamamen_oku(*akis, gelen);
     if (!r) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::OZET_GELMEDI)), {}};
-    if (gelen != ozet.bitir()) {
+    if (gelen != g->ozet.bitir()) {
       std::error_code ec;
       fs::remove(yarim, ec);
       co_return AlimSonucu{basarisiz(bozuk_geldi_metni(t.ad)), {}};

@@ -424,7 +424,9 @@ struct UcCekirdek {
 
   // Gönderim: ngtcp2 paketi arena'nın sonuna yazar, biz de kaydederiz.
   std::uint8_t* paket_yeri() {
-    if (arena.size() - arena_bayt < PAKET_KAPASITESI) cikisi_gonder();
+    // Arena dolunca ya da hedef tablosu dolunca (küçük paketler arenayı doldurmadan 64 hedefi
+    // aşabilir) önce bekleyenler gönderilir.
+    if (arena.size() - arena_bayt < PAKET_KAPASITESI || hedef_sayisi >= ARENA_PAKET) cikisi_gonder();
     return arena.data() + arena_bayt;
   }
 
