@@ -13,6 +13,7 @@
 #include "cekirdek/aktarim_dosya.hpp"
 #include "cekirdek/kimlik.hpp"
 #include "ortak/iki_surec.hpp"
+#include "pano_izleyici.hpp"
 #include "ortak/test_ortak.hpp"
 #include "ortak/x_sunucusu.hpp"
 
@@ -174,6 +175,15 @@ TEST_F(IkiSurec, ElliMegabaytVeBosKlasorluAgacIkiYondeGider) {
   EXPECT_TRUE(yarim_dosyalar(izleyici_alma / ".parcalar").empty());
   EXPECT_TRUE(v.ilerleme()->son_alinan.oku().has_value());
   EXPECT_FALSE(v.ilerleme()->mesaj.oku()) << *v.ilerleme()->mesaj.oku();
+
+  // Aynı ağaç yeniden istenince indirilenlerdekinin üzerine yazılmaz: " (2)" adını alır.
+  v.gonder(OturumMesaji::IndirIste{{(kaynak / "agac").string()}});
+  std::map<std::string, std::string> ikinci;
+  ASSERT_TRUE(aktarim_bekle(v, [&] {
+    ikinci = test::agac_ozeti(indirilenler / "agac (2)");
+    return ikinci == beklenen_agac;
+  })) << v.ilerleme()->mesaj.oku().value_or("") << "\n" << agac_metni(test::agac_ozeti(indirilenler)) << host.gunluk();
+  EXPECT_EQ(test::agac_ozeti(indirilenler / "agac"), beklenen_agac);
 
   v.bitir();
   EXPECT_EQ(v.sonuc(), std::optional<std::optional<std::string>>(std::optional<std::string>{}));
@@ -610,6 +620,69 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
     const auto* m = icerikler[i].al<PanoIcerigi::Metin>();
     EXPECT_TRUE(m && m->metin == uri) << icerik_metni(icerikler);
   }
+}
+
+Baytlar gurultu(std::uint32_t g, std::uint32_t y, std::uint32_t tohum) {
+  Baytlar v(std::size_t{g} * y * 4);
+  std::uint32_t x = tohum * 2654435761u + 1;
+  for (auto& b : v) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  return v;
+}
+
+TEST_F(IkiSurec, PanoResmiKucukseIcerikBuyukseDosyaOlarakGelir) {
+  test::XSunucusu x("640x480x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb yok";
+  auto nerede = test::komut_calistir({"which", "xclip"});
+  while (!nerede.cikti.empty() && nerede.cikti.back() == '\n') nerede.cikti.pop_back();
+  if (nerede.durum != 0 || nerede.cikti.empty()) GTEST_SKIP() << "xclip yok";
+  const fs::path k = dizin.yol() / "pano";
+  fs::create_directories(k);
+  auto yaz = [&](const std::string& ad, const Baytlar& b) {
+    std::ofstream(k / ad, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+    return k / ad;
+  };
+
+  AyriHost h(host_koku, x.gosterge());
+  ASSERT_TRUE(h.hazir()) << h.gunluk();
+  auto pano = std::make_shared<test::KayitliPano>();
+  TestIzleyicisi v(ayar(h, pano));
+  auto b = v.kabulu_bekle();
+  ASSERT_TRUE(b.has_value()) << h.gunluk();
+  ASSERT_TRUE(b->pano_izni) << h.gunluk();
+
+  // Sınırın altındaki PNG olduğu gibi Pano iletisiyle gelir.
+  const Baytlar kucuk = *png_kodla(48, 32, gurultu(48, 32, 1));
+  ASSERT_LE(kucuk.size(), PANO_RESIM_SINIRI);
+  Xclip r1(nerede.cikti, x.gosterge(), "image/png", yaz("kucuk.png", kucuk));
+  ASSERT_TRUE(test::bekle([&] { return !pano->yazilan_icerikler().empty(); }, 60s)) << h.gunluk();
+  EXPECT_EQ(pano->yazilan_icerikler(), std::vector<PanoIcerigi>{PanoIcerigi{PanoIcerigi::Resim{kucuk}}});
+
+  // Sınırı aşan PNG hostta bir pano resmi dosyası olur ve dosya olarak aktarılır; görüntüleyicinin
+  // panosuna o tek dosyanın listesi konur.
+  const Baytlar buyuk = *png_kodla(600, 600, gurultu(600, 600, 2));
+  ASSERT_GT(buyuk.size(), PANO_RESIM_SINIRI);
+  Xclip r2(nerede.cikti, x.gosterge(), "image/png", yaz("buyuk.png", buyuk));
+  ASSERT_TRUE(test::bekle([&] { return !pano->yazilan_listeler().empty(); }, 120s))
+      << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
+  const auto listeler = pano->yazilan_listeler();
+  ASSERT_EQ(listeler.size(), 1u);
+  ASSERT_EQ(listeler[0].size(), 1u);
+  const fs::path gelen = listeler[0][0];
+  EXPECT_TRUE(gelen.filename().string().starts_with("Kestrova-pano-")) << gelen;
+  EXPECT_EQ(gelen.extension(), ".png");
+  EXPECT_EQ(gelen.parent_path().parent_path(), izleyici_alma) << gelen;
+  EXPECT_EQ(test::dosya_ozeti(gelen), sha256_ozeti(buyuk));
+  // Hostta da tek pano resmi dosyası yazıldı (aynı resim yeniden kodlanmaz, yeni dosya açılmaz).
+  std::size_t host_resimleri = 0;
+  for (const auto& e : fs::directory_iterator(h.alma_klasoru()))
+    if (e.path().filename().string().starts_with("Kestrova-pano-")) ++host_resimleri;
+  EXPECT_EQ(host_resimleri, 1u);
+  EXPECT_EQ(pano->yazilan_icerikler().size(), 1u);
 }
 
 }  // namespace
