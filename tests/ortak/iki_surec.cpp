@@ -220,17 +220,27 @@ TestIzleyicisi::TestIzleyicisi(IzleyiciAyari ayar)
                    p->kabul_kapandi = true;
                    p->kosul.notify_all();
                  });
+  is_koruyucu_.emplace(asio::make_work_guard(io_));
   is_ = std::thread([this] {
-    auto is = asio::make_work_guard(io_);
     io_.run();
+    calisma_bitti_ = true;
   });
 }
 
 TestIzleyicisi::~TestIzleyicisi() {
   bitir();
-  io_.stop();
-  if (is_.joinable()) is_.join();
+  // Kapanış sırası: önce uç kapanır (bekleyen akış işleri hatayla bu io_context'e tamamlanır),
+  // sonra io_context kendi işleri bitince kendiliğinden durur; uç tutamağı io_context yaşarken
+  // bırakılır. io_context önce yok edilseydi ucun iş parçacığı yok olmuş bir yürütücüye iş
+  // koyardı.
   if (uc_) uc_.kapat();
+  is_koruyucu_.reset();
+  if (is_.joinable()) {
+    (void)bekle([&] { return calisma_bitti_.load(); }, std::chrono::seconds(60));
+    if (!calisma_bitti_) io_.stop();
+    is_.join();
+  }
+  uc_ = Uc{};
 }
 
 std::optional<BaglantiBilgisi> TestIzleyicisi::kabulu_bekle(std::chrono::seconds sinir) {

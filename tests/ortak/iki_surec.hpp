@@ -147,6 +147,8 @@ class TestIzleyicisi {
   std::shared_ptr<Kanal<OturumMesaji>> gelen_;
   std::shared_ptr<Kanal<YuklemeIstegi>> yuklemeler_;
   std::atomic<std::uint64_t> boyut_{(std::uint64_t{1280} << 32) | 720};
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> is_koruyucu_;
+  std::atomic<bool> calisma_bitti_{false};
   std::thread is_;
 };
 
