@@ -46,7 +46,8 @@ struct Izleyici {
 using Senaryo = std::function<Gorev<void>(Izleyici&)>;
 
 struct Ortam {
-  explicit Ortam(const std::function<void(HostBaglami&)>& ayarla = {}) {
+  explicit Ortam(const std::function<void(HostBaglami&)>& ayarla = {},
+                 std::shared_ptr<const TasimaAyari> tasima = nullptr) {
     HostBaglami b;
     b.ad = "host-pc";
     b.klavye = "tr-q";
@@ -60,10 +61,12 @@ struct Ortam {
     kaynak = std::make_shared<test::SahteKaynak>(320, 240);
     girdi = std::make_shared<test::KayitciGirdi>();
     sunucu = host_durumu_kur(std::move(b), kaynak, girdi);
-    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0));
+    UcSecenekleri us;
+    us.tasima = std::move(tasima);
+    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0), us);
     if (!h) throw std::runtime_error(h.hata().zincir());
     host = *h;
-    auto i = istemci_ucu_kur(OTURUM_ETIKETI);
+    auto i = istemci_ucu_kur(OTURUM_ETIKETI, us);
     if (!i) throw std::runtime_error(i.hata().zincir());
     istemci = *i;
     host_satir_yazicisi_kur([this](const std::string& s) {
@@ -813,6 +816,52 @@ Gorev<std::vector<GelenKare>> kareleri_topla(std::shared_ptr<Kanal<GelenKare>> k
   }
   kanal->close();
   co_return kareler;
+}
+
+// Ekran hiç değişmez ve izleyici hiçbir şey göndermez: iki yön de sessizken oturum boşta kalma
+// süresinin birkaç katı boyunca açık kalır ve izleyici kapatınca hatasız biter.
+TEST(HostOturumu, DuranEkrandaSessizOturumKopmaz) {
+  ::unsetenv("KESTROVA_KARO");
+  auto tasima = std::make_shared<TasimaAyari>();
+  tasima->bosta_kalma_suresi = std::chrono::milliseconds(1200);
+  Ortam o({}, tasima);
+  o.kaynak->sabit_koy(blok_resmi(320, 240));
+  int alinan = 0;
+  Bos izleyici_sonucu;
+  OturumSonucu host_sonucu = false;
+  test::gorev_calistir([&]() -> Gorev<int> {
+    auto kanal = std::make_shared<Kanal<GelenKare>>(co_await asio::this_coro::executor, 4);
+    GoruntuleyiciOturumGirdisi g;
+    g.sifre = std::string(GECICI);
+    g.anahtar = AnahtarCifti::uret();
+    g.ad = "izleyici";
+    g.klavye = "en-us";
+    g.numara = 987654321;
+    g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port());
+    g.uc = o.istemci;
+    g.protokol_surumu = 2;
+    g.kare_kanali = kanal;
+    auto surucu = [&]() -> Gorev<int> {
+      // İlk resimler gelir; sonra ekran durduğu için hiçbir şey gelmez.
+      auto al = kanal->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+      auto ilk = co_await sinirli_bekle(std::move(al), std::chrono::seconds(20));
+      if (!ilk.zaman_asimi() && !std::get<0>(ilk.deger())) ++alinan;
+      co_await bekle(6000ms);  // boşta kalma süresinin beş katı
+      kanal->close();
+      co_return 0;
+    };
+    auto h = o.host_yani();
+    auto i = goruntuleyici_oturumu(std::move(g));
+    auto s = surucu();
+    auto [hs, is, ss] = co_await (std::move(h) && std::move(i) && std::move(s));
+    (void)ss;
+    host_sonucu = std::move(hs);
+    izleyici_sonucu = std::move(is);
+    co_return 0;
+  });
+  EXPECT_EQ(alinan, 1);
+  ASSERT_TRUE(host_sonucu) << host_sonucu.hata().zincir();
+  EXPECT_TRUE(izleyici_sonucu) << izleyici_sonucu.hata().zincir();
 }
 
 TEST(HostOturumu, GoruntuleyiciOturumuylaUctanUca) {

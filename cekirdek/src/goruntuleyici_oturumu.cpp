@@ -281,6 +281,9 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   }
 
   if (g.kabul_kanali) (void)g.kabul_kanali->try_send(asio::error_code{}, el_sikisma->bilgi);
+  // Duran bir ekranda ve girdisiz bir oturumda iki yön de sessiz kalabilir: oturum boşta kalma
+  // süresiyle kopmasın.
+  baglanti.canli_tut();
 
   auto yazici = std::make_shared<KontrolYazici>(ex, el_sikisma->akis.yazma);
 

@@ -85,6 +85,10 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   const HostBaglami& hb = s.baglam;
   auto ex = co_await asio::this_coro::executor;
 
+  // Ekran durur ve izleyici girdi göndermezse iki yön de sessizdir: oturum boşta kalma süresiyle
+  // kopmasın (karşı taraf gerçekten giderse bağlantı yine o süreyle biter).
+  a.quic.canli_tut();
+
   auto o = std::make_shared<OturumOrtagi>();
   o->sunucu = a.sunucu;
   o->quic = a.quic;

@@ -2131,6 +2131,17 @@ std::string Baglanti::etiket() const {
   return p_->etiket;
 }
 
+void Baglanti::canli_tut() {
+  auto p = p_;
+  asio::post(uc_c(uc_)->io, [p] {
+    auto* bc = p->cekirdek;
+    if (!bc || !bc->conn) return;
+    const auto aralik = std::chrono::duration_cast<std::chrono::nanoseconds>(bc->tasima->bosta_kalma_suresi) / 3;
+    ngtcp2_conn_set_keep_alive_timeout(bc->conn, static_cast<ngtcp2_duration>(aralik.count()));
+    bc->zamanlayiciyi_kur();
+  });
+}
+
 void Baglanti::kapat(std::uint64_t kod, std::string_view neden) {
   auto p = p_;
   std::string n(neden);

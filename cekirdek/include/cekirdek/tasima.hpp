@@ -35,7 +35,8 @@ using SoketAdresi = asio::ip::udp::endpoint;
 
 // Bütün uçların paylaştığı taşıma ayarları.
 struct TasimaAyari {
-  // İki taraf da bu kadar süre hiçbir şey göndermezse bağlantı biter (canlı tutma yoktur).
+  // İki taraf da bu kadar süre hiçbir şey göndermezse bağlantı biter. Bağlantılar kendiliğinden
+  // canlı tutulmaz; isteyen `Baglanti::canli_tut` ile açar.
   std::chrono::milliseconds bosta_kalma_suresi{15000};
   // İstenen ilk tıkanma penceresi (BBR). QUIC kitaplığı bunu ayarlatmıyor; kullanılan değer
   // kitaplığın kendi başlangıç penceresidir (bkz. `gercek_ilk_pencere`).
@@ -210,6 +211,9 @@ class Baglanti {
   // Anlaşılan protokol etiketi.
   std::string etiket() const;
 
+  // Bundan sonra bağlantı, uygulama hiçbir şey göndermese de boşta kalma süresinin üçte birinde
+  // bir QUIC PING'iyle canlı tutulur (karşı taraf gittiyse yine boşta kalma süresiyle biter).
+  void canli_tut();
   // Bağlantıyı bir uygulama kodu ve nedenle kapatır.
   void kapat(std::uint64_t kod, std::string_view neden);
   // Kapandıysa nedeni.
