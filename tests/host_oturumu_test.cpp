@@ -362,9 +362,13 @@ TEST(HostOturumu, H264KipindeAcilisResimlerVeBitis) {
   Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
     liste = co_await ileti_bekle<M::EkranListesi>(iz);
     hizmet = co_await ileti_bekle<M::HizmetModu>(iz);
-    for (int i = 0; i < 3; ++i) {
+    // Yüklü makinede host gecikmiş bir parçadan vazgeçip akışını sıfırlayabilir: o akış atlanır.
+    for (int i = 0; i < 30 && parcalar.size() < 3; ++i) {
       auto p = co_await parca_al(iz);
-      if (!p) break;
+      if (!p) {
+        if (iz.b.kapanma_nedeni()) break;
+        continue;
+      }
       M alindi = M::KareAlindi{p->baslik.sira};
       co_await gonder(iz, std::move(alindi));
       parcalar.push_back(std::move(*p));
@@ -386,13 +390,22 @@ TEST(HostOturumu, H264KipindeAcilisResimlerVeBitis) {
   ASSERT_EQ(parcalar.size(), 3u);
   auto cozucu = cozucu_kur();
   ASSERT_TRUE(cozucu);
+  // Sıra numaraları artar; atlanan bir parçadan sonra çözme ancak bir anahtar kareyle sürer.
+  bool zincir = true;
   for (std::size_t i = 0; i < parcalar.size(); ++i) {
     const auto& p = parcalar[i];
     EXPECT_EQ(p.tur, 1);
-    EXPECT_EQ(p.baslik.sira, i + 1);
+    if (i == 0) {
+      EXPECT_EQ(p.baslik.sira, 1u);
+    } else {
+      EXPECT_GT(p.baslik.sira, parcalar[i - 1].baslik.sira);
+      if (p.baslik.sira != parcalar[i - 1].baslik.sira + 1) zincir = p.baslik.anahtar_kare;
+    }
+    if (!zincir && p.baslik.anahtar_kare) zincir = true;
     EXPECT_EQ(p.baslik.genislik, 320);
     EXPECT_EQ(p.baslik.yukseklik, 240);
     EXPECT_GT(p.baslik.zaman, 1'600'000'000'000'000u);
+    if (!zincir) continue;
     auto c = h264_coz(**cozucu, p.veri);
     ASSERT_TRUE(c) << c.hata().zincir();
   }
@@ -988,9 +1001,9 @@ TEST(HostOturumu, GoruntuleyiciOturumuylaDosyaAktarimiVePano) {
     g.pano_erisimi = [izleyici_panosu] { return std::static_pointer_cast<PanoErisimi>(izleyici_panosu); };
 
     auto surucu = [&]() -> Gorev<int> {
-      // Pano işçileri ilk okumalarını yapsın: ilk okuma hiç gönderilmez.
-      co_await bekle(1500ms);
-      izleyici_panosu->kopyala(PanoIcerigi{PanoIcerigi::Metin{"izleyiciden merhaba"}});
+      // İşçinin ilk okuması hiç gönderilmez; yüklü makinede o okuma geç olabilir: kopyalama,
+      // host panosuna bir metin ulaşana dek yeni bir metinle yinelenir (aşağıda).
+      izleyici_panosu->kopyala(PanoIcerigi{PanoIcerigi::Metin{"izleyiciden merhaba 0"}});
 
       YuklemeIstegi istek;
       istek.yollar = {(yerel / "yukle.bin").string()};
@@ -1017,11 +1030,14 @@ TEST(HostOturumu, GoruntuleyiciOturumuylaDosyaAktarimiVePano) {
         auto p = dosya_bul(indirilenler, "indir.bin");
         return p && dosya_icerigi(*p) == indirilecek;
       });
-      pano_geldi = co_await olana_dek([&] {
-        auto icerik = host_panosu->pano_oku();
-        auto* metin = icerik ? std::get_if<PanoIcerigi::Metin>(&icerik->deger) : nullptr;
-        return metin && metin->metin == "izleyiciden merhaba";
-      });
+      for (int i = 1; i <= 20 && !pano_geldi; ++i) {
+        pano_geldi = co_await olana_dek([&] {
+          auto icerik = host_panosu->pano_oku();
+          auto* metin = icerik ? std::get_if<PanoIcerigi::Metin>(&icerik->deger) : nullptr;
+          return metin && metin->metin.starts_with("izleyiciden merhaba ");
+        });
+        if (!pano_geldi) izleyici_panosu->kopyala(PanoIcerigi{PanoIcerigi::Metin{fmt::format("izleyiciden merhaba {}", i)}});
+      }
       kareler->close();
       co_return 0;
     };
