@@ -6,6 +6,19 @@
 // KESTROVA_OLCUM_KISA=1: 32 MiB ve 200 küçük dosya; yoksa 1 GiB ve 10 000 küçük dosya.
 // Karşılaştırma için scp: makinede 127.0.0.1'e anahtarsız giriş yoksa ölçüm kendi sshd'sini
 // (openssh-server, `betikler/kur.sh --olcum`) geçici anahtarlarla başlatır.
+//
+// Ölçülenler (8 çekirdekli, başka derlemelerle yüklü bir sanal makine, yük ortalaması 8-12; koşudan
+// koşuya iki kata dek oynar). Önce: tek dosya 1 GiB 258-345 MB/sn, işlemci gönderen 3.10 sn
+// (oturum 1.16 + QUIC 1.94), alan 3.16 sn (oturum 1.32 + QUIC 1.84); 10 000 küçük dosya 1360-1525
+// dosya/sn (3.3 MB/sn); denetim gidiş-dönüşü boşta 0.9-1.3 ms, aktarım sürerken 2.5-3.4 ms.
+// Sonra (geç uyanan zamanlayıcının hakkı, blokta biriken alım, dosya işleri havuzda): 1 GiB
+// 406 MB/sn, QUIC gönderen 1.93 + alan 1.80 sn, dosya havuzu 2.19 sn (oturum iş parçacıkları
+// 0.35 + 0.19); 10 000 küçük dosya 1815 dosya/sn (4.4 MB/sn); gidiş-dönüş boşta 1.5 ms, aktarım
+// sürerken 2.1 ms. Aynı koşuda scp: öntanımlı 224 MB/sn, aes128-gcm 342 MB/sn (ikisine de 1.5 sn
+// ssh kurulumu dahil; kurulum hariç aes128-gcm ~670 MB/sn), klasörle küçük dosyalar 2.5 MB/sn.
+// QUIC geri döngüde de yol MTU'su keşfiyle en çok ~1450 baytlık paketler kullanır (her biri ayrı
+// AES-GCM, başlık koruması ve çekirdekte ayrı UDP işlemi); TCP geri döngüde 64 KiB'lık kesimlerle
+// gider. Ham QUIC akışının tavanı için tasima_olcum.
 #include <gnutls/crypto.h>
 #include <sodium.h>
 #include <arpa/inet.h>
@@ -422,7 +435,20 @@ std::uint64_t toplam_bayt(const fs::path& p) {
   return t;
 }
 
-bool scp_olc(const fs::path& kaynak, std::uint64_t boy, const std::string& baglanti, const char* ek, bool sessiz) {
+// Bağlantının kurulup hemen kapanması (anahtar değişimi, kimlik doğrulama); süresi, olmazsa boş.
+std::optional<double> ssh_kurulumu(const std::string& ssh_baglanti) {
+  const std::string komut = fmt::format(
+      "timeout 60 ssh -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null {} 127.0.0.1 true "
+      ">/dev/null 2>&1",
+      ssh_baglanti);
+  const auto bas = Saat::now();
+  if (std::system(komut.c_str()) != 0) return std::nullopt;
+  return saniye(Saat::now() - bas);
+}
+
+// Bir scp kopyası. scp'nin süresine bağlantı kurulumu dahildir (bizim aktarım sürelerimize QUIC el
+// sıkışması dahil değildir): karşılaştırma için kurulum çıkarılmış hız da yazılır.
+void scp_olc(const fs::path& kaynak, std::uint64_t boy, const std::string& baglanti, const char* ek, double kurulum) {
   const fs::path hedef = kaynak.parent_path() / "scp-kopya";
   const bool klasor = fs::is_directory(kaynak);
   const std::string komut = fmt::format(
@@ -439,13 +465,16 @@ bool scp_olc(const fs::path& kaynak, std::uint64_t boy, const std::string& bagla
   fs::remove_all(hedef, ec);
   const std::string ne = klasor ? fmt::format("{} (klasör)", kaynak.filename().string()) : kaynak.filename().string();
   if (rc != 0 || !tam) {
-    if (!sessiz) std::printf("scp %s %s: çalıştırılamadı\n", ek, ne.c_str());
-    return false;
+    std::printf("scp %s %s: çalıştırılamadı\n", ek, ne.c_str());
+    return;
   }
+  const double mb = static_cast<double>(boy) / 1e6;
   // Gönderen yanın (scp ve ssh istemcisi) işlemcisi; sshd'ninki bu süreçte sayılmaz.
-  std::printf("scp %s %s: %.1f MB/sn, %.2f sn; gönderen (scp+ssh) işlemcisi %.2f sn\n", ek[0] ? ek : "(öntanımlı)",
-              ne.c_str(), static_cast<double>(boy) / 1e6 / s, s, cpu);
-  return true;
+  // Kısa kopyada kurulumun oynaması kopyanın kendisinden büyüktür: çıkarılmış hız yazılmaz.
+  const std::string haric =
+      s > 2 * kurulum ? fmt::format("kurulum hariç {:.1f} MB/sn", mb / (s - kurulum)) : "kurulum hariç ölçülemedi";
+  std::printf("scp %s %s: %.1f MB/sn, %.2f sn (%s); gönderen (scp+ssh) işlemcisi %.2f sn\n", ek[0] ? ek : "(öntanımlı)",
+              ne.c_str(), mb / s, s, haric.c_str(), cpu);
 }
 
 void scp_karsilastir(const fs::path& kok, const fs::path& dosya, std::uint64_t boy, const fs::path& klasor,
@@ -453,7 +482,8 @@ void scp_karsilastir(const fs::path& kok, const fs::path& dosya, std::uint64_t b
   // Önce makinenin kendi sshd'si (anahtarsız giriş açıksa), yoksa ölçümün kendi sshd'si.
   std::string baglanti, ssh_baglanti;
   std::optional<OzelSshd> ozel;
-  if (!scp_olc(dosya, boy, baglanti, "", true)) {
+  std::optional<double> kurulum = ssh_kurulumu(ssh_baglanti);
+  if (!kurulum) {
     ozel.emplace(kok / "sshd");
     if (auto neden = ozel->baslat()) {
       std::printf("scp: karşılaştırılamadı: %s\n", neden->c_str());
@@ -461,20 +491,17 @@ void scp_karsilastir(const fs::path& kok, const fs::path& dosya, std::uint64_t b
     }
     baglanti = ozel->scp_secenekleri();
     ssh_baglanti = ozel->ssh_secenekleri();
-    if (!scp_olc(dosya, boy, baglanti, "", false)) return;
+    (void)ssh_kurulumu(ssh_baglanti);  // ilk bağlantı ısınma
+    kurulum = ssh_kurulumu(ssh_baglanti);
+    if (!kurulum) {
+      std::printf("scp: karşılaştırılamadı: kendi sshd'mize bağlanılamadı\n");
+      return;
+    }
   }
-  // scp sürelerine bağlantı kurulumu (anahtar değişimi, kimlik doğrulama, sftp alt sistemi) dahildir.
-  {
-    const std::string komut = fmt::format(
-        "timeout 60 ssh -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null {} 127.0.0.1 true "
-        ">/dev/null 2>&1",
-        ssh_baglanti);
-    const auto bas = Saat::now();
-    if (std::system(komut.c_str()) == 0)
-      std::printf("ssh bağlantı kurulumu (scp sürelerine dahil): %.2f sn\n", saniye(Saat::now() - bas));
-  }
-  (void)scp_olc(dosya, boy, baglanti, "-c aes128-gcm@openssh.com", false);
-  (void)scp_olc(klasor, klasor_bayt, baglanti, "", false);
+  std::printf("ssh bağlantı kurulumu: %.2f sn\n", *kurulum);
+  scp_olc(dosya, boy, baglanti, "", *kurulum);
+  scp_olc(dosya, boy, baglanti, "-c aes128-gcm@openssh.com", *kurulum);
+  scp_olc(klasor, klasor_bayt, baglanti, "", *kurulum);
 }
 
 }  // namespace

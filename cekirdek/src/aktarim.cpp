@@ -4,6 +4,7 @@
 #include <gnutls/crypto.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cekirdek/bloklu.hpp"
@@ -50,8 +51,11 @@ struct DosyaKapatici {
 using Dosya = std::unique_ptr<std::FILE, DosyaKapatici>;
 
 // Bir aktarım görevinin dosyası, özeti ve tek parça tamponu: bloklu havuzdaki işlerle paylaşılır.
+// Tampon en çok bir parça, küçük dosyada dosyanın boyu kadar (her küçük dosya için 256 KiB ayırıp
+// sıfırlamak binlerce dosyada işlemciye yük olur).
 struct AktarimParcasi {
-  explicit AktarimParcasi(Dosya dosya) : f(std::move(dosya)), tampon(PARCA) {}
+  AktarimParcasi(Dosya dosya, std::uint64_t boyut)
+      : f(std::move(dosya)), tampon(static_cast<std::size_t>(std::clamp<std::uint64_t>(boyut, 1, PARCA))) {}
   Dosya f;
   Sha256 ozet;
   std::vector<std::uint8_t> tampon;
@@ -298,13 +302,13 @@ Gorev<void> dosya_gonder(std::shared_ptr<AktarimDurumu> d, fs::path yol, std::ui
   // Okuma ve özet bloklu havuzda: oturumun yürütücüsü (girdi, denetim iletileri) parça başına
   // dosya okumasını ve SHA-256'yı beklemez. Durum paylaşılır; bekleyen görev bırakılsa da iş kendi
   // verisiyle biter.
-  auto g = std::make_shared<AktarimParcasi>(std::move(dosya));
-  {
+  auto g = std::make_shared<AktarimParcasi>(std::move(dosya), boyut);
+  if (konum > 0) {
     auto onek = [g, konum]() -> Sonuc<void, std::string> {
       std::uint64_t okunacak = konum;
       while (okunacak > 0) {
         const std::size_t n = std::fread(g->tampon.data(), 1,
-                                         static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, PARCA)), g->f.get());
+                                         static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, g->tampon.size())), g->f.get());
         if (n == 0) return basarisiz(std::string(aktarim_metni::KUCULMUS));
         g->ozet.ekle(g->tampon.data(), n);
         okunacak -= n;
@@ -320,7 +324,7 @@ Gorev<void> dosya_gonder(std::shared_ptr<AktarimDurumu> d, fs::path yol, std::ui
   d->ilerleme->gonderilen_bayt += konum;
   std::uint64_t kalan = konum >= boyut ? 0 : boyut - konum;
   while (kalan > 0) {
-    auto oku = [g, istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, PARCA))]() {
+    auto oku = [g, istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, g->tampon.size()))]() {
       const std::size_t n = std::fread(g->tampon.data(), 1, istenen, g->f.get());
       g->ozet.ekle(g->tampon.data(), n);
       return n;
@@ -627,13 +631,13 @@ Gorev<void> dosya_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimD
     Dosya f(std::fopen(yarim.c_str(), "r+b"));
     if (!f) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
     // Yarım dosyanın yeniden özeti, yazma ve özet bloklu havuzda (oturumun yürütücüsü beklemez).
-    auto g = std::make_shared<AktarimParcasi>(std::move(f));
-    {
+    auto g = std::make_shared<AktarimParcasi>(std::move(f), t.boyut);
+    if (konum > 0) {
       auto onek = [g, konum]() -> Sonuc<void, std::string> {
         std::uint64_t okunacak = konum;
         while (okunacak > 0) {
           const std::size_t n = std::fread(g->tampon.data(), 1,
-                                           static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, PARCA)), g->f.get());
+                                           static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, g->tampon.size())), g->f.get());
           if (n == 0) return basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI));
           g->ozet.ekle(g->tampon.data(), n);
           okunacak -= n;
@@ -650,7 +654,7 @@ Gorev<void> dosya_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimD
     while (kalan > 0) {
       // Her okuma hemen yazılır (bağlantı koparsa gelen her bayt yarım dosyada kalır); yazma sürerken
       // gelenler taşımada birikir, böylece sonraki okuma büyür.
-      const std::size_t istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, PARCA));
+      const std::size_t istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, g->tampon.size()));
       auto n = co_await akis->oku(std::span<std::uint8_t>(g->tampon.data(), istenen));
       if (!n || *n == 0) co_return AlimSonucu{basarisiz(yarida_kaldi_metni(kalan)), {}};
       const std::size_t gelen_n = *n;
