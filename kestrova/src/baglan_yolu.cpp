@@ -6,6 +6,8 @@
 #include "cekirdek/goruntuleyici_oturumu.hpp"
 #include "cekirdek/hedef.hpp"
 #include "goruntuleyici.hpp"
+#include "klasorler.hpp"
+#include "pano_izleyici.hpp"
 
 namespace kestrova {
 
@@ -42,6 +44,32 @@ Gorev<void> oturumdan_kopru(std::shared_ptr<Kanal<T>> kaynak, std::shared_ptr<As
   }
 }
 
+// Pencerenin yükleme isteği oturumun yükleme isteğine çevrilir; dosya yöneticisinden gelen
+// (hedef klasörü olan) yükleme sonunda yöneticiden sayılır.
+YuklemeIstegi yukleme_istegi(const PencereYuklemesi& y) {
+  YuklemeIstegi i;
+  i.yollar = y.dosyalar;
+  if (!y.hedef.empty()) {
+    i.hedef = y.hedef;
+    i.yoneticiden = true;
+  }
+  return i;
+}
+
+Gorev<void> yukleme_koprusu(std::shared_ptr<AsenkronKanal<PencereYuklemesi>> kaynak,
+                            std::shared_ptr<Kanal<YuklemeIstegi>> hedef) {
+  for (;;) {
+    auto oge = co_await kaynak->al();
+    if (!oge) co_return;
+    YuklemeIstegi istek = yukleme_istegi(*oge);
+    auto [h] = co_await hedef->async_send(asio::error_code{}, std::move(istek), as_tuple(asio::use_awaitable));
+    if (h) {
+      kaynak->geri_koy(std::move(*oge));
+      co_return;
+    }
+  }
+}
+
 // Resimler: süreç boyu resim kanalına yer olana dek bekler (bu sırada oturumun kendi tek yerlik
 // kanalı dolar ve oturum H.264 resimlerini düşürür). Süreç boyu kanal kapandıysa oturumun resim
 // kanalı da kapanır: oturum hatasız biter.
@@ -71,6 +99,7 @@ struct OturumKanallari {
   std::shared_ptr<Kanal<GirdiOlayi>> girdi;
   std::shared_ptr<Kanal<OturumMesaji>> giden;
   std::shared_ptr<Kanal<OturumMesaji>> gelen;
+  std::shared_ptr<Kanal<YuklemeIstegi>> yukleme;
   std::vector<std::shared_ptr<CalisanGorev>> kopruler;
   bool bitti = false;
 
@@ -79,6 +108,7 @@ struct OturumKanallari {
     if (kare) kare->close();
     if (girdi) girdi->close();
     if (giden) giden->close();
+    if (yukleme) yukleme->close();
   }
   // Çerçeve iptalle yok edilirken bekleyemeyiz: köprüleri yalnız iptal eder.
   ~OturumKanallari() {
@@ -96,6 +126,7 @@ struct KopruGirdisi {
   std::shared_ptr<AsenkronKanal<GirdiOlayi>> girdi;
   std::shared_ptr<AsenkronKanal<OturumMesaji>> giden;  // boş olabilir
   std::shared_ptr<AsenkronKanal<OturumMesaji>> gelen;  // boş olabilir
+  std::shared_ptr<AsenkronKanal<PencereYuklemesi>> yukleme;  // boş olabilir
 };
 
 // Oturumu köprüleriyle yürütür; bitince köprüleri durdurur ve oturumun son host iletilerini de
@@ -117,7 +148,12 @@ Gorev<Bos> kopruyle_yurut(GoruntuleyiciOturumGirdisi g, KopruGirdisi k) {
     o.gelen = std::make_shared<Kanal<OturumMesaji>>(ex, 4096);
     g.gelen_kanali = o.gelen;
   }
+  if (k.yukleme) {
+    o.yukleme = std::make_shared<Kanal<YuklemeIstegi>>(ex, 0);
+    g.yukleme_kanali = o.yukleme;
+  }
   o.kopruler.push_back(gorev_baslat(ex, oturumdan_kopru(o.kabul, k.kabul)));
+  if (k.yukleme) o.kopruler.push_back(gorev_baslat(ex, yukleme_koprusu(k.yukleme, o.yukleme)));
   o.kopruler.push_back(gorev_baslat(ex, resim_koprusu(o.kare, k.kareler)));
   o.kopruler.push_back(gorev_baslat(ex, oturuma_kopru(k.girdi, o.girdi)));
   if (k.giden) o.kopruler.push_back(gorev_baslat(ex, oturuma_kopru(k.giden, o.giden)));
@@ -211,7 +247,18 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
   g.boyut_kaynagi = &goruntu_boyutu_ipucu();
   g.gecikme_hucresi = b->gecikme;
   g.ilerleme = b->aktarim;
-  KopruGirdisi k{istek.kanallar.kabul, b->kareler, istek.kanallar.girdi, istek.kanallar.giden, istek.kanallar.gelen};
+  // Alınan dosyalar ve pano resimleri kullanıcının yalnız kendisine açık geçici klasörüne; dosya
+  // yöneticisinden indirilenler sonunda indirilenler klasörüne taşınır.
+  const auto gecici = gecici_klasor();
+  if (Bos r = ozel_klasor_hazirla(gecici); r) {
+    g.alma_klasoru = gecici;
+    g.pano_erisimi = [gecici] { return sistem_panosu_ac(gecici); };
+  } else {
+    std::fputs(fmt::format("dosya alma ve pano kapalı: {}\n", r.hata().zincir()).c_str(), stderr);
+  }
+  g.tasima_klasoru = indirilenler_klasoru();
+  KopruGirdisi k{istek.kanallar.kabul, b->kareler,          istek.kanallar.girdi,
+                 istek.kanallar.giden, istek.kanallar.gelen, istek.kanallar.yukleme};
   auto yurutme = kopruyle_yurut(std::move(g), std::move(k));
   Bos r = co_await std::move(yurutme);
   co_return r;
@@ -236,7 +283,7 @@ Gorev<Bos> sina_denemesi(SinaOturumIstegi istek) {
       g.beklenen = ulasim->beklenen;
     }
   }
-  KopruGirdisi k{istek.kabul, istek.kareler, istek.girdi, istek.giden, istek.gelen};
+  KopruGirdisi k{istek.kabul, istek.kareler, istek.girdi, istek.giden, istek.gelen, nullptr};
   auto yurutme = kopruyle_yurut(std::move(g), std::move(k));
   Bos r = co_await std::move(yurutme);
   co_return r;

@@ -234,9 +234,19 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   b.oturumdan_sonra_yenile = etkin.oturumdan_sonra_yenile;
   // Pano ve dosya aktarımı: `--pano-kapali` ikisini de kapatır. Her oturum sistem panosuna kendi
   // bağlantısını açar; pano resimlerinin dosyaları alınan dosyalarla aynı klasöre.
+  // Hizmetin hostu dışında klasör kullanıcının geçici klasörüdür ve yalnız ona açık hazırlanır
+  // (paylaşılan /tmp'de başkası önceden yaratamaz, alınan dosyaları okuyamaz); hazırlanamazsa
+  // dosya alma ve pano kapalıdır.
   const std::filesystem::path alma = secenekler.hizmet ? genel_klasor() : gecici_klasor();
-  if (secenekler.pano && etkin.pano) b.pano_erisimi = [alma] { return sistem_panosu_ac(alma); };
-  if (secenekler.pano && etkin.dosya) b.alma_klasoru = alma;
+  bool alma_hazir = true;
+  if (!secenekler.hizmet && secenekler.pano && (etkin.pano || etkin.dosya)) {
+    if (Bos r = ozel_klasor_hazirla(alma); !r) {
+      alma_hazir = false;
+      fmt::print(stderr, "dosya alma ve pano kapalı: {}\n", r.hata().zincir());
+    }
+  }
+  if (alma_hazir && secenekler.pano && etkin.pano) b.pano_erisimi = [alma] { return sistem_panosu_ac(alma); };
+  if (alma_hazir && secenekler.pano && etkin.dosya) b.alma_klasoru = alma;
   if (secenekler.hizli && secenekler.hizli->yalniz_firma)
     b.kisitlama = fmt::format("Bu bilgisayara yalnız {} destek ekibi bağlanabilir", secenekler.hizli->ad);
   b.kancalar.calistirici = host_dosya_calistiricisi(secenekler.hizmet);
