@@ -7,25 +7,12 @@
 #include <thread>
 
 #include "cekirdek/aktarim_dosya.hpp"
+#include "ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
 
-class GeciciKlasor {
- public:
-  GeciciKlasor() {
-    std::string sablon = (fs::temp_directory_path() / "kestrova-aktarim-XXXXXX").string();
-    yol_ = ::mkdtemp(sablon.data());
-  }
-  ~GeciciKlasor() {
-    std::error_code ec;
-    fs::remove_all(yol_, ec);
-  }
-  const fs::path& yol() const { return yol_; }
-
- private:
-  fs::path yol_;
-};
+using GeciciKlasor = test::GeciciDizin;
 
 void yaz(const fs::path& p, std::string_view icerik) {
   fs::create_directories(p.parent_path());

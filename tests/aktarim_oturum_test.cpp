@@ -10,6 +10,7 @@
 #include "cekirdek/goruntuleyici_oturumu.hpp"
 #include "ortak/bellek_baglanti.hpp"
 #include "ortak/gorev_calistir.hpp"
+#include "ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -17,21 +18,7 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
 
-class GeciciKlasor {
- public:
-  GeciciKlasor() {
-    std::string sablon = (fs::temp_directory_path() / "kestrova-aoturum-XXXXXX").string();
-    yol_ = ::mkdtemp(sablon.data());
-  }
-  ~GeciciKlasor() {
-    std::error_code ec;
-    fs::remove_all(yol_, ec);
-  }
-  fs::path operator/(const std::string& ad) const { return yol_ / ad; }
-
- private:
-  fs::path yol_;
-};
+using GeciciKlasor = test::GeciciDizin;
 
 void yaz(const fs::path& p, std::string_view icerik) {
   fs::create_directories(p.parent_path());
@@ -42,24 +29,6 @@ std::string oku(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
-
-Gorev<bool> bekle(std::function<bool()> kosul) {
-  asio::steady_timer t(co_await asio::this_coro::executor);
-  const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!kosul()) {
-    if (std::chrono::steady_clock::now() > son) co_return false;
-    t.expires_after(std::chrono::milliseconds(10));
-    co_await t.async_wait(asio::use_awaitable);
-  }
-  co_return true;
-}
-
-#define BEKLE(...)                               \
-  do {                                           \
-    std::function<bool()> kosul_ = __VA_ARGS__;  \
-    const bool tamam_ = co_await bekle(kosul_);  \
-    EXPECT_TRUE(tamam_) << "beklenen olmadı";    \
-  } while (0)
 
 PanoIcerigi metin(std::string s) { return PanoIcerigi{PanoIcerigi::Metin{std::move(s)}}; }
 
@@ -191,11 +160,11 @@ TEST(AktarimOturum, GoruntuleyiciOturumuylaPanoVeDosyalar) {
 
       // 1. İzleyicide kopyalanan metin hostun panosuna gelir.
       izleyici_panosu->kopyala(metin("merhaba host"));
-      BEKLE([&] { return h.pano->pano_oku() == metin("merhaba host"); });
+      KOSUL_BEKLE([&] { return h.pano->pano_oku() == metin("merhaba host"); });
 
       // 2. Hostta kopyalanan dosya izleyiciye aktarılır ve izleyicinin panosuna dosya olarak konur.
       h.pano->dosya_kopyala({(k / "host" / "pano-dosyasi.txt").string()});
-      BEKLE([&] { return !izleyici_panosu->dosya_listesini_oku().empty(); });
+      KOSUL_BEKLE([&] { return !izleyici_panosu->dosya_listesini_oku().empty(); });
       const auto liste = izleyici_panosu->dosya_listesini_oku();
       EXPECT_EQ(liste.size(), 1u);
       if (!liste.empty()) {
@@ -207,7 +176,7 @@ TEST(AktarimOturum, GoruntuleyiciOturumuylaPanoVeDosyalar) {
       // 3. Dosya yöneticisinden yükleme: hostun seçilen klasörüne iner.
       YuklemeIstegi yukle{{(k / "izleyici" / "yukle").string()}, (k / "host" / "hedef").string(), true};
       (void)yukleme_kanali->try_send(asio::error_code{}, yukle);
-      BEKLE([&] { return fs::exists(k / "host" / "hedef" / "yukle" / "a.txt"); });
+      KOSUL_BEKLE([&] { return fs::exists(k / "host" / "hedef" / "yukle" / "a.txt"); });
       EXPECT_EQ(ilerleme->mesaj.oku(), std::nullopt);
       EXPECT_EQ(h.d->ilerleme->mesaj.oku(), std::nullopt);
       EXPECT_EQ(h.d->ilerleme->alinan_bayt.load(), std::string("yüklenen").size());
@@ -215,12 +184,12 @@ TEST(AktarimOturum, GoruntuleyiciOturumuylaPanoVeDosyalar) {
       // 4. İndirme: izleyicinin indirilenler klasörüne taşınır.
       OturumMesaji indir = OturumMesaji::IndirIste{{(k / "host" / "indir").string()}};
       (void)giden_kanali->try_send(asio::error_code{}, indir);
-      BEKLE([&] { return fs::exists(k / "indirilenler" / "indir" / "b.txt"); });
-      BEKLE([&] { return ilerleme->son_alinan.oku().has_value(); });
+      KOSUL_BEKLE([&] { return fs::exists(k / "indirilenler" / "indir" / "b.txt"); });
+      KOSUL_BEKLE([&] { return ilerleme->son_alinan.oku().has_value(); });
       EXPECT_EQ(ilerleme->son_alinan.oku(), std::optional<std::string>("indir"));
 
       kare_kanali->close();
-      BEKLE([&] { return h.b.kapanma_nedeni().has_value(); });
+      KOSUL_BEKLE([&] { return h.b.kapanma_nedeni().has_value(); });
       h.pano_oturumu.bitir();
       co_return 0;
     };

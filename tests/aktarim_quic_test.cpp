@@ -11,6 +11,7 @@
 #include "cekirdek/aktarim.hpp"
 #include "ortak/gorev_calistir.hpp"
 #include "ortak/quic_cifti.hpp"
+#include "ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -18,21 +19,7 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using Metin = std::optional<std::string>;
 
-class GeciciKlasor {
- public:
-  GeciciKlasor() {
-    std::string sablon = (fs::temp_directory_path() / "kestrova-aktq-XXXXXX").string();
-    yol_ = ::mkdtemp(sablon.data());
-  }
-  ~GeciciKlasor() {
-    std::error_code ec;
-    fs::remove_all(yol_, ec);
-  }
-  const fs::path& yol() const { return yol_; }
-
- private:
-  fs::path yol_;
-};
+using GeciciKlasor = test::GeciciDizin;
 
 std::string rastgele_icerik(std::size_t n, unsigned tohum) {
   std::mt19937 r(tohum);
@@ -160,18 +147,6 @@ Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanA
   return y;
 }
 
-
-Gorev<bool> bekle(std::function<bool()> kosul, std::chrono::seconds sinir = std::chrono::seconds(90)) {
-  asio::steady_timer t(co_await asio::this_coro::executor);
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (!kosul()) {
-    if (std::chrono::steady_clock::now() > son) co_return false;
-    t.expires_after(std::chrono::milliseconds(5));
-    co_await t.async_wait(asio::use_awaitable);
-  }
-  co_return true;
-}
-
 struct Oturum {
   Yan host;
   Yan izleyici;
@@ -217,14 +192,6 @@ class AktarimQuic : public ::testing::Test, public test::QuicCifti {
   GeciciKlasor izleyici_klasoru;
 };
 
-// g++ 12: co_await ifadesinde lambda kurulmaz; koşul önce adlandırılır.
-#define BEKLE(...)                                 \
-  do {                                             \
-    std::function<bool()> kosul_ = __VA_ARGS__;    \
-    const bool tamam_ = co_await bekle(kosul_);    \
-    EXPECT_TRUE(tamam_) << "beklenen olmadı";      \
-  } while (0)
-
 bool gonderim_bitti(const Yan& y) {
   return y.d->gonderilenler.ile([](auto& m) { return m.empty(); });
 }
@@ -267,7 +234,7 @@ TEST_F(AktarimQuic, AgacIkiYondeGider) {
       YuklemeIstegi istek_{{(kaynak / "agac").string()}, std::nullopt, false};
       co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
     }
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == 4 && gonderim_bitti(o.izleyici); });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 4 && gonderim_bitti(o.izleyici); });
     for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
     const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "agac");
     EXPECT_TRUE(oku(gelen / "agac" / "buyuk.bin") == buyuk) << "içerik farklı";
@@ -281,8 +248,8 @@ TEST_F(AktarimQuic, AgacIkiYondeGider) {
     // Hosttan görüntüleyiciye, dosya yöneticisinden indirme: sonunda indirilenler klasörüne taşınır.
     OturumMesaji indir = OturumMesaji::IndirIste{{(gelen / "agac").string()}};
     (void)co_await o.izleyici.d->yazici(indir);
-    BEKLE([&] { return sonuc_sayisi(o.host) == 4 && gonderim_bitti(o.host); });
-    BEKLE([&] { return o.izleyici.d->ilerleme->son_alinan.oku().has_value(); });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.host) == 4 && gonderim_bitti(o.host); });
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->son_alinan.oku().has_value(); });
     const fs::path indirilen = izleyici_klasoru.yol() / "indirilenler" / "agac";
     EXPECT_TRUE(oku(indirilen / "buyuk.bin") == buyuk) << "içerik farklı";
     EXPECT_EQ(oku(indirilen / "alt" / "k.txt"), "küçük");
@@ -309,7 +276,7 @@ TEST_F(AktarimQuic, YarimDosyaKaldigiYerdenSurer) {
         YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
         co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
       }
-      BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+      KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
       auto s = sonuclar(o.izleyici);
       EXPECT_FALSE(s.at(0).basarili);
       co_await kapat(o);
@@ -327,7 +294,7 @@ TEST_F(AktarimQuic, YarimDosyaKaldigiYerdenSurer) {
         YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
         co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
       }
-      BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+      KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
       std::optional<std::uint64_t> konum;
       for (const auto& m : *o.izleyici.gelenler)
         if (auto* k = m.al<OturumMesaji::DosyaKabul>()) konum = k->konum;
@@ -369,7 +336,7 @@ TEST_F(AktarimQuic, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
       YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
       co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
     }
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
     auto s = sonuclar(o.izleyici);
     EXPECT_FALSE(s.at(0).basarili);
     EXPECT_EQ(s.at(0).hata, Metin("v.bin bozuk geldi (SHA-256 tutmadı)"));
@@ -380,7 +347,7 @@ TEST_F(AktarimQuic, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
       YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
       co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
     }
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == 2; });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 2; });
     s = sonuclar(o.izleyici);
     EXPECT_TRUE(s.at(1).basarili) << s.at(1).hata.value_or("");
     std::vector<std::uint64_t> konumlar;
@@ -421,7 +388,7 @@ TEST_F(AktarimQuic, DusmancaAdlarAlmaKlasorununIcindeKalir) {
       t.boyut = 3;
       co_await elle_teklif_et(o.izleyici, t, kaynak);
     }
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == adlar.size(); });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == adlar.size(); });
     for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
     co_await kapat(o);
     co_return 0;
@@ -457,7 +424,7 @@ TEST_F(AktarimQuic, HedefliTeklifGoruntuleyicideReddedilir) {
     t.boyut = 3;
     t.hedef = hedef.string();
     co_await elle_teklif_et(o.host, t, kaynak);
-    BEKLE([&] { return gonderim_bitti(o.host); });
+    KOSUL_BEKLE([&] { return gonderim_bitti(o.host); });
     EXPECT_EQ(o.host.d->ilerleme->mesaj.oku(), Metin("Reddedildi: Bu tarafta dosya yöneticisiyle yükleme kapalı"));
     EXPECT_EQ(*o.host.satirlar, std::vector<std::string>{"dosya reddedildi: Bu tarafta dosya yöneticisiyle yükleme kapalı"});
     // Görüntüleyiciden hosta aynısı dosya yöneticisinin yüklemesidir ve hedefe iner.
@@ -465,7 +432,7 @@ TEST_F(AktarimQuic, HedefliTeklifGoruntuleyicideReddedilir) {
     yaz(izleyici_klasoru.yol() / "u.txt", "xyz");
     const fs::path u = izleyici_klasoru.yol() / "u.txt";
     co_await elle_teklif_et(o.izleyici, t, u);
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
     co_await kapat(o);
     co_return 0;
   });
@@ -485,7 +452,7 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     t.boyut = 1ull << 40;  // 1 TiB: sıfırla doldurulursa diski doldururdu
     OturumMesaji m = t;
     (void)co_await o.izleyici.d->yazici(m);
-    BEKLE([&] {
+    KOSUL_BEKLE([&] {
       for (const auto& g : *o.izleyici.gelenler)
         if (g.al<OturumMesaji::DosyaKabul>()) return true;
       return false;
@@ -498,7 +465,7 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     Baytlar bas = {2, 0, 0, 0, static_cast<std::uint8_t>(govde.size())};
     bas.insert(bas.end(), govde.begin(), govde.end());
     (void)co_await akis->yaz(bas);
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
     auto s = sonuclar(o.izleyici);
     EXPECT_FALSE(s.at(0).basarili);
     EXPECT_EQ(s.at(0).hata, Metin("geçersiz konum"));
@@ -527,7 +494,7 @@ TEST_F(AktarimQuic, BuyukPanoAktarimiIstenenceGonderilir) {
       std::vector<std::string> yollar_{kaynak.string()};
       co_await pano_dosyalarini_gonder(o.host.d, std::move(yollar_));
     }
-    BEKLE([&] { return o.izleyici.d->ilerleme->ozet.oku().asama == 1; });
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->ozet.oku().asama == 1; });
     const auto ozet = o.izleyici.d->ilerleme->ozet.oku();
     EXPECT_EQ(ozet.toplam, AKTARIM_OZETI_ESIGI + 1);
     EXPECT_EQ(ozet.adet, 2u);
@@ -535,7 +502,7 @@ TEST_F(AktarimQuic, BuyukPanoAktarimiIstenenceGonderilir) {
     for (const auto& m : *o.izleyici.gelenler) EXPECT_FALSE(m.al<OturumMesaji::DosyaTeklifi>());
     // Görüntüleyicinin kullanıcısı ister: AktarimIste gider, host teklif eder.
     o.izleyici.d->ilerleme->istek.ver();
-    BEKLE([&] { return o.host.d->ilerleme->mesaj.oku().has_value() && gonderim_bitti(o.host); });
+    KOSUL_BEKLE([&] { return o.host.d->ilerleme->mesaj.oku().has_value() && gonderim_bitti(o.host); });
     EXPECT_EQ(o.host.d->ilerleme->mesaj.oku(), Metin("Reddedildi: Bu tarafta dosya alma kapalı"));
     std::size_t teklifler = 0;
     for (const auto& m : *o.izleyici.gelenler)
@@ -567,7 +534,7 @@ TEST_F(AktarimQuic, EsikteKiPanoAktarimiHemenTeklifEdilir) {
       std::vector<std::string> yollar_{kaynak.string()};
       co_await pano_dosyalarini_gonder(o.host.d, std::move(yollar_));
     }
-    BEKLE([&] { return o.host.d->ilerleme->mesaj.oku().has_value(); });
+    KOSUL_BEKLE([&] { return o.host.d->ilerleme->mesaj.oku().has_value(); });
     EXPECT_EQ(o.izleyici.d->ilerleme->ozet.oku().asama, 2);
     co_await kapat(o);
     co_return 0;
@@ -586,9 +553,9 @@ TEST_F(AktarimQuic, PanoDosyalariBitinceIsciyeGider) {
       std::vector<std::string> yollar_{kaynak.string()};
       co_await pano_dosyalarini_gonder(o.izleyici.d, std::move(yollar_));
     }
-    BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
     std::optional<PanoDegisikligi> oge;
-    BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
+    KOSUL_BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
     if (oge) {
       auto* d = std::get_if<PanoDegisikligi::Dosyalar>(&oge->deger);
       EXPECT_TRUE(d);
@@ -599,7 +566,7 @@ TEST_F(AktarimQuic, PanoDosyalariBitinceIsciyeGider) {
     // Karşıdan gelen Pano içeriği de aynı kanala.
     OturumMesaji p = OturumMesaji::Pano{PanoIcerigi{PanoIcerigi::Metin{"merhaba"}}};
     (void)co_await o.izleyici.d->yazici(p);
-    BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
+    KOSUL_BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
     if (oge) {
       EXPECT_EQ(std::get<PanoIcerigi>(oge->deger), PanoIcerigi{PanoIcerigi::Metin{"merhaba"}});
     }
@@ -619,7 +586,7 @@ TEST_F(AktarimQuic, KlasorIstegiYanitlanir) {
     OturumMesaji yok = OturumMesaji::KlasorIste{(host_klasoru.yol() / "yok").string()};
     (void)co_await o.izleyici.d->yazici(yok);
     std::vector<OturumMesaji::KlasorListesi> listeler;
-    BEKLE([&] {
+    KOSUL_BEKLE([&] {
       listeler.clear();
       for (const auto& m : *o.izleyici.gelenler)
         if (auto* l = m.al<OturumMesaji::KlasorListesi>()) listeler.push_back(*l);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "oturum_kullanicisi.hpp"
+#include "pano_izleyici.hpp"
 #include "ortak/ortam_ortak.hpp"
 #include "ortak/program_ortak.hpp"
 #include "ortak/x_sunucusu.hpp"
@@ -32,6 +33,17 @@ TEST(PanoDosyalari, Json) {
   ASSERT_FALSE(r.tamam());
   EXPECT_EQ(r.hata().mesaj, "path contains invalid UTF-8 characters");
 }
+
+// Hizmetin hostu gibi kendi panosunda hiçbir şey görmeyen ham pano.
+struct BosPano : HamPano {
+  std::optional<std::string> metin_oku() override { return std::nullopt; }
+  std::optional<PanoResmi> resim_oku() override { return std::nullopt; }
+  std::vector<std::string> dosyalari_oku() override { return {}; }
+  bool metin_yaz(const std::string&) override { return false; }
+  bool resim_yaz(const PanoResmi&) override { return false; }
+  bool dosyalari_yaz(const std::vector<std::string>&) override { return false; }
+  std::uint64_t degisim_sayaci() override { return 1; }
+};
 
 // Xvfb altında, panoya xclip ile konan listeyle.
 class PanoTest : public ::testing::Test {
@@ -98,6 +110,15 @@ TEST_F(PanoTest, OturumKullanicisiOlarak) {
   auto r = kullanici_olarak_cikti_al(kopya, {"pano-dosyalar"}, 30s);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, "[\"/tmp/a.txt\"]\n");
+  // Hizmet kipindeki pano aynı çocuğu yalnız standart çıktısıyla okur ve listeyi çözer.
+  panoya_koy("text/uri-list", "file:///tmp/b%20c.txt\n");
+  int cagri = 0;
+  SistemPanosu pano(std::make_unique<BosPano>(), dizin.yol(), [&] {
+    ++cagri;
+    return kullanici_olarak_standart_cikti_al(kopya, {"pano-dosyalar"}, 30s);
+  });
+  EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/tmp/b c.txt"});
+  EXPECT_EQ(cagri, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cekirdek/pano.hpp"
+#include "ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -85,22 +86,7 @@ TEST(PanoIzleyici, BoySinirlari) {
   }
 }
 
-class GeciciKlasor {
- public:
-  GeciciKlasor() {
-    std::string sablon = (fs::temp_directory_path() / "kestrova-pano-XXXXXX").string();
-    yol_ = ::mkdtemp(sablon.data());
-  }
-  ~GeciciKlasor() {
-    std::error_code ec;
-    fs::remove_all(yol_, ec);
-  }
-  fs::path operator/(const std::string& ad) const { return yol_ / ad; }
-  const fs::path& yol() const { return yol_; }
-
- private:
-  fs::path yol_;
-};
+using GeciciKlasor = test::GeciciDizin;
 
 TEST(PanoIzleyici, DosyaListesiKuralari) {
   GeciciKlasor k;

@@ -16,27 +16,14 @@
 
 #include "ortak/x_sunucusu.hpp"
 #include "pano_izleyici.hpp"
+#include "ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
 
-class GeciciKlasor {
- public:
-  GeciciKlasor() {
-    std::string sablon = (fs::temp_directory_path() / "kestrova-psis-XXXXXX").string();
-    yol_ = ::mkdtemp(sablon.data());
-  }
-  ~GeciciKlasor() {
-    std::error_code ec;
-    fs::remove_all(yol_, ec);
-  }
-  const fs::path& yol() const { return yol_; }
-
- private:
-  fs::path yol_;
-};
+using GeciciKlasor = test::GeciciDizin;
 
 Baytlar gurultu(std::uint32_t g, std::uint32_t y, unsigned tohum) {
   std::mt19937 r(tohum);

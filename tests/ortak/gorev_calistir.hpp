@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -53,4 +54,27 @@ inline void io_gorevi_calistir(asio::io_context& io, Gorev<void> gorev) {
   if (istisna) std::rethrow_exception(istisna);
 }
 
+// Koşul doğru olana dek gerçek zamanla kısa aralıklarla yoklar; en çok `sinir` (yalnız asılı
+// kalmaya karşı). Koşul olduysa true.
+inline Gorev<bool> sinirli_kosul_bekle(std::function<bool()> kosul,
+                                       std::chrono::seconds sinir = std::chrono::seconds(90)) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() > son) co_return false;
+    t.expires_after(std::chrono::milliseconds(5));
+    co_await t.async_wait(asio::use_awaitable);
+  }
+  co_return true;
+}
+
 }  // namespace kestrova::test
+
+// Eşyordam testlerinde: koşulu bekler, olmazsa testi başarısız sayar. (g++ 12: co_await ifadesinde
+// lambda kurulmaz; koşul önce adlı bir değişkene konur.)
+#define KOSUL_BEKLE(...)                                                   \
+  do {                                                                     \
+    std::function<bool()> kosul_ = __VA_ARGS__;                            \
+    const bool tamam_ = co_await ::kestrova::test::sinirli_kosul_bekle(kosul_); \
+    EXPECT_TRUE(tamam_) << "beklenen olmadı";                              \
+  } while (0)

@@ -14,6 +14,7 @@ class GeciciDizin {
   GeciciDizin(const GeciciDizin&) = delete;
   GeciciDizin& operator=(const GeciciDizin&) = delete;
   const std::filesystem::path& yol() const { return yol_; }
+  std::filesystem::path operator/(const std::filesystem::path& ad) const { return yol_ / ad; }
 
  private:
   std::filesystem::path yol_;
