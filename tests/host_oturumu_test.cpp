@@ -113,6 +113,18 @@ struct Ortam {
     co_return std::move(sinirli).deger();
   }
 
+  // Bu hosta geçici şifreyle bağlanacak gerçek görüntüleyici oturumunun girdisi.
+  GoruntuleyiciOturumGirdisi goruntuleyici_girdisi() const {
+    GoruntuleyiciOturumGirdisi g;
+    g.sifre = std::string(GECICI);
+    g.anahtar = AnahtarCifti::uret();
+    g.ad = "izleyici";
+    g.klavye = "en-us";
+    g.numara = 987654321;
+    g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), host.yerel_adres().port());
+    return g;
+  }
+
   ElSikismaGirdisi izleyici(std::string_view sifre, std::uint16_t surum = PROTOKOL_SURUMU) const {
     ElSikismaGirdisi g;
     g.sifre = std::string(sifre);
@@ -844,13 +856,7 @@ TEST(HostOturumu, DuranEkrandaSessizOturumKopmaz) {
   OturumSonucu host_sonucu = false;
   test::gorev_calistir([&]() -> Gorev<int> {
     auto kanal = std::make_shared<Kanal<GelenKare>>(co_await asio::this_coro::executor, 4);
-    GoruntuleyiciOturumGirdisi g;
-    g.sifre = std::string(GECICI);
-    g.anahtar = AnahtarCifti::uret();
-    g.ad = "izleyici";
-    g.klavye = "en-us";
-    g.numara = 987654321;
-    g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port());
+    GoruntuleyiciOturumGirdisi g = o.goruntuleyici_girdisi();
     g.uc = o.istemci;
     g.protokol_surumu = 2;
     g.kare_kanali = kanal;
@@ -898,13 +904,7 @@ TEST(HostOturumu, GoruntuleyiciOturumuylaUctanUca) {
     OturumSonucu host_sonucu = false;
     test::gorev_calistir([&]() -> Gorev<int> {
       kanal = std::make_shared<Kanal<GelenKare>>(co_await asio::this_coro::executor, 2);
-      GoruntuleyiciOturumGirdisi g;
-      g.sifre = std::string(GECICI);
-      g.anahtar = AnahtarCifti::uret();
-      g.ad = "izleyici";
-      g.klavye = "en-us";
-      g.numara = 987654321;
-      g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port());
+      GoruntuleyiciOturumGirdisi g = o.goruntuleyici_girdisi();
       g.protokol_surumu = surum;
       g.kare_kanali = kanal;
       auto h = o.host_yani();
@@ -985,13 +985,7 @@ TEST(HostOturumu, GoruntuleyiciOturumuylaDosyaAktarimiVePano) {
     auto giden = std::make_shared<Kanal<M>>(ex, 8);
     auto gelen = std::make_shared<Kanal<M>>(ex, 64);
     auto yukleme = std::make_shared<Kanal<YuklemeIstegi>>(ex, 4);
-    GoruntuleyiciOturumGirdisi g;
-    g.sifre = std::string(GECICI);
-    g.anahtar = AnahtarCifti::uret();
-    g.ad = "izleyici";
-    g.klavye = "en-us";
-    g.numara = 987654321;
-    g.adres = SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port());
+    GoruntuleyiciOturumGirdisi g = o.goruntuleyici_girdisi();
     g.kare_kanali = kareler;
     g.giden_kanali = giden;
     g.gelen_kanali = gelen;
