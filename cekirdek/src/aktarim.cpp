@@ -61,6 +61,20 @@ struct AktarimParcasi {
   std::vector<std::uint8_t> tampon;
 };
 
+// Dosyanın ilk `konum` baytını özete katar (kaldığı yerden süren bir aktarımın eski kısmı); dosya
+// daha kısaysa `kisa_metni`. Bloklar; bloklu havuzda çağrılır.
+Sonuc<void, std::string> oneki_ozetle(AktarimParcasi& g, std::uint64_t konum, std::string_view kisa_metni) {
+  std::uint64_t okunacak = konum;
+  while (okunacak > 0) {
+    const std::size_t n =
+        std::fread(g.tampon.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, g.tampon.size())), g.f.get());
+    if (n == 0) return basarisiz(std::string(kisa_metni));
+    g.ozet.ekle(g.tampon.data(), n);
+    okunacak -= n;
+  }
+  return {};
+}
+
 asio::thread_pool& bloklu_havuz() {
   static asio::thread_pool havuz(4);
   return havuz;
@@ -304,17 +318,7 @@ Gorev<void> dosya_gonder(std::shared_ptr<AktarimDurumu> d, fs::path yol, std::ui
   // verisiyle biter.
   auto g = std::make_shared<AktarimParcasi>(std::move(dosya), boyut);
   if (konum > 0) {
-    auto onek = [g, konum]() -> Sonuc<void, std::string> {
-      std::uint64_t okunacak = konum;
-      while (okunacak > 0) {
-        const std::size_t n = std::fread(g->tampon.data(), 1,
-                                         static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, g->tampon.size())), g->f.get());
-        if (n == 0) return basarisiz(std::string(aktarim_metni::KUCULMUS));
-        g->ozet.ekle(g->tampon.data(), n);
-        okunacak -= n;
-      }
-      return {};
-    };
+    auto onek = [g, konum]() { return oneki_ozetle(*g, konum, aktarim_metni::KUCULMUS); };
     auto r = co_await bloklu(std::move(onek));
     if (!r) {
       hata(r.hata());
@@ -634,14 +638,7 @@ Gorev<void> dosya_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimD
     auto g = std::make_shared<AktarimParcasi>(std::move(f), t.boyut);
     if (konum > 0) {
       auto onek = [g, konum]() -> Sonuc<void, std::string> {
-        std::uint64_t okunacak = konum;
-        while (okunacak > 0) {
-          const std::size_t n = std::fread(g->tampon.data(), 1,
-                                           static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, g->tampon.size())), g->f.get());
-          if (n == 0) return basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI));
-          g->ozet.ekle(g->tampon.data(), n);
-          okunacak -= n;
-        }
+        if (auto r = oneki_ozetle(*g, konum, aktarim_metni::YARIM_OKUNAMADI); !r) return r;
         if (std::fseek(g->f.get(), static_cast<long>(konum), SEEK_SET) != 0) return basarisiz(os_hata_metni(errno));
         return {};
       };
