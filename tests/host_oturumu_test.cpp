@@ -154,6 +154,21 @@ struct Ortam {
     return s;
   }
 
+  struct OturumSonuclari {
+    OturumSonucu host = false;
+    Bos izleyici;
+  };
+  // Host yanı, gerçek görüntüleyici oturumu ve sınamanın sürücüsü birlikte yürür; sürücü kare
+  // kanalını kapatınca oturum biter.
+  Gorev<OturumSonuclari> goruntuleyiciyle_yurut(GoruntuleyiciOturumGirdisi g, std::function<Gorev<int>()> surucu) {
+    auto h = host_yani();
+    auto i = goruntuleyici_oturumu(std::move(g));
+    auto s = surucu();
+    auto [hs, is, ss] = co_await (std::move(h) && std::move(i) && std::move(s));
+    (void)ss;
+    co_return OturumSonuclari{std::move(hs), std::move(is)};
+  }
+
   std::vector<std::string> satirlari_al() {
     std::lock_guard k(satir_kilidi);
     return satirlar;
@@ -869,13 +884,11 @@ TEST(HostOturumu, DuranEkrandaSessizOturumKopmaz) {
       kanal->close();
       co_return 0;
     };
-    auto h = o.host_yani();
-    auto i = goruntuleyici_oturumu(std::move(g));
-    auto s = surucu();
-    auto [hs, is, ss] = co_await (std::move(h) && std::move(i) && std::move(s));
-    (void)ss;
-    host_sonucu = std::move(hs);
-    izleyici_sonucu = std::move(is);
+    std::function<Gorev<int>()> f = surucu;
+    auto yurutme = o.goruntuleyiciyle_yurut(std::move(g), std::move(f));
+    auto r = co_await std::move(yurutme);
+    host_sonucu = std::move(r.host);
+    izleyici_sonucu = std::move(r.izleyici);
     co_return 0;
   });
   EXPECT_EQ(alinan, 1);
@@ -1035,13 +1048,11 @@ TEST(HostOturumu, GoruntuleyiciOturumuylaDosyaAktarimiVePano) {
       kareler->close();
       co_return 0;
     };
-    auto h = o.host_yani();
-    auto i = goruntuleyici_oturumu(std::move(g));
-    auto s = surucu();
-    auto [hs, is, ss] = co_await (std::move(h) && std::move(i) && std::move(s));
-    (void)ss;
-    host_sonucu = std::move(hs);
-    izleyici_sonucu = std::move(is);
+    std::function<Gorev<int>()> f = surucu;
+    auto yurutme = o.goruntuleyiciyle_yurut(std::move(g), std::move(f));
+    auto r = co_await std::move(yurutme);
+    host_sonucu = std::move(r.host);
+    izleyici_sonucu = std::move(r.izleyici);
     co_return 0;
   });
   ASSERT_TRUE(host_sonucu) << host_sonucu.hata().zincir();
