@@ -43,8 +43,8 @@
 
 #include <fmt/format.h>
 
-#include "cekirdek/aktarim.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/oturum/aktarim.hpp"
 
 namespace kestrova {
 namespace {

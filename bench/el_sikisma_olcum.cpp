@@ -4,11 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "cekirdek/etiketler.hpp"
-#include "cekirdek/oturum.hpp"
-#include "cekirdek/pake.hpp"
-#include "cekirdek/sifre.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/oturum/oturum.hpp"
+#include "cekirdek/oturum/pake.hpp"
+#include "cekirdek/tel/etiketler.hpp"
+#include "cekirdek/tel/sifre.hpp"
 
 namespace kestrova {
 namespace {

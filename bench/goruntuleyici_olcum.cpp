@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "goruntuleyici.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "kestrova/goruntuleyici/goruntuleyici.hpp"
 
 namespace kestrova {
 namespace {

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
 
 namespace kestrova {
 namespace {

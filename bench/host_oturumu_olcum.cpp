@@ -12,10 +12,10 @@
 
 #include <asio/experimental/awaitable_operators.hpp>
 
-#include "cekirdek/host_oturumu.hpp"
-#include "cekirdek/oturum.hpp"
-#include "cekirdek/sira_tamponu.hpp"
-#include "cekirdek/yakalama.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/oturum/host_oturumu.hpp"
+#include "cekirdek/oturum/oturum.hpp"
+#include "cekirdek/oturum/sira_tamponu.hpp"
 
 namespace kestrova {
 namespace {

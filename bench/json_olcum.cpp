@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "json_tanim.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "kestrova/kayitlar/json_tanim.hpp"
 
 namespace {
 

@@ -18,13 +18,13 @@
 
 #include <fmt/format.h>
 
-#include "../tests/ortak/ornek_ekran.hpp"
-#include "cekirdek/karo.hpp"
-#include "cekirdek/karo_plan.hpp"
-#include "cekirdek/kodlama.hpp"
-#include "cekirdek/mesaj.hpp"
-#include "cekirdek/yakalama.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/goruntu/karo.hpp"
+#include "cekirdek/goruntu/karo_plan.hpp"
+#include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/tel/mesaj.hpp"
+#include "tests/ortak/ornek_ekran.hpp"
 
 namespace kestrova {
 namespace {

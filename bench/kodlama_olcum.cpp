@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "cekirdek/kodlama.hpp"
-#include "cekirdek/olcekleme.hpp"
-#include "ortak/ekran_icerigi.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/ekran_icerigi.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/goruntu/olcekleme.hpp"
 
 namespace kestrova {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../tests/ortak/ornek_mesajlar.hpp"
-#include "cekirdek/mesaj.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/tel/mesaj.hpp"
+#include "tests/ortak/ornek_mesajlar.hpp"
 
 namespace kestrova {
 namespace {

@@ -1,7 +1,7 @@
 // Ölçekleme (1080p → 810p ve 540p; 1, 2 ve bütün işçilerle) ve piksel dönüşümleri (NV12, I420).
-#include "cekirdek/olcekleme.hpp"
-#include "ortak/ekran_icerigi.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/ekran_icerigi.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/goruntu/olcekleme.hpp"
 
 namespace kestrova {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "cekirdek/tasima.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/tasima/tasima.hpp"
 
 namespace kestrova {
 namespace {

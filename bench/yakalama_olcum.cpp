@@ -3,10 +3,10 @@
 // aynı boyutta hareketli bir ekran içeriği karesinin I420'ye çevrilip OpenH264 ile kodlanması.
 #include <cstdio>
 
-#include "cekirdek/kodlama.hpp"
-#include "cekirdek/yakalama.hpp"
-#include "ortak/ekran_icerigi.hpp"
-#include "ortak/olcum.hpp"
+#include "bench/ortak/ekran_icerigi.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
 
 namespace kestrova {
 namespace {

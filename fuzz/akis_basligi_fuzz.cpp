@@ -1,5 +1,5 @@
 // Dosya verisi akışının başlığı.
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

@@ -3,8 +3,8 @@
 // tüketilmiştir, okuma sürer) ya da bir akış hatasıyla (okuma biter) sonuçlanmalıdır.
 #include <cstdlib>
 
-#include "cekirdek/bellek_akisi.hpp"
-#include "cekirdek/cerceve.hpp"
+#include "cekirdek/tel/bellek_akisi.hpp"
+#include "cekirdek/tel/cerceve.hpp"
 
 using namespace kestrova;
 

@@ -1,5 +1,5 @@
 // Dosya teklifi.
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

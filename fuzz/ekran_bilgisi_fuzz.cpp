@@ -1,5 +1,5 @@
 // Ekran listesinin ekranları (liste okuyucusu, öğe okuyucusunu da içerir).
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

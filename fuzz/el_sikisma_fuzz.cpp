@@ -5,7 +5,7 @@
 #include <deque>
 #include <memory>
 
-#include "cekirdek/oturum.hpp"
+#include "cekirdek/oturum/oturum.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Görüntüleyicinin girdi olayı (hostun girdi akışından).
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cekirdek/aktarim_dosya.hpp"
+#include "cekirdek/aktarim/aktarim_dosya.hpp"
 
 using namespace kestrova;
 

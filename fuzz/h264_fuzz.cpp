@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "cekirdek/kodlama.hpp"
+#include "cekirdek/goruntu/kodlama.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {
   static std::unique_ptr<kestrova::H264Cozucu> cozucu = [] {

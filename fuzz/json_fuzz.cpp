@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "json_tanim.hpp"
-#include "kayit_bicimleri.hpp"
+#include "kestrova/kayitlar/json_tanim.hpp"
+#include "kestrova/kayitlar/kayit_bicimleri.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "cekirdek/sira_tamponu.hpp"
+#include "cekirdek/oturum/sira_tamponu.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boyut) {
   using namespace kestrova;

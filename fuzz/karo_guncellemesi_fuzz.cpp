@@ -1,5 +1,5 @@
 // Karo güncellemesi (kopya ve karo öğeleriyle).
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

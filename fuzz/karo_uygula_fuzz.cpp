@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "cekirdek/karo.hpp"
-#include "cekirdek/mesaj.hpp"
+#include "cekirdek/goruntu/karo.hpp"
+#include "cekirdek/tel/mesaj.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* veri, size_t boy) {
   using namespace kestrova;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "cekirdek/mesaj.hpp"
+#include "cekirdek/tel/mesaj.hpp"
 
 namespace kestrova::fuzz {
 

@@ -1,5 +1,5 @@
 // Denetim akışındaki oturum iletisi.
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

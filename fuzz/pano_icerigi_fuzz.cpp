@@ -1,5 +1,5 @@
 // Pano içeriği.
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

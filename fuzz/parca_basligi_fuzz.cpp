@@ -1,5 +1,5 @@
 // Video parçası başlığı (datagram ya da akış).
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

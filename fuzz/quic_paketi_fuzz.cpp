@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "cekirdek/tasima.hpp"
+#include "cekirdek/tasima/tasima.hpp"
 
 namespace {
 

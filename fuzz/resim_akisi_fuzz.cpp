@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "cekirdek/goruntuleyici_oturumu.hpp"
+#include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Sinyal sunucusuyla konuşulan ileti; hata ayıklama metni de her değerde üretilebilmeli.
-#include "ortak_fuzz.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "koruma.hpp"
-#include "pano_dosyalari.hpp"
+#include "kestrova/hizmet/pano_dosyalari.hpp"
+#include "kestrova/kayitlar/koruma.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boyut) {
   const std::string_view metin(reinterpret_cast<const char*>(veri), boyut);

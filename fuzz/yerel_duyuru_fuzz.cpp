@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "cekirdek/kesif.hpp"
+#include "cekirdek/baglanti/kesif.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boyut) {
   using namespace kestrova;

@@ -1,4 +1,4 @@
-#include "ortak/ekran_icerigi.hpp"
+#include "bench/ortak/ekran_icerigi.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

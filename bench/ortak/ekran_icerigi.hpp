@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cekirdek/yakalama.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
 
 namespace kestrova::olcum {
 

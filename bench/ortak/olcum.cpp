@@ -1,4 +1,4 @@
-#include "ortak/olcum.hpp"
+#include "bench/ortak/olcum.hpp"
 
 #include <cstdlib>
 #include <string>

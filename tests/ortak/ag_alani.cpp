@@ -1,4 +1,4 @@
-#include "ortak/ag_alani.hpp"
+#include "tests/ortak/ag_alani.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

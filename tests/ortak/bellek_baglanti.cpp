@@ -1,4 +1,4 @@
-#include "ortak/bellek_baglanti.hpp"
+#include "tests/ortak/bellek_baglanti.hpp"
 
 #include <sodium.h>
 

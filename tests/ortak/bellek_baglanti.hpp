@@ -13,7 +13,7 @@
 
 #include <asio/experimental/concurrent_channel.hpp>
 
-#include "cekirdek/oturum.hpp"
+#include "cekirdek/oturum/oturum.hpp"
 
 namespace kestrova::test {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "cekirdek/asenkron.hpp"
+#include "cekirdek/tel/asenkron.hpp"
 
 namespace kestrova::test {
 

@@ -1,6 +1,6 @@
 // Sınamalar için küçük, ham bir izleyici: QUIC bağlantısı üzerinde çerçeveli oturum iletilerini
 // okur ve yazar, hostun resim akışlarını ve datagramlarını çözer. (Çerçeve okuyucusunun genel hâli
-// cekirdek/cerceve.hpp'dedir; o başlık taşıma başlığıyla birlikte içerilemediği için burada
+// cekirdek/tel/cerceve.hpp'dedir; o başlık taşıma başlığıyla birlikte içerilemediği için burada
 // yalnız sınamanın gerektirdiği kadarı var.)
 #pragma once
 
@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "cekirdek/mesaj.hpp"
-#include "cekirdek/tasima.hpp"
+#include "cekirdek/tasima/tasima.hpp"
+#include "cekirdek/tel/mesaj.hpp"
 
 namespace kestrova::test {
 

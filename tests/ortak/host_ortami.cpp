@@ -1,6 +1,6 @@
-#include "ortak/host_ortami.hpp"
+#include "tests/ortak/host_ortami.hpp"
 
-#include "cekirdek/bekleme.hpp"
+#include "cekirdek/tel/bekleme.hpp"
 
 namespace kestrova::test {
 

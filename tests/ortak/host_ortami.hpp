@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cekirdek/hedef.hpp"
-#include "cekirdek/kayit.hpp"
-#include "cekirdek/oturum.hpp"
+#include "cekirdek/baglanti/hedef.hpp"
+#include "cekirdek/oturum/kayit.hpp"
+#include "cekirdek/oturum/oturum.hpp"
 
 namespace kestrova::test {
 

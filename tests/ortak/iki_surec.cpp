@@ -1,4 +1,4 @@
-#include "ortak/iki_surec.hpp"
+#include "tests/ortak/iki_surec.hpp"
 
 #include <fstream>
 
@@ -8,8 +8,8 @@
 
 #include <fmt/core.h>
 
-#include "cekirdek/kimlik.hpp"
-#include "ortak/test_ortak.hpp"
+#include "cekirdek/tel/kimlik.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova::test {
 

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "cekirdek/goruntuleyici_oturumu.hpp"
-#include "cekirdek/ikili.hpp"
-#include "ortak/program_ortak.hpp"
+#include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
+#include "cekirdek/tel/ikili.hpp"
+#include "tests/ortak/program_ortak.hpp"
 
 namespace kestrova::test {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "cekirdek/kesif_ag.hpp"
-#include "ortak/gorev_calistir.hpp"
+#include "cekirdek/baglanti/kesif_ag.hpp"
+#include "tests/ortak/gorev_calistir.hpp"
 
 namespace kestrova::test {
 

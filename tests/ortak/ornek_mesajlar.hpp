@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "cekirdek/mesaj.hpp"
+#include "cekirdek/tel/mesaj.hpp"
 
 namespace kestrova::test {
 

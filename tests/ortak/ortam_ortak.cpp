@@ -1,4 +1,4 @@
-#include "ortak/ortam_ortak.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
 
 #include <cstdlib>
 #include <random>

@@ -1,4 +1,4 @@
-#include "ortak/program_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,8 @@
-#include "ortak/quic_cifti.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 
 #include <stdexcept>
 
-#include "ortak/bellek_baglanti.hpp"
+#include "tests/ortak/bellek_baglanti.hpp"
 
 namespace kestrova::test {
 

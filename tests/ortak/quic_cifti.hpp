@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cekirdek/oturum.hpp"
-#include "cekirdek/tasima.hpp"
+#include "cekirdek/oturum/oturum.hpp"
+#include "cekirdek/tasima/tasima.hpp"
 
 namespace kestrova::test {
 

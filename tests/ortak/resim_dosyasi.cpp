@@ -1,4 +1,4 @@
-#include "ortak/resim_dosyasi.hpp"
+#include "tests/ortak/resim_dosyasi.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "cekirdek/girdi.hpp"
-#include "cekirdek/yakalama.hpp"
+#include "cekirdek/goruntu/girdi.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
 
 namespace kestrova::test {
 

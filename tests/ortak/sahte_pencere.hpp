@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "goruntuleyici.hpp"
+#include "kestrova/goruntuleyici/goruntuleyici.hpp"
 
 namespace kestrova::test {
 

@@ -1,4 +1,4 @@
-#include "ortak/test_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
-#include "ortak/x_sunucusu.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
 
-#include "ortak/program_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "sunucular/sinyal_sunucusu.hpp"
+#include "tests/sunucular/sinyal_sunucusu.hpp"
 
 #include <fmt/format.h>
 
@@ -8,11 +8,11 @@
 #include <set>
 #include <stdexcept>
 
-#include "cekirdek/ikili.hpp"
-#include "cekirdek/kayit.hpp"
-#include "cekirdek/kimlik.hpp"
-#include "cekirdek/sinyal.hpp"
-#include "cekirdek/sinyal_ag.hpp"
+#include "cekirdek/baglanti/sinyal.hpp"
+#include "cekirdek/baglanti/sinyal_ag.hpp"
+#include "cekirdek/oturum/kayit.hpp"
+#include "cekirdek/tel/ikili.hpp"
+#include "cekirdek/tel/kimlik.hpp"
 
 namespace kestrova::test {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "cekirdek/imza.hpp"
-#include "cekirdek/mesaj.hpp"
-#include "cekirdek/tasima.hpp"
+#include "cekirdek/baglanti/imza.hpp"
+#include "cekirdek/tasima/tasima.hpp"
+#include "cekirdek/tel/mesaj.hpp"
 
 namespace kestrova::test {
 

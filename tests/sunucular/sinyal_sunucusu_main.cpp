@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sunucular/sinyal_sunucusu.hpp"
+#include "tests/sunucular/sinyal_sunucusu.hpp"
 
 int main(int argc, char** argv) {
   kestrova::test::SinyalSunucusuAyari ayar;

@@ -1,0 +1,179 @@
+// Girdi uygulayıcı: görüntüleyicinin fare, klavye ve metin olaylarını hostta yeniden oynatır.
+//
+// İki katman var. Saf kurucu (`girdi_adimlari`) her `GirdiOlayi`'ndan enjeksiyon kayıtları ve
+// aralarındaki beklemeleri çıkarır; kayıtlar Windows'un girdi kayıtlarının alanlarını ve bayrak
+// değerlerini taşır, böylece her platform yürütücüsü aynı kayıtları kendi aracıyla uygular
+// (Linux'ta XTest). Metnin hangi tuşlarla yazılacağını klavye düzeni söyler (`KlavyeDuzeni`;
+// Linux'ta XKB, testlerde tablo sahteleri).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cekirdek/tel/hata.hpp"
+#include "cekirdek/tel/mesaj.hpp"
+
+namespace kestrova {
+
+// ---- Girdi kayıtları ----
+
+// Fare bayrakları.
+inline constexpr std::uint32_t FARE_HAREKET = 0x0001;
+inline constexpr std::uint32_t FARE_SOL_BAS = 0x0002;
+inline constexpr std::uint32_t FARE_SOL_BIRAK = 0x0004;
+inline constexpr std::uint32_t FARE_SAG_BAS = 0x0008;
+inline constexpr std::uint32_t FARE_SAG_BIRAK = 0x0010;
+inline constexpr std::uint32_t FARE_ORTA_BAS = 0x0020;
+inline constexpr std::uint32_t FARE_ORTA_BIRAK = 0x0040;
+inline constexpr std::uint32_t FARE_TEKER = 0x0800;
+inline constexpr std::uint32_t FARE_YATAY_TEKER = 0x1000;
+inline constexpr std::uint32_t FARE_SANAL_MASAUSTU = 0x4000;
+inline constexpr std::uint32_t FARE_MUTLAK = 0x8000;
+// Klavye bayrakları.
+inline constexpr std::uint32_t TUS_GENIS = 0x0001;
+inline constexpr std::uint32_t TUS_BIRAK = 0x0002;
+inline constexpr std::uint32_t TUS_UNICODE = 0x0004;
+inline constexpr std::uint32_t TUS_TARAMA_KODU = 0x0008;
+// Değiştirici sanal tuş kodları.
+inline constexpr std::uint16_t VK_SOL_SHIFT = 0xA0;
+inline constexpr std::uint16_t VK_SOL_CTRL = 0xA2;
+inline constexpr std::uint16_t VK_SAG_ALT = 0xA5;
+
+struct FareKaydi {
+  std::int32_t dx = 0;
+  std::int32_t dy = 0;
+  std::int32_t veri = 0;  // tekerde hareket miktarı (çentik başına 120)
+  std::uint32_t bayraklar = 0;
+  bool operator==(const FareKaydi&) const = default;
+};
+
+struct KlavyeKaydi {
+  std::uint16_t vk = 0;      // sanal tuş kodu (tarama kodu ve Unicode kayıtlarında 0)
+  std::uint16_t tarama = 0;  // tarama kodu, ya da Unicode kaydında UTF-16 birimi
+  std::uint32_t bayraklar = 0;
+  bool operator==(const KlavyeKaydi&) const = default;
+};
+
+using GirdiKaydi = std::variant<FareKaydi, KlavyeKaydi>;
+
+// Tek bir gönderimde birlikte uygulanan kayıtlar.
+struct Gonderim {
+  std::vector<GirdiKaydi> kayitlar;
+  bool operator==(const Gonderim&) const = default;
+};
+// Gönderimler arasında bekleme (uygulamalar değiştiricileri tuştan önce ve sonra görsün).
+struct Bekleme {
+  std::chrono::milliseconds sure{0};
+  bool operator==(const Bekleme&) const = default;
+};
+using GirdiAdimi = std::variant<Gonderim, Bekleme>;
+
+// ---- Klavye düzeni ----
+
+// Değiştirici bitleri (bir karakteri yazan tuşun yanında gerekenler).
+inline constexpr std::uint8_t DEGISTIRICI_SHIFT = 0x01;
+inline constexpr std::uint8_t DEGISTIRICI_CTRL = 0x02;
+inline constexpr std::uint8_t DEGISTIRICI_ALT = 0x04;
+
+struct TusVurusu {
+  std::uint8_t vk = 0;
+  std::uint8_t degistiriciler = 0;
+};
+
+// Ön plandaki uygulamanın klavye düzeni.
+class KlavyeDuzeni {
+ public:
+  virtual ~KlavyeDuzeni() = default;
+  // Bu UTF-16 birimini yazan tuş ve değiştiricileri; hiçbir tuş yazmıyorsa boş.
+  virtual std::optional<TusVurusu> tus_bul(char16_t birim) = 0;
+  // Sanal tuşun tarama kodu.
+  virtual std::uint16_t tarama_kodu(std::uint8_t vk) = 0;
+  // Bu tuş bu değiştiricilerle bir ölü tuş mu.
+  virtual bool olu_tus_mu(std::uint8_t vk, std::uint8_t degistiriciler) = 0;
+  virtual bool caps_lock_acik() = 0;
+  // Düzenin 32 bitlik değeri (dil yarısı düşük 16 bitte).
+  virtual std::uint32_t duzen_degeri() = 0;
+};
+
+// ---- Saf kurucu ----
+
+// Sanal masaüstü dikdörtgeni.
+struct SanalMasaustu {
+  std::int32_t sol = 0;
+  std::int32_t ust = 0;
+  std::int32_t genislik = 0;
+  std::int32_t yukseklik = 0;
+};
+
+// Ekrana göre 0 … 65535 bir konumu sanal masaüstünün 0 … 65535 mutlak birimlerine çevirir.
+std::pair<std::int32_t, std::int32_t> isaretci_konumu(std::uint16_t x, std::uint16_t y,
+                                                      const EkranBilgisi& ekran,
+                                                      const SanalMasaustu& masaustu);
+
+// Bir karakterin UTF-16 birimleri (bir ya da iki).
+std::vector<char16_t> utf16_birimleri(char32_t c);
+
+// Caps Lock'un etkilediği harf mi (A–Z, a–z ve U+00AA'dan sonra büyük/küçük harf olanlar).
+bool caps_etkiler_mi(char32_t c);
+
+// Bir olayın adımları. `ekran` hedef ekran (yoksa konum olduğu gibi), `masaustu` sanal masaüstü.
+std::vector<GirdiAdimi> girdi_adimlari(const GirdiOlayi& olay, const std::optional<EkranBilgisi>& ekran,
+                                       const SanalMasaustu& masaustu, KlavyeDuzeni& duzen);
+// Karakter olayının adımları.
+std::vector<GirdiAdimi> karakter_adimlari(char32_t c, KlavyeDuzeni& duzen);
+
+// Düzen değerinin kısa kodu: "tr-f", "tr-q", "en-us", yoksa 8 küçük onaltılık rakam.
+std::string klavye_duzeni_kodu(std::uint32_t duzen_degeri);
+// Bu bilgisayarın geçerli klavye düzeninin kodu.
+std::string klavye_duzeni_kodu();
+
+// ---- Uygulayıcı ----
+
+class GirdiUygulayici {
+ public:
+  virtual ~GirdiUygulayici() = default;
+  // Bir olayı uygular; başarısızlıklar yok sayılır.
+  virtual void olay_uygula(const GirdiOlayi& olay) = 0;
+  // İşaretçi konumlarının ait olduğu ekran (yoksa bütün sanal masaüstü).
+  virtual void ekran_ayarla(const std::optional<EkranBilgisi>& ekran) = 0;
+  // Ctrl+Alt+Del ister; istek yapıldıysa true.
+  virtual bool sas_gonder() = 0;
+};
+
+// Adımları uygulayan platform yürütücüsü.
+class GirdiYurutucu {
+ public:
+  virtual ~GirdiYurutucu() = default;
+  virtual SanalMasaustu sanal_masaustu() = 0;
+  virtual KlavyeDuzeni& klavye_duzeni() = 0;
+  // Bir gönderimi uygular.
+  virtual void gonder(const Gonderim& g) = 0;
+};
+
+// Kurucu ile bir yürütücüyü birleştiren uygulayıcı. `uyu` beklemeleri yapar (testler sayar).
+class AdimliGirdiUygulayici final : public GirdiUygulayici {
+ public:
+  using Uyuyucu = std::function<void(std::chrono::milliseconds)>;
+  explicit AdimliGirdiUygulayici(std::unique_ptr<GirdiYurutucu> yurutucu, Uyuyucu uyu = {});
+  void olay_uygula(const GirdiOlayi& olay) override;
+  void ekran_ayarla(const std::optional<EkranBilgisi>& ekran) override { hedef_ekran_ = ekran; }
+  bool sas_gonder() override;
+
+ private:
+  std::unique_ptr<GirdiYurutucu> yurutucu_;
+  Uyuyucu uyu_;
+  std::optional<EkranBilgisi> hedef_ekran_;
+};
+
+// Bu platformun yürütücüsü (Linux'ta DISPLAY'deki X sunucusuna XTest).
+Sonuc<std::unique_ptr<GirdiYurutucu>> girdi_yurutucusu_kur();
+// Bu platformun uygulayıcısı, hedef ekran olmadan.
+Sonuc<std::unique_ptr<GirdiUygulayici>> girdi_uygulayici_kur();
+
+}  // namespace kestrova

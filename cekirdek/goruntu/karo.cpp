@@ -1,0 +1,637 @@
+#include "cekirdek/goruntu/karo.hpp"
+
+#include <turbojpeg.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace kestrova {
+
+// Pikseller JPEG kitaplığına 0x00RRGGBB sözcükleri olarak, bellekte B, G, R, X sırasıyla verilir.
+static_assert(std::endian::native == std::endian::little, "karo kodlayıcısı küçük-sonlu bellek bekler");
+
+namespace {
+
+using Duz = KaroIcerigi::Duz;
+using Palet = KaroIcerigi::Palet;
+using Kayipsiz = KaroIcerigi::Kayipsiz;
+using Jpeg = KaroIcerigi::Jpeg;
+constexpr uint32_t renk_maskesi = 0x00FFFFFF;
+
+// --- İş parçacığına özgü kitaplık bağlamları -------------------------------------------------
+
+struct ZstdBaglamlari {
+  ZSTD_CCtx* tahmin = nullptr;  // tek seferlik boyut tahmini
+  ZSTD_DCtx* cozucu = nullptr;
+  std::vector<ZSTD_CCtx*> akis_havuzu;  // KaroKodlayici akışları için boşta bekleyenler
+  ~ZstdBaglamlari() {
+    ZSTD_freeCCtx(tahmin);
+    ZSTD_freeDCtx(cozucu);
+    for (ZSTD_CCtx* c : akis_havuzu) ZSTD_freeCCtx(c);
+  }
+};
+ZstdBaglamlari& zstd_baglamlari() {
+  thread_local ZstdBaglamlari b;
+  return b;
+}
+
+struct JpegBaglamlari {
+  tjhandle kodlayici = nullptr;
+  tjhandle cozucu = nullptr;
+  std::vector<unsigned char> cikti;  // kodlayıcının yeniden kullanılan çıktı belleği
+  ~JpegBaglamlari() {
+    if (kodlayici) tjDestroy(kodlayici);
+    if (cozucu) tjDestroy(cozucu);
+  }
+};
+JpegBaglamlari& jpeg_baglamlari() {
+  thread_local JpegBaglamlari b;
+  return b;
+}
+
+// Tek seferlik zstd (seviye 1) boyu; başarısızsa girdi boyu.
+std::size_t zstd_tahmini(const uint8_t* veri, std::size_t n, std::vector<uint8_t>& bellek) {
+  auto& b = zstd_baglamlari();
+  if (!b.tahmin) b.tahmin = ZSTD_createCCtx();
+  if (!b.tahmin) return n;
+  bellek.resize(ZSTD_compressBound(n));
+  std::size_t r = ZSTD_compressCCtx(b.tahmin, bellek.data(), bellek.size(), veri, n, 1);
+  return ZSTD_isError(r) ? n : r;
+}
+
+uint8_t palet_biti(uint32_t renk_sayisi) {
+  if (renk_sayisi < 3) return 1;
+  if (renk_sayisi < 5) return 2;
+  if (renk_sayisi < 17) return 4;
+  return 8;
+}
+
+std::size_t palet_yuk_boyu(uint32_t renk_sayisi, uint32_t bit, uint64_t piksel) {
+  return 3 * std::size_t{renk_sayisi} + static_cast<std::size_t>((piksel * bit + 7) / 8);
+}
+
+// Piksel (x, y) -> kanal planları (mavi, yeşil, kırmızı), her bayt öngörüden farkı.
+void kayipsiz_planlari(std::span<const uint32_t> p, uint32_t w, uint32_t h, uint8_t* cikti) {
+  const std::size_t n = std::size_t{w} * h;
+  for (int kanal = 0; kanal < 3; ++kanal) {
+    const int kaydir = kanal * 8;
+    uint8_t* plan = cikti + kanal * n;
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint32_t* satir = p.data() + std::size_t{y} * w;
+      uint8_t* o = plan + std::size_t{y} * w;
+      uint8_t onceki = y == 0 ? 0 : static_cast<uint8_t>(p[std::size_t{y - 1} * w] >> kaydir);
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint8_t v = static_cast<uint8_t>(satir[x] >> kaydir);
+        o[x] = static_cast<uint8_t>(v - onceki);
+        onceki = v;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+KaroDikdortgeni karo_dikdortgeni(uint32_t sutun, uint32_t satir, uint32_t ekran_genisligi,
+                                 uint32_t ekran_yuksekligi) {
+  KaroDikdortgeni d;
+  d.x = sutun * karo_kenari;
+  d.y = satir * karo_kenari;
+  d.genislik = d.x < ekran_genisligi ? std::min(karo_kenari, ekran_genisligi - d.x) : 0;
+  d.yukseklik = d.y < ekran_yuksekligi ? std::min(karo_kenari, ekran_yuksekligi - d.y) : 0;
+  return d;
+}
+
+Tuval tuval_yap(uint32_t genislik, uint32_t yukseklik) {
+  Tuval t;
+  t.pikseller.assign(std::size_t{genislik} * yukseklik, 0);
+  t.genislik = genislik;
+  t.yukseklik = yukseklik;
+  return t;
+}
+
+void tuvali_boyutla(Tuval& tuval, uint32_t genislik, uint32_t yukseklik) {
+  if (tuval.genislik == genislik && tuval.yukseklik == yukseklik) return;
+  std::vector<uint32_t> yeni(std::size_t{genislik} * yukseklik, 0);
+  const uint64_t eg = tuval.genislik, ey = tuval.yukseklik;
+  if (eg > 0 && ey > 0 && genislik > 0 && yukseklik > 0 && tuval.pikseller.size() == eg * ey) {
+    std::vector<uint32_t> sutunlar(genislik);
+    for (uint32_t x = 0; x < genislik; ++x) sutunlar[x] = static_cast<uint32_t>(x * eg / genislik);
+    for (uint32_t y = 0; y < yukseklik; ++y) {
+      const uint32_t* kaynak = tuval.pikseller.data() + (y * ey / yukseklik) * eg;
+      uint32_t* hedef = yeni.data() + std::size_t{y} * genislik;
+      for (uint32_t x = 0; x < genislik; ++x) hedef[x] = kaynak[sutunlar[x]];
+    }
+  }
+  tuval.pikseller = std::move(yeni);
+  tuval.genislik = genislik;
+  tuval.yukseklik = yukseklik;
+}
+
+Bos kopya_uygula(Tuval& tuval, const Kopya& k) {
+  const uint64_t g = tuval.genislik, y = tuval.yukseklik;
+  if (uint64_t{k.kaynak_x} + k.genislik > g || uint64_t{k.kaynak_y} + k.yukseklik > y ||
+      uint64_t{k.hedef_x} + k.genislik > g || uint64_t{k.hedef_y} + k.yukseklik > y) {
+    return Hata("kopya ekran dışında");
+  }
+  if (k.genislik == 0 || k.yukseklik == 0) return {};
+  uint32_t* p = tuval.pikseller.data();
+  const std::size_t bayt = std::size_t{k.genislik} * sizeof(uint32_t);
+  auto satir_tasi = [&](uint32_t i) {
+    std::memmove(p + (k.hedef_y + i) * g + k.hedef_x, p + (k.kaynak_y + i) * g + k.kaynak_x, bayt);
+  };
+  if (k.kaynak_y < k.hedef_y) {
+    for (uint32_t i = k.yukseklik; i-- > 0;) satir_tasi(i);
+  } else {
+    for (uint32_t i = 0; i < k.yukseklik; ++i) satir_tasi(i);
+  }
+  return {};
+}
+
+bool karo_ayni_mi(const Tuval& tuval, std::span<const uint32_t> kare, uint32_t sutun, uint32_t satir) {
+  const KaroDikdortgeni d = karo_dikdortgeni(sutun, satir, tuval.genislik, tuval.yukseklik);
+  const std::size_t g = tuval.genislik;
+  if (kare.size() != tuval.pikseller.size()) return false;
+  for (uint32_t r = 0; r < d.yukseklik; ++r) {
+    const std::size_t bas = (d.y + r) * g + d.x;
+    if (std::memcmp(tuval.pikseller.data() + bas, kare.data() + bas, d.genislik * sizeof(uint32_t)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+std::vector<uint8_t> jpeg_kodla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite) {
+  if (w == 0 || h == 0 || pikseller.size() < std::size_t{w} * h) return {};
+  auto& b = jpeg_baglamlari();
+  if (!b.kodlayici) b.kodlayici = tjInitCompress();
+  if (!b.kodlayici) return {};
+  const int ornekleme = kalite >= 90 ? TJSAMP_444 : TJSAMP_420;
+  const unsigned long sinir = tjBufSize(static_cast<int>(w), static_cast<int>(h), ornekleme);
+  if (b.cikti.size() < sinir) b.cikti.resize(sinir);
+  unsigned char* cikti = b.cikti.data();
+  unsigned long boy = 0;
+  const int r = tjCompress2(b.kodlayici, reinterpret_cast<const unsigned char*>(pikseller.data()),
+                            static_cast<int>(w), static_cast<int>(w * 4), static_cast<int>(h), TJPF_BGRX,
+                            &cikti, &boy, ornekleme, kalite, TJFLAG_FASTDCT | TJFLAG_NOREALLOC);
+  if (r != 0) return {};
+  return std::vector<uint8_t>(cikti, cikti + boy);
+}
+
+namespace {
+
+// Şeridin başlığını okur; boyut sınırlarını denetler. `piksel_hakki` aşılırsa ayrı hata.
+Sonuc<std::pair<int, int>> serit_basligi(std::span<const uint8_t> baytlar, tjhandle h) {
+  if (baytlar.empty()) return Hata("JPEG başlığı yok");
+  int w = 0, y = 0, ornekleme = 0, renk = 0;
+  if (tjDecompressHeader3(h, baytlar.data(), static_cast<unsigned long>(baytlar.size()), &w, &y,
+                          &ornekleme, &renk) != 0) {
+    return Hata(fmt::format("JPEG çözülemedi: {}", tjGetErrorStr2(h)));
+  }
+  if (w <= 0 || y <= 0) return Hata("JPEG başlığı yok");
+  if (static_cast<uint32_t>(w) > serit_en_buyuk_genislik || static_cast<uint32_t>(y) > serit_en_buyuk_yukseklik) {
+    return Hata(fmt::format("JPEG çözülemedi: görüntü {}×{}, sınır {}×{}", w, y, serit_en_buyuk_genislik,
+                            serit_en_buyuk_yukseklik));
+  }
+  return std::pair{w, y};
+}
+
+Bos serit_gov_coz(std::span<const uint8_t> baytlar, tjhandle h, int w, int y, CozulmusSerit& cikti) {
+  cikti.genislik = static_cast<uint16_t>(w);
+  cikti.yukseklik = static_cast<uint16_t>(y);
+  const std::size_t n = std::size_t(w) * std::size_t(y);
+  cikti.pikseller.resize(n);
+  if (tjDecompress2(h, baytlar.data(), static_cast<unsigned long>(baytlar.size()),
+                    reinterpret_cast<unsigned char*>(cikti.pikseller.data()), w, w * 4, y, TJPF_BGRX, 0) != 0) {
+    return Hata(fmt::format("JPEG çözülemedi: {}", tjGetErrorStr2(h)));
+  }
+  if (cikti.pikseller.size() != n) return Hata("JPEG boyutu tutmuyor");
+  for (uint32_t& p : cikti.pikseller) p &= renk_maskesi;
+  return {};
+}
+
+tjhandle jpeg_cozucu() {
+  auto& b = jpeg_baglamlari();
+  if (!b.cozucu) b.cozucu = tjInitDecompress();
+  return b.cozucu;
+}
+
+}  // namespace
+
+Sonuc<CozulmusSerit> jpeg_serit_coz(std::span<const uint8_t> baytlar) {
+  tjhandle h = jpeg_cozucu();
+  if (!h) return Hata("JPEG çözülemedi: çözücü kurulamadı");
+  auto baslik = serit_basligi(baytlar, h);
+  if (!baslik) return baslik.hata();
+  CozulmusSerit s;
+  if (auto r = serit_gov_coz(baytlar, h, baslik->first, baslik->second, s); !r) return r.hata();
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Uygulayıcı
+
+Bos karo_guncellemesini_uygula(Tuval& tuval, const KaroGuncelleme& g) {
+  if (g.genislik < 1 || g.genislik > en_buyuk_ekran_genisligi || g.yukseklik < 1 ||
+      g.yukseklik > en_buyuk_ekran_yuksekligi) {
+    return Hata(fmt::format("geçersiz ekran boyutu {}×{}", g.genislik, g.yukseklik));
+  }
+  // Kötü niyetli bir güncelleme küçük bir kayıtla çok sayıda tam ekran kopya isteyebilir: kopya sayısı
+  // ızgara hücreleriyle, taşınan toplam alan ızgaranın iki katıyla sınırlı. Geçerli bir güncellemenin
+  // kopyaları bir karedeki kaydırmalardır (şerit başına en çok bir kopya), bu sınırların çok altında.
+  const uint64_t hucre = karo_sayisi(g.genislik, g.yukseklik);
+  if (g.kopyalar.size() > hucre) return Hata("çok fazla kopya");
+  uint64_t alan = 0;
+  for (const Kopya& k : g.kopyalar) {
+    alan += uint64_t{std::min(k.genislik, g.genislik)} * std::min(k.yukseklik, g.yukseklik);
+  }
+  if (alan > 2 * hucre * karo_piksel_sayisi) return Hata("çok fazla kopya");
+
+  tuvali_boyutla(tuval, g.genislik, g.yukseklik);
+  for (const Kopya& k : g.kopyalar) {
+    if (auto r = kopya_uygula(tuval, k); !r) return r;
+  }
+  return karolari_uygula(tuval, g);
+}
+
+Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
+  if (g.genislik != tuval.genislik || g.yukseklik != tuval.yukseklik ||
+      tuval.pikseller.size() != std::size_t{tuval.genislik} * tuval.yukseklik) {
+    return Hata("güncelleme tuvalle aynı boyutta değil");
+  }
+  const uint32_t sutunlar = karo_sutun_sayisi(g.genislik);
+  const uint32_t satirlar = karo_satir_sayisi(g.yukseklik);
+  const uint64_t hucre = uint64_t{sutunlar} * satirlar;
+  if (g.karolar.size() > 2 * hucre) return Hata("çok fazla karo");
+
+  // Denetim geçişi: konumlar, palet başlıkları, beklenen yük boyu, JPEG karo sayısı.
+  uint64_t yuk_toplami = 0;
+  uint64_t jpeg_karo = 0;
+  for (const Karo& k : g.karolar) {
+    if (k.sutun >= sutunlar || k.satir >= satirlar) return Hata("karo ekran dışında");
+    const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
+    const uint64_t piksel = uint64_t{d.genislik} * d.yukseklik;
+    if (const auto* p = k.icerik.al<Palet>()) {
+      const bool bit_gecerli = p->bit == 1 || p->bit == 2 || p->bit == 4 || p->bit == 8;
+      if (!bit_gecerli || p->renk_sayisi < 2 || p->renk_sayisi > 256 || p->renk_sayisi > (1u << p->bit)) {
+        return Hata("geçersiz palet");
+      }
+      yuk_toplami += palet_yuk_boyu(p->renk_sayisi, p->bit, piksel);
+    } else if (k.icerik.tur_mu<Kayipsiz>()) {
+      yuk_toplami += 3 * piksel;
+    } else if (k.icerik.tur_mu<Jpeg>()) {
+      ++jpeg_karo;
+    }
+  }
+  // Her JPEG karo bir hücre taşır: şerit sayısı JPEG karo sayısını, çözülen piksel sayısı da
+  // JPEG karo başına bir hücreyi (4096 piksel) aşamaz. 70 ve 90 kalitesi ayrı şeritlerde olduğundan
+  // sınır sabit bir sayı değil karo sayısıdır; 7680×4320'lik geçerli bir güncelleme her zaman sığar.
+  if (g.seritler.size() > jpeg_karo) return Hata("çok fazla JPEG şeridi");
+
+  std::vector<uint8_t> blok;
+  if (yuk_toplami > 0) {
+    auto& b = zstd_baglamlari();
+    if (!b.cozucu) b.cozucu = ZSTD_createDCtx();
+    if (!b.cozucu) return Hata("zstd kurulamadı");
+    blok.resize(static_cast<std::size_t>(yuk_toplami));
+    const std::size_t r = ZSTD_decompressDCtx(b.cozucu, blok.data(), blok.size(), g.kayipsiz.data(),
+                                              g.kayipsiz.size());
+    if (ZSTD_isError(r)) return Hata(ZSTD_getErrorName(r));
+    if (r != blok.size()) return Hata("kayıpsız veri eksik");
+  }
+
+  std::vector<CozulmusSerit> seritler(g.seritler.size());
+  if (!g.seritler.empty()) {
+    tjhandle h = jpeg_cozucu();
+    if (!h) return Hata("JPEG çözülemedi: çözücü kurulamadı");
+    uint64_t piksel_hakki = jpeg_karo * karo_piksel_sayisi;
+    for (std::size_t i = 0; i < g.seritler.size(); ++i) {
+      auto baslik = serit_basligi(g.seritler[i], h);
+      if (!baslik) return baslik.hata();
+      const uint64_t piksel = uint64_t(baslik->first) * uint64_t(baslik->second);
+      if (piksel > piksel_hakki) return Hata("JPEG şeritleri karolardan büyük");
+      piksel_hakki -= piksel;
+      if (auto r = serit_gov_coz(g.seritler[i], h, baslik->first, baslik->second, seritler[i]); !r) return r;
+    }
+  }
+
+  // Yazma geçişi.
+  std::array<uint32_t, karo_piksel_sayisi> tampon;
+  std::size_t konum = 0;  // blok içinde
+  const std::size_t tg = tuval.genislik;
+  for (const Karo& k : g.karolar) {
+    const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
+    const uint32_t w = d.genislik, h = d.yukseklik;
+    const std::size_t n = std::size_t{w} * h;
+    if (const auto* duz = k.icerik.al<Duz>()) {
+      std::fill_n(tampon.data(), n, duz->renk & renk_maskesi);
+    } else if (const auto* p = k.icerik.al<Palet>()) {
+      std::array<uint32_t, 256> renkler{};
+      const uint8_t* v = blok.data() + konum;
+      for (uint32_t i = 0; i < p->renk_sayisi; ++i) {
+        renkler[i] = v[3 * i] | (uint32_t{v[3 * i + 1]} << 8) | (uint32_t{v[3 * i + 2]} << 16);
+      }
+      const uint8_t* ind = v + 3 * std::size_t{p->renk_sayisi};
+      const uint32_t bit = p->bit;
+      const uint32_t maske = (1u << bit) - 1;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t bit_konumu = i * bit;
+        const uint32_t deger = (ind[bit_konumu / 8] >> (8 - bit - bit_konumu % 8)) & maske;
+        if (deger >= p->renk_sayisi) return Hata("palet dışı indeks");
+        tampon[i] = renkler[deger];
+      }
+      konum += palet_yuk_boyu(p->renk_sayisi, bit, n);
+    } else if (k.icerik.tur_mu<Kayipsiz>()) {
+      const uint8_t* v = blok.data() + konum;
+      std::fill_n(tampon.data(), n, 0u);
+      for (int kanal = 0; kanal < 3; ++kanal) {
+        const int kaydir = kanal * 8;
+        const uint8_t* plan = v + kanal * n;
+        for (uint32_t y = 0; y < h; ++y) {
+          uint32_t* satir = tampon.data() + std::size_t{y} * w;
+          const uint8_t* s = plan + std::size_t{y} * w;
+          uint8_t onceki = y == 0 ? 0 : static_cast<uint8_t>(tampon[std::size_t{y - 1} * w] >> kaydir);
+          for (uint32_t x = 0; x < w; ++x) {
+            onceki = static_cast<uint8_t>(onceki + s[x]);
+            satir[x] |= uint32_t{onceki} << kaydir;
+          }
+        }
+      }
+      konum += 3 * n;
+    } else if (const auto* j = k.icerik.al<Jpeg>()) {
+      if (j->serit >= seritler.size()) return Hata("JPEG şeridi yok");
+      const CozulmusSerit& s = seritler[j->serit];
+      const uint64_t x0 = uint64_t{j->hucre} * karo_kenari;
+      if (s.yukseklik < h || s.genislik < x0 + w) return Hata("JPEG hücresi şeridin dışında");
+      for (uint32_t r = 0; r < h; ++r) {
+        std::memcpy(tampon.data() + std::size_t{r} * w, s.pikseller.data() + std::size_t{r} * s.genislik + x0,
+                    w * sizeof(uint32_t));
+      }
+    }
+    for (uint32_t r = 0; r < h; ++r) {
+      std::memcpy(tuval.pikseller.data() + (d.y + r) * tg + d.x, tampon.data() + std::size_t{r} * w,
+                  w * sizeof(uint32_t));
+    }
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sınıflandırma
+
+KaroSinifi karo_sinifla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h) {
+  KaroSinifi s;
+  karo_sinifla(pikseller, w, h, s);
+  return s;
+}
+
+void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinifi& s) {
+  const std::size_t n = std::size_t{w} * h;
+  s.veri.clear();
+  s.bit = 0;
+  s.renk_sayisi = 0;
+  s.tahmin = 0;
+  const uint32_t ilk = p[0];
+  std::size_t i = 1;
+  while (i < n && p[i] == ilk) ++i;
+  if (i == n) {
+    s.tur = KaroSinifi::Tur::Duz;
+    s.renk = ilk & renk_maskesi;
+    return;
+  }
+
+  // Palet geçişi: 1024 yuvalık açık adresli tablo, çarpımsal özet, doğrusal yoklama.
+  constexpr uint32_t yuva_sayisi = 1024;
+  std::array<uint32_t, yuva_sayisi> anahtar;
+  std::array<uint16_t, yuva_sayisi> deger;  // indeks + 1; 0 boş
+  deger.fill(0);
+  std::array<uint32_t, 256> renkler;
+  std::array<uint8_t, karo_piksel_sayisi> indeks;
+  uint32_t k = 0;
+  bool tasti = false;
+  uint32_t onceki = 0;
+  uint8_t onceki_indeks = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const uint32_t c = p[j];
+    if (j > 0 && c == onceki) {
+      indeks[j] = onceki_indeks;
+      continue;
+    }
+    uint32_t yuva = (c * 0x9E3779B1u) >> 22;
+    for (;;) {
+      if (deger[yuva] == 0) {
+        if (k == 256) {
+          tasti = true;
+          break;
+        }
+        anahtar[yuva] = c;
+        deger[yuva] = static_cast<uint16_t>(k + 1);
+        renkler[k] = c;
+        ++k;
+        break;
+      }
+      if (anahtar[yuva] == c) break;
+      yuva = (yuva + 1) & (yuva_sayisi - 1);
+    }
+    if (tasti) break;
+    onceki = c;
+    onceki_indeks = static_cast<uint8_t>(deger[yuva] - 1);
+    indeks[j] = onceki_indeks;
+  }
+
+  if (!tasti) {
+    const uint8_t bit = palet_biti(k);
+    s.tur = KaroSinifi::Tur::Palet;
+    s.bit = bit;
+    s.renk_sayisi = static_cast<uint16_t>(k);
+    s.veri.resize(palet_yuk_boyu(k, bit, n));
+    uint8_t* v = s.veri.data();
+    for (uint32_t r = 0; r < k; ++r) {
+      v[3 * r] = static_cast<uint8_t>(renkler[r]);
+      v[3 * r + 1] = static_cast<uint8_t>(renkler[r] >> 8);
+      v[3 * r + 2] = static_cast<uint8_t>(renkler[r] >> 16);
+    }
+    uint8_t* o = v + 3 * std::size_t{k};
+    if (bit == 8) {
+      std::memcpy(o, indeks.data(), n);
+    } else {
+      const std::size_t bayt = (n * bit + 7) / 8;
+      std::memset(o, 0, bayt);
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t b = j * bit;
+        o[b / 8] |= static_cast<uint8_t>(indeks[j] << (8 - bit - b % 8));
+      }
+    }
+    return;
+  }
+
+  // Kayıpsız: üç plan; zstd boyu eşiği aşarsa JPEG denenir.
+  s.veri.resize(3 * n);
+  kayipsiz_planlari(p, w, h, s.veri.data());
+  thread_local std::vector<uint8_t> bellek;
+  const std::size_t zstd_boy = zstd_tahmini(s.veri.data(), s.veri.size(), bellek);
+  std::size_t jpeg_boy = 0;
+  if (jpeg_secilsin_mi(zstd_boy, [&] {
+        jpeg_boy = jpeg_kodla(p, w, h, jpeg_degisim_kalitesi).size();
+        return jpeg_boy;
+      }) &&
+      jpeg_boy > 0) {
+    s.tur = KaroSinifi::Tur::Jpeg;
+    s.tahmin = jpeg_boy;
+    s.veri.clear();
+    return;
+  }
+  s.tur = KaroSinifi::Tur::Kayipsiz;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kodlayıcı
+
+struct KaroKodlayici::ZstdAkisi {
+  ZSTD_CCtx* baglam = nullptr;
+  ~ZstdAkisi() {
+    // Bağlam bu iş parçacığının havuzuna döner; bir sonraki güncelleme yeniden kurmakla uğraşmaz.
+    if (baglam) zstd_baglamlari().akis_havuzu.push_back(baglam);
+  }
+};
+
+Sonuc<KaroKodlayici> karo_kodlayici_kur(uint32_t genislik, uint32_t yukseklik, std::vector<Kopya> kopyalar) {
+  auto akis = std::make_unique<KaroKodlayici::ZstdAkisi>();
+  auto& havuz = zstd_baglamlari().akis_havuzu;
+  if (!havuz.empty()) {
+    akis->baglam = havuz.back();
+    havuz.pop_back();
+    if (ZSTD_isError(ZSTD_CCtx_reset(akis->baglam, ZSTD_reset_session_only))) {
+      ZSTD_freeCCtx(akis->baglam);
+      akis->baglam = nullptr;
+    }
+  }
+  if (!akis->baglam) {
+    akis->baglam = ZSTD_createCCtx();
+    if (!akis->baglam) return Hata("zstd kurulamadı");
+    if (ZSTD_isError(ZSTD_CCtx_setParameter(akis->baglam, ZSTD_c_compressionLevel, 1))) {
+      ZSTD_freeCCtx(akis->baglam);
+      akis->baglam = nullptr;
+      return Hata("zstd kurulamadı");
+    }
+  }
+  return KaroKodlayici(std::move(akis), genislik, yukseklik, std::move(kopyalar));
+}
+
+KaroKodlayici::KaroKodlayici(std::unique_ptr<ZstdAkisi> akis, uint32_t genislik, uint32_t yukseklik,
+                             std::vector<Kopya> kopyalar)
+    : akis_(std::move(akis)), kopyalar_(std::move(kopyalar)), genislik_(genislik), yukseklik_(yukseklik) {}
+KaroKodlayici::KaroKodlayici(KaroKodlayici&&) noexcept = default;
+KaroKodlayici& KaroKodlayici::operator=(KaroKodlayici&&) noexcept = default;
+KaroKodlayici::~KaroKodlayici() = default;
+
+namespace {
+
+// Akışa yazar (ya da boşaltır/bitirir); çıktı `cikti`ya eklenir. Hata olursa false.
+bool zstd_yaz(ZSTD_CCtx* c, std::span<const uint8_t> girdi, ZSTD_EndDirective yon, std::vector<uint8_t>& cikti) {
+  thread_local std::vector<uint8_t> parca(ZSTD_CStreamOutSize());
+  ZSTD_inBuffer g{girdi.data(), girdi.size(), 0};
+  for (;;) {
+    ZSTD_outBuffer o{parca.data(), parca.size(), 0};
+    const std::size_t kalan = ZSTD_compressStream2(c, &o, &g, yon);
+    cikti.insert(cikti.end(), parca.data(), parca.data() + o.pos);
+    if (ZSTD_isError(kalan)) return false;
+    if (kalan == 0 && g.pos == g.size) return true;
+  }
+}
+
+}  // namespace
+
+void KaroKodlayici::duz_ekle(uint16_t sutun, uint16_t satir, uint32_t renk) {
+  karolar_.push_back(Karo{sutun, satir, Duz{renk}});
+}
+
+void KaroKodlayici::veri_ekle(uint16_t sutun, uint16_t satir, const KaroIcerigi& icerik, std::span<const uint8_t> yuk) {
+  karolar_.push_back(Karo{sutun, satir, icerik});
+  veri_var_ = true;
+  if (akis_ && akis_->baglam) {
+    // Yazma ve boşaltma hataları yok sayılır; eksik blok uygulayıcıda reddedilir.
+    (void)zstd_yaz(akis_->baglam, yuk, ZSTD_e_flush, zstd_cikti_);
+  }
+}
+
+void KaroKodlayici::jpeg_ekle(uint16_t sutun, uint16_t satir, std::span<const uint32_t> p, uint32_t w,
+                              uint32_t h, int kalite, uint64_t tahmin) {
+  auto& hucreler = kalite >= jpeg_tazeleme_kalitesi ? hucre90_ : hucre70_;
+  auto& indeksler = kalite >= jpeg_tazeleme_kalitesi ? indeks90_ : indeks70_;
+  const std::size_t bas = hucreler.size();
+  hucreler.resize(bas + karo_piksel_sayisi);
+  uint32_t* hucre = hucreler.data() + bas;
+  for (uint32_t y = 0; y < karo_kenari; ++y) {
+    const uint32_t* kaynak = p.data() + std::size_t{std::min(y, h - 1)} * w;
+    uint32_t* hedef = hucre + y * karo_kenari;
+    std::memcpy(hedef, kaynak, w * sizeof(uint32_t));
+    std::fill(hedef + w, hedef + karo_kenari, kaynak[w - 1]);
+  }
+  indeksler.push_back(static_cast<uint32_t>(karolar_.size()));
+  karolar_.push_back(Karo{sutun, satir, Jpeg{0, 0}});
+  tahmin_toplami_ += tahmin;
+}
+
+void KaroKodlayici::seritleri_kur(std::vector<uint32_t>& hucreler, std::vector<uint32_t>& indeksler, int kalite) {
+  thread_local std::vector<uint32_t> resim;
+  for (std::size_t bas = 0; bas < indeksler.size(); bas += seritteki_en_fazla_hucre) {
+    const std::size_t n = std::min<std::size_t>(seritteki_en_fazla_hucre, indeksler.size() - bas);
+    const uint16_t s = static_cast<uint16_t>(seritler_.size());
+    const std::size_t genislik = n * karo_kenari;
+    resim.resize(genislik * karo_kenari);
+    for (uint32_t y = 0; y < karo_kenari; ++y) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(resim.data() + y * genislik + i * karo_kenari,
+                    hucreler.data() + (bas + i) * karo_piksel_sayisi + y * karo_kenari,
+                    karo_kenari * sizeof(uint32_t));
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      karolar_[indeksler[bas + i]].icerik = Jpeg{s, static_cast<uint16_t>(i)};
+    }
+    seritler_.push_back(jpeg_kodla(resim, static_cast<uint32_t>(genislik), karo_kenari, kalite));
+  }
+}
+
+KaroGuncelleme KaroKodlayici::bitir() {
+  KaroGuncelleme g;
+  g.genislik = genislik_;
+  g.yukseklik = yukseklik_;
+  if (akis_ && akis_->baglam) {
+    if (!zstd_yaz(akis_->baglam, {}, ZSTD_e_end, zstd_cikti_)) zstd_cikti_.clear();
+  } else {
+    zstd_cikti_.clear();
+  }
+  seritleri_kur(hucre70_, indeks70_, jpeg_degisim_kalitesi);
+  seritleri_kur(hucre90_, indeks90_, jpeg_tazeleme_kalitesi);
+  if (!veri_var_) zstd_cikti_.clear();
+  g.kopyalar = std::move(kopyalar_);
+  g.karolar = std::move(karolar_);
+  g.kayipsiz = std::move(zstd_cikti_);
+  g.seritler = std::move(seritler_);
+  akis_.reset();
+  kopyalar_.clear();
+  karolar_.clear();
+  zstd_cikti_.clear();
+  seritler_.clear();
+  hucre70_.clear();
+  hucre90_.clear();
+  indeks70_.clear();
+  indeks90_.clear();
+  tahmin_toplami_ = 0;
+  veri_var_ = false;
+  return g;
+}
+
+}  // namespace kestrova

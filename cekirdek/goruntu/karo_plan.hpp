@@ -1,0 +1,163 @@
+// Karo planlayıcısı: izleyicinin resmini modelleyip her gönderim fırsatında bütçeye sığan
+// `KaroGuncelleme`yi kurar.
+//
+// Host'un karo iş parçacığı bir `KaroPlani`ye sahiptir ve onu kilitsiz kullanır: yakalanan her kare
+// `kare_isle` ile girer, her gönderim `karo_guncellemesi_yap` ile istenir, izleyicinin her yanıtı bir
+// güncellemeyi onaylar (`guncellemeyi_onayla`) ya da kayıp bildirir
+// (`guncellemeleri_yeniden_isaretle`).
+#pragma once
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "cekirdek/goruntu/karo.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/tel/hata.hpp"
+#include "cekirdek/tel/mesaj.hpp"
+
+namespace kestrova {
+
+// --- İçerik özetleri (kaydırma aramasıyla ortak) ----------------------------------------------
+
+inline constexpr uint64_t ozet_baslangici = 0x243F6A8885A308D3ull;  // π'nin kesirli kısmının ilk 64 biti
+inline constexpr uint64_t ozet_carpani = 0x9E3779B97F4A7C15ull;     // altın oran sabiti
+
+// Bir piksel dizisinin 64 bit özeti.
+inline uint64_t satir_ozeti(std::span<const uint32_t> p) {
+  const std::size_t n = p.size();
+  uint64_t s = uint64_t{n} ^ ozet_baslangici;
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    const uint64_t v = uint64_t{p[i]} | (uint64_t{p[i + 1]} << 32);
+    s = std::rotl((s ^ v) * ozet_carpani, 29);
+  }
+  if (i < n) s = std::rotl((s ^ uint64_t{p[i]}) * ozet_carpani, 29);
+  return s;
+}
+
+// Dört satırın özeti birlikte: zincirler birbirinden bağımsız olduğundan işlemci onları üst üste
+// bindirir; sonuç dört ayrı `satir_ozeti` ile aynıdır.
+inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d,
+                      std::size_t n, uint64_t* cikti) {
+  uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
+  auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    uint64_t v0, v1, v2, v3;
+    std::memcpy(&v0, a + i, 8);
+    std::memcpy(&v1, b + i, 8);
+    std::memcpy(&v2, c + i, 8);
+    std::memcpy(&v3, d + i, 8);
+    s0 = adim(s0, v0);
+    s1 = adim(s1, v1);
+    s2 = adim(s2, v2);
+    s3 = adim(s3, v3);
+  }
+  if (i < n) {
+    s0 = adim(s0, a[i]);
+    s1 = adim(s1, b[i]);
+    s2 = adim(s2, c[i]);
+    s3 = adim(s3, d[i]);
+  }
+  cikti[0] = s0;
+  cikti[1] = s1;
+  cikti[2] = s2;
+  cikti[3] = s3;
+}
+
+// Bir karonun özeti; `pikseller` genislik × yukseklik bir resim.
+uint64_t karo_ozeti(std::span<const uint32_t> pikseller, uint32_t genislik, uint32_t yukseklik,
+                    uint32_t sutun, uint32_t satir);
+
+// Dikdörtgenin değdiği karoların indeksleri, satır satır soldan sağa.
+std::vector<uint32_t> dikdortgen_karolari(uint32_t tuval_genisligi, std::size_t karo_adedi, uint32_t x,
+                                          uint32_t y, uint32_t genislik, uint32_t yukseklik);
+
+// --- Planlayıcı --------------------------------------------------------------------------------
+
+enum class GonderimTuru : uint8_t { Tam = 0, Jpeg70 = 1, Jpeg90 = 2 };
+
+using PlanSaati = std::chrono::steady_clock;
+using PlanZamani = PlanSaati::time_point;
+
+struct KaroDurumu {
+  PlanZamani degisim_zamani{};                 // içerik özetinin son değiştiği an
+  std::optional<PlanZamani> bekleme_zamani;    // gönderilmeyi beklediği an
+  uint64_t ozet = 0;                           // son karedeki özet
+  uint64_t gonderilen_ozet = 0;                // son gönderildiğindeki özet
+  bool kirli = false;                          // izleyicideki kopyası şüpheli
+  GonderimTuru gonderim = GonderimTuru::Tam;
+};
+
+struct GonderilenGuncelleme {
+  std::vector<uint32_t> karolar;  // gönderilen karo indeksleri, gönderim sırasıyla
+  std::vector<Kopya> kopyalar;
+  uint32_t numara = 0;
+  bool onaylandi = false;
+};
+
+// Onay bekleyen güncelleme kuyruğunun sınırı.
+inline constexpr std::size_t gonderilen_kuyruk_siniri = 512;
+// 70 kalitesiyle giden karo bu kadar hareketsiz kalınca 90 ile tazelenir.
+inline constexpr std::chrono::milliseconds tazeleme_gecikmesi{300};
+// Bu kadar karo değişmeden kaydırma aranmaz.
+inline constexpr std::size_t kaydirma_icin_en_az_degisen = 6;
+
+class KaroPlani {
+ public:
+  KaroPlani();
+
+  // Yakalanan kareyi alır.
+  void kare_isle(const Kare& kare, PlanZamani simdi) { kare_isle(kare.veri, kare.genislik, kare.yukseklik, simdi); }
+  // Aynısı ham baytlarla: `bgra` genislik × yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
+  void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
+
+  // `numara` ile gönderilecek bir sonraki güncelleme; gönderilecek bir şey yoksa boş.
+  // Yalnız zstd bağlamı kurulamazsa hata ("zstd kurulamadı").
+  Sonuc<std::optional<KaroGuncelleme>> karo_guncellemesi_yap(uint32_t numara, uint64_t butce, PlanZamani simdi);
+
+  // İzleyici `numara`yı aldı.
+  void guncellemeyi_onayla(uint32_t numara);
+  // `numara` kayboldu: karoları ve ondan sonraki kopyaların hedefleri yeniden gönderilir.
+  void guncellemeleri_yeniden_isaretle(uint32_t numara, PlanZamani simdi);
+
+  // Güncellemenin kendi modelimize uygulanışı (öntanımlı `karolari_uygula`); testler başarısız
+  // bir uygulamayı böyle kurar.
+  using OzUygulayici = Bos (*)(Tuval&, const KaroGuncelleme&);
+  void oz_uygulayici_koy(OzUygulayici u) { oz_uygulayici_ = u ? u : &karolari_uygula; }
+
+  // Kare başına işlerin (dönüştürme, özet, kaydırma araması) en çok kaç iş parçacığında koşacağı;
+  // mantıksal işlemci sayısı ve 4 ile de sınırlıdır.
+  void isci_siniri_koy(unsigned n) { isci_siniri_ = n == 0 ? 1 : n; }
+
+  const Tuval& tuval() const { return tuval_; }
+  std::span<const uint32_t> kare() const { return kare_; }
+  const std::vector<KaroDurumu>& karolar() const { return karolar_; }
+  const std::vector<Kopya>& bekleyen_kopyalar() const { return bekleyen_kopyalar_; }
+  const std::deque<GonderilenGuncelleme>& gonderilenler() const { return gonderilenler_; }
+
+ private:
+  unsigned isci_sayisi() const;
+  void hepsini_kirlet(PlanZamani simdi);
+
+  std::vector<uint32_t> kare_;
+  Tuval tuval_;
+  std::vector<KaroDurumu> karolar_;
+  std::vector<Kopya> bekleyen_kopyalar_;
+  std::deque<GonderilenGuncelleme> gonderilenler_;
+  std::vector<uint32_t> tampon_;
+  // Yeniden kullanılan ara bellekler.
+  std::vector<uint64_t> yeni_ozetler_;
+  std::vector<std::pair<PlanZamani, uint32_t>> degisenler_, tazelenecekler_;
+  KaroSinifi sinif_;
+  unsigned isci_siniri_ = 4;
+  OzUygulayici oz_uygulayici_ = &karolari_uygula;
+};
+
+}  // namespace kestrova

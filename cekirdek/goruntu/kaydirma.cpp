@@ -1,0 +1,230 @@
+#include "cekirdek/goruntu/kaydirma.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "cekirdek/goruntu/karo_plan.hpp"
+#include "cekirdek/tel/isciler.hpp"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::size_t en_az_degisen_satir = 8;  // 7 ya da daha azı aranmaz
+constexpr std::size_t en_cok_esleme = 4;         // daha çok satırda görülen özet oy vermez
+constexpr std::size_t en_az_puan = 8;
+
+}  // namespace
+
+std::vector<SatirOzeti> satir_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t satirlar,
+                                       uint32_t x0, uint32_t x1) {
+  std::vector<SatirOzeti> sonuc(satirlar);
+  const std::size_t n = x1 - x0;
+  auto satir = [&](uint32_t y) { return p.data() + std::size_t{y} * genislik + x0; };
+  uint32_t y = 0;
+  for (; y + 4 <= satirlar; y += 4) {
+    uint64_t o[4];
+    dort_satir_ozeti(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), n, o);
+    for (int i = 0; i < 4; ++i) sonuc[y + i].ozet = o[i];
+  }
+  for (; y < satirlar; ++y) sonuc[y].ozet = satir_ozeti(std::span(satir(y), n));
+  for (y = 0; y < satirlar; ++y) {
+    const uint32_t* s = satir(y);
+    bool duz = true;
+    for (std::size_t i = 1; i < n; ++i) duz &= s[i] == s[0];
+    sonuc[y].duz = duz;
+  }
+  return sonuc;
+}
+
+std::vector<uint32_t> degisen_satirlar(std::span<const SatirOzeti> eski, std::span<const SatirOzeti> yeni) {
+  std::vector<uint32_t> sonuc;
+  const std::size_t n = std::min(eski.size(), yeni.size());
+  for (std::size_t y = 0; y < n; ++y) {
+    if (eski[y].ozet != yeni[y].ozet && !yeni[y].duz) sonuc.push_back(static_cast<uint32_t>(y));
+  }
+  return sonuc;
+}
+
+namespace {
+
+// Bir şeridin eski ve yeni satır özetlerinden kayması.
+std::optional<SeritKaydirmasi> ozetlerden_kaydirma(std::span<const SatirOzeti> eo, std::span<const SatirOzeti> yo) {
+  const uint32_t yukseklik = static_cast<uint32_t>(std::min(eo.size(), yo.size()));
+  const auto degisen = degisen_satirlar(eo, yo);
+  if (degisen.size() < en_az_degisen_satir) return std::nullopt;
+
+  // Eski satırların dizini: özet -> satır sayısı ve ilk dört satır (artan); düz satırlar girmez.
+  // Açık adresli tablo, doğrusal yoklama; en az iki kat boş yer.
+  struct Yuva {
+    uint64_t ozet;
+    uint32_t adet;  // 0: boş
+    uint32_t satirlar[en_cok_esleme];
+  };
+  std::size_t yuva_sayisi = 16;
+  while (yuva_sayisi < 2 * std::size_t{yukseklik}) yuva_sayisi *= 2;
+  thread_local std::vector<Yuva> tablo;
+  tablo.assign(yuva_sayisi, Yuva{0, 0, {}});
+  const std::size_t maske = yuva_sayisi - 1;
+  auto yuva_bul = [&](uint64_t ozet) -> Yuva& {
+    std::size_t i = static_cast<std::size_t>((ozet * 0x9E3779B97F4A7C15ull) >> 40) & maske;
+    while (tablo[i].adet != 0 && tablo[i].ozet != ozet) i = (i + 1) & maske;
+    return tablo[i];
+  };
+  for (uint32_t y = 0; y < yukseklik; ++y) {
+    if (eo[y].duz) continue;
+    Yuva& v = yuva_bul(eo[y].ozet);
+    v.ozet = eo[y].ozet;
+    if (v.adet < en_cok_esleme) v.satirlar[v.adet] = y;
+    ++v.adet;
+  }
+
+  // Oylar: kayma r − y, [−(H−1), H−1] aralığı yukseklik kaydırılarak dizilir.
+  const int64_t H = yukseklik;
+  std::vector<uint32_t> oylar(static_cast<std::size_t>(2 * H), 0);
+  for (uint32_t y : degisen) {
+    const Yuva& v = yuva_bul(yo[y].ozet);
+    if (v.adet < 1 || v.adet > en_cok_esleme) continue;
+    for (uint32_t j = 0; j < v.adet; ++j) ++oylar[static_cast<std::size_t>(int64_t{v.satirlar[j]} - y + H)];
+  }
+  int64_t kazanan = 0;
+  uint32_t en_cok = 0;
+  for (int64_t i = 0; i < 2 * H; ++i) {
+    const int64_t d = i - H;
+    if (d == 0) continue;
+    const uint32_t o = oylar[static_cast<std::size_t>(i)];
+    if (o == 0) continue;
+    if (o > en_cok || (o == en_cok && std::llabs(d) > std::llabs(kazanan))) {
+      en_cok = o;
+      kazanan = d;
+    }
+  }
+  if (kazanan == 0 || en_cok < std::max<std::size_t>(en_az_puan, degisen.size() / 4)) return std::nullopt;
+
+  // Bu kaymayla eşleşen ardışık satır dizileri; en yüksek puanlı (eşitlikte ilk) kazanır.
+  const int64_t d = kazanan;
+  bool acik = false, bulundu = false;
+  uint32_t bas = 0, en_iyi_bas = 0, en_iyi_son = 0;
+  std::size_t puan = 0, en_iyi_puan = 0;
+  for (int64_t y = 0; y <= H; ++y) {
+    const bool eslesir = y < H && y + d >= 0 && y + d < H &&
+                         eo[static_cast<std::size_t>(y + d)].ozet == yo[static_cast<std::size_t>(y)].ozet;
+    if (eslesir) {
+      if (!acik) {
+        acik = true;
+        bas = static_cast<uint32_t>(y);
+        puan = 0;
+      }
+      if (eo[static_cast<std::size_t>(y)].ozet != eo[static_cast<std::size_t>(y + d)].ozet &&
+          !yo[static_cast<std::size_t>(y)].duz) {
+        ++puan;
+      }
+    } else if (acik) {
+      acik = false;
+      if (puan >= en_az_puan && puan > en_iyi_puan) {
+        bulundu = true;
+        en_iyi_puan = puan;
+        en_iyi_bas = bas;
+        en_iyi_son = static_cast<uint32_t>(y);
+      }
+    }
+  }
+  if (!bulundu) return std::nullopt;
+  return SeritKaydirmasi{d, en_iyi_bas, en_iyi_son};
+}
+
+// Bütün şeritlerin satır özetleri, satır satır (bellek sırasıyla) hesaplanır: `cikti[s * H + y]`.
+// Satırlar işçilere bantlar halinde dağılır.
+void serit_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t yukseklik, unsigned isci,
+                    std::vector<SatirOzeti>& cikti) {
+  const std::size_t serit_sayisi = (genislik + 63) / 64;
+  const std::size_t tam = genislik / 64;  // 64 piksellik şeritler
+  cikti.resize(serit_sayisi * yukseklik);
+  const std::size_t bant = std::max<std::size_t>(1, (yukseklik + isci - 1) / isci);
+  const std::size_t parca_sayisi = (yukseklik + bant - 1) / bant;
+  paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
+    const std::size_t son = std::min<std::size_t>(yukseklik, (parca + 1) * bant);
+    for (std::size_t y = parca * bant; y < son; ++y) {
+      const uint32_t* satir = p.data() + y * genislik;
+      std::size_t s = 0;
+      for (; s + 4 <= tam; s += 4) {
+        uint64_t o[4];
+        const uint32_t* b = satir + s * 64;
+        dort_satir_ozeti(b, b + 64, b + 128, b + 192, 64, o);
+        for (std::size_t i = 0; i < 4; ++i) cikti[(s + i) * yukseklik + y].ozet = o[i];
+      }
+      for (; s < serit_sayisi; ++s) {
+        const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik, x0 + 64);
+        cikti[s * yukseklik + y].ozet = satir_ozeti(std::span(satir + x0, x1 - x0));
+      }
+      for (s = 0; s < serit_sayisi; ++s) {
+        const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik, x0 + 64);
+        bool duz = true;
+        for (std::size_t i = x0 + 1; i < x1; ++i) duz &= satir[i] == satir[x0];
+        cikti[s * yukseklik + y].duz = duz;
+      }
+    }
+  });
+}
+
+}  // namespace
+
+std::optional<SeritKaydirmasi> serit_kaydirmasi_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni,
+                                                    uint32_t genislik, uint32_t yukseklik, uint32_t x0, uint32_t x1) {
+  if (x0 >= x1 || x1 > genislik || yukseklik == 0) return std::nullopt;
+  const std::size_t piksel = std::size_t{genislik} * yukseklik;
+  if (eski.size() < piksel || yeni.size() < piksel) return std::nullopt;
+  return ozetlerden_kaydirma(satir_ozetleri(eski, genislik, yukseklik, x0, x1),
+                             satir_ozetleri(yeni, genislik, yukseklik, x0, x1));
+}
+
+
+std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni, uint32_t genislik,
+                                uint32_t yukseklik, unsigned isci_siniri) {
+  std::vector<Kopya> sonuc;
+  if (genislik == 0 || yukseklik == 0) return sonuc;
+  const std::size_t serit_sayisi = (genislik + 63) / 64;
+  std::vector<std::optional<SeritKaydirmasi>> bulunan(serit_sayisi);
+  const unsigned isci = std::max(1u, std::min({isci_siniri, mantiksal_islemci_sayisi(), 4u}));
+  const std::size_t parca = std::max<std::size_t>(1, (serit_sayisi + isci - 1) / isci);
+  const std::size_t parca_sayisi = (serit_sayisi + parca - 1) / parca;
+  const std::size_t piksel = std::size_t{genislik} * yukseklik;
+  if (eski.size() < piksel || yeni.size() < piksel) return sonuc;
+  std::vector<SatirOzeti> eo, yo;
+  serit_ozetleri(eski, genislik, yukseklik, isci, eo);
+  serit_ozetleri(yeni, genislik, yukseklik, isci, yo);
+  paralel_calistir(isci, parca_sayisi, [&](std::size_t p) {
+    const std::size_t son = std::min(serit_sayisi, (p + 1) * parca);
+    for (std::size_t s = p * parca; s < son; ++s) {
+      bulunan[s] = ozetlerden_kaydirma(std::span(eo).subspan(s * yukseklik, yukseklik),
+                                      std::span(yo).subspan(s * yukseklik, yukseklik));
+    }
+  });
+
+  for (std::size_t s = 0; s < serit_sayisi; ++s) {
+    if (!bulunan[s]) continue;
+    const SeritKaydirmasi& k = *bulunan[s];
+    const uint32_t x0 = static_cast<uint32_t>(s * 64);
+    const uint32_t x1 = std::min(genislik, x0 + 64);
+    Kopya yeni_kopya{};
+    yeni_kopya.kaynak_x = x0;
+    yeni_kopya.kaynak_y = static_cast<uint32_t>(int64_t{k.ilk_satir} + k.kayma);
+    yeni_kopya.genislik = x1 - x0;
+    yeni_kopya.yukseklik = k.son_satir - k.ilk_satir;
+    yeni_kopya.hedef_x = x0;
+    yeni_kopya.hedef_y = k.ilk_satir;
+    if (!sonuc.empty()) {
+      Kopya& onceki = sonuc.back();
+      if (onceki.kaynak_x + onceki.genislik == x0 && onceki.kaynak_y == yeni_kopya.kaynak_y &&
+          onceki.yukseklik == yeni_kopya.yukseklik && onceki.hedef_y == yeni_kopya.hedef_y) {
+        onceki.genislik += yeni_kopya.genislik;
+        continue;
+      }
+    }
+    sonuc.push_back(yeni_kopya);
+  }
+  return sonuc;
+}
+
+}  // namespace kestrova

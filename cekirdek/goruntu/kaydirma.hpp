@@ -1,0 +1,43 @@
+// Kaydırma algılama: izleyicinin resmiyle yeni kare arasında dikey kaymaları bulup `Kopya`
+// dikdörtgenlerine çevirir. Arama 64 piksellik sütun şeritlerinde yürür; yan yana aynı kaymayı
+// gösteren şeritler tek dikdörtgende birleşir.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "cekirdek/tel/mesaj.hpp"
+
+namespace kestrova {
+
+struct SatirOzeti {
+  uint64_t ozet = 0;
+  bool duz = false;  // satır parçasının her pikseli ilk pikseline eşit
+};
+
+struct SeritKaydirmasi {
+  int64_t kayma = 0;       // yeni satır y, eski satır y + kayma'yı gösterir
+  uint32_t ilk_satir = 0;  // kayan parçanın ilk yeni satırı
+  uint32_t son_satir = 0;  // parçadan hemen sonraki yeni satır
+  bool operator==(const SeritKaydirmasi&) const = default;
+};
+
+// Eski ve yeni resimler (aynı genislik × yukseklik) arasında bulunan kopyalar, soldan sağa.
+// Şeritler en çok `isci_siniri` (ayrıca mantıksal işlemci sayısı ve 4) iş parçacığına paylaşılır.
+std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni,
+                                uint32_t genislik, uint32_t yukseklik, unsigned isci_siniri = 4);
+
+// [x0, x1) şeridinin kayması.
+std::optional<SeritKaydirmasi> serit_kaydirmasi_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni,
+                                                    uint32_t genislik, uint32_t yukseklik, uint32_t x0, uint32_t x1);
+
+// Her satırın [x0, x1) parçasının özeti.
+std::vector<SatirOzeti> satir_ozetleri(std::span<const uint32_t> pikseller, uint32_t genislik, uint32_t satirlar,
+                                       uint32_t x0, uint32_t x1);
+
+// Özeti değişen ve yenisi düz olmayan satırlar, artan sırada.
+std::vector<uint32_t> degisen_satirlar(std::span<const SatirOzeti> eski, std::span<const SatirOzeti> yeni);
+
+}  // namespace kestrova

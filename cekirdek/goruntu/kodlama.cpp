@@ -1,0 +1,415 @@
+#include "cekirdek/goruntu/kodlama.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <wels/codec_api.h>
+
+#include "cekirdek/goruntu/olcekleme.hpp"
+
+namespace kestrova {
+
+namespace {
+
+using Saat = std::chrono::steady_clock;
+
+// Bit/sn, doygun çarpım ve üst sınırla.
+int bit_hizi(std::uint32_t kbit) {
+  const std::uint64_t b = std::min<std::uint64_t>(std::uint64_t(kbit) * 1000, 0xFFFFFFFFull);
+  return static_cast<int>(std::min<std::uint64_t>(b, kEnBuyukBitHizi));
+}
+
+// Açık bir OpenH264 kodlayıcısı.
+struct YazilimKodlayici {
+  ISVCEncoder* e = nullptr;
+  SEncParamExt param{};
+  std::uint32_t genislik = 0;  // çift sayıya doldurulmuş kodlama boyutu
+  std::uint32_t yukseklik = 0;
+
+  YazilimKodlayici() = default;
+  YazilimKodlayici(const YazilimKodlayici&) = delete;
+  YazilimKodlayici& operator=(const YazilimKodlayici&) = delete;
+  ~YazilimKodlayici() {
+    if (e) {
+      e->Uninitialize();
+      WelsDestroySVCEncoder(e);
+    }
+  }
+};
+
+void boyut_ayarla(SEncParamExt& p, std::uint32_t w, std::uint32_t h) {
+  p.iPicWidth = static_cast<int>(w);
+  p.iPicHeight = static_cast<int>(h);
+  p.sSpatialLayers[0].iVideoWidth = static_cast<int>(w);
+  p.sSpatialLayers[0].iVideoHeight = static_cast<int>(h);
+}
+
+Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint32_t h,
+                                                     std::uint32_t kbit, std::uint8_t r) {
+  auto y = std::make_unique<YazilimKodlayici>();
+  if (WelsCreateSVCEncoder(&y->e) != 0 || !y->e) {
+    y->e = nullptr;
+    return Hata("OpenH264 kodlayıcısı oluşturulamadı");
+  }
+  int iz = WELS_LOG_QUIET;
+  y->e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
+  SEncParamExt& p = y->param;
+  y->e->GetDefaultParams(&p);
+  const int b = bit_hizi(kbit);
+  const float fps = static_cast<float>(std::max<std::uint8_t>(r, 1));
+  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  p.iTargetBitrate = b;
+  p.iRCMode = RC_BITRATE_MODE;
+  p.fMaxFrameRate = fps;
+  p.iTemporalLayerNum = 1;
+  p.iSpatialLayerNum = 1;
+  boyut_ayarla(p, w, h);
+  SSpatialLayerConfig& k = p.sSpatialLayers[0];
+  k.fFrameRate = fps;
+  k.iSpatialBitrate = b;
+  k.iMaxSpatialBitrate = b;
+  k.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
+  k.sSliceArgument.uiSliceNum = 1;
+  p.iComplexityMode = MEDIUM_COMPLEXITY;
+  p.uiIntraPeriod = 0;
+  p.eSpsPpsIdStrategy = CONSTANT_ID;
+  p.bEnableFrameSkip = true;
+  p.iMinQp = 0;
+  p.iMaxQp = 51;
+  p.bEnableLongTermReference = false;
+  p.iLtrMarkPeriod = 30;
+  p.iMultipleThreadIdc = 0;
+  p.iLoopFilterDisableIdc = 0;
+  p.bEnableDenoise = false;
+  p.bEnableBackgroundDetection = false;
+  p.bEnableAdaptiveQuant = false;
+  p.bEnableSceneChangeDetect = true;
+  if (const int rv = y->e->InitializeExt(&p); rv != 0) {
+    return Hata(fmt::format("OpenH264 kodlayıcısı {}×{} için kurulamadı (kod {})", w, h, rv));
+  }
+  y->e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
+  int bicim = videoFormatI420;
+  y->e->SetOption(ENCODER_OPTION_DATAFORMAT, &bicim);
+  y->genislik = w;
+  y->yukseklik = h;
+  return y;
+}
+
+// Yazılım kodlayıcısının alamayacağı kadar büyük bir kareyi sığacak boyuta küçültür.
+std::optional<Kare> sigdir(const Kare& kare) {
+  const std::uint32_t w = kare.genislik, h = kare.yukseklik;
+  const bool yatay_sigar = w <= kYazilimEnBuyukGenislik && h <= kYazilimEnBuyukYukseklik;
+  const bool dik_sigar = w <= kYazilimEnBuyukYukseklik && h <= kYazilimEnBuyukGenislik;
+  if (yatay_sigar || dik_sigar) return std::nullopt;
+  const double gw = w >= h ? kYazilimEnBuyukGenislik : kYazilimEnBuyukYukseklik;
+  const double gh = w >= h ? kYazilimEnBuyukYukseklik : kYazilimEnBuyukGenislik;
+  const double f = std::min(gw / w, gh / h);
+  const auto W = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(w * f) & ~1u);
+  const auto H = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(h * f) & ~1u);
+  const auto olcekli = olcekle(bgra_pikselleri(kare.veri), w, h, W, H);
+  Kare k;
+  k.genislik = W;
+  k.yukseklik = H;
+  k.veri.resize(olcekli.size() * 4);
+  for (std::size_t i = 0; i < olcekli.size(); ++i) {
+    const std::uint32_t p = olcekli[i] | 0xFF000000u;
+    std::memcpy(&k.veri[i * 4], &p, 4);  // küçük endian: B, G, R, A
+  }
+  return k;
+}
+
+}  // namespace
+
+struct Kodlayici::Ic {
+  std::unique_ptr<DonanimKodlayici> donanim;
+  bool donanim_serbest = true;
+  DonanimAcici acici;
+  SatirYazici satir;
+  std::unique_ptr<YazilimKodlayici> yazilim;
+  std::uint32_t yazilim_bit_hizi = 0;
+  std::uint8_t yazilim_kare_hizi = 0;
+  std::optional<Saat::time_point> yazilim_kurulus;
+  I420Resim i420;
+  std::vector<std::uint8_t> cikti;
+
+  void yaz(const std::string& s) const { satir_yaz(satir, s); }
+};
+
+Kodlayici::Kodlayici(bool donanim_serbest, DonanimAcici acici, SatirYazici satir)
+    : ic_(std::make_unique<Ic>()) {
+  ic_->donanim_serbest = donanim_serbest;
+  ic_->acici = std::move(acici);
+  ic_->satir = std::move(satir);
+}
+Kodlayici::~Kodlayici() = default;
+Kodlayici::Kodlayici(Kodlayici&&) noexcept = default;
+Kodlayici& Kodlayici::operator=(Kodlayici&&) noexcept = default;
+
+bool donanim_yasak_mi(const char* d) { return d && std::strcmp(d, "yazilim") == 0; }
+
+Kodlayici kodlayici_kur() { return Kodlayici(!donanim_yasak_mi(std::getenv("KESTROVA_KODLAYICI"))); }
+
+std::string kodlayici_adi(const Kodlayici& k) {
+  if (k.ic_ && k.ic_->donanim) return k.ic_->donanim->ad();
+  return "OpenH264";
+}
+
+namespace {
+
+Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::uint32_t kbit,
+                                     std::uint8_t r, bool a) {
+  const std::optional<Kare> kucuk = sigdir(gelen);
+  const Kare& kare = kucuk ? *kucuk : gelen;
+  // Tek sayılı kenarlar bir sonraki çift sayıya doldurulur.
+  const std::uint32_t W = (kare.genislik + 1) & ~1u, H = (kare.yukseklik + 1) & ~1u;
+
+  // 1. Canlı güncelleme: en büyük hız hedeften önce yükseltilir, sonra düşürülür.
+  if (s.yazilim && (r != s.yazilim_kare_hizi || kbit != s.yazilim_bit_hizi)) {
+    ISVCEncoder* e = s.yazilim->e;
+    SBitrateInfo bi{};
+    bi.iLayer = SPATIAL_LAYER_0;
+    bi.iBitrate = bit_hizi(kbit);
+    bool tamam;
+    if (kbit > s.yazilim_bit_hizi) {
+      tamam = e->SetOption(ENCODER_OPTION_MAX_BITRATE, &bi) == 0 &&
+              e->SetOption(ENCODER_OPTION_BITRATE, &bi) == 0;
+    } else {
+      tamam = e->SetOption(ENCODER_OPTION_BITRATE, &bi) == 0 &&
+              e->SetOption(ENCODER_OPTION_MAX_BITRATE, &bi) == 0;
+    }
+    float fps = static_cast<float>(std::max<std::uint8_t>(r, 1));
+    tamam = tamam && e->SetOption(ENCODER_OPTION_FRAME_RATE, &fps) == 0;
+    if (tamam) {
+      s.yazilim_bit_hizi = kbit;
+      s.yazilim_kare_hizi = r;
+    }
+  }
+
+  // 2. Yeniden kurma kararı.
+  const auto simdi = Saat::now();
+  bool kur = !s.yazilim;
+  if (!kur) {
+    const float fark = std::fabs(static_cast<float>(kbit) - static_cast<float>(s.yazilim_bit_hizi)) /
+                       static_cast<float>(std::max<std::uint32_t>(s.yazilim_bit_hizi, 1));
+    kur = (fark > 0.5f || r != s.yazilim_kare_hizi) &&
+          (!s.yazilim_kurulus || simdi - *s.yazilim_kurulus > std::chrono::seconds(5));
+  }
+  if (kur) {
+    auto y = yazilim_kur(W, H, kbit, r);
+    if (!y) return std::move(y).hata();
+    s.yazilim = std::move(*y);
+    s.yazilim_bit_hizi = kbit;
+    s.yazilim_kare_hizi = r;
+    s.yazilim_kurulus = simdi;
+  }
+  ISVCEncoder* e = s.yazilim->e;
+  if (!kur && a) e->ForceIntraFrame(true);
+
+  // Boyut değiştiyse çalışan kodlayıcıya yeni boyut verilir ve bir IDR zorlanır.
+  if (W != s.yazilim->genislik || H != s.yazilim->yukseklik) {
+    SEncParamExt p = s.yazilim->param;
+    boyut_ayarla(p, W, H);
+    if (e->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &p) == 0) {
+      s.yazilim->param = p;
+      s.yazilim->genislik = W;
+      s.yazilim->yukseklik = H;
+      e->ForceIntraFrame(true);
+    } else {
+      // Kodlayıcı yeni boyutu almadıysa yenisini kur.
+      auto y = yazilim_kur(W, H, kbit, r);
+      if (!y) return std::move(y).hata();
+      s.yazilim = std::move(*y);
+      s.yazilim_bit_hizi = kbit;
+      s.yazilim_kare_hizi = r;
+      s.yazilim_kurulus = simdi;
+      e = s.yazilim->e;
+    }
+  }
+
+  bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
+  SSourcePicture resim{};
+  resim.iColorFormat = videoFormatI420;
+  resim.iPicWidth = static_cast<int>(W);
+  resim.iPicHeight = static_cast<int>(H);
+  resim.iStride[0] = static_cast<int>(W);
+  resim.iStride[1] = resim.iStride[2] = static_cast<int>(W / 2);
+  resim.pData[0] = s.i420.y.data();
+  resim.pData[1] = s.i420.u.data();
+  resim.pData[2] = s.i420.v.data();
+  resim.uiTimeStamp = 0;
+  SFrameBSInfo bilgi{};
+  if (const int rv = e->EncodeFrame(&resim, &bilgi); rv != 0) {
+    return Hata(fmt::format("OpenH264 kareyi kodlayamadı (kod {})", rv));
+  }
+  KodlanmisKare sonuc;
+  sonuc.genislik = kare.genislik;
+  sonuc.yukseklik = kare.yukseklik;
+  if (bilgi.eFrameType != videoFrameTypeSkip) {
+    for (int l = 0; l < bilgi.iLayerNum; ++l) {
+      const SLayerBSInfo& katman = bilgi.sLayerInfo[l];
+      std::size_t boy = 0;
+      for (int n = 0; n < katman.iNalCount; ++n) boy += static_cast<std::size_t>(katman.pNalLengthInByte[n]);
+      sonuc.veri.insert(sonuc.veri.end(), katman.pBsBuf, katman.pBsBuf + boy);
+    }
+  }
+  // Anahtar bayrağı baytlardan: atlanan bir kare anahtar sayılmaz, boyut değişikliğinin IDR'si
+  // sayılır.
+  sonuc.anahtar = idr_var_mi(sonuc.veri);
+  return sonuc;
+}
+
+}  // namespace
+
+Sonuc<KodlanmisKare> kare_kodla(Kodlayici& k, const Kare& kare, std::uint32_t kbit,
+                                std::uint8_t kare_hizi, bool anahtar_iste) {
+  Kodlayici::Ic& s = *k.ic_;
+  const std::uint64_t W = kare.genislik, H = kare.yukseklik;
+  if (W == 0 || H == 0 || kare.veri.size() != W * H * 4) {
+    return Hata(fmt::format("kare boyutu tutarsız ({}×{}, {} bayt)", W, H, kare.veri.size()));
+  }
+  if (s.donanim_serbest) {
+    bool anahtar = anahtar_iste;
+    if (!s.donanim || s.donanim->genislik() != W || s.donanim->yukseklik() != H) {
+      s.donanim.reset();
+      auto d = s.acici ? s.acici(kare.genislik, kare.yukseklik, kbit, kare_hizi)
+                       : Sonuc<std::unique_ptr<DonanimKodlayici>>(Hata("donanım kodlayıcısı yok"));
+      if (!d) {
+        s.yaz("Donanım kodlayıcısı açılamadı, OpenH264 kullanılıyor: " + d.hata().zincir());
+        s.donanim_serbest = false;
+      } else {
+        s.donanim = std::move(*d);
+        s.yaz(fmt::format("Donanım kodlayıcısı: {}", s.donanim->ad()));
+        anahtar = true;
+      }
+    }
+    if (s.donanim) {
+      auto b = s.donanim->kare_kodla(kare, kbit, anahtar);
+      if (b) {
+        KodlanmisKare sonuc;
+        sonuc.veri = std::move(*b);
+        sonuc.anahtar = idr_var_mi(sonuc.veri);
+        sonuc.genislik = kare.genislik;
+        sonuc.yukseklik = kare.yukseklik;
+        return sonuc;
+      }
+      s.yaz("Donanım kodlayıcısı hata verdi, OpenH264'e geçiliyor: " + b.hata().zincir());
+      s.donanim.reset();
+      s.donanim_serbest = false;
+    }
+  }
+  return yazilimla_kodla(s, kare, kbit, kare_hizi, anahtar_iste);
+}
+
+bool idr_var_mi(std::span<const std::uint8_t> b) {
+  const std::size_t n = b.size();
+  if (n < 4) return false;
+  for (std::size_t i = 0; i + 4 <= n; ++i) {
+    std::size_t baslik;
+    if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
+      baslik = 3;
+    } else if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 0 && b[i + 3] == 1) {
+      baslik = 4;
+    } else {
+      continue;
+    }
+    if (i + baslik < n && (b[i + baslik] & 0x1F) == 5) return true;
+  }
+  return false;
+}
+
+// ---- Çözücü ----
+
+struct H264Cozucu::Ic {
+  ISVCDecoder* d = nullptr;
+  std::vector<std::uint8_t> rgb_tampon;
+  ~Ic() {
+    if (d) {
+      d->Uninitialize();
+      WelsDestroyDecoder(d);
+    }
+  }
+};
+
+H264Cozucu::H264Cozucu() : ic_(std::make_unique<Ic>()) {}
+H264Cozucu::~H264Cozucu() = default;
+H264Cozucu::H264Cozucu(H264Cozucu&&) noexcept = default;
+H264Cozucu& H264Cozucu::operator=(H264Cozucu&&) noexcept = default;
+
+Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur() {
+  auto c = std::make_unique<H264Cozucu>();
+  if (WelsCreateDecoder(&c->ic_->d) != 0 || !c->ic_->d) {
+    c->ic_->d = nullptr;
+    return Hata("H.264 çözücüsü oluşturulamadı");
+  }
+  ISVCDecoder* d = c->ic_->d;
+  int iz = WELS_LOG_QUIET;
+  d->SetOption(DECODER_OPTION_TRACE_LEVEL, &iz);
+  SDecodingParam p{};
+  p.sVideoProperty.eVideoBsType = VIDEO_BITSTREAM_AVC;
+  if (const long rv = d->Initialize(&p); rv != 0) {
+    return Hata(fmt::format("H.264 çözücüsü kurulamadı (kod {})", rv));
+  }
+  d->SetOption(DECODER_OPTION_TRACE_LEVEL, &iz);
+  int gizleme = 0;
+  d->SetOption(DECODER_OPTION_ERROR_CON_IDC, &gizleme);
+  return c;
+}
+
+Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
+  if (baytlar.empty()) return std::optional<CozulmusResim>();
+  if (baytlar.size() > static_cast<std::size_t>(INT_MAX)) return Hata("H.264 kare çok büyük");
+  ISVCDecoder* d = c.ic_->d;
+  unsigned char* duzlem[3] = {nullptr, nullptr, nullptr};
+  SBufferInfo bilgi{};
+  const DECODING_STATE durum =
+      d->DecodeFrameNoDelay(baytlar.data(), static_cast<int>(baytlar.size()), duzlem, &bilgi);
+  if (durum != dsErrorFree) {
+    return Hata(fmt::format("H.264 çözülemedi (durum {:#x})", static_cast<unsigned>(durum)));
+  }
+  if (bilgi.iBufferStatus != 1) {
+    int kalan = 0;
+    d->GetOption(DECODER_OPTION_NUM_OF_FRAMES_REMAINING_IN_BUFFER, &kalan);
+    if (kalan <= 0) return std::optional<CozulmusResim>();
+    duzlem[0] = duzlem[1] = duzlem[2] = nullptr;
+    bilgi = SBufferInfo{};
+    d->FlushFrame(duzlem, &bilgi);
+    if (bilgi.iBufferStatus != 1) return Hata("H.264 çözücüsü beklenen resmi vermedi");
+  }
+  const auto& sb = bilgi.UsrData.sSystemBuffer;
+  if (sb.iWidth <= 0 || sb.iHeight <= 0 || !duzlem[0] || !duzlem[1] || !duzlem[2] ||
+      sb.iStride[0] < sb.iWidth || sb.iStride[1] < (sb.iWidth + 1) / 2) {
+    return Hata("H.264 çözücüsü geçersiz bir resim verdi");
+  }
+  const auto w = static_cast<std::uint32_t>(sb.iWidth), h = static_cast<std::uint32_t>(sb.iHeight);
+  if (w > kCozucuEnBuyukGenislik || h > kCozucuEnBuyukYukseklik) {
+    return Hata(fmt::format("çözülen resim çok büyük ({}×{})", w, h));
+  }
+  yuv_rgb_cevir(duzlem[0], static_cast<std::size_t>(sb.iStride[0]), duzlem[1], duzlem[2],
+                static_cast<std::size_t>(sb.iStride[1]), w, h, c.ic_->rgb_tampon);
+  CozulmusResim r;
+  r.pikseller = rgb_pikselleri(c.ic_->rgb_tampon);
+  r.genislik = w;
+  r.yukseklik = h;
+  return std::optional<CozulmusResim>(std::move(r));
+}
+
+void resmi_kirp(CozulmusResim& r, std::uint32_t w, std::uint32_t h) {
+  if (w == 0 || h == 0 || (w >= r.genislik && h >= r.yukseklik)) return;
+  w = std::min(w, r.genislik);
+  h = std::min(h, r.yukseklik);
+  if (w != r.genislik) {
+    for (std::size_t y = 1; y < h; ++y) {
+      std::copy_n(r.pikseller.begin() + y * r.genislik, w, r.pikseller.begin() + y * w);
+    }
+  }
+  r.pikseller.resize(std::size_t(w) * h);
+  r.genislik = w;
+  r.yukseklik = h;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,115 @@
+// H.264 kodlayıcı tutucusu, çözücü ve bit akışı yardımcıları.
+//
+// `Kodlayici` yakalanan kareleri H.264 erişim birimlerine çevirir: önce donanım kodlayıcısını
+// (mf.hpp) dener, açılamaz ya da hata verirse o tutucu için kalıcı olarak OpenH264'e geçer.
+// `KESTROVA_KODLAYICI=yazilim` donanım kodlayıcısını baştan yasaklar. `H264Cozucu` görüntüleyicide
+// erişim birimlerini piksellere çevirir.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cekirdek/goruntu/mf.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/tel/hata.hpp"
+
+namespace kestrova {
+
+// Yazılım kodlayıcısının en büyük resmi (yatay; dik tutulan ekranlarda 2160 × 3840).
+inline constexpr std::uint32_t kYazilimEnBuyukGenislik = 3840;
+inline constexpr std::uint32_t kYazilimEnBuyukYukseklik = 2160;
+// Bit hızı üst sınırı (bit/sn), kuruluşta da canlı değişiklikte de.
+inline constexpr std::uint32_t kEnBuyukBitHizi = 40000000;
+
+// Bir kodlamanın sonucu.
+struct KodlanmisKare {
+  // Annex-B erişim birimi; kodlayıcı bu kareyi atladıysa boş.
+  std::vector<std::uint8_t> veri;
+  // Erişim birimi bir anahtar (IDR) resim taşıyor.
+  bool anahtar = false;
+  // Kodlanan resmin asıl boyutu. Yazılım yolunda tek sayılı kenarlar çifte doldurulur (son sütun
+  // ya da satır tekrarlanır) ve çok büyük ekranlar önce küçültülür; görüntüleyici çözdüğü resmi
+  // bu boyuta kırpar (`resmi_kirp`).
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+};
+
+class Kodlayici {
+ public:
+  // `donanim_serbest` yanlışsa donanım kodlayıcısı hiç denenmez.
+  explicit Kodlayici(bool donanim_serbest, DonanimAcici acici = mf_kodlayici_ac,
+                     SatirYazici satir = {});
+  ~Kodlayici();
+  Kodlayici(Kodlayici&&) noexcept;
+  Kodlayici& operator=(Kodlayici&&) noexcept;
+  Kodlayici(const Kodlayici&) = delete;
+  Kodlayici& operator=(const Kodlayici&) = delete;
+
+  struct Ic;  // kodlama.cpp'de
+
+ private:
+  friend std::string kodlayici_adi(const Kodlayici&);
+  friend Sonuc<KodlanmisKare> kare_kodla(Kodlayici&, const Kare&, std::uint32_t, std::uint8_t,
+                                         bool);
+  std::unique_ptr<Ic> ic_;
+};
+
+// Ortamı okuyup yeni bir tutucu kurar; henüz hiçbir kodlayıcı açılmaz.
+Kodlayici kodlayici_kur();
+// `KESTROVA_KODLAYICI` değeri donanımı yasaklıyor mu (tam olarak "yazilim").
+bool donanim_yasak_mi(const char* ortam_degeri);
+
+// Açık donanım kodlayıcısının adı, yoksa "OpenH264".
+std::string kodlayici_adi(const Kodlayici& k);
+
+// Bir kareyi kodlar: bit hızı kbit/sn, kare hızı kare/sn, `anahtar_iste` bir anahtar resim ister.
+// Donanım sorunları çağırana ulaşmaz (yazılıma geçilir, standart hataya bir satır yazılır);
+// yazılım kodlayıcısının hataları döner.
+Sonuc<KodlanmisKare> kare_kodla(Kodlayici& k, const Kare& kare, std::uint32_t kbit,
+                                std::uint8_t kare_hizi, bool anahtar_iste);
+
+// Erişim biriminde bir IDR dilimi (NAL türü 5) var mı.
+bool idr_var_mi(std::span<const std::uint8_t> baytlar);
+
+// Çözülen bir resim: 0x00RRGGBB pikseller, satırlar dolgusuz.
+struct CozulmusResim {
+  std::vector<std::uint32_t> pikseller;
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+};
+
+// Çözücünün kabul ettiği en büyük resim (görüntüleyici tuvalinin sınırları).
+inline constexpr std::uint32_t kCozucuEnBuyukGenislik = 7680;
+inline constexpr std::uint32_t kCozucuEnBuyukYukseklik = 4320;
+
+class H264Cozucu {
+ public:
+  H264Cozucu();
+  ~H264Cozucu();
+  H264Cozucu(H264Cozucu&&) noexcept;
+  H264Cozucu& operator=(H264Cozucu&&) noexcept;
+  H264Cozucu(const H264Cozucu&) = delete;
+  H264Cozucu& operator=(const H264Cozucu&) = delete;
+
+  struct Ic;
+
+ private:
+  friend Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
+  friend Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu&, std::span<const std::uint8_t>);
+  std::unique_ptr<Ic> ic_;
+};
+
+Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
+// Bir erişim birimini çözer: hata, ya da henüz resim yok (boş), ya da bir resim.
+Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar);
+
+// Resmi sol üst köşesinden genislik × yukseklik'e kırpar (daha küçük değilse dokunmaz).
+void resmi_kirp(CozulmusResim& resim, std::uint32_t genislik, std::uint32_t yukseklik);
+
+}  // namespace kestrova

@@ -1,0 +1,83 @@
+// Görüntü ölçekleme ve piksel dönüşümleri.
+//
+// `olcekle` 32 bitlik piksellerden oluşan bir resmi ayrılabilir bir süzgeçle yeniden boyutlar
+// (küçültürken alan ortalaması, büyütürken doğrusal ara değer), sabit noktalı aritmetikle ve
+// satırları işçilere bölerek. Dönüşümler yakalanan BGRA kareleri kodlayıcıların aldığı YUV
+// düzenlerine (NV12, I420), çözülen YUV'yi de görüntüleyicinin piksellerine çevirir.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "cekirdek/goruntu/yakalama.hpp"
+
+namespace kestrova {
+
+// Bir eksende bir çıktı örneğinin süzgeç katsayıları: ilk kaynak örneğinin dizini ve 14 kesir
+// bitli sabit noktalı ağırlıklar (16384 = 1,0). Boş olmayan bir listenin toplamı tam 16384'tür.
+struct AgirlikSatiri {
+  std::size_t baslangic = 0;
+  std::vector<std::uint32_t> agirliklar;
+
+  bool operator==(const AgirlikSatiri&) const = default;
+};
+
+// Bir eksenin ağırlık tablosu: `oran` = kaynak boyu / hedef boyu; çıktı konumları 0 … hedef−1.
+std::vector<AgirlikSatiri> agirliklari_hesapla(double oran, std::size_t kaynak_boyu,
+                                               std::size_t hedef_boyu);
+
+// Ölçekleme işçilerinin sayısı: mantıksal işlemci sayısı, en az 1, en çok 8.
+unsigned olcekleme_isci_sayisi();
+// Piksel dönüşümü işçilerinin sayısı: mantıksal işlemci sayısı, en az 1, en çok 4.
+unsigned donusum_isci_sayisi();
+
+// Pikselleri w × h'den W × H'ye ölçekler. Üç düşük bayt ayrı ayrı kanal sayılır; üst bayt
+// sonuçta 0'dır. Boyutlardan biri 0 ise ya da kaynak w × h pikselden kısaysa W × H sıfır döner.
+std::vector<std::uint32_t> olcekle(std::span<const std::uint32_t> kaynak, std::uint32_t w,
+                                   std::uint32_t h, std::uint32_t W, std::uint32_t H);
+// Aynısı, işçi sayısı verilerek (ölçümler için).
+std::vector<std::uint32_t> olcekle(std::span<const std::uint32_t> kaynak, std::uint32_t w,
+                                   std::uint32_t h, std::uint32_t W, std::uint32_t H,
+                                   unsigned isci_sayisi);
+
+// Kareyi `carpan` ile küçültür: her kenar (kenar × carpan) aşağı yuvarlanır, en az 16 yapılır ve
+// çift sayıya indirilir. Aynı boyut çıkarsa kopyası döner; yoksa pikseller opaktır (alfa 255).
+Kare kareyi_olcekle(const Kare& kare, float carpan);
+
+// Bayt dizilerinden piksellere ve geri. Eksik kalan son grup yok sayılır.
+std::vector<std::uint32_t> bgra_pikselleri(std::span<const std::uint8_t> baytlar);
+std::vector<std::uint32_t> rgb_pikselleri(std::span<const std::uint8_t> baytlar);
+// BGRA baytlarını 0x00RRGGBB piksellerine yazar (alfa atılır); iki tarafın da tuttuğu kadar.
+void bgra_renkleri(std::span<const std::uint8_t> baytlar, std::span<std::uint32_t> cikti);
+// 0x00RRGGBB piksellerinden kırmızı, yeşil, mavi baytları.
+std::vector<std::uint8_t> rgb_baytlari(std::span<const std::uint32_t> pikseller);
+
+// Donanım kodlayıcısının NV12 resmi; tampon karelerde yeniden kullanılır ve tam w × h × 3 / 2
+// bayt olur. Tek sayılı kenarda son sütun ya da satır kendi renk değerlerini almaz.
+void nv12_cevir(const Kare& kare, std::vector<std::uint8_t>& tampon);
+
+// I420 düzlemleri: Y genislik × yukseklik, U ve V (genislik/2) × (yukseklik/2); satır adımları
+// genislik, genislik/2, genislik/2.
+struct I420Resim {
+  std::vector<std::uint8_t> y, u, v;
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+};
+
+// BGRA baytlarından I420. Kenarlar çift olmalıdır; tek sayılı bir kenar, son sütun ya da satır
+// tekrarlanarak bir sonraki çift sayıya doldurulur (çözen taraf başlıktaki boyuta kırpar).
+// `baytlar` en az w × h × 4 bayt olmalıdır.
+void bgra_i420_cevir(std::span<const std::uint8_t> baytlar, std::uint32_t w, std::uint32_t h,
+                     I420Resim& cikti);
+I420Resim bgra_i420_cevir(std::span<const std::uint8_t> baytlar, std::uint32_t w,
+                          std::uint32_t h);
+
+// Çözücü çıktısı I420'den RGB baytlarına (piksel başına kırmızı, yeşil, mavi); `rgb` tam
+// w × h × 3 bayt yapılır.
+void yuv_rgb_cevir(const std::uint8_t* y, std::size_t y_adim, const std::uint8_t* u,
+                   const std::uint8_t* v, std::size_t uv_adim, std::uint32_t w, std::uint32_t h,
+                   std::vector<std::uint8_t>& rgb);
+
+}  // namespace kestrova

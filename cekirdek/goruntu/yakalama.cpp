@@ -1,0 +1,237 @@
+#include "cekirdek/goruntu/yakalama.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "cekirdek/goruntu/masaustu.hpp"
+
+namespace kestrova {
+
+void satir_yaz(const SatirYazici& yazici, const std::string& satir) {
+  if (yazici) {
+    yazici(satir);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", satir.c_str());
+  std::fflush(stderr);
+}
+
+SentetikKaynak::SentetikKaynak(std::uint32_t genislik, std::uint32_t yukseklik,
+                               std::uint64_t ekran_sayisi)
+    : ekran_sayisi_(ekran_sayisi), genislik_(genislik), yukseklik_(yukseklik) {}
+
+Kare SentetikKaynak::sonraki_kare() {
+  const std::uint64_t w = genislik_, h = yukseklik_, n = kare_no_;
+  Kare k;
+  k.genislik = genislik_;
+  k.yukseklik = yukseklik_;
+  k.veri.resize(w * h * 4);
+  const auto kirmizi = static_cast<std::uint8_t>((90 + 60 * secili_) % 256);
+  std::uint8_t* p = k.veri.data();
+  // Mavi yalnız sütuna bağlı: bir satırı hazırlayıp her satıra kopyalamak yeterli.
+  std::vector<std::uint8_t> satir(w * 4);
+  for (std::uint64_t x = 0; x < w; ++x) {
+    satir[x * 4 + 0] = static_cast<std::uint8_t>(x * 255 / w);
+    satir[x * 4 + 2] = kirmizi;
+    satir[x * 4 + 3] = 255;
+  }
+  for (std::uint64_t y = 0; y < h; ++y) {
+    const auto yesil = static_cast<std::uint8_t>(y * 255 / h);
+    for (std::uint64_t x = 0; x < w; ++x) satir[x * 4 + 1] = yesil;
+    std::copy(satir.begin(), satir.end(), p + y * w * 4);
+  }
+  // Kenar uzunluğu, küçük boyutlarda (w veya h kenardan büyük değilse) kare görünür alana sığacak
+  // şekilde kısılır; konum bölümünde sıfıra bölünmesin diye mod en az 1 alınır.
+  std::uint64_t s = std::max<std::uint64_t>(8, std::min(w, h) / 6);
+  const std::uint64_t sol = w > s ? (7 * n) % (w - s) : 0;
+  const std::uint64_t ust = h > s ? (3 * n) % (h - s) : 0;
+  const std::uint64_t sag = std::min(w, sol + s), alt = std::min(h, ust + s);
+  for (std::uint64_t y = ust; y < alt; ++y) {
+    std::fill(p + (y * w + sol) * 4, p + (y * w + sag) * 4, std::uint8_t{255});
+  }
+  kare_no_ = kare_no_ + 1;
+  return k;
+}
+
+KareSonucu SentetikKaynak::kare_al(std::chrono::milliseconds bekleme) {
+  const auto uyku = std::min(bekleme, std::chrono::milliseconds(5));
+  if (uyku.count() > 0) std::this_thread::sleep_for(uyku);
+  return std::optional<Kare>(sonraki_kare());
+}
+
+std::vector<EkranBilgisi> SentetikKaynak::ekranlar() const {
+  std::vector<EkranBilgisi> liste;
+  if (ekran_sayisi_ < 2) return liste;
+  for (std::uint64_t i = 0; i < ekran_sayisi_; ++i) {
+    EkranBilgisi e;
+    e.ad = fmt::format("Ekran {}", i + 1);
+    e.x = static_cast<std::int32_t>(i * genislik_);
+    e.y = 0;
+    e.genislik = genislik_;
+    e.yukseklik = yukseklik_;
+    e.birincil = i == 0;
+    liste.push_back(std::move(e));
+  }
+  return liste;
+}
+
+Bos SentetikKaynak::ekran_sec(std::uint64_t indeks) {
+  if (indeks >= ekran_sayisi_) return Hata(kEkranYok);
+  secili_ = indeks;
+  return {};
+}
+
+}  // namespace kestrova
+
+// ---- Gerçek ekran yakalayıcısı ----
+
+namespace kestrova {
+
+namespace {
+constexpr auto kEnUzunYenidenAcmaUykusu = std::chrono::milliseconds(100);
+}
+
+std::vector<EkranBilgisi> ekranlari_sirala(std::vector<HamEkran> ham) {
+  std::stable_sort(ham.begin(), ham.end(), [](const HamEkran& a, const HamEkran& b) {
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  });
+  std::vector<EkranBilgisi> liste;
+  liste.reserve(ham.size());
+  for (std::size_t i = 0; i < ham.size(); ++i) {
+    const HamEkran& h = ham[i];
+    liste.push_back({fmt::format("Ekran {}", i + 1), h.x, h.y, h.genislik, h.yukseklik,
+                     h.x == 0 && h.y == 0});
+  }
+  return liste;
+}
+
+EkranYakalayici::EkranYakalayici(std::unique_ptr<YakalamaArkasi> arka, SatirYazici satir,
+                                 Uyuyucu uyu)
+    : arka_(std::move(arka)), satir_(std::move(satir)), uyu_(std::move(uyu)) {
+  if (!uyu_) uyu_ = [](std::chrono::milliseconds s) { std::this_thread::sleep_for(s); };
+}
+
+Sonuc<std::unique_ptr<EkranYakalayici>> EkranYakalayici::kur(std::unique_ptr<YakalamaArkasi> arka,
+                                                            SatirYazici satir, Uyuyucu uyu) {
+  std::unique_ptr<EkranYakalayici> y(
+      new EkranYakalayici(std::move(arka), std::move(satir), std::move(uyu)));
+  auto ham = y->arka_->ekranlari_bul();
+  if (!ham) return std::move(ham).hata().hata;
+  y->ekranlar_ = ekranlari_sirala(std::move(*ham));
+  y->secili_ = 0;
+  for (std::size_t i = 0; i < y->ekranlar_.size(); ++i) {
+    if (y->ekranlar_[i].birincil) {
+      y->secili_ = i;
+      break;
+    }
+  }
+  // İlk açılış her hatayı döndürür: host çalışan bir yakalama olmadan başlamaz.
+  if (auto a = y->yakalamayi_ac(); !a) return std::move(a).hata().hata;
+  return y;
+}
+
+void EkranYakalayici::kapat() {
+  if (acik_) arka_->kapat();
+  acik_ = false;
+}
+
+Bos EkranYakalayici::ekran_sec(std::uint64_t indeks) {
+  if (indeks >= ekranlar_.size()) return Hata(kEkranYok);
+  secili_ = indeks;
+  kapat();
+  return {};
+}
+
+void EkranYakalayici::boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) {
+  istenen_boyut_ = std::pair{genislik, yukseklik};
+  kapat();
+}
+
+ArkaSonucu<void> EkranYakalayici::yakalamayi_ac() {
+  girdi_masaustune_gec();
+  if (auto b = arka_->kucuk_ekrani_buyut()) {
+    satir_yaz(satir_, fmt::format("ekran küçüktü; {}×{} yapıldı", b->first, b->second));
+  }
+  // İstenen boyut, uygulansa da uygulanmasa da bu açılışta tüketilir.
+  if (auto istek = std::exchange(istenen_boyut_, std::nullopt)) {
+    auto ham = arka_->ekranlari_bul();
+    if (!ham) return std::move(ham).hata();
+    if (ham->size() == 1 && arka_->bassiz_mi()) {
+      if (auto b = arka_->cozunurlugu_degistir(istek->first, istek->second)) {
+        satir_yaz(satir_, fmt::format("başsız sunucu: çözünürlük görüntüleyiciye göre {}×{} yapıldı",
+                                      b->first, b->second));
+      }
+    }
+  }
+  auto ham = arka_->ekranlari_bul();
+  if (!ham) return std::move(ham).hata();
+  auto yeni = ekranlari_sirala(std::move(*ham));
+  if (yeni.empty()) return ArkaHatasi{Hata("monitör bulunamadı"), false};
+
+  // Eski seçim aynı konumda bir ekranda sürer; yoksa birincil, o da yoksa ilk ekran.
+  std::optional<std::size_t> secim;
+  if (secili_ < ekranlar_.size()) {
+    const auto& eski = ekranlar_[secili_];
+    for (std::size_t i = 0; i < yeni.size() && !secim; ++i) {
+      if (yeni[i].x == eski.x && yeni[i].y == eski.y) secim = i;
+    }
+  }
+  for (std::size_t i = 0; i < yeni.size() && !secim; ++i) {
+    if (yeni[i].birincil) secim = i;
+  }
+  secili_ = secim.value_or(0);
+  if (yeni != ekranlar_) ++ekran_surumu_;
+  ekranlar_ = std::move(yeni);
+
+  if (auto a = arka_->ac(ekranlar_[secili_]); !a) return a;
+  acik_ = true;
+  return {};
+}
+
+KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
+  if (bekleme.count() < 0) bekleme = std::chrono::milliseconds(0);
+  if (!acik_) {
+    auto a = yakalamayi_ac();
+    if (!a) {
+      uyu_(std::min(bekleme, kEnUzunYenidenAcmaUykusu));
+      if (a.hata().gecici) return std::optional<Kare>();
+      return std::move(a).hata().hata;
+    }
+  }
+  auto b = arka_->bekle(bekleme);
+  if (!b) {
+    if (!b.hata().gecici) return std::move(b).hata().hata;
+    kapat();
+    return std::optional<Kare>();
+  }
+  switch (*b) {
+    case BeklemeSonucu::ZamanAsimi:
+    case BeklemeSonucu::YalnizImlec:
+      return std::optional<Kare>();
+    case BeklemeSonucu::ErisimKayboldu:
+      kapat();
+      return std::optional<Kare>();
+    case BeklemeSonucu::Degisti:
+      break;
+  }
+  auto k = arka_->yakala();
+  if (!k) {
+    if (!k.hata().gecici) return std::move(k).hata().hata;
+    kapat();
+    return std::optional<Kare>();
+  }
+  return std::optional<Kare>(std::move(*k));
+}
+
+Sonuc<std::unique_ptr<Yakalayici>> yakalayici_kur() {
+  auto arka = yakalama_arkasi_kur();
+  if (!arka) return std::move(arka).hata().hata;
+  auto y = EkranYakalayici::kur(std::move(*arka));
+  if (!y) return std::move(y).hata();
+  return std::unique_ptr<Yakalayici>(std::move(*y));
+}
+
+}  // namespace kestrova

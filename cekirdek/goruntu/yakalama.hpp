@@ -1,0 +1,193 @@
+// Ekran yakalama arayüzü: kareler, ekran bilgileri ve yakalama kaynakları.
+//
+// Host ekranın resmini tek bir arayüzden, `Yakalayici`'dan alır. İki uygulaması var: gerçek
+// ekranı yakalayan platform yakalayıcısı (`yakalayici_kur`) ve ekran donanımı gerektirmeyen,
+// hareketli bir deneme deseni çizen `SentetikKaynak`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cekirdek/tel/hata.hpp"
+#include "cekirdek/tel/mesaj.hpp"
+
+namespace kestrova {
+
+// Yakalanmış bir resim: satırlar yukarıdan aşağıya, dolgusuz (satır uzunluğu genislik × 4);
+// her piksel mavi, yeşil, kırmızı, alfa sırasında dört bayt. Sahibi alandır; kopyalanmaz, taşınır.
+struct Kare {
+  std::vector<std::uint8_t> veri;
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+};
+
+// Bir ekran (`EkranBilgisi`, cekirdek/tel/mesaj.hpp: ekran listesiyle tele de çıkan kayıt): görünen
+// adı ("Ekran {}", listedeki 1'den başlayan sırası), sanal masaüstündeki sol üst köşesi, boyutu
+// ve birincil olup olmadığı.
+
+// `kare_al` sonucu: hata, ya da yeni resim yok (boş), ya da bir kare.
+using KareSonucu = Sonuc<std::optional<Kare>>;
+
+// Standart hata satırlarının gittiği yer (boş işlev: standart hata).
+using SatirYazici = std::function<void(const std::string&)>;
+// Satırı verilen yazıcıya, yazıcı boşsa standart hataya yazar.
+void satir_yaz(const SatirYazici& yazici, const std::string& satir);
+
+inline constexpr const char* kEkranYok = "böyle bir ekran yok";
+
+// Yakalama kaynağı. Host onu bir kilidin arkasında tutar; her işlem o kilitle çağrılır, bu yüzden
+// uygulamalar başka bir iş parçacığına taşınabilir olmalı ve `kare_al` kilidi en çok beklemesi
+// kadar tutmalı.
+class Yakalayici {
+ public:
+  virtual ~Yakalayici() = default;
+
+  // En çok yaklaşık `bekleme` kadar, son verilenden farklı bir resim bekler. Yeni resim yoksa
+  // boş döner (olağan durum; çağıran yeniden dener). Hata yalnız kaynağın kendiliğinden
+  // toparlanamayacağı durumlarda döner.
+  virtual KareSonucu kare_al(std::chrono::milliseconds bekleme) = 0;
+  // Güncel ekran listesinin kopyası, kararlı sırasıyla.
+  virtual std::vector<EkranBilgisi> ekranlar() const = 0;
+  // Sonraki `kare_al` çağrılarının yakalayacağı ekranı seçer; dizin ekran sayısından küçük
+  // değilse "böyle bir ekran yok".
+  virtual Bos ekran_sec(std::uint64_t indeks) = 0;
+  virtual std::uint64_t secili_ekran() const = 0;
+  // Ekran listesi her değiştiğinde bir artan sayaç.
+  virtual std::uint32_t ekran_surumu() const = 0;
+  // Görüntüleyicinin istediği çözünürlüğü kaydeder; yalnız başsız bir hostta, yakalamanın bir
+  // sonraki açılışında etkili olur.
+  virtual void boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) = 0;
+
+ protected:
+  Yakalayici() = default;
+  Yakalayici(const Yakalayici&) = default;
+  Yakalayici& operator=(const Yakalayici&) = default;
+};
+
+// Deneme kaynağı: yatay mavi, dikey yeşil rampa, seçili ekrana göre sabit kırmızı ve her karede
+// 7 piksel sağa, 3 piksel aşağı kayan beyaz bir kare.
+class SentetikKaynak final : public Yakalayici {
+ public:
+  // Host 1280 × 720 ve tek ekranla, kodlayıcı ölçümü 1920 × 1080 ile kurar.
+  SentetikKaynak(std::uint32_t genislik, std::uint32_t yukseklik, std::uint64_t ekran_sayisi = 1);
+
+  KareSonucu kare_al(std::chrono::milliseconds bekleme) override;
+  std::vector<EkranBilgisi> ekranlar() const override;
+  Bos ekran_sec(std::uint64_t indeks) override;
+  std::uint64_t secili_ekran() const override { return secili_; }
+  std::uint32_t ekran_surumu() const override { return 0; }
+  void boyut_iste(std::uint32_t, std::uint32_t) override {}
+
+  // Beklemeden, sıradaki kareyi çizer (kare_al'ın uykusuz hâli; ölçümler ve testler için).
+  Kare sonraki_kare();
+  std::uint32_t kare_no() const { return kare_no_; }
+  void kare_no_ayarla(std::uint32_t n) { kare_no_ = n; }
+
+ private:
+  std::uint64_t ekran_sayisi_;
+  std::uint64_t secili_ = 0;
+  std::uint32_t genislik_;
+  std::uint32_t yukseklik_;
+  std::uint32_t kare_no_ = 0;
+};
+
+// ---- Gerçek ekran yakalayıcısı ----
+//
+// Yakalayıcının kuralları (ekranların sıralanması ve adlandırılması, seçimin yeniden açılışta
+// korunması, sürüm sayacı, küçük ekranın büyütülmesi, başsız hostta çözünürlük isteği, zaman
+// aşımları ve yeniden açılış) `EkranYakalayici`dadır; platforma dokunan her şey küçük bir arka uç
+// arayüzünün, `YakalamaArkasi`nın arkasındadır.
+
+// Arka uç hatası: `gecici` olanlar (ör. mod değişikliği sırasında reddedilen bir istek) yeni resim
+// yok sayılır ve yeniden denenir; geçici olmayanlar çağırana döner.
+struct ArkaHatasi {
+  Hata hata;
+  bool gecici = true;
+};
+template <class T>
+using ArkaSonucu = Sonuc<T, ArkaHatasi>;
+
+// Platformun bildirdiği bir ekran dikdörtgeni (sıralama, ad ve birincil işaret sonra verilir).
+struct HamEkran {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+};
+
+enum class BeklemeSonucu {
+  ZamanAsimi,      // süre içinde seçili ekranda değişiklik yok
+  Degisti,         // yakalanacak yeni bir resim var
+  ErisimKayboldu,  // ekran düzeni değişti: yakalama yeniden açılmalı
+  YalnizImlec,     // yalnız fare imleci değişti
+};
+
+class YakalamaArkasi {
+ public:
+  virtual ~YakalamaArkasi() = default;
+  // Masaüstüne bağlı ekranlar, platformun sırasıyla.
+  virtual ArkaSonucu<std::vector<HamEkran>> ekranlari_bul() = 0;
+  // Host başsız mı (fiziksel bir monitör bağlı değil ya da sanal bir ekran kartı).
+  virtual bool bassiz_mi() = 0;
+  virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> kucuk_ekrani_buyut() = 0;
+  virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cozunurlugu_degistir(
+      std::uint32_t genislik, std::uint32_t yukseklik) = 0;
+  // Verilen ekranın yakalanmasını hazırlar (öncekini bırakır); ilk bekleme hemen Degisti döner.
+  virtual ArkaSonucu<void> ac(const EkranBilgisi& ekran) = 0;
+  virtual void kapat() = 0;
+  virtual ArkaSonucu<BeklemeSonucu> bekle(std::chrono::milliseconds sure) = 0;
+  virtual ArkaSonucu<Kare> yakala() = 0;
+
+ protected:
+  YakalamaArkasi() = default;
+};
+
+// Ham ekranları x'e, sonra y'ye göre (eşitlerde platform sırası korunarak) sıralar, "Ekran {}"
+// diye adlandırır; sol ve üst kenarı 0 olan birincildir.
+std::vector<EkranBilgisi> ekranlari_sirala(std::vector<HamEkran> ham);
+
+class EkranYakalayici final : public Yakalayici {
+ public:
+  using Uyuyucu = std::function<void(std::chrono::milliseconds)>;
+
+  // Ekranları bulur, birincili seçer ve ilk açılışı yapar; ilk açılış her hatayı döndürür.
+  static Sonuc<std::unique_ptr<EkranYakalayici>> kur(std::unique_ptr<YakalamaArkasi> arka,
+                                                     SatirYazici satir = {}, Uyuyucu uyu = {});
+
+  KareSonucu kare_al(std::chrono::milliseconds bekleme) override;
+  std::vector<EkranBilgisi> ekranlar() const override { return ekranlar_; }
+  Bos ekran_sec(std::uint64_t indeks) override;
+  std::uint64_t secili_ekran() const override { return secili_; }
+  std::uint32_t ekran_surumu() const override { return ekran_surumu_; }
+  void boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) override;
+
+  bool acik() const { return acik_; }
+
+ private:
+  EkranYakalayici(std::unique_ptr<YakalamaArkasi> arka, SatirYazici satir, Uyuyucu uyu);
+  ArkaSonucu<void> yakalamayi_ac();
+  void kapat();
+
+  std::unique_ptr<YakalamaArkasi> arka_;
+  SatirYazici satir_;
+  Uyuyucu uyu_;
+  std::vector<EkranBilgisi> ekranlar_;
+  std::uint64_t secili_ = 0;
+  bool acik_ = false;
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> istenen_boyut_;
+  std::uint32_t ekran_surumu_ = 0;
+};
+
+// Bu platformun arka ucu (Linux'ta X11: DISPLAY'deki sunucu).
+ArkaSonucu<std::unique_ptr<YakalamaArkasi>> yakalama_arkasi_kur();
+
+// Bu platformun gerçek ekran yakalayıcısı (Linux'ta X11). İlk açılış her hatayı döndürür: host
+// çalışan bir ilk yakalama olmadan başlamaz.
+Sonuc<std::unique_ptr<Yakalayici>> yakalayici_kur();
+
+}  // namespace kestrova

@@ -1,0 +1,336 @@
+// X11 ekran yakalama arka ucu: XShm ile alma, XDamage ile "değişiklik yok", XRandR ile ekranlar
+// ve düzen değişiklikleri, XFixes ile imleç değişiklikleri ve hasar bölgeleri.
+//
+// Başsız host: bağlı çıkışların hiçbiri EDID bildirmiyorsa (fiziksel bir monitör takılı değil;
+// Xvfb gibi sanal çerçeve tamponları da böyledir), hiç bağlı çıkış yoksa ya da RandR yoksa,
+// ya da çıkış adı sanal bir ekran kartını gösteriyorsa ("Virtual-1": virtio, qxl, vmware).
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "cekirdek/goruntu/masaustu.hpp"
+#include "cekirdek/goruntu/x11_ortak_linux.hpp"
+#include "cekirdek/goruntu/yakalama.hpp"
+
+namespace kestrova {
+
+namespace {
+
+using Saat = std::chrono::steady_clock;
+
+ArkaHatasi kalici(std::string m) { return ArkaHatasi{Hata(std::move(m)), false}; }
+ArkaHatasi gecici(std::string m) { return ArkaHatasi{Hata(std::move(m)), true}; }
+
+class X11Arkasi final : public YakalamaArkasi {
+ public:
+  explicit X11Arkasi(x11::EkranBaglantisi d) : d_(std::move(d)) {
+    Display* d_p = d_.get();
+    kok_ = DefaultRootWindow(d_p);
+    int hata;
+    randr_var_ = XRRQueryExtension(d_p, &randr_olay_, &hata) != 0;
+    if (randr_var_) {
+      int ana = 0, alt = 0;
+      XRRQueryVersion(d_p, &ana, &alt);
+      monitorler_var_ = ana > 1 || (ana == 1 && alt >= 5);
+      XRRSelectInput(d_p, kok_, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
+    }
+    int fix_hata;
+    xfixes_var_ = XFixesQueryExtension(d_p, &xfixes_olay_, &fix_hata) != 0;
+    if (xfixes_var_) {
+      int ana = 2, alt = 0;
+      XFixesQueryVersion(d_p, &ana, &alt);
+      XFixesSelectCursorInput(d_p, kok_, XFixesDisplayCursorNotifyMask);
+      bolge_ = XFixesCreateRegion(d_p, nullptr, 0);
+    }
+    int dmg_hata;
+    if (xfixes_var_ && XDamageQueryExtension(d_p, &hasar_olay_, &dmg_hata)) {
+      hasar_ = XDamageCreate(d_p, kok_, XDamageReportNonEmpty);
+    }
+    shm_var_ = XShmQueryExtension(d_p);
+    XFlush(d_p);
+  }
+
+  ~X11Arkasi() override {
+    kapat();
+    Display* d = d_.get();
+    if (hasar_) XDamageDestroy(d, hasar_);
+    if (bolge_) XFixesDestroyRegion(d, bolge_);
+    XSync(d, False);
+  }
+
+  ArkaSonucu<std::vector<HamEkran>> ekranlari_bul() override {
+    Display* d = d_.get();
+    std::vector<HamEkran> liste;
+    if (monitorler_var_) {
+      int n = 0;
+      XRRMonitorInfo* m = XRRGetMonitors(d, kok_, True, &n);
+      for (int i = 0; m && i < n; ++i) {
+        if (m[i].width <= 0 || m[i].height <= 0) continue;
+        liste.push_back({m[i].x, m[i].y, static_cast<std::uint32_t>(m[i].width),
+                         static_cast<std::uint32_t>(m[i].height)});
+      }
+      if (m) XRRFreeMonitors(m);
+    }
+    if (liste.empty()) {
+      // RandR yoksa ya da monitör bildirmiyorsa bütün kök pencere tek ekrandır.
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, kok_, &a) && a.width > 0 && a.height > 0) {
+        liste.push_back({0, 0, static_cast<std::uint32_t>(a.width), static_cast<std::uint32_t>(a.height)});
+      }
+    }
+    return liste;
+  }
+
+  bool bassiz_mi() override {
+    if (!randr_var_) return true;
+    Display* d = d_.get();
+    XRRScreenResources* k = XRRGetScreenResourcesCurrent(d, kok_);
+    if (!k) return true;
+    const Atom edid = XInternAtom(d, RR_PROPERTY_RANDR_EDID, True);
+    bool fiziksel = false;
+    for (int i = 0; i < k->noutput && !fiziksel; ++i) {
+      XRROutputInfo* o = XRRGetOutputInfo(d, k, k->outputs[i]);
+      if (!o) continue;
+      std::string ad(o->name, static_cast<std::size_t>(std::max(0, o->nameLen)));
+      std::transform(ad.begin(), ad.end(), ad.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (o->connection == RR_Connected && ad.rfind("virtual", 0) != 0 && edid != None) {
+        int n = 0;
+        Atom* ozellikler = XRRListOutputProperties(d, k->outputs[i], &n);
+        for (int j = 0; j < n; ++j) fiziksel = fiziksel || ozellikler[j] == edid;
+        if (ozellikler) XFree(ozellikler);
+      }
+      XRRFreeOutputInfo(o);
+    }
+    XRRFreeScreenResources(k);
+    return !fiziksel;
+  }
+
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> kucuk_ekrani_buyut() override {
+    auto m = mod_denetimi_ac();
+    if (!m) return std::nullopt;
+    return kestrova::kucuk_ekrani_buyut(*m);
+  }
+
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cozunurlugu_degistir(
+      std::uint32_t w, std::uint32_t h) override {
+    auto m = mod_denetimi_ac();
+    if (!m) return std::nullopt;
+    return kestrova::cozunurlugu_degistir(*m, w, h);
+  }
+
+  ArkaSonucu<void> ac(const EkranBilgisi& e) override {
+    kapat();
+    Display* d = d_.get();
+    const int ekran = DefaultScreen(d);
+    Visual* gorsel = DefaultVisual(d, ekran);
+    const int derinlik = DefaultDepth(d, ekran);
+    if ((derinlik != 24 && derinlik != 32) || gorsel->red_mask != 0xFF0000 ||
+        gorsel->green_mask != 0xFF00 || gorsel->blue_mask != 0xFF) {
+      return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit)", derinlik));
+    }
+    alan_ = e;
+    if (shm_var_ && !shm_kur(gorsel, derinlik)) shm_birak();
+    if (hasar_) XDamageSubtract(d, hasar_, None, None);
+    hasar_bekliyor_ = false;
+    ilk_ = true;
+    acik_ = true;
+    return {};
+  }
+
+  void kapat() override {
+    shm_birak();
+    acik_ = false;
+  }
+
+  ArkaSonucu<BeklemeSonucu> bekle(std::chrono::milliseconds sure) override {
+    if (!acik_) return gecici("yakalama açık değil");
+    if (ilk_) {
+      ilk_ = false;
+      return BeklemeSonucu::Degisti;
+    }
+    Display* d = d_.get();
+    const auto son = Saat::now() + sure;
+    bool imlec = false;
+    for (;;) {
+      bool duzen = false;
+      while (XPending(d) > 0) {
+        XEvent o;
+        XNextEvent(d, &o);
+        if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
+          hasar_bekliyor_ = true;
+        } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify ||
+                                  o.type == randr_olay_ + RRNotify)) {
+          XRRUpdateConfiguration(&o);
+          duzen = true;
+        } else if (xfixes_var_ && o.type == xfixes_olay_ + XFixesCursorNotify) {
+          imlec = true;
+        }
+      }
+      if (duzen) return BeklemeSonucu::ErisimKayboldu;
+      if (!hasar_) {
+        // XDamage yoksa her bekleme sonunda yeni bir resim alınır.
+        std::this_thread::sleep_for(sure);
+        return BeklemeSonucu::Degisti;
+      }
+      if (hasar_bekliyor_) {
+        hasar_bekliyor_ = false;
+        if (secili_alanda_hasar()) return BeklemeSonucu::Degisti;
+      }
+      const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
+      if (kalan.count() <= 0) return imlec ? BeklemeSonucu::YalnizImlec : BeklemeSonucu::ZamanAsimi;
+      XFlush(d);
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(kalan.count(), 1000)));
+      if (r < 0 && errno != EINTR) return kalici("X sunucusu beklenirken hata oluştu");
+      if (r > 0 && (p.revents & (POLLHUP | POLLERR))) return kalici("X sunucusuyla bağlantı koptu");
+    }
+  }
+
+  ArkaSonucu<Kare> yakala() override {
+    if (!acik_) return gecici("yakalama açık değil");
+    Display* d = d_.get();
+    const auto w = alan_.genislik, h = alan_.yukseklik;
+    XImage* resim = nullptr;
+    bool shm_resmi = false;
+    {
+      x11::HataTuzagi tuzak(d);
+      if (shm_) {
+        if (XShmGetImage(d, kok_, shm_, alan_.x, alan_.y, AllPlanes)) {
+          resim = shm_;
+          shm_resmi = true;
+        }
+      } else {
+        resim = XGetImage(d, kok_, alan_.x, alan_.y, w, h, AllPlanes, ZPixmap);
+      }
+      if (tuzak.bitir() != 0 || !resim) {
+        if (resim && !shm_resmi) XDestroyImage(resim);
+        return gecici("ekran görüntüsü alınamadı");
+      }
+    }
+    if (resim->bits_per_pixel != 32 || resim->width < static_cast<int>(w) ||
+        resim->height < static_cast<int>(h)) {
+      if (!shm_resmi) XDestroyImage(resim);
+      return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit/piksel)", resim->bits_per_pixel));
+    }
+    Kare k;
+    k.genislik = w;
+    k.yukseklik = h;
+    k.veri.resize(std::size_t(w) * h * 4);
+    const bool ters = resim->byte_order != LSBFirst;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      const auto* kaynak = reinterpret_cast<const std::uint8_t*>(resim->data) +
+                           std::size_t(y) * static_cast<std::size_t>(resim->bytes_per_line);
+      std::uint8_t* hedef = k.veri.data() + std::size_t(y) * w * 4;
+      if (!ters) {
+        std::memcpy(hedef, kaynak, std::size_t(w) * 4);
+        for (std::uint32_t x = 0; x < w; ++x) hedef[x * 4 + 3] = 255;  // dördüncü bayt dolgu
+      } else {
+        for (std::uint32_t x = 0; x < w; ++x) {
+          hedef[x * 4 + 0] = kaynak[x * 4 + 3];
+          hedef[x * 4 + 1] = kaynak[x * 4 + 2];
+          hedef[x * 4 + 2] = kaynak[x * 4 + 1];
+          hedef[x * 4 + 3] = 255;
+        }
+      }
+    }
+    if (!shm_resmi) XDestroyImage(resim);
+    return k;
+  }
+
+ private:
+  bool secili_alanda_hasar() {
+    Display* d = d_.get();
+    XDamageSubtract(d, hasar_, None, bolge_);
+    int n = 0;
+    XRectangle* r = XFixesFetchRegion(d, bolge_, &n);
+    bool var = false;
+    const long sx = alan_.x, sy = alan_.y;
+    const long ex = sx + long(alan_.genislik), ey = sy + long(alan_.yukseklik);
+    for (int i = 0; i < n && !var; ++i) {
+      const long x0 = r[i].x, y0 = r[i].y, x1 = x0 + r[i].width, y1 = y0 + r[i].height;
+      var = x0 < ex && x1 > sx && y0 < ey && y1 > sy;
+    }
+    if (r) XFree(r);
+    return var;
+  }
+
+  bool shm_kur(Visual* gorsel, int derinlik) {
+    Display* d = d_.get();
+    shm_ = XShmCreateImage(d, gorsel, static_cast<unsigned>(derinlik), ZPixmap, nullptr, &shm_bilgi_,
+                           alan_.genislik, alan_.yukseklik);
+    if (!shm_) return false;
+    const std::size_t boy = std::size_t(shm_->bytes_per_line) * std::size_t(shm_->height);
+    shm_bilgi_.shmid = shmget(IPC_PRIVATE, boy, IPC_CREAT | 0600);
+    if (shm_bilgi_.shmid < 0) return false;
+    shm_bilgi_.shmaddr = shm_->data = static_cast<char*>(shmat(shm_bilgi_.shmid, nullptr, 0));
+    if (shm_bilgi_.shmaddr == reinterpret_cast<char*>(-1)) {
+      shm_bilgi_.shmaddr = shm_->data = nullptr;
+      return false;
+    }
+    shm_bilgi_.readOnly = False;
+    x11::HataTuzagi tuzak(d);
+    const bool bagli = XShmAttach(d, &shm_bilgi_);
+    const bool tamam = tuzak.bitir() == 0 && bagli;
+    // Bölüt iki taraf da ayrılınca kendiliğinden silinsin.
+    shmctl(shm_bilgi_.shmid, IPC_RMID, nullptr);
+    shm_bagli_ = tamam;
+    return tamam;
+  }
+
+  void shm_birak() {
+    Display* d = d_.get();
+    if (shm_bagli_) {
+      XShmDetach(d, &shm_bilgi_);
+      XSync(d, False);
+      shm_bagli_ = false;
+    }
+    if (shm_bilgi_.shmaddr) {
+      shmdt(shm_bilgi_.shmaddr);
+      shm_bilgi_.shmaddr = nullptr;
+    } else if (shm_bilgi_.shmid >= 0 && !shm_bagli_) {
+      shmctl(shm_bilgi_.shmid, IPC_RMID, nullptr);
+    }
+    shm_bilgi_.shmid = -1;
+    if (shm_) {
+      shm_->data = nullptr;  // paylaşılan bellek XDestroyImage'e ait değil
+      XDestroyImage(shm_);
+      shm_ = nullptr;
+    }
+  }
+
+  x11::EkranBaglantisi d_;
+  Window kok_ = None;
+  bool randr_var_ = false, monitorler_var_ = false, xfixes_var_ = false, shm_var_ = false;
+  int randr_olay_ = 0, xfixes_olay_ = 0, hasar_olay_ = 0;
+  Damage hasar_ = None;
+  XserverRegion bolge_ = None;
+  XImage* shm_ = nullptr;
+  XShmSegmentInfo shm_bilgi_{0, -1, nullptr, False};
+  bool shm_bagli_ = false;
+  EkranBilgisi alan_;
+  bool acik_ = false, ilk_ = false, hasar_bekliyor_ = false;
+};
+
+}  // namespace
+
+ArkaSonucu<std::unique_ptr<YakalamaArkasi>> yakalama_arkasi_kur() {
+  auto d = x11::baglan();
+  if (!d) return kalici("X ekranına bağlanılamadı (DISPLAY ayarlı mı?)");
+  return std::unique_ptr<YakalamaArkasi>(std::make_unique<X11Arkasi>(std::move(d)));
+}
+
+}  // namespace kestrova

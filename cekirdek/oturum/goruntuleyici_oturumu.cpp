@@ -1,0 +1,389 @@
+// Görüntüleyici oturumu: bağlantı, el sıkışma, kabul bildirimi, oturum görevleri ve alma döngüsü.
+#include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+#include "cekirdek/goruntu/karo.hpp"
+#include "cekirdek/goruntu/kodlama.hpp"
+
+namespace kestrova {
+
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+using Saniye = std::chrono::steady_clock;
+
+constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
+
+constexpr std::chrono::milliseconds ALMA_BEKLEMESI{50};
+constexpr std::chrono::milliseconds BOYUT_BEKLEMESI{50};
+constexpr int BOYUT_DENEMESI = 20;
+constexpr std::chrono::milliseconds EK_BEKLEME{300};
+constexpr std::chrono::seconds IZ_ARALIGI{1};
+constexpr std::size_t PARCA_KANALI_KAPASITESI = 64;
+constexpr std::uint32_t KARO_BITI = 0x80000000u;
+// İz için görülen numaraların kümesi: kopyalar birkaç yüz ms içinde gelir; eskiler atılır.
+constexpr std::size_t IZ_KUMESI_SINIRI = 4096;
+
+// Eşyordam sonuçları varsayılan kurulabilir olmalı (co_spawn); hata isteğe bağlı tutulur.
+struct Sonuclanan {
+  std::optional<Hata> hata;
+};
+
+// Alma döngüsünün kendine ait durumu.
+struct AlmaDurumu {
+  std::uint16_t host_surumu = 1;
+  std::shared_ptr<KontrolYazici> yazici;
+  std::shared_ptr<ParcaKanali> parcalar;
+  std::shared_ptr<Kanal<GelenKare>> kare_kanali;
+  SiraTamponu h264 = SiraTamponu::h264_tamponu();
+  SiraTamponu karo = SiraTamponu::karo_tamponu();
+  std::unique_ptr<H264Cozucu> cozucu;
+
+  Tuval tuval;
+  std::optional<Tuval> taban;  // karo tuvalinin temeli olacak son H.264 resmi
+  bool taban_bekliyor = false;
+
+  bool karo_resmi_bekliyor = false;
+  std::uint32_t karo_sira = 0;
+  std::uint64_t karo_damga = 0;
+
+  std::uint64_t son_damga = 0;
+
+  bool iz = false;
+  std::function<void(const std::string&)> iz_yazici;
+  std::uint64_t iz_datagram = 0;
+  std::uint64_t iz_akis = 0;
+  std::set<std::uint32_t> gorulen;
+  Saniye::time_point son_iz{};
+};
+
+Gorev<void> ileti_gonder(KontrolYazici& yazici, const OturumMesaji& ileti) {
+  // Onay yazılamazsa yok sayılır: kopan bağlantıyı döngü kapanış nedeninden anlar.
+  (void)co_await yazici.yaz(ileti);
+}
+
+Gorev<void> bos_gorev() { co_return; }
+
+Gorev<void> sonsuz_bekle() {
+  asio::steady_timer t(co_await asio::this_coro::executor, Saniye::time_point::max());
+  (void)co_await t.async_wait(sorunsuz);
+}
+
+void iz_satiri(AlmaDurumu& d) {
+  const auto simdi = Saniye::now();
+  if (simdi - d.son_iz < IZ_ARALIGI) return;
+  d.son_iz = simdi;
+  const std::string satir = fmt::format("[iz-goruntuleyici] ilk gelen: datagram {}, akış {}\n", d.iz_datagram, d.iz_akis);
+  d.iz_datagram = 0;
+  d.iz_akis = 0;
+  if (d.iz_yazici)
+    d.iz_yazici(satir);
+  else
+    std::fputs(satir.c_str(), stderr);
+}
+
+void izde_say(AlmaDurumu& d, const GelenParca& p) {
+  if (!d.gorulen.insert(p.baslik.sira).second) return;
+  if (d.gorulen.size() > IZ_KUMESI_SINIRI) d.gorulen.erase(d.gorulen.begin());
+  if (p.datagramla)
+    ++d.iz_datagram;
+  else
+    ++d.iz_akis;
+}
+
+void sirala(AlmaDurumu& d, GelenParca p) {
+  // Numaranın 31. biti türünü söyler; türüyle çelişen numara bozuk bir hostundur. Kabul edilse
+  // tamponun `son`unu öbür türün sayı aralığına atlatır ve sonraki bütün parçalar atılırdı.
+  const bool karo_numarasi = (p.baslik.sira & KARO_BITI) != 0;
+  if (karo_numarasi != p.karo) return;
+  auto& tampon = p.karo ? d.karo : d.h264;
+  tampon.siraya_ekle(p.baslik, std::move(p.veri), Saniye::now());
+}
+
+Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
+  if (std::holds_alternative<SiraOgesi::Kayip>(oge.oge)) {
+    const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
+    co_await ileti_gonder(*d.yazici, iste);
+    co_return;
+  }
+  auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
+  auto cozulen = h264_coz(*d.cozucu, parca.veri);
+  if (!cozulen) {
+    const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
+    co_await ileti_gonder(*d.yazici, iste);
+  } else if (cozulen->has_value()) {
+    CozulmusResim resim = std::move(**cozulen);
+    if (parca.baslik.genislik != 0 && parca.baslik.yukseklik != 0)
+      resmi_kirp(resim, parca.baslik.genislik, parca.baslik.yukseklik);
+    if (parca.baslik.zaman >= d.son_damga) {
+      d.son_damga = parca.baslik.zaman;
+      if (d.host_surumu >= 3) {
+        d.taban = Tuval{resim.pikseller, resim.genislik, resim.yukseklik};
+        d.taban_bekliyor = true;
+      }
+      if (d.kare_kanali) {
+        GelenKare kare{std::move(resim.pikseller), parca.baslik.zaman, parca.sira, resim.genislik, resim.yukseklik};
+        (void)d.kare_kanali->try_send(asio::error_code{}, std::move(kare));
+      }
+    }
+  }
+  const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
+  co_await ileti_gonder(*d.yazici, alindi);
+}
+
+Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
+  if (const auto* kayip = std::get_if<SiraOgesi::Kayip>(&oge.oge)) {
+    const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{kayip->sira.value_or(0)};
+    co_await ileti_gonder(*d.yazici, bildir);
+    co_return;
+  }
+  auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
+  if (d.taban_bekliyor && d.taban) {
+    // H.264'ten karolara geçişte ilk güncelleme son H.264 resminin üstüne uygulanır.
+    d.tuval = std::move(*d.taban);
+    d.taban.reset();
+    d.taban_bekliyor = false;
+  }
+  bool uygulandi = false;
+  if (auto guncelleme = ikili_coz<KaroGuncelleme>(parca.veri)) uygulandi = karo_guncellemesini_uygula(d.tuval, *guncelleme).tamam();
+  if (!uygulandi) {
+    const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{parca.sira};
+    co_await ileti_gonder(*d.yazici, bildir);
+    co_return;
+  }
+  d.karo_resmi_bekliyor = true;
+  d.karo_sira = parca.sira;
+  d.karo_damga = parca.baslik.zaman;
+  const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
+  co_await ileti_gonder(*d.yazici, alindi);
+}
+
+void karo_resmini_ver(AlmaDurumu& d) {
+  if (!d.karo_resmi_bekliyor) return;
+  if (d.karo_damga < d.son_damga) {
+    d.karo_resmi_bekliyor = false;
+    return;
+  }
+  if (!d.kare_kanali || !d.kare_kanali->is_open()) return;
+  // Tuval yerinde kalır (sonraki güncellemeler onun üstüne uygulanır); çağırana kopyası gider.
+  GelenKare kare{d.tuval.pikseller, d.karo_damga, d.karo_sira, d.tuval.genislik, d.tuval.yukseklik};
+  if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
+    d.son_damga = d.karo_damga;
+    d.karo_resmi_bekliyor = false;
+  }
+}
+
+// Alma döngüsü: çağıran resim almayı bırakınca hatasız, bağlantı kapanınca kapanış metniyle biter.
+Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
+  d.son_iz = Saniye::now();
+  for (;;) {
+    if (d.iz) iz_satiri(d);
+
+    std::optional<GelenParca> parca = co_await d.parcalar->al(ALMA_BEKLEMESI);
+    if (parca) {
+      if (d.iz) izde_say(d, *parca);
+      sirala(d, std::move(*parca));
+    }
+
+    if (baglanti.kapanma_nedeni()) {
+      sonuc.hata = Hata(kesilme_metni(baglanti));
+      co_return;
+    }
+
+    const auto sinir = 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME);
+    const auto simdi = Saniye::now();
+    auto h264_ogeleri = d.h264.sira_tamponunu_bosalt(sinir, simdi);
+    auto karo_ogeleri = d.karo.sirali_olanlari_al(sinir, simdi);
+    for (auto& oge : h264_ogeleri) co_await h264_ogesini_isle(d, std::move(oge));
+    for (auto& oge : karo_ogeleri) co_await karo_ogesini_isle(d, std::move(oge));
+    karo_resmini_ver(d);
+
+    if (d.kare_kanali && !d.kare_kanali->is_open()) {
+      const OturumMesaji bitir = OturumMesaji::OturumuBitir{};
+      co_await ileti_gonder(*d.yazici, bitir);
+      co_return;
+    }
+  }
+}
+
+struct YanGorevGirdisi {
+  Baglanti baglanti;
+  std::shared_ptr<OkumaYarisi> okuma;
+  std::shared_ptr<KontrolYazici> yazici;
+  std::shared_ptr<ParcaKanali> parcalar;
+  std::shared_ptr<AktarimDurumu> aktarim;
+  std::shared_ptr<PanoKanali> yerel_pano;
+  bool dosya_izni = false;
+};
+
+Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGirdisi& y) {
+  auto gecikme = g.gecikme_hucresi ? gecikme_bildir(y.baglanti, g.gecikme_hucresi) : bos_gorev();
+  auto yuklemeler = g.yukleme_kanali ? yukleme_isteklerini_isle(g.yukleme_kanali, y.aktarim) : bos_gorev();
+  auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali);
+  auto pano = pano_gonder(y.yerel_pano, y.aktarim, y.dosya_izni);
+  auto giden = g.giden_kanali ? giden_mesajlari_yaz(g.giden_kanali, y.yazici) : bos_gorev();
+  auto girdi = g.girdi_kanali ? girdileri_yaz(y.baglanti, g.girdi_kanali) : bos_gorev();
+  auto akislar = akislari_kabul_et(y.baglanti, y.parcalar, y.aktarim);
+  auto datagramlar = datagramlari_oku(y.baglanti, y.parcalar);
+  // Görevler tek tek bitebilir; grup, alma döngüsü bitip onu iptal edene dek sürer.
+  auto bekle = sonsuz_bekle();
+  co_await (std::move(gecikme) && std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
+            std::move(giden) && std::move(girdi) && std::move(akislar) && std::move(datagramlar) &&
+            std::move(bekle));
+}
+
+Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp) {
+  GoruntuleyiciOturumGirdisi& g = *gp;
+  auto ex = co_await asio::this_coro::executor;
+  Sonuclanan sonuc;
+
+  Uc uc;
+  if (g.uc) {
+    uc = *g.uc;
+  } else {
+    auto kurulan = istemci_ucu_kur(OTURUM_ETIKETI);
+    if (!kurulan) {
+      sonuc.hata = kurulan.hata();
+      co_return sonuc;
+    }
+    uc = *kurulan;
+  }
+  auto kurulan_baglanti = co_await uc.baglan(g.adres);
+  if (!kurulan_baglanti) {
+    sonuc.hata = kurulan_baglanti.hata();
+    co_return sonuc;
+  }
+  Baglanti baglanti = *kurulan_baglanti;
+  auto ob = quic_oturum_baglantisi(baglanti);
+
+  ElSikismaGirdisi eg;
+  eg.sifre = g.sifre;
+  eg.anahtar = g.anahtar;
+  eg.ad = g.ad;
+  eg.klavye = g.klavye;
+  eg.numara = g.numara;
+  eg.bilet = g.bilet;
+  eg.beklenen = g.beklenen;
+  eg.protokol_surumu = g.protokol_surumu;
+  eg.onay_bildirimi = [gelen = g.gelen_kanali](const OturumMesaji::OnayBekleniyor& o) {
+    if (gelen) (void)gelen->try_send(asio::error_code{}, OturumMesaji(o));
+  };
+  auto el_sikisma = co_await goruntuleyici_el_sikismasi(*ob, std::move(eg));
+  if (!el_sikisma) {
+    baglanti.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+    sonuc.hata = el_sikisma.hata();
+    co_return sonuc;
+  }
+
+  if (g.kabul_kanali) (void)g.kabul_kanali->try_send(asio::error_code{}, el_sikisma->bilgi);
+  // Duran bir ekranda ve girdisiz bir oturumda iki yön de sessiz kalabilir: oturum boşta kalma
+  // süresiyle kopmasın.
+  baglanti.canli_tut();
+
+  auto yazici = std::make_shared<KontrolYazici>(ex, el_sikisma->akis.yazma);
+
+  // Pencere boyutu: ancak sürüm 2'den itibaren hosta anlamlıdır; pencere henüz açılmadıysa
+  // kısa bir süre beklenir.
+  if (el_sikisma->host_surumu >= 2 && g.boyut_kaynagi) {
+    std::uint64_t boyut = g.boyut_kaynagi->load();
+    asio::steady_timer t(ex);
+    for (int i = 0; boyut == 0 && i < BOYUT_DENEMESI; ++i) {
+      t.expires_after(BOYUT_BEKLEMESI);
+      (void)co_await t.async_wait(sorunsuz);
+      boyut = g.boyut_kaynagi->load();
+    }
+    if (auto ileti = pencere_boyutu_iletisi(boyut)) {
+      const OturumMesaji m = *ileti;
+      co_await ileti_gonder(*yazici, m);
+    }
+  }
+
+  // Pano: host izin verdiyse ve bir pano erişimi varsa işçi çalışır. İşçi başlatılamazsa oturum
+  // panosuz sürer (satırı standart hataya).
+  const BaglantiBilgisi& bilgi = el_sikisma->bilgi;
+  PanoOturumu pano;
+  {
+    std::shared_ptr<PanoErisimi> erisim = g.pano_erisimi ? g.pano_erisimi() : nullptr;
+    auto kurulan_pano = pano_iscisi_baslat(std::move(erisim), bilgi.pano_izni);
+    if (kurulan_pano)
+      pano = std::move(*kurulan_pano);
+    else
+      std::fputs(fmt::format("pano başlatılamadı: {}\n", kurulan_pano.hata().zincir()).c_str(), stderr);
+  }
+  AktarimKurulumu kurulum;
+  kurulum.ex = ex;
+  kurulum.baglanti = baglanti;
+  kurulum.yazici = [yazici](OturumMesaji m) { return yazici->yaz(m); };
+  kurulum.taraf = AktarimTarafi::Goruntuleyici;
+  if (bilgi.dosya_izni) kurulum.alma_klasoru = g.alma_klasoru;
+  kurulum.tasima_klasoru = g.tasima_klasoru;
+  kurulum.calistirici = dogrudan_calistirici();  // görüntüleyicide dosya işleri bu süreçte, hemen
+  kurulum.dosya_izni = bilgi.dosya_izni;
+  kurulum.olaylar = pano.gelenler;
+  kurulum.ilerleme = g.ilerleme;
+  auto aktarim = aktarim_durumu_kur(std::move(kurulum));
+  // Oturum nasıl biterse bitsin (dışarıdan iptal dahil) pano işçisi durur, aktarım biter.
+  struct AktarimBitirici {
+    PanoOturumu& pano;
+    std::shared_ptr<AktarimDurumu> aktarim;
+    ~AktarimBitirici() { aktarimi_bitir(pano, *aktarim); }
+  } aktarim_bitirici{pano, aktarim};
+
+  auto cozucu = cozucu_kur();
+  if (!cozucu) {
+    baglanti.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+    (void)co_await ob->kontrolu_bitir();
+    sonuc.hata = cozucu.hata();
+    co_return sonuc;
+  }
+
+  auto parcalar = std::make_shared<ParcaKanali>(ex, PARCA_KANALI_KAPASITESI);
+  AlmaDurumu d;
+  d.host_surumu = el_sikisma->host_surumu;
+  d.yazici = yazici;
+  d.parcalar = parcalar;
+  d.kare_kanali = g.kare_kanali;
+  d.cozucu = std::move(*cozucu);
+  d.iz = std::getenv("KESTROVA_IZ") != nullptr;
+  d.iz_yazici = g.iz_yazici;
+
+  {
+    auto alma = alma_dongusu(baglanti, d, sonuc);
+    YanGorevGirdisi y{baglanti, el_sikisma->akis.okuma, yazici, parcalar, aktarim, pano.yerel_degisiklikler,
+                      bilgi.dosya_izni};
+    auto yanlar = yan_gorevler(g, y);
+    (void)co_await (std::move(alma) || std::move(yanlar));
+  }
+
+  // Kapanış: pano işçisi durur, okuyucular kanaldan ve bağlantıdan kopar, host "bitti"yi görür.
+  aktarimi_bitir(pano, *aktarim);
+  parcalar->kapat();
+  baglanti.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+  (void)co_await ob->kontrolu_bitir();
+  co_return sonuc;
+}
+
+Gorev<Bos> oturumu_calistir(std::shared_ptr<GoruntuleyiciOturumGirdisi> girdi) {
+  // Oturumun bütün görevleri tek strand'de: çok iş parçacıklı bir çalışma zamanında da
+  // iptaller ve paylaşılan durum sıralı kalır.
+  auto ex = co_await asio::this_coro::executor;
+  auto strand = asio::make_strand(ex);
+  Sonuclanan s = co_await asio::co_spawn(strand, oturum_govdesi(std::move(girdi)), asio::use_awaitable);
+  if (s.hata) co_return std::move(*s.hata);
+  co_return Bos{};
+}
+
+}  // namespace
+
+Gorev<Bos> goruntuleyici_oturumu(GoruntuleyiciOturumGirdisi girdi) {
+  // Girdi (içinde kısa metinler var) eşyordama bir işaretçiyle geçer: geçici bir kayıt da güvenle
+  // verilebilir.
+  return oturumu_calistir(std::make_shared<GoruntuleyiciOturumGirdisi>(std::move(girdi)));
+}
+
+}  // namespace kestrova

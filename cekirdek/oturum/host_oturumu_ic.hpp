@@ -1,0 +1,97 @@
+// Host oturumunun dosyaları arasında paylaşılan iç parçalar: arka plan
+// (bloklayan) iş havuzu, iptal edilebilir görev grubu, oturumun paylaşılan durumu.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <asio/experimental/concurrent_channel.hpp>
+
+#include "cekirdek/oturum/host_oturumu.hpp"
+#include "cekirdek/oturum/oturum_ic.hpp"
+
+namespace kestrova {
+struct AktarimDurumu;
+}
+
+namespace kestrova::host_ic {
+
+// Bloklayan işlerin (yakalama kaynağı, girdi uygulayıcısı, kancalar) çalıştığı havuz.
+asio::thread_pool& bloklu_havuz();
+
+// `is`i havuzda çalıştırır ve bitmesini bekler; iş bir istisnayla biterse boş.
+template <class F>
+Gorev<std::optional<std::invoke_result_t<F&>>> bloklu_calistir(F is) {
+  using T = std::invoke_result_t<F&>;
+  static_assert(!std::is_void_v<T>, "bloklu iş bir değer döndürmeli");
+  auto sonuc = std::make_shared<std::optional<T>>();
+  auto govde = [is = std::move(is), sonuc]() mutable -> Gorev<void> {
+    sonuc->emplace(is());
+    co_return;
+  };
+  try {
+    co_await asio::co_spawn(bloklu_havuz(), std::move(govde), asio::use_awaitable);
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+  co_return std::move(*sonuc);
+}
+
+// Beklenmeden, havuzda çalışan iş.
+template <class F>
+void bloklu_baslat(F is) {
+  asio::post(bloklu_havuz(), [is = std::move(is)]() mutable {
+    try {
+      is();
+    } catch (const std::exception&) {
+    }
+  });
+}
+
+// Oturumun görevleri: hepsi aynı (sıralı) yürütücüde başlar ve oturumun sonunda birlikte iptal
+// edilir.
+class GorevGrubu {
+ public:
+  explicit GorevGrubu(asio::any_io_executor ex) : ex_(std::move(ex)) {}
+  void baslat(Gorev<void> g);
+  // Grubun yürütücüsünden çağrılmalı.
+  void iptal_et();
+  const asio::any_io_executor& yurutucu() const { return ex_; }
+
+ private:
+  asio::any_io_executor ex_;
+  std::vector<std::shared_ptr<asio::cancellation_signal>> sinyaller_;
+};
+
+using KareKanali = asio::experimental::concurrent_channel<void(asio::error_code, ParcaKaydi)>;
+
+// Bir host oturumunun görevlerinin paylaştığı durum.
+struct OturumOrtagi {
+  std::shared_ptr<OturumSunucusu> sunucu;
+  Baglanti quic;
+  std::shared_ptr<KontrolYazici> yazici;
+  std::shared_ptr<PaylasilanVideoDurumu> video;
+  std::shared_ptr<GorevGrubu> grup;
+  bool tam_denetim = false;
+  // Yalnız kalıcı şifreyle açılan oturumlarda.
+  UzakBagKancasi uzak_bag;
+  // Dosya aktarımı ve pano: aktarım iletileri (etiketler 11–15, 21–23, 25) ve dosya verisi
+  // akışları buraya gider.
+  std::shared_ptr<AktarimDurumu> aktarim;
+};
+
+void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);
+
+// Görevler.
+Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<OkumaYarisi> okuma);
+Gorev<void> akislari_karsila(std::shared_ptr<OturumOrtagi> o);
+Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o);
+Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, BiletSonucu bilet);
+// Çerçeve göndericisi: kanal kapanınca ya da oturum bitince hatasız, gönderim hatasında hatayla.
+Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<KareKanali> kanal);
+
+}  // namespace kestrova::host_ic

@@ -1,0 +1,90 @@
+// Çerçeve göndericisi: host iş parçacığının her parçasını kendi tek yönlü akışında hemen, sığarsa
+// 15 ms sonra bir datagram olarak da gönderir. İzleyici hangisi önce gelirse onu alır. Hız
+// durumunun artık izlemediği parçaların akışları sıfırlanır, böylece QUIC artık önemsiz veriyi
+// yeniden göndermez.
+#include <chrono>
+
+#include "cekirdek/oturum/host_oturumu_ic.hpp"
+#include "cekirdek/oturum/sira_tamponu.hpp"
+#include "cekirdek/tasima/tasima.hpp"
+
+namespace kestrova::host_ic {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto DATAGRAM_GECIKMESI = 15ms;
+
+Gorev<void> gecikmeli_datagram_gonder(Baglanti b, Baytlar datagram) {
+  asio::steady_timer t(co_await asio::this_coro::executor, DATAGRAM_GECIKMESI);
+  (void)co_await t.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+  (void)b.datagram_gonder(datagram);  // bağlantı kapandıysa ya da artık sığmıyorsa önemsiz
+}
+
+void u32_yaz(Baytlar& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v >> 24));
+  b.push_back(static_cast<std::uint8_t>(v >> 16));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+  b.push_back(static_cast<std::uint8_t>(v));
+}
+
+}  // namespace
+
+Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<KareKanali> kanal) {
+  std::deque<AcikAkis<GondermeAkisi>> acik;
+  Baglanti b = o->quic;
+  auto ex = co_await asio::this_coro::executor;
+  for (;;) {
+    auto [hk, parca] = co_await kanal->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+    if (hk) co_return Bos{};  // kanal kapandı: host iş parçacığı bitti
+
+    std::vector<std::uint32_t> yolda;
+    bool ekran_degisti = false;
+    {
+      std::lock_guard k(o->video->kilit);
+      yolda.reserve(o->video->durum.yoldakiler.size());
+      for (const GonderimKaydi& g : o->video->durum.yoldakiler) yolda.push_back(g.sira);
+      ekran_degisti = std::exchange(o->video->durum.ekran_degisti, false);
+    }
+    if (ekran_degisti) {
+      auto is = [sp = o->sunucu] { return ekran_listesi_yap(*sp); };
+      auto liste = co_await bloklu_calistir(std::move(is));
+      if (liste) {
+        OturumMesaji m = std::move(*liste);
+        if (auto r = co_await o->yazici->yaz(std::move(m)); !r) co_return r;
+      }
+    }
+    bayat_akislari_sifirla(acik, yolda);
+
+    Baytlar datagram = parca_datagrami(parca);
+    const auto en_buyuk = b.en_buyuk_datagram();
+    if (en_buyuk && datagram.size() <= *en_buyuk)
+      asio::co_spawn(ex, gecikmeli_datagram_gonder(b, std::move(datagram)), asio::detached);
+
+    auto akis = co_await b.tek_yonlu_ac();
+    if (!akis) co_return basarisiz(std::move(akis).hata());
+    akis->oncelik_ver(RESIM_AKISI_ONCELIGI);
+    Baytlar bas;
+    Baytlar baslik;
+    parca_basligi_kodla(parca.baslik, baslik);
+    bas.reserve(1 + 4 + baslik.size() + 4);
+    bas.push_back(static_cast<std::uint8_t>(parca.karo ? AkisTuru::Karo : AkisTuru::H264));
+    u32_yaz(bas, static_cast<std::uint32_t>(baslik.size()));
+    bas.insert(bas.end(), baslik.begin(), baslik.end());
+    u32_yaz(bas, static_cast<std::uint32_t>(parca.veri.size()));
+    if (auto r = co_await akis->yaz(bas); !r) co_return r;
+    if (auto r = co_await akis->yaz(parca.veri); !r) co_return r;
+    (void)co_await akis->bitir();
+    acik.push_back(AcikAkis<GondermeAkisi>{parca.baslik.sira, std::move(*akis)});
+
+    bool bitti = false;
+    {
+      std::lock_guard k(o->video->kilit);
+      bitti = o->video->durum.oturum_bitti;
+    }
+    if (bitti) co_return Bos{};
+  }
+}
+
+}  // namespace kestrova::host_ic

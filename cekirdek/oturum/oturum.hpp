@@ -1,0 +1,447 @@
+// Uzak oturum: hostun oturum sunucusu (bağlam, kancalar, paylaşılan durum), el sıkışmanın iki
+// yanı (merhaba, TLS bağlayıcısı, hesap kanıtları, parola kanıtı ve kilit) ve bağlantı kabulü
+// (bir seferde bir izleyici, meşgul reddi, tek kullanımlık şifrenin yenilenmesi).
+//
+// Oturumun el sıkışmadan sonraki yürütülmesi (görüntü, istekler, girdi, pano, dosya) ayrı
+// dosyalardadır; el sıkışma onu `host_oturumu` ile başlatır.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <asio/experimental/concurrent_channel.hpp>
+
+#include "cekirdek/baglanti/bilet.hpp"
+#include "cekirdek/baglanti/imza.hpp"
+#include "cekirdek/tasima/tasima.hpp"
+#include "cekirdek/tel/akis.hpp"
+#include "cekirdek/tel/asenkron.hpp"
+#include "cekirdek/tel/hata.hpp"
+#include "cekirdek/tel/kilitli.hpp"
+#include "cekirdek/tel/mesaj.hpp"
+#include "cekirdek/tel/sifre.hpp"
+
+namespace kestrova {
+
+class Yakalayici;
+class GirdiUygulayici;
+struct AktarimIlerlemesi;
+class PanoErisimi;
+
+// ---------------------------------------------------------------------------------------------
+// Saat: uzun beklemeler ve süre ölçümleri bunun üzerinden yapılır; testler sahtesini verir.
+
+class Saat {
+ public:
+  virtual ~Saat() = default;
+  virtual AnZaman simdi() const = 0;
+  // Verilen süre kadar bekler. İptal edilebilir (paralel beklemelerde kaybeden dal).
+  virtual Gorev<void> uyu(std::chrono::nanoseconds sure) = 0;
+};
+
+std::shared_ptr<Saat> gercek_saat();
+
+// Bekleyen herkesi uyandıran paylaşılan bildirim. Kimse beklemiyorken verilen bildirim saklanmaz.
+class Bildirim {
+ public:
+  void bildir();
+  Gorev<void> bekle();
+
+ private:
+  struct Bekleyen;
+  std::mutex kilit_;
+  std::vector<std::shared_ptr<Bekleyen>> bekleyenler_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Host olayları ve sınırsız olay kanalı.
+
+namespace host_olaylari {
+struct Baglandi {
+  std::string ad;
+  std::uint32_t numara = 0;
+  bool operator==(const Baglandi&) const = default;
+};
+struct Bitti {
+  bool operator==(const Bitti&) const = default;
+};
+struct YeniSifre {
+  std::string sifre;
+  bool operator==(const YeniSifre&) const = default;
+};
+struct YenidenBaslatiliyor {
+  bool operator==(const YenidenBaslatiliyor&) const = default;
+};
+}  // namespace host_olaylari
+
+struct HostOlayi {
+  using Baglandi = host_olaylari::Baglandi;
+  using Bitti = host_olaylari::Bitti;
+  using YeniSifre = host_olaylari::YeniSifre;
+  using YenidenBaslatiliyor = host_olaylari::YenidenBaslatiliyor;
+  std::variant<Baglandi, Bitti, YeniSifre, YenidenBaslatiliyor> deger;
+
+  template <class T>
+  const T* al() const {
+    return std::get_if<T>(&deger);
+  }
+  bool operator==(const HostOlayi&) const = default;
+};
+
+// Sınırsız, çok üreticili kanal. Gönderim hiç beklemez; kapalı kanala gönderilen düşer.
+template <class T>
+class SinirsizKanal {
+ public:
+  bool gonder(T deger) {
+    {
+      std::lock_guard k(kilit_);
+      if (kapali_) return false;
+      kuyruk_.push_back(std::move(deger));
+    }
+    kosul_.notify_all();
+    return true;
+  }
+  void kapat() {
+    {
+      std::lock_guard k(kilit_);
+      kapali_ = true;
+    }
+    kosul_.notify_all();
+  }
+  // Kanal kapatıldı ve içinde bekleyen değer kalmadı.
+  bool kapali_ve_bos() {
+    std::lock_guard k(kilit_);
+    return kapali_ && kuyruk_.empty();
+  }
+  // Bekleyen bir değer varsa hemen verir.
+  std::optional<T> hemen_al() {
+    std::lock_guard k(kilit_);
+    if (kuyruk_.empty()) return std::nullopt;
+    T d = std::move(kuyruk_.front());
+    kuyruk_.pop_front();
+    return d;
+  }
+  // Bu iş parçacığını en çok `sure` bekletir; kanal kapanıp boşaldıysa ya da süre geçtiyse boş.
+  std::optional<T> al(std::chrono::nanoseconds sure) {
+    std::unique_lock k(kilit_);
+    kosul_.wait_for(k, sure, [&] { return !kuyruk_.empty() || kapali_; });
+    if (kuyruk_.empty()) return std::nullopt;
+    T d = std::move(kuyruk_.front());
+    kuyruk_.pop_front();
+    return d;
+  }
+
+ private:
+  std::mutex kilit_;
+  std::condition_variable kosul_;
+  std::deque<T> kuyruk_;
+  bool kapali_ = false;
+};
+
+using HostOlayKanali = SinirsizKanal<HostOlayi>;
+
+// ---------------------------------------------------------------------------------------------
+// Hostun kancaları: host başlangıcının verdiği, her biri isteğe bağlı geri çağrılar.
+
+// Onay: izleyicinin görünen adı ve numarası -> izin (true), ret (false) ya da yanıtsız kapanma (boş).
+// Dönen görev iptal edilirse (izleyici gitti, süre doldu) istek geri çekilmelidir.
+using OnayKancasi = std::function<Gorev<std::optional<bool>>(std::string ad, std::uint32_t numara)>;
+using BiletKancasi = std::function<std::optional<BiletSonucu>(
+    const std::string& bilet, const std::string& bilet_imzasi, const AcikAnahtar& izleyici)>;
+using PaylasimKancasi = std::function<bool(const BiletSonucu&)>;
+using YetkiKancasi = std::function<Bos()>;
+// firma kimliği, cihaz jetonu, sahip adı -> başarıda boş, yoksa hata metni.
+using UzakBagKancasi =
+    std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)>;
+// Bir dosya sistemi işini (gerekirse oturum kullanıcısı adına) çalıştırır.
+using DosyaCalistirici = std::function<Bos(const std::function<void()>& is)>;
+
+struct HostKancasi {
+  OnayKancasi onay_kancasi;
+  OnayKancasi sorulu_onay_kancasi;
+  BiletKancasi bilet_kancasi;
+  PaylasimKancasi paylasim_kancasi;
+  YetkiKancasi yetki_kancasi;
+  UzakBagKancasi uzak_bag_kancasi;
+  DosyaCalistirici calistirici;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Oturum sunucusunun bağlamı ve paylaşılan durumu.
+
+// Host başlangıcının bir kez doldurduğu kayıt; sonradan değişen alanlar kendi kilitleriyle
+// paylaşılan nesnelerdir.
+struct HostBaglami {
+  std::string ad;
+  std::string klavye;
+  std::shared_ptr<std::atomic<std::uint32_t>> numara = std::make_shared<std::atomic<std::uint32_t>>(0);
+  AnahtarCifti anahtar;
+  bool yonetici = false;
+  bool hizmet = false;
+  std::shared_ptr<Kilitli<std::string>> gecici_sifre = std::make_shared<Kilitli<std::string>>();
+  std::shared_ptr<Kilitli<std::optional<std::string>>> kalici_sifre =
+      std::make_shared<Kilitli<std::optional<std::string>>>();
+  std::size_t sifre_uzunlugu = 6;
+  // sifre_omru_dk × 60 s; 0 dakika: en büyük süre (şifre hiç eskimez).
+  std::chrono::nanoseconds sifre_omru = std::chrono::nanoseconds::max();
+  bool oturumdan_sonra_yenile = false;
+  // Varsa parolalı bağlantılar bu metinle reddedilir (cihaz yönetimi kısıtlaması).
+  std::optional<std::string> kisitlama;
+  std::optional<std::filesystem::path> alma_klasoru;
+  std::chrono::nanoseconds paylasim_araligi = std::chrono::seconds(60);
+  std::uint32_t ust_hiz = 8000;
+  std::shared_ptr<HostOlayKanali> olay_gonderici;
+  std::shared_ptr<Bildirim> kesme_sinyali;
+  // Host süreci kapanmadan hemen önce bildirilir: açık oturum "oturum" gerekçesiyle kapanır.
+  std::shared_ptr<Bildirim> kapanis_sinyali;
+  std::shared_ptr<AktarimIlerlemesi> aktarim_ilerlemesi;
+  // Bir oturumun pano erişimini kurar (her oturuma yenisi; önceki oturumun işçisi kendi erişimiyle
+  // biraz daha sürebilir). Yalnız bu hostta pano paylaşımı açıksa verilir; boş dönerse (panoya
+  // bağlanılamadı) o oturum panosuz sürer.
+  std::function<std::shared_ptr<PanoErisimi>()> pano_erisimi;
+  HostKancasi kancalar;
+};
+
+// Kabul öncesi beklemelerin üst sınırları. Dürüst bir izleyici bunları hiç görmez; yalnız
+// doğrulanmamış bir karşı tarafın tek oturum yerini süresiz tutmasını önler.
+struct OturumSureleri {
+  // Kabulden onay sorusuna (ya da rede) kadar bütün el sıkışma.
+  std::chrono::nanoseconds el_sikisma = std::chrono::seconds(30);
+  // Her retten sonra izleyicinin bağlantıyı kapatması için beklenen en uzun süre.
+  std::chrono::nanoseconds red_sonrasi = std::chrono::seconds(5);
+  // Meşgul yanıtından sonra bağlantı kapatılmadan önceki bekleme.
+  std::chrono::nanoseconds mesgul_bekleme = std::chrono::milliseconds(500);
+  // Yerel kullanıcının onayı için en uzun bekleme (izleyiciye 30 s bildirilir).
+  std::chrono::nanoseconds onay = std::chrono::seconds(32);
+};
+
+struct OturumSunucusu {
+  HostBaglami baglam;
+  Kilitli<KilitKaydi> kilit;
+  std::mutex yakalayici_kilidi;
+  std::shared_ptr<Yakalayici> yakalayici;
+  std::mutex girdi_kilidi;
+  std::shared_ptr<GirdiUygulayici> girdi;
+  std::atomic<bool> mesgul{false};
+  Kilitli<AnZaman> sifre_yenilenme;
+  std::shared_ptr<Saat> saat;
+  OturumSureleri sureler;
+};
+
+std::shared_ptr<OturumSunucusu> host_durumu_kur(HostBaglami baglam, std::shared_ptr<Yakalayici> yakalayici,
+                                               std::shared_ptr<GirdiUygulayici> girdi,
+                                               std::shared_ptr<Saat> saat = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Oturumun taşıdığı bağlantı. QUIC bağlantısı da bellek içi sınama bağlantısı da bunu gerçekler.
+
+struct KontrolAkisi {
+  std::shared_ptr<OkumaYarisi> okuma;
+  std::shared_ptr<YazmaYarisi> yazma;
+};
+
+class OturumBaglantisi {
+ public:
+  virtual ~OturumBaglantisi() = default;
+  // Host: izleyicinin açtığı çift yönlü denetim akışını bekler.
+  virtual Gorev<Sonuc<KontrolAkisi>> akis_kabul_et() = 0;
+  // İzleyici: denetim akışını açar.
+  virtual Gorev<Sonuc<KontrolAkisi>> akis_ac() = 0;
+  // Denetim akışının gönderme yanını bitirir (karşı taraf akış sonunu görür).
+  virtual Gorev<Bos> kontrolu_bitir() = 0;
+  // TLS oturumundan dışa aktarılan 32 baytlık bağlayıcı değer.
+  virtual Sonuc<Baglayici> baglayici_cikar() = 0;
+  // Bağlantıyı bir uygulama koduyla ve gerekçeyle kapatır.
+  virtual void kapat(std::uint64_t kod, std::string_view neden) = 0;
+  // Bağlantı herhangi bir nedenle kapanınca döner.
+  virtual Gorev<void> kapanmayi_bekle() = 0;
+  // Altta bir QUIC bağlantısı varsa onun tutamağı (görüntü datagramları, tek yönlü akışlar,
+  // RTT). Bellek içi sınama bağlantısında boştur.
+  virtual Baglanti* quic() { return nullptr; }
+};
+
+// QUIC bağlantısı üzerinde oturum bağlantısı.
+std::shared_ptr<OturumBaglantisi> quic_oturum_baglantisi(Baglanti baglanti);
+
+// Denetim akışının el sıkışmadan sonraki gönderme yanı. Onu kullanan her görev (alma döngüsü,
+// giden iletiler, pano, dosya aktarımı) bir bütün ileti için asenkron kilidi tutar; böylece iki
+// iletinin baytları hiç karışmaz.
+class KontrolYazici {
+ public:
+  KontrolYazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> yazma);
+
+  // İletiyi çağrı anında kodlar ve kilit altında tek çerçeve olarak yazar. Kodu çerçeve sınırını
+  // (1 MiB) aşan ileti hiç yazılmaz ve "ileti çok büyük ({} bayt)" hatası döner: karşı taraf
+  // böyle bir çerçeveyi reddeder ve akışın geri kalanını okuyamaz hale gelirdi.
+  Gorev<Bos> yaz(const OturumMesaji& ileti);
+  // Kodlanmış bir ileti gövdesi için aynısı.
+  Gorev<Bos> govde_yaz(Baytlar govde);
+
+ private:
+  Gorev<Bos> kilitli_yaz(Baytlar govde);
+
+  std::shared_ptr<YazmaYarisi> yazma_;
+  // Bir kapasiteli kanal semafor olarak: gönderim kilidi alır, alım bırakır.
+  asio::experimental::concurrent_channel<void(asio::error_code, int)> kilit_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// El sıkışma metinleri.
+
+namespace metin {
+inline constexpr std::string_view BEKLENMEYEN_ILK_MESAJ = "beklenmeyen ilk mesaj";
+inline constexpr std::string_view BEKLENMEYEN_MESAJ = "beklenmeyen mesaj";
+inline constexpr std::string_view BEKLENMEYEN_YANIT = "beklenmeyen yanıt";
+inline constexpr std::string_view BEKLENMEYEN_EL_SIKISMA = "beklenmeyen el sıkışma mesajı";
+inline constexpr std::string_view HESAP_REDDI = "Hesabınız bu bilgisayara şifresiz bağlanamaz; şifreyle bağlanın";
+inline constexpr std::string_view SIFRE_YANLIS_HOST = "Şifre yanlış";
+inline constexpr std::string_view SIFRE_YANLIS_IZLEYICI = "şifre yanlış";
+inline constexpr std::string_view ANAHTAR_UYUSMUYOR =
+    "Karşı bilgisayarın anahtarı sunucudaki kayıtla uyuşmuyor; bağlantı kesildi";
+inline constexpr std::string_view KIMLIK_DOGRULANAMADI =
+    "Karşı bilgisayarın kimliği doğrulanamadı; bağlantı kesildi";
+inline constexpr std::string_view BAGLANTI_REDDEDILDI = "bağlantı reddedildi";
+inline constexpr std::string_view MESGUL = "Bu bilgisayara şu an başka biri bağlı";
+inline constexpr std::string_view KULLANICI_REDDETTI = "Bilgisayardaki kullanıcı bağlantıyı reddetti";
+inline constexpr std::string_view KULLANICI_YANIT_VERMEDI =
+    "Bilgisayardaki kullanıcı yanıt vermedi (ya da ekran başında oturum açmış kimse yok)";
+inline constexpr std::string_view EL_SIKISMA_ZAMAN_ASIMI = "el sıkışma zaman aşımına uğradı";
+}  // namespace metin
+
+std::string baglanti_reddedildi_metni(const std::optional<std::string>& neden);
+
+// Bağlantı kapatma kodları ve gerekçeleri.
+inline constexpr std::uint64_t KAPANIS_BITTI = 0;
+inline constexpr std::string_view GEREKCE_BITTI = "bitti";
+inline constexpr std::string_view GEREKCE_MESGUL = "mesgul";
+
+// Onay sırasında izleyiciye bildirilen süre (saniye).
+inline constexpr std::uint32_t ONAY_BILDIRILEN_SURE = 30;
+
+// ---------------------------------------------------------------------------------------------
+// Host tarafı.
+
+// El sıkışmanın host oturumuna verdikleri.
+struct HostOturumuGirdisi {
+  std::shared_ptr<OturumBaglantisi> baglanti;
+  KontrolAkisi akis;
+  std::string izleyici_adi;
+  std::uint32_t izleyici_numarasi = 0;
+  std::uint16_t izleyici_surumu = 1;
+  std::optional<BiletSonucu> bilet;
+  bool kalici = false;
+};
+
+// Bir oturumun sonucu: hata (yalnız açılış iletileri gönderilemezse) ya da oturumun
+// gerçekten yürüyüp yürümediği.
+using OturumSonucu = Sonuc<bool>;
+
+// Kanıt aşamasının (merhabadan parola/hesap kararına kadar) sonucu.
+struct KanitReddi {};  // ret Yanit'ı gönderildi; ret kapanışı gerekir
+using KanitSonucu = std::variant<KanitReddi, HostOturumuGirdisi>;
+
+// El sıkışmanın akış üzerindeki ileti alışverişi: izleyicinin merhabası, hostun merhabası,
+// hesap ya da parola kanıtı. Kabul edilirse oturum girdisini, reddedilirse KanitReddi verir;
+// akış ya da protokol hatasında hata. `e` bu bağlantının bağlayıcısıdır.
+Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& sunucu, KontrolAkisi akis, const Baglayici& e);
+
+// Bir bağlantının el sıkışması ve (kabulde) oturumu. Hata ya da oturumun yürüyüp yürümediği.
+Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
+                                      std::shared_ptr<OturumBaglantisi> baglanti);
+
+// Kanıtlanmış izleyicinin oturumu: kilit sayacını sıfırlar, gerekirse yerel kullanıcıya sorar,
+// kabul Yanit'ını gönderir ve oturumu yürütür. `girdi` oturum boyunca çağıranda yaşar.
+Gorev<OturumSonucu> host_oturumu(std::shared_ptr<OturumSunucusu> sunucu, HostOturumuGirdisi& girdi);
+
+// Kabul Yanit'ının izinleri.
+struct OturumIzinleri {
+  bool tam_denetim = true;
+  bool dosya_izni = false;
+  bool pano_izni = false;
+};
+OturumIzinleri oturum_izinleri(const HostBaglami& baglam, const std::optional<BiletSonucu>& bilet);
+
+// Kabul Yanit'ı gönderildikten sonra oturumun kendisi; bağlantı bitene dek sürer.
+Gorev<Bos> oturumu_yurut(std::shared_ptr<OturumSunucusu> sunucu, HostOturumuGirdisi& girdi,
+                         const OturumIzinleri& izinler);
+
+// Ret kapanışı: gönderme yanını bitirir, izleyicinin kapatmasını (en çok red_sonrasi kadar)
+// bekler ve bağlantıyı kapatır.
+Gorev<Bos> ret_kapanisi(OturumSunucusu& sunucu, OturumBaglantisi& baglanti);
+
+// Bağlantı kabulü.
+// Yer boşsa bağlantıyı el sıkışmaya (`baglantiyi_karsila`), doluysa meşgul reddine verir; her
+// ikisi de `ex` üzerinde kendi görevinde çalışır.
+void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti,
+                      asio::any_io_executor ex);
+// Aynısı, kurulmuş bir QUIC bağlantısı için (aktarıcı üzerinden gelen oturumlar da bunu kullanır).
+void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, Baglanti baglanti, asio::any_io_executor ex);
+// Hostun kabul görevi: uç kapanana dek gelen her QUIC bağlantısını `baglantiyi_dagit`'a verir ve
+// yanında şifre ömrü izleyicisini (`sifre_suresini_izle`) yürütür. Uç kapatılınca (`Uc::kapat`)
+// ya da görev iptal edilince izleyiciyi de durdurup biter. Çağıranın yürütücüsünde çalışır.
+Gorev<void> baglantilari_kabul_et(std::shared_ptr<OturumSunucusu> sunucu, Uc uc);
+Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu,
+                               std::shared_ptr<OturumBaglantisi> baglanti);
+Gorev<void> mesgul_yanitla(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti);
+void sifreyi_yenile(const HostBaglami& baglam);
+// Bir denetim aralığı: ömrün dörtte biri, 50 ms ile 30 s arasında.
+std::chrono::nanoseconds sifre_denetim_araligi(std::chrono::nanoseconds omur);
+Gorev<void> sifre_suresini_izle(std::shared_ptr<OturumSunucusu> sunucu);
+
+// "oturum bitti: {}" satırlarının yazıldığı yer (varsayılan: standart hata).
+void oturum_hatasi_yazicisi_kur(std::function<void(const std::string&)> yazici);
+
+// ---------------------------------------------------------------------------------------------
+// Görüntüleyici tarafı.
+
+struct ElSikismaGirdisi {
+  std::string sifre;
+  AnahtarCifti anahtar;
+  std::string ad;
+  std::string klavye;
+  std::optional<std::uint32_t> numara;
+  std::optional<std::pair<std::string, std::string>> bilet;  // bilet, bilet_imzasi
+  std::optional<AcikAnahtar> beklenen;
+  std::optional<std::uint16_t> protokol_surumu;
+  // Onay beklenirken gelen OnayBekleniyor iletileri buraya iletilir.
+  std::function<void(const OturumMesaji::OnayBekleniyor&)> onay_bildirimi;
+};
+
+struct BaglantiBilgisi {
+  std::uint32_t numara = 0;
+  std::string ad;
+  std::string klavye;
+  AcikAnahtar acik{};
+  bool yonetici = false;
+  bool hesapla = false;
+  bool kalici = false;
+  bool tam_denetim = false;
+  bool dosya_izni = false;
+  bool pano_izni = false;
+  bool operator==(const BaglantiBilgisi&) const = default;
+};
+
+struct GoruntuleyiciElSikismasi {
+  BaglantiBilgisi bilgi;
+  KontrolAkisi akis;
+  std::uint16_t host_surumu = 1;
+};
+
+// İzleyicinin el sıkışması: denetim akışını açar, merhabalaşır, hesap ya da parola kanıtını
+// yürütür ve hostun kabulünü bekler.
+// (`girdi` değerle alınır: eşyordam onu kendi çerçevesine taşır.)
+Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglantisi& baglanti, ElSikismaGirdisi girdi);
+
+}  // namespace kestrova

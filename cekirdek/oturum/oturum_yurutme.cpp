@@ -1,0 +1,208 @@
+// Kabul edilmiş oturumun yürütülmesi: açılış iletileri (ekran listesi, hizmet kipi), hız durumu,
+// oturumun görevleri, host iş parçacığı ve çerçeve göndericisi; sonunda her şey sırayla durur ve
+// bağlantı "bitti" ile kapanır.
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/oturum/aktarim.hpp"
+#include "cekirdek/oturum/host_oturumu_ic.hpp"
+
+namespace kestrova {
+
+using namespace oturum_ic;
+using namespace host_ic;
+using namespace asio::experimental::awaitable_operators;
+
+namespace {
+
+// Oturumun QUIC'siz (bellek içi sınama bağlantısı) hâli: resim ve akış yoktur; bağlantı
+// kapanana ya da yerel kullanıcı kesene dek sürer.
+Gorev<Bos> yalniz_kapanisi_bekle(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> b) {
+  const HostBaglami& hb = sunucu->baglam;
+  if (hb.kesme_sinyali) {
+    auto yaris = co_await (b->kapanmayi_bekle() || hb.kesme_sinyali->bekle());
+    if (yaris.index() == 1) b->kapat(KAPANIS_KESILDI, GEREKCE_KESILDI);
+  } else {
+    co_await b->kapanmayi_bekle();
+  }
+  b->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+  co_return Bos{};
+}
+
+// Birincil ekranı seç (başka biri seçiliyse); hata yok sayılır.
+bool birincili_sec(OturumSunucusu& s) {
+  if (!s.yakalayici) return true;
+  std::lock_guard k(s.yakalayici_kilidi);
+  const auto ekranlar = s.yakalayici->ekranlar();
+  for (std::size_t i = 0; i < ekranlar.size(); ++i) {
+    if (!ekranlar[i].birincil) continue;
+    if (s.yakalayici->secili_ekran() != i) (void)s.yakalayici->ekran_sec(i);
+    break;
+  }
+  return true;
+}
+
+// Oturum beklenmedik biçimde bırakılırsa (eşyordam yok edilirse) iş parçacığı yine durdurulur ve
+// bırakılır; kendi ihtiyacı olan her şeyi paylaşılan göstergelerle tutar.
+struct IsBekcisi {
+  std::thread is;
+  std::shared_ptr<PaylasilanVideoDurumu> video;
+  std::shared_ptr<KareKanali> kanal;
+  ~IsBekcisi() {
+    if (!is.joinable()) return;
+    oturum_bitti_isaretle(*video);
+    kanal->close();
+    is.detach();
+  }
+};
+
+// Host iş parçacığından: parçayı kanala koyar, kanal doluyken bekler. false: kanal kapandı.
+bool kanala_ver(KareKanali& kanal, ParcaKaydi p) {
+  auto soz = std::make_shared<std::promise<bool>>();
+  auto sonuc = soz->get_future();
+  kanal.async_send(asio::error_code{}, std::move(p), [soz](asio::error_code hk) { soz->set_value(!hk); });
+  return sonuc.get();
+}
+
+struct Acilis {
+  std::shared_ptr<OturumSunucusu> sunucu;
+  std::shared_ptr<OturumBaglantisi> baglanti;
+  Baglanti quic;
+  KontrolAkisi akis;
+  std::uint16_t surum = 1;
+  std::optional<BiletSonucu> bilet;
+  bool kalici = false;
+  OturumIzinleri izinler;
+};
+
+Gorev<Bos> oturum_govdesi(Acilis a) {
+  OturumSunucusu& s = *a.sunucu;
+  const HostBaglami& hb = s.baglam;
+  auto ex = co_await asio::this_coro::executor;
+
+  // Ekran durur ve izleyici girdi göndermezse iki yön de sessizdir: oturum boşta kalma süresiyle
+  // kopmasın (karşı taraf gerçekten giderse bağlantı yine o süreyle biter).
+  a.quic.canli_tut();
+
+  auto o = std::make_shared<OturumOrtagi>();
+  o->sunucu = a.sunucu;
+  o->quic = a.quic;
+  o->yazici = std::make_shared<KontrolYazici>(ex, a.akis.yazma);
+  o->grup = std::make_shared<GorevGrubu>(ex);
+  o->tam_denetim = a.izinler.tam_denetim;
+  if (a.kalici) o->uzak_bag = hb.kancalar.uzak_bag_kancasi;
+
+  // Pano: bu hostta pano paylaşımı açıksa ve oturum izinliyse işçi çalışır; iş parçacığı
+  // başlatılamazsa oturum hatayla biter.
+  std::shared_ptr<PanoErisimi> pano_erisimi;
+  if (a.izinler.pano_izni && hb.pano_erisimi) pano_erisimi = hb.pano_erisimi();
+  auto kurulan_pano = pano_iscisi_baslat(std::move(pano_erisimi), a.izinler.pano_izni);
+  if (!kurulan_pano) co_return basarisiz(kurulan_pano.hata().sarmala("pano başlatılamadı"));
+  PanoOturumu pano = std::move(*kurulan_pano);
+
+  // Dosya aktarımı: izin varsa karşıdan gelenler alma klasörüne; dosya yöneticisi (klasör listesi,
+  // indirme) ayrıca bir dosya işi çalıştırıcısı ister (hizmetin hostunda oturumun kullanıcısı).
+  AktarimKurulumu kurulum;
+  kurulum.ex = ex;
+  kurulum.baglanti = a.quic;
+  kurulum.yazici = [y = o->yazici](OturumMesaji m) { return y->yaz(std::move(m)); };
+  kurulum.taraf = AktarimTarafi::Host;
+  if (a.izinler.dosya_izni) kurulum.alma_klasoru = hb.alma_klasoru;
+  kurulum.calistirici = hb.kancalar.calistirici;
+  kurulum.dosya_izni = a.izinler.dosya_izni;
+  kurulum.olaylar = pano.gelenler;
+  kurulum.ilerleme = hb.aktarim_ilerlemesi;
+  kurulum.satir_yazici = [](const std::string& satir) { host_satiri_yaz(satir); };
+  o->aktarim = aktarim_durumu_kur(std::move(kurulum));
+  // Oturum nasıl biterse bitsin (dışarıdan iptal dahil) pano işçisi durur, aktarım biter.
+  struct AktarimBitirici {
+    PanoOturumu& pano;
+    std::shared_ptr<AktarimDurumu> aktarim;
+    ~AktarimBitirici() { aktarimi_bitir(pano, *aktarim); }
+  } aktarim_bitirici{pano, o->aktarim};
+
+  // Açılış iletileri: ekran listesi ve hizmet kipi. Gönderilemezse oturum hatayla biter.
+  auto birincil = [sp = a.sunucu] { return birincili_sec(*sp); };
+  (void)co_await bloklu_calistir(std::move(birincil));
+  auto listele = [sp = a.sunucu] { return ekran_listesi_yap(*sp); };
+  auto liste = co_await bloklu_calistir(std::move(listele));
+  if (!liste) co_return basarisiz(Hata(std::string(metin::ARKA_IS_YAPILAMADI)));
+  OturumMesaji ilk = std::move(*liste);
+  if (auto r = co_await o->yazici->yaz(std::move(ilk)); !r) co_return r;
+  OturumMesaji hizmet = OturumMesaji::HizmetModu{hb.hizmet};
+  if (auto r = co_await o->yazici->yaz(std::move(hizmet)); !r) co_return r;
+
+  const bool karo = karo_kipi_mi(a.surum, std::getenv("KESTROVA_KARO"));
+  o->video = std::make_shared<PaylasilanVideoDurumu>();
+  o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
+
+  if (a.bilet && hb.kancalar.paylasim_kancasi) o->grup->baslat(paylasim_kesilince_bitir(o, *a.bilet));
+  o->grup->baslat(kesilmeyi_bekle(o));
+  o->grup->baslat(akislari_karsila(o));
+  o->grup->baslat(gelen_mesajlari_isle(o, a.akis.okuma));
+  o->grup->baslat(pano_gonder(pano.yerel_degisiklikler, o->aktarim, a.izinler.dosya_izni));
+
+  // Host iş parçacığı ve çerçeve kanalı (kapasite 1).
+  auto kanal = std::make_shared<KareKanali>(ex, 1);
+  auto uretim = std::make_shared<UretimOrtami>();
+  uretim->video = o->video;
+  uretim->yakalayici_kilidi = &s.yakalayici_kilidi;
+  uretim->yakalayici = s.yakalayici;
+  uretim->ust_hiz = hb.ust_hiz;
+  uretim->karo = karo;
+  uretim->iz = iz_acik_mi(std::getenv("KESTROVA_IZ"));
+  uretim->teslim = [kanal](ParcaKaydi p) { return kanala_ver(*kanal, std::move(p)); };
+  auto is_sonucu = std::make_shared<Bos>();
+  IsBekcisi bekci;
+  bekci.video = o->video;
+  bekci.kanal = kanal;
+  bekci.is = std::thread([uretim, kanal, is_sonucu, sp = a.sunucu] {
+    *is_sonucu = resim_uret(*uretim);
+    kanal->close();
+  });
+
+  Bos gonderim = co_await kareleri_gonder(o, kanal);
+
+  // Son: oturum bitti, görevler iptal, kanal kapanır, iş parçacığı beklenir, bağlantı kapanır.
+  oturum_bitti_isaretle(*o->video);
+  o->grup->iptal_et();
+  aktarimi_bitir(pano, *o->aktarim);
+  kanal->close();
+  auto bekle = [&bekci] {
+    bekci.is.join();
+    return true;
+  };
+  (void)co_await bloklu_calistir(std::move(bekle));
+  a.quic.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+  o->yazici.reset();
+  if (!gonderim) host_satiri_yaz(fmt::format("oturum bitti: {}", gonderim.hata().mesaj));
+  if (!*is_sonucu) host_satiri_yaz(fmt::format("oturum bitti: {}", is_sonucu->hata().mesaj));
+  co_return Bos{};
+}
+
+}  // namespace
+
+Gorev<Bos> oturumu_yurut(std::shared_ptr<OturumSunucusu> sunucu, HostOturumuGirdisi& g, const OturumIzinleri& izinler) {
+  Baglanti* q = g.baglanti->quic();
+  if (!q) co_return co_await yalniz_kapanisi_bekle(std::move(sunucu), g.baglanti);
+
+  Acilis a;
+  a.sunucu = std::move(sunucu);
+  a.baglanti = g.baglanti;
+  a.quic = *q;
+  a.akis = g.akis;
+  a.surum = g.izleyici_surumu;
+  a.bilet = g.bilet;
+  a.kalici = g.kalici;
+  a.izinler = izinler;
+  // Oturumun bütün görevleri tek bir sıralı yürütücüde: iptal sinyalleri güvenle verilir.
+  auto strand = asio::make_strand(co_await asio::this_coro::executor);
+  co_return co_await asio::co_spawn(strand, oturum_govdesi(std::move(a)), asio::use_awaitable);
+}
+
+}  // namespace kestrova

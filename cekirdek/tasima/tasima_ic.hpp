@@ -1,0 +1,101 @@
+// QUIC taşımasının iç yapıları (yalnız tasima*.cpp).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include <gnutls/gnutls.h>
+#include <ngtcp2/ngtcp2.h>
+#include <ngtcp2/ngtcp2_crypto.h>
+
+#include "cekirdek/tasima/tasima.hpp"
+#include "cekirdek/tasima/tasima_soket.hpp"
+
+namespace kestrova::ic {
+
+extern const char* const TLS_ONCELIGI;
+std::string tls_hatasi(int kod);
+
+struct SunucuTlsIc {
+  std::string etiket;
+  std::vector<std::uint8_t> sertifika;
+  gnutls_certificate_credentials_t kimlik = nullptr;
+  ~SunucuTlsIc();
+};
+
+struct IstemciTlsIc {
+  std::string etiket;
+  gnutls_certificate_credentials_t kimlik = nullptr;
+  std::shared_ptr<const HerSertifika> dogrulayici;
+  ~IstemciTlsIc();
+};
+
+// yanlis_anahtar: yalnız testler için, sertifikanın anahtarıyla imzalayamayan sunucu.
+Sonuc<std::shared_ptr<SunucuTlsIc>> sunucu_tls_kur(std::string_view etiket, bool yanlis_anahtar);
+Sonuc<std::shared_ptr<IstemciTlsIc>> istemci_tls_kur(std::string_view etiket);
+
+// Uç iş parçacığında yürüyen, çağıranın yürütücüsünde biten bir işlem.
+template <class T>
+struct Islem {
+  std::function<void(T)> bitir_;
+  std::function<void()> iptal_;  // uç iş parçacığında çağrılır; tamamla'yı çağırmalı
+  bool bitti = false;
+  void tamamla(T t) {
+    if (bitti) return;
+    bitti = true;
+    iptal_ = nullptr;
+    auto f = std::move(bitir_);
+    f(std::move(t));
+  }
+  void iptal() {
+    if (!bitti && iptal_) {
+      auto f = iptal_;
+      f();
+    }
+  }
+};
+template <class T>
+using IslemP = std::shared_ptr<Islem<T>>;
+
+struct UcCekirdek;
+struct BaglantiCekirdek;
+struct AkisCekirdek;
+
+struct UcTutucu {
+  std::unique_ptr<UcCekirdek> c;
+  ~UcTutucu();
+};
+
+// Bağlantının tutamaklarla paylaştığı, kilitli durum.
+struct BaglantiPaylasilan {
+  mutable std::mutex kilit;
+  BaglantiIstatistigi ist;
+  std::optional<KapanmaNedeni> kapanma;
+  std::optional<std::size_t> en_buyuk_dg;
+  std::array<std::uint8_t, 32> baglayici{};
+  std::string baglayici_hatasi;
+  std::string etiket;
+  SoketAdresi uzak;
+  std::deque<std::vector<std::uint8_t>> giden_dg;
+  std::size_t giden_dg_bayt = 0;
+  bool yaz_istendi = false;
+  std::uint64_t dusen_disarida = 0;  // gönderim kuyruğu dolunca atılanlar
+
+  // Yalnız uç iş parçacığında.
+  BaglantiCekirdek* cekirdek = nullptr;
+  UcCekirdek* uc = nullptr;
+};
+
+struct AkisTutamak {
+  std::shared_ptr<UcTutucu> uc;
+  std::shared_ptr<BaglantiPaylasilan> b;
+  std::int64_t kimlik = -1;
+  bool gonderme = false;  // true: gönderme yarısı, false: alma yarısı
+  ~AkisTutamak();
+};
+
+}  // namespace kestrova::ic

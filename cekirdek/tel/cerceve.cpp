@@ -1,0 +1,64 @@
+#include "cekirdek/tel/cerceve.hpp"
+
+#include <fmt/format.h>
+
+namespace kestrova {
+
+Hata kaydedilemedi_hatasi(std::string_view dosya_adi, std::string neden) {
+  return Hata(fmt::format("{} kaydedilemedi: {}", dosya_adi, neden));
+}
+
+Hata ozet_gelmedi_hatasi(const Hata&) { return Hata("aktarım yarıda kaldı (özet gelmedi)"); }
+
+Gorev<Bos> tam_oku(OkumaYarisi& akis, std::span<std::uint8_t> tampon) {
+  std::size_t dolu = 0;
+  while (dolu < tampon.size()) {
+    auto n = co_await akis.oku(tampon.subspan(dolu));
+    if (!n.tamam()) co_return std::move(n).hata();
+    if (*n == 0) co_return Hata(std::string(ERKEN_SON));
+    dolu += *n;
+  }
+  co_return Bos{};
+}
+
+Gorev<Sonuc<Baytlar>> cerceve_oku(OkumaYarisi& akis) {
+  std::uint8_t uzunluk[4];
+  auto u = co_await tam_oku(akis, uzunluk);
+  if (!u.tamam()) co_return std::move(u).hata();
+  const std::uint32_t boy = (std::uint32_t(uzunluk[0]) << 24) | (std::uint32_t(uzunluk[1]) << 16) |
+                            (std::uint32_t(uzunluk[2]) << 8) | std::uint32_t(uzunluk[3]);
+  if (boy > CERCEVE_SINIRI) co_return Hata(fmt::format("çerçeve çok büyük ({} bayt)", boy));
+  Baytlar govde(boy);
+  auto g = co_await tam_oku(akis, govde);
+  if (!g.tamam()) co_return std::move(g).hata();
+  co_return govde;
+}
+
+Gorev<Bos> cerceve_yaz(YazmaYarisi& akis, std::span<const std::uint8_t> govde) {
+  // 4 GiB ve üstü uzunluk alana sığmaz; hiçbir ileti o boya yaklaşmaz, alan düşük 32 biti taşır.
+  const auto boy = static_cast<std::uint32_t>(govde.size());
+  const std::uint8_t uzunluk[4] = {static_cast<std::uint8_t>(boy >> 24), static_cast<std::uint8_t>(boy >> 16),
+                                   static_cast<std::uint8_t>(boy >> 8), static_cast<std::uint8_t>(boy)};
+  auto u = co_await akis.yaz(uzunluk);
+  if (!u.tamam()) co_return u;
+  co_return co_await akis.yaz(govde);
+}
+
+Gorev<Bos> sahipli_cerceve_yaz(YazmaYarisi& akis, Baytlar govde) {
+  co_return co_await cerceve_yaz(akis, govde);
+}
+
+template Gorev<Sonuc<OturumMesaji>> mesaj_oku<OturumMesaji>(OkumaYarisi&);
+template Gorev<Bos> mesaj_yaz<OturumMesaji>(YazmaYarisi&, const OturumMesaji&);
+template Gorev<Sonuc<GirdiOlayi>> mesaj_oku<GirdiOlayi>(OkumaYarisi&);
+template Gorev<Bos> mesaj_yaz<GirdiOlayi>(YazmaYarisi&, const GirdiOlayi&);
+
+Gorev<Sonuc<SinyalMesaji>> sinyal_mesaji_oku(OkumaYarisi& akis) {
+  co_return co_await mesaj_oku<SinyalMesaji>(akis);
+}
+
+Gorev<Bos> sinyal_mesaji_yaz(YazmaYarisi& akis, const SinyalMesaji& ileti) {
+  return mesaj_yaz(akis, ileti);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,37 @@
+// Görüntüleyici ve sınama istemcisinin gerçek bağlantıları: yol (`hedefe_ulas`), bilet ve oturum
+// (`goruntuleyici_oturumu`) bu dosyada sürücünün ve istemcinin çağrılabilir biçimlerine bağlanır.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cekirdek/aktarim/aktarim_paylasimi.hpp"
+#include "kestrova/goruntuleyici/baglan_surucu.hpp"
+#include "kestrova/goruntuleyici/sina_istemci.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
+
+namespace kestrova {
+
+// Görüntüleyici sürecinin her denemede oturuma verdiği süreç boyu girdiler.
+struct GoruntuleyiciBaglami {
+  std::string sifre;
+  std::string klavye;
+  std::shared_ptr<CihazKimligi> kimlik;
+  std::optional<std::uint32_t> kendi_numara;
+  std::shared_ptr<AsenkronKanal<Resim>> kareler;
+  std::shared_ptr<std::atomic<std::uint32_t>> gecikme;
+  std::shared_ptr<AktarimPaylasimi> aktarim;
+};
+
+HedefeUlasIslevi varsayilan_hedefe_ulas();
+// Hesap kaydı olmayan bu sürümde bilet alınamaz: hep yok (oturum şifreyle kanıtlar).
+BiletAlici varsayilan_bilet_al();
+OturumIslevi goruntuleyici_oturum_islevi(GoruntuleyiciBaglami b);
+std::function<void()> dosya_istegi_islevi(const GoruntuleyiciBaglami& b);
+SinaOturumIslevi sina_oturum_islevi();
+
+}  // namespace kestrova

@@ -1,0 +1,628 @@
+#include "kestrova/goruntuleyici/goruntuleyici.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/core.h>
+
+#include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/tel/kimlik.hpp"
+
+namespace kestrova {
+
+namespace go = goruntuleyici_olayi;
+namespace ok = oturum_komutu;
+namespace po = pencere_olayi;
+
+std::atomic<uint64_t>& goruntu_boyutu_ipucu() {
+  static std::atomic<uint64_t> deger{0};
+  return deger;
+}
+
+// --- Olay kuyruğu ---
+
+OlayKuyrugu::OlayKuyrugu(std::function<bool()> uyandir) : uyandir_(std::move(uyandir)) {}
+
+void OlayKuyrugu::uyandirici_ayarla(std::function<bool()> uyandir) {
+  std::lock_guard<std::mutex> k(m_);
+  uyandir_ = std::move(uyandir);
+}
+
+std::optional<GoruntuleyiciOlayi> OlayKuyrugu::gonder(GoruntuleyiciOlayi olay) {
+  std::lock_guard<std::mutex> k(m_);
+  if (kapali_) return olay;
+  // Pencere geride kalırsa kareler birikmesin: kuyrukta henüz gösterilmemiş bir kare varsa onun
+  // yerine yenisi geçer (sayaç ikisini de sayar).
+  if (auto* yeni = std::get_if<go::YeniKare>(&olay)) {
+    for (auto it = olaylar_.rbegin(); it != olaylar_.rend(); ++it) {
+      if (auto* eski = std::get_if<go::YeniKare>(&*it)) {
+        eski->kare = std::move(yeni->kare);
+        eski->yerine_gecen += 1 + yeni->yerine_gecen;
+        return std::nullopt;
+      }
+    }
+  }
+  olaylar_.push_back(std::move(olay));
+  if (!uyandirildi_ && uyandir_) uyandirildi_ = uyandir_();
+  return std::nullopt;
+}
+
+std::deque<GoruntuleyiciOlayi> OlayKuyrugu::bosalt() {
+  std::lock_guard<std::mutex> k(m_);
+  uyandirildi_ = false;
+  return std::exchange(olaylar_, {});
+}
+
+void OlayKuyrugu::kapat() {
+  std::lock_guard<std::mutex> k(m_);
+  kapali_ = true;
+  olaylar_.clear();
+  uyandir_ = nullptr;
+}
+
+bool OlayKuyrugu::kapali() const {
+  std::lock_guard<std::mutex> k(m_);
+  return kapali_;
+}
+
+std::optional<GoruntuleyiciOlayi> OlayVekili::gonder(GoruntuleyiciOlayi olay) const {
+  if (!kuyruk_) return olay;
+  return kuyruk_->gonder(std::move(olay));
+}
+
+std::optional<GoruntuleyiciOlayi> olay_gonder(const OlayVekili& vekil, GoruntuleyiciOlayi olay) {
+  return vekil.gonder(std::move(olay));
+}
+
+// --- Yardımcılar ---
+
+std::optional<uint64_t> boyut_ipucu_hesapla(const MonitorBilgisi& m) {
+  const double s = m.olcek > 0 ? m.olcek : 1.0;
+  const double w = std::round(m.genislik / s);
+  const double h = std::round(std::max(m.yukseklik / s - 110, 0.0));
+  if (!(w >= 1) || !(h >= 1) || w > 4294967295.0 || h > 4294967295.0) return std::nullopt;
+  return (static_cast<uint64_t>(w) << 32) | static_cast<uint64_t>(h);
+}
+
+namespace {
+
+void yeniden_ciz(Goruntuleyici& g) {
+  if (g.pencere) g.pencere->cizim_iste();
+}
+
+double pencere_olcegi(const Goruntuleyici& g) { return g.pencere ? g.pencere->olcek() : 1.0; }
+
+void girdi_gonder(Goruntuleyici& g, GirdiOlayi o) {
+  if (g.girdi_kanali) (void)g.girdi_kanali(std::move(o));
+}
+
+void komut_gonder(Goruntuleyici& g, OturumKomutu k) {
+  if (g.komut_kanali) (void)g.komut_kanali(std::move(k));
+}
+
+// Ortam değişkeni geçerli UTF-8 metinse değeri.
+std::optional<std::string> ortam_metni(const char* ad) {
+  const char* v = std::getenv(ad);
+  if (!v) return std::nullopt;
+  std::string s(v);
+  if (utf8_yaz(utf8_coz(s)) != s) return std::nullopt;
+  return s;
+}
+
+int64_t sistem_milisaniyesi(const Goruntuleyici& g) {
+  if (g.sistem_ms) return g.sistem_ms();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool yazilabilir_mi(char32_t c) { return c >= 0x20 && !(c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+Goruntuleyici goruntuleyici_kur(const std::string& hedef, std::string klavye_duzeni, GirdiGonderici girdi,
+                                KomutGonderici komut, std::shared_ptr<AktarimPaylasimi> ortak_aktarim) {
+  Goruntuleyici g;
+  g.baslik = fmt::format("Kestrova — {} bağlanıyor…", hedef);
+  g.arac_cubugu = arac_cubugu_kur(hedef);
+  g.arac_cubugu.durum = "Bağlanıyor…";
+  g.klavye_duzeni = std::move(klavye_duzeni);
+  g.girdi_kanali = std::move(girdi);
+  g.komut_kanali = std::move(komut);
+  g.ortak_aktarim = std::move(ortak_aktarim);
+  g.fps_baslangic = g.saat();
+  return g;
+}
+
+// --- Pencere açma ve öne getirme ---
+
+Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu) {
+  if (g.pencere) return {};
+  auto pencere = dongu.pencere_olustur(g.baslik, 1280, 760);
+  if (!pencere) return pencere.hata().sarmala("pencere");
+  const auto monitor = (*pencere)->monitor_bilgisi();
+  if (!monitor) return Hata("pencere", "monitör bilgisi okunamadı");
+  if (auto ipucu = boyut_ipucu_hesapla(*monitor)) goruntu_boyutu_ipucu().store(*ipucu);
+  auto yuzey = (*pencere)->yuzey_olustur();
+  if (!yuzey) return yuzey.hata().sarmala("yüzey");
+  g.yuzey.reset();
+  g.yuzey = std::move(*yuzey);
+  g.pencere = std::move(*pencere);
+  return {};
+}
+
+void one_getir(Goruntuleyici& g) {
+  if (!g.pencere) return;
+  PencereArayuzu& p = *g.pencere;
+  if (p.gorunur()) return;
+  p.goster();
+  if (p.gorunur() && !p.simge_durumunda() && !p.on_planda()) p.one_zorla();
+}
+
+// --- Oturumdan gelen olaylar ---
+
+void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciOlayi olay) {
+  AracCubugu& c = g.arac_cubugu;
+  const std::size_t tur = olay.index();
+  if (tur == 0 || tur == 1 || tur == 3 || tur == 4 || tur == 10) one_getir(g);
+
+  std::visit(
+      [&](auto& o) {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, go::OneGetir>) {
+        } else if constexpr (std::is_same_v<T, go::BaglantiKuruldu>) {
+          g.onay_baslangic.reset();
+          g.baslik = fmt::format("Kestrova — {} · {}", o.ad, numara_bicimle(o.numara));
+          g.karsi_klavye_duzeni = o.klavye;
+          c.karsi_ad = o.ad;
+          c.karsi_numara = numara_bicimle(o.numara);
+          c.yonetici = o.yonetici;
+          c.yetki_istendi = false;
+          c.durum.reset();
+          c.durum_hata = false;
+          if (g.pencere) g.pencere->baslik_ayarla(g.baslik);
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::YeniKare>) {
+          g.son_kare = std::move(o.kare);
+          g.fps_sayac += 1 + o.yerine_gecen;
+          g.kare_sayisi += 1 + o.yerine_gecen;
+          const auto simdi = g.saat();
+          if (simdi - g.fps_baslangic >= std::chrono::seconds(1)) {
+            g.fps = g.fps_sayac;
+            g.fps_baslangic = simdi;
+            g.fps_sayac = 0;
+            if (g.pencere) g.pencere->baslik_ayarla(fmt::format("{} · {} kare/sn", g.baslik, g.fps));
+          }
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::DurumMetni>) {
+          g.onay_baslangic.reset();
+          c.durum = o.metin;
+          c.durum_hata = o.hata;
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::YetkiSonucu>) {
+          c.yetki_istendi = o.basarili;
+          if (o.basarili) {
+            c.durum = "İzin verildi; yönetici yetkisiyle yeniden bağlanılıyor…";
+            c.durum_hata = false;
+          } else {
+            c.durum = o.hata.value_or("Yönetici izni verilmedi");
+            c.durum_hata = true;
+          }
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::Ekranlar>) {
+          c.ekran_sayisi = o.sayi;
+          c.secili_ekran = o.secili;
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::SasIzni>) {
+          c.sas = o.deger;
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::Tik>) {
+          bool ciz = false;
+          if (g.ortak_aktarim) {
+            AktarimPaylasimi& a = *g.ortak_aktarim;
+            if (auto kaydedilen = a.son_alinan.ile([](auto& d) { return std::exchange(d, std::nullopt); })) {
+              g.dosya_paneli.durum = fmt::format("Kaydedildi: {}", *kaydedilen);
+              ciz = true;
+            }
+            if (a.alinacak_bayt.load() + a.gonderilecek_bayt.load() > 0 || a.ozet.oku().asama != 2)
+              ciz = true;
+          }
+          if (g.bildirim_alani || g.onay_baslangic) ciz = true;
+          if (ciz) yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::DosyaErisimi>) {
+          c.dosya_erisimi = o.deger;
+          if (auto yol = ortam_metni("KESTROVA_DOSYALAR")) {
+            g.dosya_paneli.yol = *yol;
+            c.dosyalar_acik = true;
+            g.dosya_paneli.acik = true;
+            g.dosya_paneli.yukleniyor = true;
+            komut_gonder(g, ok::KlasorIste{*yol});
+          }
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::KlasorListesi>) {
+          klasor_listesi_uygula(g.dosya_paneli, std::move(o.yol), std::move(o.girdiler), std::move(o.hata));
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::OnayBekleniyor>) {
+          g.onay_suresi = o.sure;
+          g.onay_baslangic = g.saat();
+          c.durum = "Karşı tarafın onayı bekleniyor";
+          c.durum_hata = false;
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::BaglantiYolu>) {
+          c.yol = o.metin;
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, go::Gecikme>) {
+          if (o.ms != c.gecikme) {
+            c.gecikme = o.ms;
+            yeniden_ciz(g);
+          }
+        } else if constexpr (std::is_same_v<T, go::BaglantiBitti>) {
+          const std::string satir = fmt::format("Bağlantı bitti: {}\n", o.neden);
+          std::fwrite(satir.data(), 1, satir.size(), stderr);
+          std::fflush(stderr);
+          dongu.cikis_iste();
+        }
+      },
+      olay);
+}
+
+// --- Pencere olayları ---
+
+namespace {
+
+void imlec_isle(Goruntuleyici& g, double x, double y) {
+  g.imlec = {x, y};
+  if (!g.resim_alani) return;
+  const Dikdortgen& r = *g.resim_alani;
+  if (!(x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h)) return;
+  const auto eksen = [](double v, double bas, double boy) {
+    const double d = boy > 0 ? (v - bas) / boy * 65535.0 : 0.0;
+    return static_cast<uint16_t>(std::clamp(d, 0.0, 65535.0));
+  };
+  girdi_gonder(g, GirdiOlayi::FareKonum{eksen(x, r.x, r.w), eksen(y, r.y, r.h)});
+}
+
+int16_t teker_degeri(float v) {
+  const float d = std::clamp(v, -32768.0f, 32767.0f);
+  return std::isnan(d) ? int16_t{0} : static_cast<int16_t>(d);
+}
+
+void tekerlek_isle(Goruntuleyici& g, const po::Tekerlek& t) {
+  DosyaPaneli& p = g.dosya_paneli;
+  if (p.acik && p.alan.icinde_mi(g.imlec.x, g.imlec.y)) {
+    panel_kaydir(p, t.piksel ? t.y : t.y * 40);
+    yeniden_ciz(g);
+    return;
+  }
+  if (t.piksel)
+    girdi_gonder(g, GirdiOlayi::Teker{teker_degeri(static_cast<float>(2 * t.x)), teker_degeri(static_cast<float>(2 * t.y))});
+  else
+    girdi_gonder(g, GirdiOlayi::Teker{teker_degeri(static_cast<float>(t.x) * 120.0f),
+                          teker_degeri(static_cast<float>(t.y) * 120.0f)});
+}
+
+void panel_eylemini_uygula(Goruntuleyici& g, PanelEylemi e) {
+  std::visit(
+      [&](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, panel_eylemi::Git>) {
+          komut_gonder(g, ok::KlasorIste{std::move(x.yol)});
+        } else if constexpr (std::is_same_v<T, panel_eylemi::Indir>) {
+          komut_gonder(g, ok::IndirIste{std::move(x.yollar)});
+        } else if constexpr (std::is_same_v<T, panel_eylemi::YukleSec>) {
+          if (!g.pencere) return;
+          g.pencere->dosyalari_sec("Karşıya yüklenecek dosyalar",
+                                   [&g, klasor = std::move(x.klasor)](std::vector<std::string> dosyalar) {
+                                     if (dosyalar.empty()) return;
+                                     g.dosya_paneli.durum = fmt::format("{} dosya yükleniyor…", dosyalar.size());
+                                     komut_gonder(g, ok::Yukle{std::move(dosyalar), klasor});
+                                     yeniden_ciz(g);
+                                   });
+        } else if constexpr (std::is_same_v<T, panel_eylemi::Kapat>) {
+          g.arac_cubugu.dosyalar_acik = false;
+        }
+      },
+      e);
+}
+
+std::optional<uint8_t> host_dugmesi(po::FareDugmesi d) {
+  switch (d) {
+    case po::FareDugmesi::Sol: return 0;
+    case po::FareDugmesi::Sag: return 1;
+    case po::FareDugmesi::Orta: return 2;
+    default: return std::nullopt;
+  }
+}
+
+void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& f) {
+  const bool sol_basis = f.dugme == po::FareDugmesi::Sol && f.basili;
+  const double s = pencere_olcegi(g);
+  AracCubugu& c = g.arac_cubugu;
+
+  // Bırakış, basışı hosta gittiyse imleç nerede olursa olsun gider (resimden çubuğa sürüklenen
+  // düğme hostta basılı kalmasın); basışı gitmemiş bir bırakış hiç gitmez.
+  if (!f.basili) {
+    const auto tus = host_dugmesi(f.dugme);
+    if (tus && g.hostta_basili.erase(*tus)) girdi_gonder(g, GirdiOlayi::FareTus{*tus, false});
+    return;
+  }
+
+  // 1. Dosya paneli.
+  DosyaPaneli& p = g.dosya_paneli;
+  if (p.acik && p.alan.icinde_mi(g.imlec.x, g.imlec.y)) {
+    if (!sol_basis) return;
+    const bool coklu = (g.tuslar & (tus_maskesi::ctrl | tus_maskesi::windows)) != 0;
+    panel_eylemini_uygula(g, panel_tikla(p, g.imlec.x, g.imlec.y, coklu, s, g.saat()));
+    yeniden_ciz(g);
+    return;
+  }
+  // 2. Onay beklenirken yalnız "İptal".
+  if (g.onay_baslangic) {
+    if (sol_basis && dugme_bul(c, g.imlec.x, g.imlec.y).tur == DugmeTuru::Iptal) dongu.cikis_iste();
+    return;
+  }
+  // 3. AracBildirimi kartı.
+  if (g.bildirim_alani && g.bildirim_alani->icinde_mi(g.imlec.x, g.imlec.y)) {
+    if (!sol_basis) return;
+    const DugmeTuru tur = dugme_bul(c, g.imlec.x, g.imlec.y).tur;
+    if (tur == DugmeTuru::PanoAktar) {
+      // Duyurulan aktarımı oturum, ilerleme kaydındaki istekle başlatır.
+      if (g.ortak_aktarim) g.ortak_aktarim->istek.ver();
+      komut_gonder(g, ok::PanoAktarimiOnayla{});
+    } else if (tur == DugmeTuru::BildirimKapat) {
+      uint64_t toplam = 0;
+      if (g.ortak_aktarim) {
+        toplam = g.ortak_aktarim->alinacak_bayt.load() + g.ortak_aktarim->gonderilecek_bayt.load();
+        g.ortak_aktarim->ozet.ile([](AktarimOzetDurumu& t) { t.asama = 2; });
+      }
+      g.kapatilan_toplam = toplam;
+      g.bildirim_alani.reset();
+    }
+    yeniden_ciz(g);
+    return;
+  }
+  // 4. Resim ya da araç çubuğu.
+  if (g.imlec.y >= 40 * s) {
+    const auto tus = host_dugmesi(f.dugme);
+    if (!tus) return;
+    g.hostta_basili.insert(*tus);
+    girdi_gonder(g, GirdiOlayi::FareTus{*tus, true});
+    return;
+  }
+  if (!sol_basis) return;
+  const DugmeBulgusu d = dugme_bul(c, g.imlec.x, g.imlec.y);
+  switch (d.tur) {
+    case DugmeTuru::Yetki:
+      if (!c.yetki_istendi) {
+        c.yetki_istendi = true;
+        c.durum = "Karşı bilgisayarda yönetici izni (UAC) bekleniyor";
+        c.durum_hata = false;
+        komut_gonder(g, ok::YetkiIste{});
+      }
+      break;
+    case DugmeTuru::Bitir:
+      dongu.cikis_iste();
+      break;
+    case DugmeTuru::Ekran:
+      if (d.sira != c.secili_ekran) {
+        c.secili_ekran = d.sira;
+        komut_gonder(g, ok::EkranSec{d.sira});
+      }
+      break;
+    case DugmeTuru::CtrlAltDel:
+      komut_gonder(g, ok::SasIste{});
+      break;
+    case DugmeTuru::Dosyalar:
+      if (!p.acik) {
+        komut_gonder(g, ok::KlasorIste{paneli_ac(p)});
+      } else {
+        p.acik = false;
+      }
+      c.dosyalar_acik = p.acik;
+      break;
+    default:
+      break;
+  }
+  yeniden_ciz(g);
+}
+
+void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
+  if (k.yapay) return;
+  const bool degistirici = (g.tuslar & (tus_maskesi::ctrl | tus_maskesi::alt | tus_maskesi::windows)) != 0;
+  const bool duzen_farkli = g.klavye_duzeni != g.karsi_klavye_duzeni.value_or("");
+  if (!k.basili && k.tus && g.metin_kipinde_basilan.erase(*k.tus)) return;  // basışı karakter olarak gitti
+  if (!degistirici && duzen_farkli && !k.metin.empty()) {
+    const std::u32string karakterler = utf8_coz(k.metin);
+    if (std::all_of(karakterler.begin(), karakterler.end(), yazilabilir_mi)) {
+      if (!k.basili) return;
+      for (char32_t ch : karakterler) girdi_gonder(g, GirdiOlayi::Karakter{ch});
+      if (k.tus) g.metin_kipinde_basilan.insert(*k.tus);
+      return;
+    }
+  }
+  if (!k.tus) return;
+  const auto kod = tus_tarama_kodu(*k.tus);
+  if (!kod) return;
+  girdi_gonder(g, GirdiOlayi::Tus{kod->kod, kod->genis, k.basili});
+}
+
+void cizim_isle(Goruntuleyici& g) {
+  const std::optional<AracBildirimi> bildirim = bildirim_modeli(g);
+  if (!g.pencere || !g.yuzey) return;
+  uint32_t W = 0, H = 0;
+  g.pencere->istemci_boyutu(W, H);
+  if (W == 0 || H == 0) return;
+  auto yuzey = g.yuzey->boyutla(W, H);
+  if (!yuzey) return;
+  kareyi_olustur(g, *yuzey, W, H, g.pencere->olcek(), bildirim);
+  ekran_dokumu(g, *yuzey);
+  (void)g.yuzey->sun();
+}
+
+}  // namespace
+
+void pencere_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, const PencereOlayi& olay) {
+  std::visit(
+      [&](const auto& o) {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, po::Boyutlandi>) {
+          yeniden_ciz(g);
+        } else if constexpr (std::is_same_v<T, po::KapatmaIstendi>) {
+          dongu.cikis_iste();
+        } else if constexpr (std::is_same_v<T, po::Klavye>) {
+          klavye_isle(g, o);
+        } else if constexpr (std::is_same_v<T, po::Degistiriciler>) {
+          g.tuslar = o.tuslar;
+        } else if constexpr (std::is_same_v<T, po::ImlecHareketi>) {
+          imlec_isle(g, o.x, o.y);
+        } else if constexpr (std::is_same_v<T, po::Tekerlek>) {
+          tekerlek_isle(g, o);
+        } else if constexpr (std::is_same_v<T, po::FareTiklamasi>) {
+          fare_isle(g, dongu, o);
+        } else if constexpr (std::is_same_v<T, po::CizimIstendi>) {
+          cizim_isle(g);
+        }
+      },
+      olay);
+}
+
+// --- AracBildirimi modeli ---
+
+std::optional<AracBildirimi> bildirim_modeli(Goruntuleyici& g) {
+  if (!g.ortak_aktarim) return std::nullopt;
+  AktarimPaylasimi& a = *g.ortak_aktarim;
+  const AktarimOzetDurumu teklif = a.ozet.oku();
+  if (teklif.asama == 0 || teklif.asama == 1) {
+    AracBildirimi b;
+    b.pano = PanoTeklifiBildirimi{teklif.asama, teklif.toplam, teklif.adet};
+    return b;
+  }
+  const uint64_t al = a.alinan_bayt.load(), alinacak = a.alinacak_bayt.load();
+  const uint64_t gon = a.gonderilen_bayt.load(), gonderilecek = a.gonderilecek_bayt.load();
+  const uint64_t toplam = alinacak + gonderilecek;
+  if (toplam == 0 || (g.kapatilan_toplam && *g.kapatilan_toplam == toplam)) {
+    g.bildirim_alani.reset();
+    return std::nullopt;
+  }
+  const uint64_t biten = std::min(al, alinacak) + std::min(gon, gonderilecek);
+  const auto simdi = g.saat();
+  if (!g.hiz_olcum_zamani) {
+    g.hiz_olcum_zamani = simdi;
+    g.hiz_olcum_bayti = biten;
+  } else {
+    const double gecen = std::chrono::duration<double>(simdi - *g.hiz_olcum_zamani).count();
+    if (gecen >= 0.5) {
+      const double oran = (biten > g.hiz_olcum_bayti ? static_cast<double>(biten - g.hiz_olcum_bayti) : 0.0) / gecen;
+      g.hiz = g.hiz == 0 ? oran : 0.4 * oran + 0.6 * g.hiz;
+      g.hiz_olcum_zamani = simdi;
+      g.hiz_olcum_bayti = biten;
+    }
+  }
+  if (biten < toplam) {
+    g.bitis_zamani.reset();
+  } else {
+    if (!g.bitis_zamani) g.bitis_zamani = simdi;
+    if (std::chrono::duration_cast<std::chrono::seconds>(simdi - *g.bitis_zamani).count() > 3) {
+      a.alinan_bayt = 0;
+      a.alinacak_bayt = 0;
+      a.gonderilen_bayt = 0;
+      a.gonderilecek_bayt = 0;
+      a.mesaj.yaz(std::nullopt);
+      g.kapatilan_toplam.reset();
+      g.bildirim_alani.reset();
+      g.hiz_olcum_zamani.reset();
+      g.hiz_olcum_bayti = 0;
+      g.bitis_zamani.reset();
+      g.hiz = 0;
+      return std::nullopt;
+    }
+  }
+  AracBildirimi b;
+  b.aktarim.aliniyor = al < alinacak || gonderilecek <= gon;
+  b.aktarim.ad = b.aktarim.aliniyor ? a.alinan_ad.oku() : a.gonderilen_ad.oku();
+  b.aktarim.hata = a.mesaj.oku();
+  b.aktarim.toplam = toplam;
+  b.aktarim.biten = biten;
+  b.aktarim.hiz = g.hiz;
+  return b;
+}
+
+// --- Kare oluşturma ---
+
+void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
+                    const std::optional<AracBildirimi>& bildirim) {
+  std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, 0x14171Fu);
+  const double bar = std::round(40 * s);
+  const double pw = g.dosya_paneli.acik ? std::min(440 * s, 0.6 * W) : 0.0;
+
+  if (g.son_kare && g.son_kare->genislik > 0 && g.son_kare->yukseklik > 0 &&
+      g.son_kare->pikseller.size() >= static_cast<std::size_t>(g.son_kare->genislik) * g.son_kare->yukseklik) {
+    const Resim& r = *g.son_kare;
+    const double fw = r.genislik, fh = r.yukseklik;
+    const double aw = std::max(W - pw, 1.0), ah = std::max(H - bar, 1.0);
+    double k = std::min(aw / fw, ah / fh);
+    if (std::isnan(ah / fh)) k = aw / fw;
+    const double dw = fw * k, dh = fh * k;
+    const double x0 = (aw - dw) / 2, y0 = (ah - dh) / 2 + bar;
+    g.resim_alani = Dikdortgen{x0, y0, dw, dh};
+    const auto sw = static_cast<uint32_t>(std::max(std::round(dw), 1.0));
+    const auto sh = static_cast<uint32_t>(std::max(std::round(dh), 1.0));
+    auto& ob = g.olcekli_onbellek;
+    if (!ob || ob->genislik != sw || ob->yukseklik != sh || ob->kare_no != g.kare_sayisi) {
+      ob = Goruntuleyici::OlcekliOnbellek{olcekle(r.pikseller, r.genislik, r.yukseklik, sw, sh), sw,
+                                          sh, g.kare_sayisi};
+    }
+    const auto hx = static_cast<int64_t>(std::max(x0, 0.0)), hy = static_cast<int64_t>(std::max(y0, 0.0));
+    const int64_t satir = std::min<int64_t>(sh, static_cast<int64_t>(yuzey.yukseklik) - hy);
+    const int64_t sutun = std::min<int64_t>(sw, static_cast<int64_t>(yuzey.genislik) - hx);
+    for (int64_t i = 0; i < satir && sutun > 0; ++i) {
+      const uint32_t* kaynak = ob->pikseller.data() + static_cast<std::size_t>(i) * sw;
+      std::copy(kaynak, kaynak + sutun,
+                yuzey.pikseller + static_cast<std::size_t>(hy + i) * yuzey.genislik + static_cast<std::size_t>(hx));
+    }
+  }
+
+  if (g.dosya_paneli.acik) panel_ciz(g.dosya_paneli, yuzey, W, H, bar, s, *ortak_yazi_tipi());
+  arac_cubugu_ciz(g.arac_cubugu, yuzey, W, H, s);
+  if (bildirim) g.bildirim_alani = bildirim_ciz(g.arac_cubugu, yuzey, W, H, s, *bildirim);
+  if (g.onay_baslangic) {
+    const auto gecen = std::chrono::duration_cast<std::chrono::seconds>(g.saat() - *g.onay_baslangic).count();
+    const int64_t kalan = std::max<int64_t>(static_cast<int64_t>(g.onay_suresi) - gecen, 0);
+    onay_paneli_ciz(g.arac_cubugu, yuzey, W, H, s, static_cast<uint32_t>(kalan), sistem_milisaniyesi(g));
+  }
+}
+
+// --- Ekran dökümü ---
+
+void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey) {
+  uint32_t k = 3;
+  if (const char* v = std::getenv("KESTROVA_EKRAN_KAYDET_KARE")) {
+    const std::string s(v);
+    if (!s.empty() && s.size() <= 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const unsigned long long n = std::stoull(s);
+      if (n <= 0xFFFFFFFFull) k = static_cast<uint32_t>(n);
+    }
+  }
+  if (g.dokum_yapildi || g.kare_sayisi < k) return;
+  g.dokum_yapildi = true;
+  const char* yol = std::getenv("KESTROVA_EKRAN_KAYDET");
+  if (!yol || !*yol) return;
+  std::ofstream f(yol, std::ios::binary | std::ios::trunc);
+  if (!f) return;
+  f << fmt::format("P6 {} {} 255\n", yuzey.genislik, yuzey.yukseklik);
+  std::vector<char> satir(static_cast<std::size_t>(yuzey.genislik) * 3);
+  for (uint32_t y = 0; y < yuzey.yukseklik; ++y) {
+    const uint32_t* p = yuzey.pikseller + static_cast<std::size_t>(y) * yuzey.genislik;
+    for (uint32_t x = 0; x < yuzey.genislik; ++x) {
+      satir[x * 3] = static_cast<char>(p[x] >> 16);
+      satir[x * 3 + 1] = static_cast<char>(p[x] >> 8);
+      satir[x * 3 + 2] = static_cast<char>(p[x]);
+    }
+    f.write(satir.data(), static_cast<std::streamsize>(satir.size()));
+  }
+}
+
+}  // namespace kestrova

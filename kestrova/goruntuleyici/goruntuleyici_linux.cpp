@@ -1,0 +1,508 @@
+// Linux: görüntüleyici penceresi SDL2 ile (X11), GPU'suz yazılım yüzeyiyle.
+//
+// - Pencerenin yüzeyi SDL'in pencere çerçeve tamponudur; biçimi 0x00RRGGBB ise doğrudan onun
+//   içine boyanır, değilse ara tampondan dönüştürülür.
+// - Başka iş parçacıklarından gelen olaylar OlayKuyrugu'nda bekler; kuyruk, döngüyü kayıtlı bir
+//   SDL kullanıcı olayıyla uyandırır (SDL_PushEvent iş parçacığı güvenlidir).
+// - SDL tuş basışını ve ürettiği metni ayrı olaylar olarak verir; hemen ardından gelen metin olayı
+//   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir.
+// - Ölçek: kullanıcının X kaynaklarındaki Xft.dpi ayarı ÷ 96 (masaüstlerinin ölçek ayarı budur);
+//   ayar yoksa 1. Ekranın fiziksel ölçüsünden hesaplanan DPI kullanıcının seçtiği ölçek değildir.
+// - Dosya seçme penceresi zenity ile ayrı bir iş parçacığında açılır; sonucu döngüye döner.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include <fmt/core.h>
+
+#include "kestrova/goruntuleyici/goruntuleyici.hpp"
+
+extern char** environ;
+
+namespace kestrova {
+
+namespace {
+
+namespace po = pencere_olayi;
+
+std::optional<FizikselTus> sdl_tusu(SDL_Scancode k) {
+  using T = FizikselTus;
+  if (k >= SDL_SCANCODE_A && k <= SDL_SCANCODE_Z) {
+    static constexpr T harfler[] = {T::HarfA, T::HarfB, T::HarfC, T::HarfD, T::HarfE, T::HarfF, T::HarfG,
+                                    T::HarfH, T::HarfI, T::HarfJ, T::HarfK, T::HarfL, T::HarfM, T::HarfN,
+                                    T::HarfO, T::HarfP, T::HarfQ, T::HarfR, T::HarfS, T::HarfT, T::HarfU,
+                                    T::HarfV, T::HarfW, T::HarfX, T::HarfY, T::HarfZ};
+    return harfler[k - SDL_SCANCODE_A];
+  }
+  if (k >= SDL_SCANCODE_1 && k <= SDL_SCANCODE_9)
+    return static_cast<T>(static_cast<uint16_t>(T::Rakam1) + (k - SDL_SCANCODE_1));
+  if (k >= SDL_SCANCODE_F1 && k <= SDL_SCANCODE_F10)
+    return static_cast<T>(static_cast<uint16_t>(T::F1) + (k - SDL_SCANCODE_F1));
+  if (k >= SDL_SCANCODE_F13 && k <= SDL_SCANCODE_F24)
+    return static_cast<T>(static_cast<uint16_t>(T::F13) + (k - SDL_SCANCODE_F13));
+  switch (k) {
+    case SDL_SCANCODE_0: return T::Rakam0;
+    case SDL_SCANCODE_RETURN: return T::Giris;
+    case SDL_SCANCODE_ESCAPE: return T::Esc;
+    case SDL_SCANCODE_BACKSPACE: return T::GeriSil;
+    case SDL_SCANCODE_TAB: return T::Sekme;
+    case SDL_SCANCODE_SPACE: return T::Bosluk;
+    case SDL_SCANCODE_MINUS: return T::Eksi;
+    case SDL_SCANCODE_EQUALS: return T::Esittir;
+    case SDL_SCANCODE_LEFTBRACKET: return T::KoseliAc;
+    case SDL_SCANCODE_RIGHTBRACKET: return T::KoseliKapa;
+    case SDL_SCANCODE_BACKSLASH: return T::TersBolu;
+    case SDL_SCANCODE_NONUSHASH: return T::TersBolu;  // ISO klavyede aynı konum
+    case SDL_SCANCODE_SEMICOLON: return T::NoktaliVirgul;
+    case SDL_SCANCODE_APOSTROPHE: return T::Tirnak;
+    case SDL_SCANCODE_GRAVE: return T::TersTirnak;
+    case SDL_SCANCODE_COMMA: return T::Virgul;
+    case SDL_SCANCODE_PERIOD: return T::Nokta;
+    case SDL_SCANCODE_SLASH: return T::Bolu;
+    case SDL_SCANCODE_CAPSLOCK: return T::BuyukHarfKilidi;
+    case SDL_SCANCODE_F11: return T::F11;
+    case SDL_SCANCODE_F12: return T::F12;
+    case SDL_SCANCODE_PRINTSCREEN: return T::EkranYazdir;
+    case SDL_SCANCODE_SCROLLLOCK: return T::KaydirmaKilidi;
+    case SDL_SCANCODE_PAUSE: return T::Duraklat;
+    case SDL_SCANCODE_INSERT: return T::Ekle;
+    case SDL_SCANCODE_HOME: return T::Baslangic;
+    case SDL_SCANCODE_PAGEUP: return T::SayfaYukari;
+    case SDL_SCANCODE_DELETE: return T::Sil;
+    case SDL_SCANCODE_END: return T::Son;
+    case SDL_SCANCODE_PAGEDOWN: return T::SayfaAsagi;
+    case SDL_SCANCODE_RIGHT: return T::SagOk;
+    case SDL_SCANCODE_LEFT: return T::SolOk;
+    case SDL_SCANCODE_DOWN: return T::AsagiOk;
+    case SDL_SCANCODE_UP: return T::YukariOk;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return T::SayiKilidi;
+    case SDL_SCANCODE_KP_DIVIDE: return T::SayiBolu;
+    case SDL_SCANCODE_KP_MULTIPLY: return T::SayiCarpi;
+    case SDL_SCANCODE_KP_MINUS: return T::SayiEksi;
+    case SDL_SCANCODE_KP_PLUS: return T::SayiArti;
+    case SDL_SCANCODE_KP_ENTER: return T::SayiGiris;
+    case SDL_SCANCODE_KP_1: return T::Sayi1;
+    case SDL_SCANCODE_KP_2: return T::Sayi2;
+    case SDL_SCANCODE_KP_3: return T::Sayi3;
+    case SDL_SCANCODE_KP_4: return T::Sayi4;
+    case SDL_SCANCODE_KP_5: return T::Sayi5;
+    case SDL_SCANCODE_KP_6: return T::Sayi6;
+    case SDL_SCANCODE_KP_7: return T::Sayi7;
+    case SDL_SCANCODE_KP_8: return T::Sayi8;
+    case SDL_SCANCODE_KP_9: return T::Sayi9;
+    case SDL_SCANCODE_KP_0: return T::Sayi0;
+    case SDL_SCANCODE_KP_PERIOD: return T::SayiNokta;
+    case SDL_SCANCODE_NONUSBACKSLASH: return T::UluslararasiTersBolu;
+    case SDL_SCANCODE_APPLICATION: return T::BaglamMenusu;
+    case SDL_SCANCODE_MENU: return T::BaglamMenusu;
+    case SDL_SCANCODE_KP_EQUALS: return T::SayiEsittir;
+    case SDL_SCANCODE_KP_COMMA: return T::SayiVirgul;
+    case SDL_SCANCODE_HELP: return T::Yardim;
+    case SDL_SCANCODE_INTERNATIONAL1: return T::UluslararasiRo;
+    case SDL_SCANCODE_INTERNATIONAL3: return T::UluslararasiYen;
+    case SDL_SCANCODE_INTERNATIONAL4: return T::Cevir;
+    case SDL_SCANCODE_INTERNATIONAL5: return T::Cevirme;
+    case SDL_SCANCODE_INTERNATIONAL2: return T::KanaKipi;
+    case SDL_SCANCODE_LANG1: return T::Dil1;
+    case SDL_SCANCODE_LANG2: return T::Dil2;
+    case SDL_SCANCODE_LCTRL: return T::CtrlSol;
+    case SDL_SCANCODE_LSHIFT: return T::ShiftSol;
+    case SDL_SCANCODE_LALT: return T::AltSol;
+    case SDL_SCANCODE_LGUI: return T::MetaSol;
+    case SDL_SCANCODE_RCTRL: return T::CtrlSag;
+    case SDL_SCANCODE_RSHIFT: return T::ShiftSag;
+    case SDL_SCANCODE_RALT: return T::AltSag;
+    case SDL_SCANCODE_RGUI: return T::MetaSag;
+    default: return std::nullopt;
+  }
+}
+
+// X kaynak metninden "Xft.dpi: N" değeri; yoksa 0.
+double xft_dpi(const char* kaynaklar) {
+  const std::string m(kaynaklar);
+  std::size_t bas = 0;
+  while (bas < m.size()) {
+    std::size_t son = m.find('\n', bas);
+    if (son == std::string::npos) son = m.size();
+    const std::string satir = m.substr(bas, son - bas);
+    bas = son + 1;
+    if (satir.rfind("Xft.dpi:", 0) != 0) continue;
+    const char* d = satir.c_str() + 8;
+    char* bitis = nullptr;
+    const double v = std::strtod(d, &bitis);
+    if (bitis != d && std::isfinite(v) && v > 0 && v < 10000) return v;
+  }
+  return 0;
+}
+
+uint32_t sdl_degistiricileri(uint16_t mod) {
+  uint32_t t = 0;
+  if (mod & KMOD_SHIFT) t |= tus_maskesi::shift;
+  if (mod & KMOD_CTRL) t |= tus_maskesi::ctrl;
+  if (mod & KMOD_ALT) t |= tus_maskesi::alt;
+  if (mod & KMOD_GUI) t |= tus_maskesi::windows;
+  return t;
+}
+
+Hata sdl_hatasi(const char* ne) { return Hata(fmt::format("{}: {}", ne, SDL_GetError())); }
+
+class SdlDongu;
+
+class SdlYuzey final : public YuzeyArayuzu {
+ public:
+  explicit SdlYuzey(SDL_Window* p) : pencere_(p) {}
+  ~SdlYuzey() override { kilidi_birak(); }
+
+  std::optional<Yuzey> boyutla(uint32_t w, uint32_t h) override {
+    kilidi_birak();
+    SDL_Surface* s = SDL_GetWindowSurface(pencere_);
+    if (!s || static_cast<uint32_t>(s->w) != w || static_cast<uint32_t>(s->h) != h) return std::nullopt;
+    yuzey_ = s;
+    const uint32_t bicim = s->format->format;
+    dogrudan_ = (bicim == SDL_PIXELFORMAT_RGB888 || bicim == SDL_PIXELFORMAT_ARGB8888) &&
+                s->pitch == static_cast<int>(w * 4);
+    if (dogrudan_) {
+      if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
+      kilitli_ = SDL_MUSTLOCK(s);
+      return Yuzey{static_cast<uint32_t*>(s->pixels), static_cast<std::size_t>(w) * h, w, h};
+    }
+    ara_.assign(static_cast<std::size_t>(w) * h, 0);
+    return Yuzey{ara_.data(), ara_.size(), w, h};
+  }
+
+  bool sun() override {
+    if (!yuzey_) return false;
+    if (!dogrudan_) {
+      if (SDL_MUSTLOCK(yuzey_) && SDL_LockSurface(yuzey_) != 0) return false;
+      SDL_ConvertPixels(yuzey_->w, yuzey_->h, SDL_PIXELFORMAT_RGB888, ara_.data(), yuzey_->w * 4,
+                        yuzey_->format->format, yuzey_->pixels, yuzey_->pitch);
+      if (SDL_MUSTLOCK(yuzey_)) SDL_UnlockSurface(yuzey_);
+    }
+    kilidi_birak();
+    return SDL_UpdateWindowSurface(pencere_) == 0;
+  }
+
+ private:
+  void kilidi_birak() {
+    if (kilitli_ && yuzey_) SDL_UnlockSurface(yuzey_);
+    kilitli_ = false;
+  }
+  SDL_Window* pencere_;
+  SDL_Surface* yuzey_ = nullptr;
+  bool dogrudan_ = false;
+  bool kilitli_ = false;
+  std::vector<uint32_t> ara_;
+};
+
+class SdlPencere final : public PencereArayuzu {
+ public:
+  SdlPencere(SdlDongu& dongu, SDL_Window* p) : dongu_(dongu), pencere_(p) {}
+  ~SdlPencere() override { SDL_DestroyWindow(pencere_); }
+  SDL_Window* sdl() const { return pencere_; }
+
+  void baslik_ayarla(const std::string& baslik) override { SDL_SetWindowTitle(pencere_, baslik.c_str()); }
+
+  double olcek() const override {
+    SDL_SysWMinfo bilgi;
+    SDL_VERSION(&bilgi.version);
+    if (!SDL_GetWindowWMInfo(pencere_, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return 1.0;
+    const char* kaynaklar = XResourceManagerString(bilgi.info.x11.display);
+    const double dpi = kaynaklar ? xft_dpi(kaynaklar) : 0;
+    if (!(dpi > 0)) return 1.0;
+    return std::clamp(dpi / 96.0, 1.0, 4.0);
+  }
+
+  void istemci_boyutu(uint32_t& w, uint32_t& h) const override {
+    int iw = 0, ih = 0;
+    SDL_GetWindowSizeInPixels(pencere_, &iw, &ih);
+    w = iw > 0 ? static_cast<uint32_t>(iw) : 0;
+    h = ih > 0 ? static_cast<uint32_t>(ih) : 0;
+  }
+
+  void cizim_iste() override;
+
+  std::optional<MonitorBilgisi> monitor_bilgisi() const override {
+    const int ekran = SDL_GetWindowDisplayIndex(pencere_);
+    SDL_Rect r;
+    if (ekran < 0 || SDL_GetDisplayBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return std::nullopt;
+    return MonitorBilgisi{static_cast<uint32_t>(r.w), static_cast<uint32_t>(r.h), olcek()};
+  }
+
+  Sonuc<std::unique_ptr<YuzeyArayuzu>> yuzey_olustur() override {
+    if (!SDL_GetWindowSurface(pencere_)) return sdl_hatasi("pencere yüzeyi alınamadı");
+    return std::unique_ptr<YuzeyArayuzu>(std::make_unique<SdlYuzey>(pencere_));
+  }
+
+  bool gorunur() const override {
+    const uint32_t b = SDL_GetWindowFlags(pencere_);
+    return (b & SDL_WINDOW_SHOWN) && !(b & SDL_WINDOW_HIDDEN);
+  }
+  bool simge_durumunda() const override { return SDL_GetWindowFlags(pencere_) & SDL_WINDOW_MINIMIZED; }
+  bool on_planda() const override { return SDL_GetWindowFlags(pencere_) & SDL_WINDOW_INPUT_FOCUS; }
+  void goster() override { SDL_ShowWindow(pencere_); }
+  void one_zorla() override { SDL_RaiseWindow(pencere_); }
+
+  void dosyalari_sec(const std::string& baslik, std::function<void(std::vector<std::string>)> bitince) override;
+
+ private:
+  SdlDongu& dongu_;
+  SDL_Window* pencere_;
+};
+
+class SdlDongu final : public OlayDongusu, public DonguDenetimi {
+ public:
+  static Sonuc<std::unique_ptr<OlayDongusu>> kur() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_hatasi("Pencere sistemi açılamadı");
+    const Uint32 tur = SDL_RegisterEvents(1);
+    if (tur == static_cast<Uint32>(-1)) {
+      SDL_Quit();
+      return sdl_hatasi("Pencere olay türü ayrılamadı");
+    }
+    return std::unique_ptr<OlayDongusu>(new SdlDongu(tur));
+  }
+
+  ~SdlDongu() override {
+    kuyruk_->kapat();
+    secim_bitir();
+    SDL_Quit();
+  }
+
+  OlayVekili vekil() override { return OlayVekili(kuyruk_); }
+
+  Sonuc<std::shared_ptr<PencereArayuzu>> pencere_olustur(const std::string& baslik, uint32_t genislik,
+                                                       uint32_t yukseklik) override {
+    // Boyut mantıksal pikseldir: pencere gizli açılır, ölçek öğrenilince boyutlanıp gösterilir.
+    SDL_Window* p = SDL_CreateWindow(baslik.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                     static_cast<int>(genislik), static_cast<int>(yukseklik),
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!p) return sdl_hatasi("pencere açılamadı");
+    pencere_kimligi_ = SDL_GetWindowID(p);
+    auto pencere = std::make_shared<SdlPencere>(*this, p);
+    const double s = pencere->olcek();
+    if (s != 1.0)
+      SDL_SetWindowSize(p, static_cast<int>(std::lround(genislik * s)), static_cast<int>(std::lround(yukseklik * s)));
+    SDL_ShowWindow(p);
+    return std::shared_ptr<PencereArayuzu>(std::move(pencere));
+  }
+
+  void cikis_iste() override { cikis_ = true; }
+  void cizim_bekliyor() { cizim_ = true; }
+
+  Bos calistir(Goruntuleyici& g) override {
+    // Masaüstü pencere sistemlerindeki "resumed": döngünün başında bir kez.
+    if (auto s = pencere_ac(g, *this); !s) {
+      kuyruk_->kapat();
+      return s;
+    }
+    while (!cikis_) {
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, 100)) {
+        sdl_olayi(g, e);
+        while (!cikis_ && SDL_PollEvent(&e)) sdl_olayi(g, e);
+      }
+      for (auto& olay : kuyruk_->bosalt()) {
+        if (cikis_) break;
+        kullanici_olayi_isle(g, *this, std::move(olay));
+      }
+      secim_sonuclari(g);
+      if (!cikis_ && cizim_) {
+        cizim_ = false;
+        pencere_olayi_isle(g, *this, po::CizimIstendi{});
+      }
+    }
+    kuyruk_->kapat();
+    secim_bitir();
+    g.yuzey.reset();
+    g.pencere.reset();
+    return {};
+  }
+
+  // Dosya seçme penceresi: zenity'yi ayrı bir iş parçacığında çalıştırır.
+  void dosyalari_sec(const std::string& baslik, std::function<void(std::vector<std::string>)> bitince) {
+    if (secim_suruyor_) return;  // aynı anda tek pencere
+    secim_bitir();
+    secim_suruyor_ = true;
+    secim_ = std::thread([this, baslik, bitince = std::move(bitince)]() mutable {
+      std::vector<std::string> dosyalar = zenity_calistir(baslik);
+      {
+        std::lock_guard<std::mutex> k(secim_kilidi_);
+        secim_sonucu_.emplace_back(std::move(bitince), std::move(dosyalar));
+      }
+      SDL_Event e{};
+      e.type = tur_;
+      SDL_PushEvent(&e);
+    });
+  }
+
+ private:
+  explicit SdlDongu(Uint32 tur)
+      : tur_(tur), kuyruk_(std::make_shared<OlayKuyrugu>()) {
+    kuyruk_->uyandirici_ayarla([tur] {
+      SDL_Event e{};
+      e.type = tur;
+      return SDL_PushEvent(&e) == 1;
+    });
+  }
+
+  void sdl_olayi(Goruntuleyici& g, SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        pencere_olayi_isle(g, *this, po::KapatmaIstendi{});
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID != pencere_kimligi_) break;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          pencere_olayi_isle(g, *this, po::Boyutlandi{});
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          cizim_ = true;
+        else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+          pencere_olayi_isle(g, *this, po::KapatmaIstendi{});
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod);
+        if (tuslar != son_tuslar_) {
+          son_tuslar_ = tuslar;
+          pencere_olayi_isle(g, *this, po::Degistiriciler{tuslar});
+        }
+        po::Klavye k;
+        k.tus = sdl_tusu(e.key.keysym.scancode);
+        k.basili = e.type == SDL_KEYDOWN;
+        k.tekrar = e.key.repeat != 0;
+        if (k.basili) {
+          SDL_Event sonraki;
+          if (SDL_PeepEvents(&sonraki, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+              sonraki.type == SDL_TEXTINPUT &&
+              SDL_PeepEvents(&sonraki, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+            k.metin = sonraki.text.text;
+          }
+        }
+        pencere_olayi_isle(g, *this, k);
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        pencere_olayi_isle(g, *this, po::ImlecHareketi{static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
+        break;
+      case SDL_MOUSEWHEEL: {
+        double x = e.wheel.preciseX, y = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) x = -x, y = -y;
+        pencere_olayi_isle(g, *this, po::Tekerlek{false, x, y});
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        po::FareDugmesi d;
+        switch (e.button.button) {
+          case SDL_BUTTON_LEFT: d = po::FareDugmesi::Sol; break;
+          case SDL_BUTTON_RIGHT: d = po::FareDugmesi::Sag; break;
+          case SDL_BUTTON_MIDDLE: d = po::FareDugmesi::Orta; break;
+          case SDL_BUTTON_X1: d = po::FareDugmesi::Geri; break;
+          case SDL_BUTTON_X2: d = po::FareDugmesi::Ileri; break;
+          default: d = po::FareDugmesi::Diger; break;
+        }
+        pencere_olayi_isle(g, *this, po::FareTiklamasi{d, e.type == SDL_MOUSEBUTTONDOWN});
+        break;
+      }
+      default:
+        break;  // metin olayları basışa iliştirildi; kalanlar (IME, sürükleme, dokunma) yok sayılır
+    }
+  }
+
+  void secim_sonuclari(Goruntuleyici&) {
+    std::vector<std::pair<std::function<void(std::vector<std::string>)>, std::vector<std::string>>> sonuclar;
+    {
+      std::lock_guard<std::mutex> k(secim_kilidi_);
+      sonuclar.swap(secim_sonucu_);
+    }
+    for (auto& [bitince, dosyalar] : sonuclar) {
+      secim_suruyor_ = false;
+      if (bitince) bitince(std::move(dosyalar));
+    }
+  }
+
+  void secim_bitir() {
+    const pid_t p = secim_pid_.load();
+    if (p > 0) kill(p, SIGTERM);
+    if (secim_.joinable()) secim_.join();
+    secim_suruyor_ = false;
+  }
+
+  std::vector<std::string> zenity_calistir(const std::string& baslik) {
+    int boru[2];
+    if (pipe(boru) != 0) return {};
+    posix_spawn_file_actions_t eylem;
+    posix_spawn_file_actions_init(&eylem);
+    posix_spawn_file_actions_adddup2(&eylem, boru[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&eylem, boru[0]);
+    posix_spawn_file_actions_addclose(&eylem, boru[1]);
+    const std::string baslik_arg = "--title=" + baslik;
+    const char* argv[] = {"zenity", "--file-selection", "--multiple", "--separator=\n", baslik_arg.c_str(), nullptr};
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, "zenity", &eylem, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&eylem);
+    close(boru[1]);
+    if (r != 0) {
+      close(boru[0]);
+      return {};
+    }
+    secim_pid_ = pid;
+    std::string cikti;
+    char tampon[4096];
+    ssize_t n;
+    while ((n = read(boru[0], tampon, sizeof tampon)) > 0 && cikti.size() < (1u << 20)) cikti.append(tampon, n);
+    close(boru[0]);
+    int durum = 0;
+    waitpid(pid, &durum, 0);
+    secim_pid_ = -1;
+    std::vector<std::string> dosyalar;
+    if (!WIFEXITED(durum) || WEXITSTATUS(durum) != 0) return dosyalar;
+    std::size_t bas = 0;
+    while (bas < cikti.size()) {
+      std::size_t son = cikti.find('\n', bas);
+      if (son == std::string::npos) son = cikti.size();
+      if (son > bas) dosyalar.push_back(cikti.substr(bas, son - bas));
+      bas = son + 1;
+    }
+    return dosyalar;
+  }
+
+  Uint32 tur_;
+  std::shared_ptr<OlayKuyrugu> kuyruk_;
+  Uint32 pencere_kimligi_ = 0;
+  bool cikis_ = false;
+  bool cizim_ = false;
+  uint32_t son_tuslar_ = 0;
+  std::thread secim_;
+  std::atomic<pid_t> secim_pid_{-1};
+  bool secim_suruyor_ = false;
+  std::mutex secim_kilidi_;
+  std::vector<std::pair<std::function<void(std::vector<std::string>)>, std::vector<std::string>>> secim_sonucu_;
+};
+
+void SdlPencere::cizim_iste() { dongu_.cizim_bekliyor(); }
+
+void SdlPencere::dosyalari_sec(const std::string& baslik, std::function<void(std::vector<std::string>)> bitince) {
+  dongu_.dosyalari_sec(baslik, std::move(bitince));
+}
+
+}  // namespace
+
+Sonuc<std::unique_ptr<OlayDongusu>> olay_dongusu_kur() { return SdlDongu::kur(); }
+
+}  // namespace kestrova

@@ -1,0 +1,128 @@
+// Sistem panosu: metin, resim (PNG) ve dosya listesi; büyük resimlerin geçici PNG dosyası olarak
+// taşınması, resim önbelleği ve PNG çözücü/yazıcısı.
+//
+// Taşınabilir kural katmanı (`SistemPanosu`) platformun ham pano işlemleri (`HamPano`, X11'de
+// pano_izleyici_linux.cpp) üzerinde çalışır; cekirdek/aktarim/pano.hpp'deki izleyici onu `PanoErisimi`
+// olarak kullanır.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cekirdek/aktarim/pano.hpp"
+#include "cekirdek/tel/ikili.hpp"
+
+namespace kestrova {
+
+// Karşıdan gelen PNG'lerin çözülme sınırları: kenar başına 16384, toplam 256 MiB piksel verisi.
+inline constexpr std::uint32_t PNG_KENAR_SINIRI = 16384;
+inline constexpr std::uint64_t PNG_PIKSEL_BAYT_SINIRI = 256ull * 1024 * 1024;
+
+// Panodaki bir resim: 8 bit RGBA, satırlar yukarıdan aşağı. Platform resmi zaten PNG olarak
+// veriyorsa (X11 `image/png`) `png` o baytlardır ve yeniden kodlanmaz.
+struct PanoResmi {
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+  Baytlar rgba;
+  std::optional<Baytlar> png;
+};
+
+struct CozulmusResim {
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+  Baytlar rgba;
+};
+
+// PNG'yi RGBA'ya çözer (paletler, gri ve 16 bit kanallar 8 bit RGBA olur); sınırları aşan ya da
+// bozuk resim boş.
+std::optional<CozulmusResim> png_coz(std::span<const std::uint8_t> png);
+// 8 bit RGBA PNG; kodlanamazsa boş.
+std::optional<Baytlar> png_kodla(std::uint32_t genislik, std::uint32_t yukseklik, std::span<const std::uint8_t> rgba);
+
+// Platformun ham pano işlemleri. Her işlem panoyu kendisi açar; başarısızlık "yok" demektir.
+class HamPano {
+ public:
+  virtual ~HamPano() = default;
+  virtual std::optional<std::string> metin_oku() = 0;
+  virtual std::optional<PanoResmi> resim_oku() = 0;
+  virtual std::vector<std::string> dosyalari_oku() = 0;
+  virtual bool metin_yaz(const std::string& metin) = 0;
+  virtual bool resim_yaz(const PanoResmi& resim) = 0;
+  virtual bool dosyalari_yaz(const std::vector<std::string>& yollar) = 0;
+  // Panonun değişim sayacı: pano her yeniden sahiplenildiğinde (içerik konduğunda) artar. Yalnız
+  // eşitliği anlamlıdır; pahalı bir okumanın yeniden gerekip gerekmediğini söyler.
+  virtual std::uint64_t degisim_sayaci() = 0;
+};
+
+// Bu platformun sistem panosu; bağlanılamazsa boş.
+std::unique_ptr<HamPano> ham_pano_ac();
+
+// Bir pano resmi dosyasının adı mı ("Kestrova-pano-<ms>.png").
+bool pano_resmi_dosyasi_mi(const std::filesystem::path& yol);
+
+// Hizmetin başlattığı host, oturum kullanıcısının kopyaladığı dosyaları kendi panosunda göremez;
+// listeyi o kullanıcı olarak çalışan bir çocuk süreçten (`pano-dosyalar`) alır. Sorgu çocuğun
+// standart çıktısını verir; çocuk başarısız olduysa ya da süresi dolduysa yok.
+using CocukListeSorgusu = std::function<std::optional<std::string>()>;
+
+// Çocuk sürecin en uzun süresi.
+inline constexpr std::chrono::seconds PANO_COCUK_SURESI{3};
+
+// Hizmet kipinin sorgusu: programın kendisi `pano-dosyalar` komutuyla, oturum kullanıcısı olarak.
+std::optional<std::string> pano_dosyalarini_cocuktan_al();
+
+// Sistem panosu, izleyicinin kurallarıyla.
+class SistemPanosu final : public PanoErisimi {
+ public:
+  // `hizmet_sorgusu` yalnız hizmet kipinde verilir; yoksa panoda dosya listesi yokken liste boştur.
+  SistemPanosu(std::unique_ptr<HamPano> ham, std::filesystem::path resim_klasoru,
+               CocukListeSorgusu hizmet_sorgusu = {});
+
+  std::optional<PanoIcerigi> pano_oku() override;
+  void pano_yaz(const PanoIcerigi& icerik) override;
+  std::vector<std::string> dosya_listesini_oku() override;
+  void dosya_listesini_yaz(const std::vector<std::string>& yollar) override;
+
+  // Panodaki resim: PNG baytları (en çok 921600) ya da büyükse yazılan pano resmi dosyasının yolu.
+  using ResimSonucu = std::variant<Baytlar, std::filesystem::path>;
+  std::optional<ResimSonucu> pano_resmi_al();
+
+ private:
+  struct Onbellek {
+    std::uint64_t iz = 0;
+    std::uint32_t genislik = 0, yukseklik = 0;
+    Baytlar veri;  // isabeti tam karşılaştırmayla doğrulamak için
+    ResimSonucu sonuc;
+  };
+  bool onbellekte(const PanoResmi& r, std::uint64_t iz) const;
+
+  // Çocuk sürecin listesi; yalnız panonun değişim sayacı değiştiyse sorulur, yoksa tutulan liste.
+  std::vector<std::string> cocugun_listesi();
+
+  std::unique_ptr<HamPano> ham_;
+  std::filesystem::path resim_klasoru_;
+  std::optional<Onbellek> onbellek_;
+  CocukListeSorgusu hizmet_sorgusu_;
+  std::optional<std::uint64_t> son_sayac_;
+  std::vector<std::string> cocuk_listesi_;
+};
+
+// Uygulamanın pano erişimi: sistem panosuna bağlanılamazsa boş (o zaman pano paylaşılmaz).
+// Resim klasörü: hizmetin başlattığı hostta genel klasör, yoksa kullanıcının geçici klasörü.
+// Hizmet kipinde (`hizmet_kipi()`) dosya listesi gerektiğinde `pano_dosyalarini_cocuktan_al` ile
+// de sorulur. Her çağrı yeni bir nesne verir: boş resim önbelleği, sayaç ve liste.
+std::shared_ptr<PanoErisimi> sistem_panosu_ac(const std::filesystem::path& resim_klasoru);
+// Aynısı, hizmet kipinin sorgusu elle verilerek (boşsa çocuk hiç çalışmaz).
+std::shared_ptr<PanoErisimi> sistem_panosu_ac(const std::filesystem::path& resim_klasoru,
+                                              CocukListeSorgusu hizmet_sorgusu);
+
+}  // namespace kestrova

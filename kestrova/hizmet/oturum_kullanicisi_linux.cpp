@@ -1,0 +1,231 @@
+// Linux'ta oturum: hizmetin denetleyicisi host'u bir kullanıcının oturumu için başlatırken o
+// kullanıcıyı KESTROVA_OTURUM_KULLANICISI ile (ad ya da numara) bildirir; değişken yoksa X
+// ekranının (DISPLAY) soketinin sahibi oturumun kullanıcısıdır. Güvenlik tanımlayıcısı olarak
+// Unix hesaplarının bilinen biçimi kullanılır: "S-1-22-1-<kullanıcı numarası>".
+
+#include "kestrova/hizmet/oturum_kullanicisi.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/hesap_linux.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+
+extern char** environ;
+
+namespace kestrova {
+
+namespace {
+
+// X ekranının yerel soketi: ":N" ya da ":N.M".
+std::optional<std::filesystem::path> ekran_soketi() {
+  const char* d = std::getenv("DISPLAY");
+  if (d == nullptr || d[0] != ':') return std::nullopt;
+  std::string numara;
+  for (const char* p = d + 1; *p && *p != '.'; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    numara += *p;
+  }
+  if (numara.empty()) return std::nullopt;
+  return std::filesystem::path("/tmp/.X11-unix") / ("X" + numara);
+}
+
+std::optional<platform::Hesap> oturum_hesabi() {
+  // Oturum kullanıcısının kimliği yalnız yönetici bir süreçten alınabilir.
+  if (geteuid() != 0) return std::nullopt;
+  if (auto ad = ortam_metni("KESTROVA_OTURUM_KULLANICISI"); ad && !ad->empty()) {
+    auto h = platform::hesap_bul(*ad);
+    if (h && h->uid != 0) return h;
+    return std::nullopt;
+  }
+  if (auto soket = ekran_soketi()) {
+    struct stat st {};
+    if (::stat(soket->c_str(), &st) == 0 && st.st_uid != 0) return platform::hesap_bul(st.st_uid);
+  }
+  return std::nullopt;
+}
+
+std::string sid_metni(std::uint32_t uid) { return fmt::format("S-1-22-1-{}", uid); }
+
+// Oturum kullanıcısının ortamı: hesabın kendi değerleri, oturumun ekranı ve dil ayarları, bir de
+// programın kendi KESTROVA_ ayarları.
+std::vector<std::string> kullanici_ortami(const platform::Hesap& h) {
+  std::vector<std::string> o;
+  o.push_back("HOME=" + h.ev.string());
+  o.push_back("USER=" + h.ad);
+  o.push_back("LOGNAME=" + h.ad);
+  o.push_back("SHELL=" + h.kabuk);
+  o.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+  const auto calisma = fmt::format("/run/user/{}", h.uid);
+  struct stat st {};
+  if (::stat(calisma.c_str(), &st) == 0 && st.st_uid == h.uid) o.push_back("XDG_RUNTIME_DIR=" + calisma);
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view s(*e);
+    if (s.starts_with("DISPLAY=") || s.starts_with("LANG=") || s.starts_with("LC_") || s.starts_with("KESTROVA_"))
+      o.emplace_back(s);
+  }
+  return o;
+}
+
+// Çağıranın ortamı; kimlik bilgileri (HOME, USER, LOGNAME) oturum kullanıcısınınki.
+std::vector<std::string> cagiran_ortami(const platform::Hesap& h) {
+  std::vector<std::string> o;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view s(*e);
+    if (s.starts_with("HOME=") || s.starts_with("USER=") || s.starts_with("LOGNAME=") || s.starts_with("SUDO_") ||
+        s.starts_with("PKEXEC_UID="))
+      continue;
+    o.emplace_back(s);
+  }
+  o.push_back("HOME=" + h.ev.string());
+  o.push_back("USER=" + h.ad);
+  o.push_back("LOGNAME=" + h.ad);
+  return o;
+}
+
+}  // namespace
+
+std::optional<Belirtec> oturum_kullanici_belirteci() {
+  auto h = oturum_hesabi();
+  if (!h) return std::nullopt;
+  return Belirtec{h->uid};
+}
+
+Bos kullanici_olarak_calistir(const std::function<void()>& is) {
+  auto h = oturum_hesabi();
+  if (!h) return Hata(std::string(OTURUM_KULLANICISI_YOK));
+  const auto gruplar = platform::hesap_gruplari(*h);
+  // Sürecin kendi kimliği; dönüşte geri yüklenir.
+  const gid_t eski_gid = getegid();
+  std::vector<gid_t> eski_gruplar(static_cast<std::size_t>(std::max(0, ::getgroups(0, nullptr))));
+  if (!eski_gruplar.empty() && ::getgroups(static_cast<int>(eski_gruplar.size()), eski_gruplar.data()) < 0)
+    eski_gruplar.clear();
+  // glibc'nin setuid ailesi sürecin bütün iş parçacıklarını değiştirir; ham sistem çağrıları yalnız
+  // bu iş parçacığını. Gerçek ve saklı kimlik kök kalır, dönüş böyle mümkün olur.
+  auto geri_don = [&] {
+    (void)syscall(SYS_setresuid, -1, 0, -1);
+    (void)syscall(SYS_setresgid, -1, eski_gid, -1);
+    (void)syscall(SYS_setgroups, eski_gruplar.size(), eski_gruplar.data());
+  };
+  if (syscall(SYS_setgroups, gruplar.size(), gruplar.data()) != 0 ||
+      syscall(SYS_setresgid, -1, h->gid, -1) != 0 || syscall(SYS_setresuid, -1, h->uid, -1) != 0) {
+    const int k = errno;
+    geri_don();
+    return Hata(sistem_hata_metni(k));
+  }
+  struct Donus {
+    decltype(geri_don)& f;
+    ~Donus() { f(); }
+  } donus{geri_don};
+  is();
+  return {};
+}
+
+std::optional<Surec> kullanici_oturumunda_baslat(const std::vector<std::string>& argumanlar) {
+  auto program = calisan_program_yolu();
+  if (!program) return std::nullopt;
+  return kullanici_oturumunda_baslat(*program, argumanlar);
+}
+
+std::optional<Surec> kullanici_oturumunda_baslat(const std::filesystem::path& program,
+                                                const std::vector<std::string>& argumanlar) {
+  auto h = oturum_hesabi();
+  if (!h) return std::nullopt;
+  SurecSecenekleri s;
+  s.program = program;
+  s.argumanlar = argumanlar;
+  s.hesap = h->uid;
+  s.ortam = kullanici_ortami(*h);
+  s.ayri = true;
+  s.calisma_klasoru = "/";
+  auto surec = Surec::baslat(s);
+  if (!surec) return std::nullopt;
+  return std::move(*surec);
+}
+
+namespace {
+
+// Oturum kullanıcısı olarak çalıştırıp çıktıyı toplar. `yalniz_standart`: hata çıktısı atılır ve
+// yalnız 0 koduyla biten çocuğun çıktısı geçerlidir.
+std::optional<std::string> kullanici_olarak_topla(const std::filesystem::path& program,
+                                                  const std::vector<std::string>& argumanlar,
+                                                  std::chrono::milliseconds sure, bool yalniz_standart) {
+  auto h = oturum_hesabi();
+  if (!h) return std::nullopt;
+  SurecSecenekleri s;
+  s.program = program;
+  s.argumanlar = argumanlar;
+  s.hesap = h->uid;
+  s.ortam = cagiran_ortami(*h);
+  s.calisma_klasoru = "/";
+  s.hata_ciktisi_atilsin = yalniz_standart;
+  auto sonuc = calistir_ve_topla(std::move(s), sure);
+  if (!sonuc || !sonuc->kod || sonuc->sinir_asildi) return std::nullopt;
+  if (yalniz_standart && *sonuc->kod != 0) return std::nullopt;
+  return utf8_onar(sonuc->cikti);
+}
+
+std::optional<std::string> kendisi_olarak_topla(const std::vector<std::string>& argumanlar,
+                                                std::chrono::milliseconds sure, bool yalniz_standart) {
+  auto program = calisan_program_yolu();
+  if (!program) return std::nullopt;
+  return kullanici_olarak_topla(*program, argumanlar, sure, yalniz_standart);
+}
+
+}  // namespace
+
+std::optional<std::string> kullanici_olarak_cikti_al(const std::vector<std::string>& argumanlar,
+                                                    std::chrono::milliseconds sure) {
+  return kendisi_olarak_topla(argumanlar, sure, false);
+}
+
+std::optional<std::string> kullanici_olarak_cikti_al(const std::filesystem::path& program,
+                                                    const std::vector<std::string>& argumanlar,
+                                                    std::chrono::milliseconds sure) {
+  return kullanici_olarak_topla(program, argumanlar, sure, false);
+}
+
+std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::vector<std::string>& argumanlar,
+                                                             std::chrono::milliseconds sure) {
+  return kendisi_olarak_topla(argumanlar, sure, true);
+}
+
+std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::filesystem::path& program,
+                                                             const std::vector<std::string>& argumanlar,
+                                                             std::chrono::milliseconds sure) {
+  return kullanici_olarak_topla(program, argumanlar, sure, true);
+}
+
+std::optional<std::string> belirtec_sid_metni(const Belirtec& belirtec) { return sid_metni(belirtec.hesap); }
+
+std::optional<std::string> surec_kullanici_sid(std::uint32_t surec_kimligi) {
+  std::ifstream durum(fmt::format("/proc/{}/status", surec_kimligi));
+  std::string satir;
+  while (std::getline(durum, satir)) {
+    if (satir.rfind("Uid:", 0) == 0) {
+      std::istringstream s(satir.substr(4));
+      std::uint32_t gercek = 0, etkin = 0;
+      if (s >> gercek >> etkin) return sid_metni(etkin);
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> oturum_kullanici_sid() {
+  auto b = oturum_kullanici_belirteci();
+  if (!b) return std::nullopt;
+  return belirtec_sid_metni(*b);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,55 @@
+#include "kestrova/kayitlar/klasorler.hpp"
+
+#include <system_error>
+
+#include "kestrova/kayitlar/klasorler_platform.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+
+namespace kestrova {
+
+std::filesystem::path veri_klasoru() {
+  std::filesystem::path yol;
+  if (auto d = ortam_metni("LOCALAPPDATA")) {
+    yol = std::filesystem::path(*d) / URUN_KLASORU;
+  } else {
+    yol = platform::kullanici_veri_koku() / URUN_KLASORU;
+  }
+  platform::klasor_yarat(yol, 0700);
+  return yol;
+}
+
+std::filesystem::path urun_makine_klasoru() {
+  if (auto d = ortam_metni("ProgramData")) return std::filesystem::path(*d) / URUN_KLASORU;
+  return platform::makine_koku() / URUN_KLASORU;
+}
+
+std::filesystem::path ortak_klasor() {
+  if (auto d = ortam_metni("KESTROVA_ORTAK")) return std::filesystem::path(*d);
+  return urun_makine_klasoru();
+}
+
+std::filesystem::path hizmet_veri_klasoru() { return urun_makine_klasoru() / "hizmet"; }
+
+std::filesystem::path gecici_klasor() { return platform::kullanici_gecici_klasoru(); }
+
+std::filesystem::path genel_klasor() {
+  if (auto d = ortam_metni("PUBLIC"); d && !d->empty()) return std::filesystem::path(*d) / URUN_KLASORU;
+  return platform::genel_kok() / URUN_KLASORU;
+}
+
+std::filesystem::path indirilenler_klasoru() {
+  std::filesystem::path ev;
+  if (auto d = ortam_metni("USERPROFILE")) {
+    ev = *d;
+  } else if (auto h = ortam_metni("HOME")) {
+    ev = *h;
+  } else {
+    std::error_code hk;
+    ev = std::filesystem::temp_directory_path(hk);
+  }
+  return ev / "Downloads" / URUN_KLASORU;
+}
+
+Bos ozel_klasor_hazirla(const std::filesystem::path& klasor) { return platform::ozel_klasor_denetle(klasor); }
+
+}  // namespace kestrova

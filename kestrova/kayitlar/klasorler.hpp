@@ -1,0 +1,45 @@
+// Programın klasörleri: kullanıcının veri klasörü, makinenin ortak klasörü, geçici, genel ve
+// indirilenler klasörleri. Ortam değişkenleri (LOCALAPPDATA, ProgramData, PUBLIC, USERPROFILE,
+// HOME, KESTROVA_ORTAK) her platformda aynı adla okunur; testler klasörleri böyle yönlendirir.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "cekirdek/tel/hata.hpp"
+
+namespace kestrova {
+
+// Ürün klasörünün adı.
+inline constexpr std::string_view URUN_KLASORU = "Kestrova";
+
+// Kullanıcının veri klasörü: LOCALAPPDATA/Kestrova; değişken yoksa platformun kullanıcıya özel
+// veri yeri (Linux'ta XDG_DATA_HOME ya da ~/.local/share altında Kestrova). Her çağrıda bütün
+// üst klasörleriyle yaratılır (yalnız sahibine açık); yaratılamazsa yol yine döner.
+std::filesystem::path veri_klasoru();
+
+// Makinenin ortak klasörü: KESTROVA_ORTAK olduğu gibi; yoksa ProgramData/Kestrova; o da yoksa
+// platformun makine kökü altında Kestrova. Yaratmaz.
+std::filesystem::path ortak_klasor();
+
+// Ürünün makine klasörü (KESTROVA_ORTAK'a bakmaz): ProgramData/Kestrova ya da makine kökü.
+std::filesystem::path urun_makine_klasoru();
+
+// Hizmetin klasörü: ürünün makine klasöründe `hizmet`.
+std::filesystem::path hizmet_veri_klasoru();
+
+// Kullanıcıya özel geçici klasör (paylaşılan /tmp'de de başkası ele geçiremez). Yaratmaz;
+// kullanmadan önce `ozel_klasor_hazirla` ile hazırlanmalıdır.
+std::filesystem::path gecici_klasor();
+
+// PUBLIC/Kestrova; değişken yoksa platformun herkesin erişebildiği klasörü altında Kestrova.
+std::filesystem::path genel_klasor();
+
+// USERPROFILE (yoksa HOME, o da yoksa sistemin geçici klasörü) / Downloads / Kestrova.
+std::filesystem::path indirilenler_klasoru();
+
+// Klasörü (üstleriyle) yaratır ve yalnız bu hesaba açık olduğunu denetler: sahibi bu hesap
+// olmalı, kipi 0700'e çekilir. Başkasına ait bir klasör reddedilir.
+Bos ozel_klasor_hazirla(const std::filesystem::path& klasor);
+
+}  // namespace kestrova

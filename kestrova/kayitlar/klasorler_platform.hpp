@@ -1,0 +1,23 @@
+// Klasörlerin platforma bağlı parçaları (yalnız klasorler.cpp ve platform dosyaları kullanır).
+#pragma once
+
+#include <filesystem>
+
+#include "cekirdek/tel/hata.hpp"
+
+namespace kestrova::platform {
+
+// Kullanıcıya özel veri yerinin kökü (ürün klasörü eklenmeden).
+std::filesystem::path kullanici_veri_koku();
+// Makine verisinin kökü (ProgramData'nın karşılığı).
+std::filesystem::path makine_koku();
+// Herkesin erişebildiği klasörün kökü (genel kullanıcı klasörünün karşılığı).
+std::filesystem::path genel_kok();
+// Bu hesaba özel geçici klasör.
+std::filesystem::path kullanici_gecici_klasoru();
+// Klasörü üstleriyle yaratır; yeni yaratılan klasörler `kip` alır. Hatalar yok sayılır.
+void klasor_yarat(const std::filesystem::path& klasor, unsigned kip);
+// Yaratır, sahibini denetler, kipini 0700 yapar.
+Bos ozel_klasor_denetle(const std::filesystem::path& klasor);
+
+}  // namespace kestrova::platform

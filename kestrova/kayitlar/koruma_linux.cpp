@@ -1,0 +1,144 @@
+// Veri korumasının Linux biçimi: kullanıcı kapsamının anahtarı kullanıcının ev klasöründe,
+// yalnız ona açık bir anahtar dosyasıdır; makine kapsamının anahtarı makine klasöründe, her
+// hesabın okuyabildiği tek bir dosyadır.
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/core.h>
+#include <sodium.h>
+
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/hesap_linux.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/koruma_platform.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+
+namespace kestrova::platform {
+
+namespace {
+
+constexpr const char* KULLANICI_ANAHTARI = "koruma-anahtari.bin";
+constexpr const char* MAKINE_ANAHTARI = "makine-anahtari.bin";
+
+Hata sistem_hatasi(const std::filesystem::path& yol, int kod) {
+  return Hata(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
+}
+
+// Anahtar dosyasını okur: sıradan dosya, tam 32 bayt, sembolik bağ izlenmez; `sahip` verilmişse
+// dosya o hesaba ait olmalıdır.
+Sonuc<std::optional<KorumaAnahtari>> anahtar_oku(const std::filesystem::path& yol, std::optional<uid_t> sahip) {
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<KorumaAnahtari>();
+    return sistem_hatasi(yol, errno);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 32 ||
+      (sahip && st.st_uid != *sahip)) {
+    ::close(fd);
+    return Hata(fmt::format("{}: geçerli bir koruma anahtarı değil", yol.string()));
+  }
+  KorumaAnahtari a{};
+  std::size_t okunan = 0;
+  while (okunan < a.size()) {
+    const ssize_t n = ::read(fd, a.data() + okunan, a.size() - okunan);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    okunan += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (okunan != a.size()) return Hata(fmt::format("{}: koruma anahtarı okunamadı", yol.string()));
+  return std::optional<KorumaAnahtari>(a);
+}
+
+// Yeni anahtarı aynı anda yaratan süreçlerden yalnız biri kazanır: geçici dosya yazılır ve
+// link() ile son adına bağlanır; ad zaten varsa onu yazmış olanın anahtarı okunur.
+Sonuc<KorumaAnahtari> anahtar_yarat(const std::filesystem::path& yol, unsigned kip, std::optional<uid_t> sahip) {
+  KorumaAnahtari a{};
+  randombytes_buf(a.data(), a.size());
+  const std::string gecici = fmt::format("{}.{:08x}.yeni", yol.string(), randombytes_random());
+  const int fd = ::open(gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return sistem_hatasi(yol, errno);
+  bool tamam = ::fchmod(fd, static_cast<mode_t>(kip)) == 0 &&
+               ::write(fd, a.data(), a.size()) == static_cast<ssize_t>(a.size()) && ::fsync(fd) == 0;
+  const int yazma_hatasi = errno;
+  tamam = (::close(fd) == 0) && tamam;
+  if (!tamam) {
+    ::unlink(gecici.c_str());
+    sodium_memzero(a.data(), a.size());
+    return sistem_hatasi(yol, yazma_hatasi);
+  }
+  const int bag = ::link(gecici.c_str(), yol.c_str());
+  const int bag_hatasi = errno;
+  ::unlink(gecici.c_str());
+  if (bag == 0) return a;
+  sodium_memzero(a.data(), a.size());
+  if (bag_hatasi != EEXIST) return sistem_hatasi(yol, bag_hatasi);
+  auto var_olan = anahtar_oku(yol, sahip);
+  if (!var_olan) return std::move(var_olan).hata();
+  if (!*var_olan) return Hata(fmt::format("{}: koruma anahtarı okunamadı", yol.string()));
+  return **var_olan;
+}
+
+void klasor_ac(const std::filesystem::path& klasor, unsigned kip) {
+  struct stat st {};
+  if (::lstat(klasor.c_str(), &st) == 0) return;
+  if (klasor.has_parent_path() && klasor.parent_path() != klasor) klasor_ac(klasor.parent_path(), 0755);
+  if (::mkdir(klasor.c_str(), static_cast<mode_t>(kip)) == 0) (void)::chmod(klasor.c_str(), static_cast<mode_t>(kip));
+}
+
+Sonuc<KorumaAnahtari> kullanici_anahtari(bool yarat) {
+  const uid_t uid = adina_calisilan_uid();
+  auto hesap = hesap_bul(uid);
+  std::filesystem::path ev;
+  gid_t gid = getegid();
+  if (hesap) {
+    ev = hesap->ev;
+    gid = hesap->gid;
+  }
+  // Kendi adına çalışan süreç HOME'a uyar (testler ve taşınmış ev klasörleri); başkası adına
+  // çalışan (yükseltilmiş ya da kimliğe bürünmüş) süreç hesabın kaydındaki ev klasörünü kullanır.
+  if (uid == geteuid() && uid == getuid()) {
+    if (auto h = ortam_metni("HOME"); h && !h->empty()) ev = *h;
+  }
+  if (ev.empty()) return Hata("kullanıcının ev klasörü bulunamadı");
+  const auto klasor = ev / ".local" / "share" / std::string(URUN_KLASORU);
+  const auto yol = klasor / KULLANICI_ANAHTARI;
+  // Kökün başka bir hesap adına açtığı dosyalar o hesabın kimliğiyle açılır: hesabın kendi
+  // klasöründeki bir bağlantı kökü başka bir dosyaya yönlendiremez.
+  DosyaKimligi kimlik(uid, gid);
+  auto var_olan = anahtar_oku(yol, uid);
+  if (!var_olan) return std::move(var_olan).hata();
+  if (*var_olan) return **var_olan;
+  if (!yarat) return Hata("bu hesabın koruma anahtarı yok");
+  klasor_ac(klasor, 0700);
+  return anahtar_yarat(yol, 0600, uid);
+}
+
+Sonuc<KorumaAnahtari> makine_anahtari(bool yarat) {
+  const auto klasor = urun_makine_klasoru() / "anahtar";
+  const auto yol = klasor / MAKINE_ANAHTARI;
+  auto var_olan = anahtar_oku(yol, std::nullopt);
+  if (!var_olan) return std::move(var_olan).hata();
+  if (*var_olan) return **var_olan;
+  if (!yarat) return Hata("bu makinenin koruma anahtarı yok");
+  // Klasör herkesin yazabildiği, yapışkan bitli bir klasördür: yönetici olmayan bir süreç de ilk
+  // anahtarı yaratabilir, ama başkasının dosyasını silemez ya da değiştiremez.
+  klasor_ac(klasor.parent_path(), 0755);
+  klasor_ac(klasor, 01777);
+  return anahtar_yarat(yol, 0644, std::nullopt);
+}
+
+}  // namespace
+
+Sonuc<KorumaAnahtari> koruma_anahtari(KorumaKapsami kapsam, bool yarat) {
+  return kapsam == KorumaKapsami::Kullanici ? kullanici_anahtari(yarat) : makine_anahtari(yarat);
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,138 @@
+#include "kestrova/kayitlar/ortam.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace kestrova {
+
+namespace {
+
+// Bir UTF-8 dizisinin uzunluğu (1..4); geçersizse 0.
+std::size_t dizi_uzunlugu(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  if (b0 < 0x80) return 1;
+  std::size_t n;
+  std::uint32_t kod;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+    kod = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    kod = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    kod = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    kod = (kod << 6) | (b & 0x3F);
+  }
+  if ((n == 3 && kod < 0x800) || (n == 4 && kod < 0x10000) || kod > 0x10FFFF ||
+      (kod >= 0xD800 && kod <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+bool gecerli_utf8(std::string_view metin) {
+  for (std::size_t i = 0; i < metin.size();) {
+    const std::size_t n = dizi_uzunlugu(metin, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string utf8_onar(std::string_view baytlar) {
+  std::string sonuc;
+  sonuc.reserve(baytlar.size());
+  for (std::size_t i = 0; i < baytlar.size();) {
+    const std::size_t n = dizi_uzunlugu(baytlar, i);
+    if (n == 0) {
+      sonuc += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      sonuc.append(baytlar.substr(i, n));
+      i += n;
+    }
+  }
+  return sonuc;
+}
+
+std::optional<std::string> ortam_metni(const char* ad) {
+  const char* deger = std::getenv(ad);
+  if (deger == nullptr) return std::nullopt;
+  std::string s(deger);
+  if (!gecerli_utf8(s)) return std::nullopt;
+  return s;
+}
+
+std::string_view bosluk_kirp(std::string_view metin) {
+  auto bosluk = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!metin.empty() && bosluk(metin.front())) metin.remove_prefix(1);
+  while (!metin.empty() && bosluk(metin.back())) metin.remove_suffix(1);
+  return metin;
+}
+
+std::u32string utf8_coz(std::string_view m) {
+  std::u32string c;
+  c.reserve(m.size());
+  std::size_t i = 0;
+  while (i < m.size()) {
+    const auto b = static_cast<unsigned char>(m[i]);
+    char32_t k = 0;
+    std::size_t n = 0;
+    if (b < 0x80) { k = b; n = 1; }
+    else if ((b & 0xE0) == 0xC0) { k = b & 0x1F; n = 2; }
+    else if ((b & 0xF0) == 0xE0) { k = b & 0x0F; n = 3; }
+    else if ((b & 0xF8) == 0xF0) { k = b & 0x07; n = 4; }
+    else { c.push_back(0xFFFD); ++i; continue; }
+    if (i + n > m.size()) { c.push_back(0xFFFD); ++i; continue; }
+    bool iyi = true;
+    for (std::size_t j = 1; j < n; ++j) {
+      const auto d = static_cast<unsigned char>(m[i + j]);
+      if ((d & 0xC0) != 0x80) { iyi = false; break; }
+      k = (k << 6) | (d & 0x3F);
+    }
+    const bool fazla_uzun = (n == 2 && k < 0x80) || (n == 3 && k < 0x800) || (n == 4 && k < 0x10000);
+    if (!iyi || fazla_uzun || k > 0x10FFFF || (k >= 0xD800 && k <= 0xDFFF)) {
+      c.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    c.push_back(k);
+    i += n;
+  }
+  return c;
+}
+
+std::string utf8_yaz(std::u32string_view karakterler) {
+  std::string s;
+  s.reserve(karakterler.size());
+  for (char32_t k : karakterler) {
+    if (k > 0x10FFFF || (k >= 0xD800 && k <= 0xDFFF)) k = 0xFFFD;
+    if (k < 0x80) {
+      s.push_back(static_cast<char>(k));
+    } else if (k < 0x800) {
+      s.push_back(static_cast<char>(0xC0 | (k >> 6)));
+      s.push_back(static_cast<char>(0x80 | (k & 0x3F)));
+    } else if (k < 0x10000) {
+      s.push_back(static_cast<char>(0xE0 | (k >> 12)));
+      s.push_back(static_cast<char>(0x80 | ((k >> 6) & 0x3F)));
+      s.push_back(static_cast<char>(0x80 | (k & 0x3F)));
+    } else {
+      s.push_back(static_cast<char>(0xF0 | (k >> 18)));
+      s.push_back(static_cast<char>(0x80 | ((k >> 12) & 0x3F)));
+      s.push_back(static_cast<char>(0x80 | ((k >> 6) & 0x3F)));
+      s.push_back(static_cast<char>(0x80 | (k & 0x3F)));
+    }
+  }
+  return s;
+}
+
+}  // namespace kestrova

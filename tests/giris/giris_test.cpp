@@ -1,0 +1,252 @@
+#include "kestrova/giris/giris.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using Sozcukler = std::vector<std::string>;
+
+TEST(Giris, SozcuklerKipineGider) {
+  struct Durum {
+    Sozcukler sozcukler;
+    Kip kip;
+  };
+  const Durum durumlar[] = {
+      {{"host", "--sinama"}, Kip::Host},
+      {{"baglan", "123456789", "--sifre-stdin"}, Kip::Baglan},
+      {{"sina", "1.2.3.4", "--sifre", "x"}, Kip::Sina},
+      {{"tepsi"}, Kip::Tepsi},
+      {{"hizmet"}, Kip::Hizmet},
+      {{"hizmet", "kurulum"}, Kip::Hizmet},
+      {{"hizmet", "Kur"}, Kip::Hizmet},
+      {{"hizmet", "kur"}, Kip::HizmetKur},
+      {{"hizmet", "kaldir"}, Kip::HizmetKaldir},
+      {{"hizmet", "yenile"}, Kip::HizmetYenile},
+      {{"hizmet", "durum", "--pano"}, Kip::HizmetDurum},
+      {{"kaldir"}, Kip::Kaldir},
+      {{"giris"}, Kip::Giris},
+      {{"defter", "--ad", "a"}, Kip::Defter},
+      {{"pano-dosyalar", "fazla"}, Kip::PanoDosyalar},
+      {{"kodlayici-sina", "--sure", "3"}, Kip::KodlayiciSina},
+      {{"surum"}, Kip::Surum},
+      {{"version"}, Kip::Version},
+      {{"--version"}, Kip::Version},
+      {{"guncelleme-imzala", "s.json", "a.key"}, Kip::GuncellemeImzala},
+      {{"guncelleme-anahtar", "a.key"}, Kip::GuncellemeAnahtar},
+      {{"guncelleme-denetle"}, Kip::GuncellemeDenetle},
+      {{"--hedef", "123"}, Kip::AnaPencere},
+      {{"--devam", "d.json"}, Kip::AnaPencere},
+      {{"--yeniden"}, Kip::AnaPencere},
+      {{"--port", "7071"}, Kip::AnaPencere},
+      {{"--arka"}, Kip::AnaPencere},
+      {{"--sinama"}, Kip::AnaPencere},
+      {{"--sentetik"}, Kip::AnaPencere},
+      {{"--pano-kapali"}, Kip::AnaPencere},
+      {{"kestrova://123"}, Kip::AnaPencere},
+      // Tanınmayanlar kullanım metnini yazar.
+      {{"Host"}, Kip::Kullanim},
+      {{"HOST"}, Kip::Kullanim},
+      {{"surum2"}, Kip::Kullanim},
+      {{""}, Kip::Kullanim},
+      {{"--hizmet"}, Kip::Kullanim},
+      {{"--veri"}, Kip::Kullanim},
+      {{"kestrova:/"}, Kip::Kullanim},
+      {{"Kestrova://1"}, Kip::Kullanim},
+  };
+  for (const auto& d : durumlar) {
+    const auto k = giris_karari(d.sozcukler, std::nullopt);
+    EXPECT_EQ(static_cast<int>(k.kip), static_cast<int>(d.kip)) << d.sozcukler[0];
+  }
+  // Kipe giden liste: bütün sözcükler (ilki dahil).
+  EXPECT_EQ(giris_karari({"host", "--port", "1"}, std::nullopt).sozcukler, (Sozcukler{"host", "--port", "1"}));
+  EXPECT_EQ(giris_karari({"--arka", "x"}, std::nullopt).sozcukler, (Sozcukler{"--arka", "x"}));
+  EXPECT_TRUE(giris_karari({"--arka"}, std::nullopt).konsoldan_ayril);
+  EXPECT_FALSE(giris_karari({"host"}, std::nullopt).konsoldan_ayril);
+}
+
+TEST(Giris, KomutlarinKendiHatalari) {
+  struct Durum {
+    Sozcukler sozcukler;
+    const char* hata;
+  };
+  const Durum durumlar[] = {
+      {{"sina"}, "hedef gerekli"},
+      {{"sina", "1.2.3.4"}, "--sifre gerekli"},
+      {{"sina", "1.2.3.4", "--sifre"}, "--sifre gerekli"},
+      {{"guncelleme-imzala"}, "kullanım: guncelleme-imzala <surum.json> <anahtar>"},
+      {{"guncelleme-imzala", "s.json"}, "kullanım: guncelleme-imzala <surum.json> <anahtar>"},
+      {{"guncelleme-anahtar"}, "anahtar yolu gerekli"},
+  };
+  for (const auto& d : durumlar) {
+    const auto k = giris_karari(d.sozcukler, std::nullopt);
+    EXPECT_EQ(k.kip, Kip::GirisHatasi) << d.hata;
+    EXPECT_EQ(k.hata_metni, d.hata);
+  }
+  // sina --sifre x: hedef "--sifre", şifre "x".
+  const auto k = giris_karari({"sina", "--sifre", "x"}, std::nullopt);
+  ASSERT_EQ(k.kip, Kip::Sina);
+  EXPECT_EQ(k.hedef, "--sifre");
+  EXPECT_EQ(k.sifre, "x");
+  EXPECT_EQ(k.cikti, "sina.ppm");
+  EXPECT_EQ(giris_karari({"sina", "h", "--sifre", "s", "--cikti", "c.ppm"}, std::nullopt).cikti, "c.ppm");
+  EXPECT_EQ(giris_karari({"hizmet", "kur", "--veri", "/x"}, std::nullopt).veri, std::optional<std::string>("/x"));
+  EXPECT_EQ(giris_karari({"hizmet", "kur", "--veri"}, std::nullopt).veri, std::nullopt);
+}
+
+TEST(Giris, Baglanti) {
+  struct Durum {
+    const char* baglanti;
+    const char* hedef;
+  };
+  const Durum durumlar[] = {
+      {"kestrova://baglan/123456789/", "123456789"},
+      {"kestrova://kestrova://123456789", "123456789"},
+      {"kestrova://192.168.1.20:7070/", "192.168.1.20:7070"},
+      {"kestrova://ab%20c", "ab20c"},
+      {"kestrova://baglan/baglan/ad@firma//", "ad@firma"},
+      {"kestrova://ğüş/ /\\", ""},
+      {"kestrova://", ""},
+  };
+  for (const auto& d : durumlar) {
+    const auto k = giris_karari({d.baglanti, "sonra", "gelen"}, std::nullopt);
+    ASSERT_EQ(k.kip, Kip::AnaPencere) << d.baglanti;
+    EXPECT_EQ(k.sozcukler, (Sozcukler{"--hedef", d.hedef})) << d.baglanti;
+    EXPECT_TRUE(k.konsoldan_ayril);
+  }
+  const std::string uzun = "kestrova://" + std::string(50, 'a') + "/" + std::string(50, 'b');
+  EXPECT_EQ(baglantidan_hedef(uzun), std::string(50, 'a') + std::string(30, 'b'));
+}
+
+TEST(Giris, HizliDestekAdi) {
+  struct Durum {
+    const char* ad;
+    std::optional<std::string> kod;
+  };
+  const Durum durumlar[] = {
+      {"Destek-AB23CD45.exe", "AB23CD45"},
+      {"Destek-ab23cd45.exe", "AB23CD45"},
+      {"Kurulum Destek-AB23CD45 (1).exe", "AB23CD45"},
+      {"Destek-AB23CD45", "AB23CD45"},
+      {"Destek-AB23.exe", std::nullopt},
+      {"Destek-AB1OCD45.exe", std::nullopt},
+      {"Destek-AB23CD4", std::nullopt},
+      {"destek-AB23CD45.exe", std::nullopt},
+      {"Destek-AB23CDğ5.exe", std::nullopt},
+      {"kestrova", std::nullopt},
+  };
+  for (const auto& d : durumlar) {
+    EXPECT_EQ(hizli_destek_kodu(d.ad), d.kod) << d.ad;
+    const auto k = giris_karari({}, std::string(d.ad));
+    EXPECT_EQ(k.kip, d.kod ? Kip::HizliDestek : Kip::AnaPencere) << d.ad;
+    if (d.kod) {
+      EXPECT_EQ(k.hizli_kod, *d.kod);
+    }
+    EXPECT_TRUE(k.sozcukler.empty());
+  }
+  EXPECT_EQ(giris_karari({}, std::nullopt).kip, Kip::AnaPencere);
+}
+
+TEST(Giris, KucukIslemler) {
+  EXPECT_EQ(secenek_degeri({"a", "--x", "1", "--x", "2"}, "--x"), std::optional<std::string>("1"));
+  EXPECT_EQ(secenek_degeri({"a", "--x"}, "--x"), std::nullopt);
+  EXPECT_EQ(secenek_degeri({"a"}, "--x"), std::nullopt);
+  EXPECT_EQ(secenek_degeri({"--x", ""}, "--x"), std::optional<std::string>(""));
+  EXPECT_TRUE(bayrak_var_mi({"a", "--b"}, "--b"));
+  EXPECT_FALSE(bayrak_var_mi({"a", "--B"}, "--b"));
+
+  EXPECT_EQ(hedef_temizle(" ab c/ğ1.2:3@x-y_z ", 80), "abc1.2:3@x-yz");
+  EXPECT_EQ(hedef_temizle("abcdef", 3), "abc");
+
+  struct Sayi {
+    const char* metin;
+    std::optional<std::uint32_t> deger;
+  };
+  const Sayi sayilar[] = {{"0", 0u},           {"+7", 7u},           {"4294967295", 4294967295u},
+                          {"4294967296", {}},  {"", {}},             {"+", {}},
+                          {"-", {}},           {"-1", {}},           {"1a", {}},
+                          {" 1", {}},          {"99999999999999999999", {}}};
+  for (const auto& s : sayilar) {
+    auto r = sayi_ayristir(s.metin);
+    ASSERT_EQ(r.tamam(), s.deger.has_value()) << s.metin;
+    if (r) {
+      EXPECT_EQ(*r, *s.deger);
+    }
+  }
+  EXPECT_EQ(yetki_verilmedi_metni(), "Yönetici izni verilmedi");
+  EXPECT_EQ(tamam_metni(), "tamam");
+}
+
+// Program dosyası çalıştırılarak: çıktılar ve çıkış kodları baytı baytına.
+TEST(Program, CiktilarVeKodlar) {
+  test::GeciciDizin dizin;
+  const std::vector<std::string> ortam = {"ProgramData=" + (dizin.yol() / "makine").string(),
+                                          "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(), "DISPLAY"};
+  const std::string kullanim =
+      "kullanım:\n"
+      "  kestrova host [--sinama] [--sentetik] [--port 7070]\n"
+      "  kestrova baglan <numara|ip[:port]> --sifre <şifre>\n";
+  struct Durum {
+    Sozcukler sozcukler;
+    std::string cikti, hata;
+    int kod;
+  };
+  const Durum durumlar[] = {
+      {{"surum"}, "1794833193\n", "", 0},
+      {{"version"}, "kestrova 0.1.0 (1794833193)\n", "", 0},
+      {{"--version"}, "kestrova 0.1.0 (1794833193)\n", "", 0},
+      {{"Host"}, "", kullanim, 0},
+      {{"surum2"}, "", kullanim, 0},
+      {{""}, "", kullanim, 0},
+      {{"sina"}, "", "Hata: hedef gerekli\n", 1},
+      {{"sina", "h"}, "", "Hata: --sifre gerekli\n", 1},
+      {{"baglan"}, "", "Hata: kullanım: kestrova baglan <numara|ip> --sifre <şifre>\n", 1},
+      {{"baglan", "1"}, "", "Hata: --sifre gerekli\n", 1},
+      {{"guncelleme-anahtar"}, "", "Hata: anahtar yolu gerekli\n", 1},
+      {{"guncelleme-imzala", "a"}, "", "Hata: kullanım: guncelleme-imzala <surum.json> <anahtar>\n", 1},
+      {{"pano-dosyalar"}, "[]\n", "", 0},
+  };
+  for (const auto& d : durumlar) {
+    auto r = test::program_calistir(test::program_yolu(), d.sozcukler, ortam);
+    EXPECT_EQ(r.cikti, d.cikti) << d.sozcukler[0];
+    EXPECT_EQ(r.hata, d.hata) << d.sozcukler[0];
+    EXPECT_EQ(r.kod, d.kod) << d.sozcukler[0];
+  }
+  // Henüz bulunmayan kipler eksik olanı adlandıran bir hatayla biter.
+  for (const Sozcukler& s : {Sozcukler{"tepsi"}, Sozcukler{"hizmet"},
+                             Sozcukler{"kaldir"}, Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
+    auto r = test::program_calistir(test::program_yolu(), s, ortam);
+    EXPECT_EQ(r.kod, 1) << s[0];
+    EXPECT_TRUE(r.cikti.empty()) << s[0];
+    EXPECT_TRUE(r.hata.starts_with("Hata: ") && r.hata.ends_with(" bu sürümde henüz yok\n")) << r.hata;
+  }
+  // hizmet kur: sonucu hizmet günlüğüne de yazılır.
+  auto r = test::program_calistir(test::program_yolu(), {"hizmet", "kur"}, ortam);
+  EXPECT_EQ(r.kod, 1);
+  auto gunluk = test::program_calistir("/bin/cat", {(dizin.yol() / "makine/Kestrova/hizmet/hizmet.log").string()});
+  EXPECT_NE(gunluk.cikti.find(" kur: hizmet kurulumu bu sürümde henüz yok\n"), std::string::npos) << gunluk.cikti;
+}
+
+// Sözcüksüz başlangıçta program dosyasının adı hızlı destek kipini seçer.
+TEST(Program, HizliDestekDosyaAdi) {
+  test::GeciciDizin dizin;
+  for (const auto& [ad, beklenen] : {std::pair<std::string, std::string>{"Destek-ab23cd45", "Hata: hızlı destek kipi (AB23CD45) bu sürümde henüz yok\n"},
+                                     {"Destek-AB23", "Hata: ana pencere bu sürümde henüz yok\n"}}) {
+    const auto kopya = dizin.yol() / ad;
+    std::error_code hk;
+    std::filesystem::create_hard_link(test::program_yolu(), kopya, hk);
+    if (hk) std::filesystem::copy_file(test::program_yolu(), kopya);
+    auto r = test::program_calistir(kopya, {});
+    EXPECT_EQ(r.hata, beklenen);
+    EXPECT_EQ(r.kod, 1);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,333 @@
+// Karo planlayıcısı: ilk kare, bütçe, JPEG tazeleme, onay ve kayıp kuyruğu, kaydırma ve
+// kayıplı bir bağlantı üzerinde izleyici tuvalinin modele yakınsaması.
+#include "cekirdek/goruntu/karo_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/ortak/ornek_ekran.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t ust_bit = 0x80000000u;
+
+Baytlar tele_yaz(const KaroGuncelleme& g) {
+  Baytlar b;
+  karo_guncellemesi_kodla(g, b);
+  return b;
+}
+
+// Telden geçirir: izleyici kaydı baytlardan okur.
+KaroGuncelleme telden_gecir(const KaroGuncelleme& g) {
+  const Baytlar b = tele_yaz(g);
+  IkiliOkuyucu o(b);
+  auto r = karo_guncellemesi_coz(o);
+  EXPECT_TRUE(r.tamam());
+  EXPECT_EQ(o.kalan(), 0u);
+  return r.tamam() ? std::move(r).deger() : KaroGuncelleme{};
+}
+
+struct PlanDuzeni : ::testing::Test {
+  KaroPlani plan;
+  PlanZamani t0 = PlanZamani{} + 1000s;
+  uint32_t sayac = 0;
+
+  void kare(const std::vector<uint32_t>& p, uint32_t g, uint32_t y, PlanZamani t) {
+    plan.kare_isle(ornek::bgra(p), g, y, t);
+  }
+  std::optional<KaroGuncelleme> guncelleme(uint64_t butce, PlanZamani t) {
+    auto r = plan.karo_guncellemesi_yap(ust_bit | (sayac + 1), butce, t);
+    EXPECT_TRUE(r.tamam());
+    if (r->has_value()) ++sayac;
+    return std::move(*r);
+  }
+  uint32_t son_numara() const { return ust_bit | sayac; }
+};
+
+TEST_F(PlanDuzeni, IlkKareHerKaroyuKirletirBosPlanHicbirSeyVermez) {
+  EXPECT_FALSE(guncelleme(1 << 20, t0));  // kare yok
+  const auto p = ornek::metin_ekrani(640, 480, 0);
+  kare(p, 640, 480, t0);
+  ASSERT_EQ(plan.karolar().size(), 80u);
+  for (const auto& k : plan.karolar()) EXPECT_TRUE(k.kirli);
+  // Bütçe bir karoya bile yetmese en az bir karo gider; karolar indeks sırasıyla.
+  auto g = guncelleme(1, t0);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->karolar.size(), 1u);
+  EXPECT_EQ(g->karolar[0].sutun, 0);
+  g = guncelleme(8192, t0);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->karolar[0].sutun, 1);
+  EXPECT_GT(g->karolar.size(), 1u);
+  // Bütçe kuralı: tek karo hariç, kurulan güncelleme bütçeyi aşmaz (tahminlerle).
+  EXPECT_LT(g->karolar.size() * 4 + g->kayipsiz.size(), 8192u + 13000u);
+  // Geri kalanlar büyük bütçeyle tek seferde; sonra iş kalmaz.
+  g = guncelleme(1 << 24, t0);
+  ASSERT_TRUE(g);
+  EXPECT_FALSE(guncelleme(1 << 24, t0));
+  EXPECT_EQ(plan.tuval().pikseller, p);
+  // Aynı kare yeniden gelse de bir şey gitmez.
+  kare(p, 640, 480, t0 + 33ms);
+  EXPECT_FALSE(guncelleme(1 << 24, t0 + 33ms));
+}
+
+TEST_F(PlanDuzeni, Jpeg70KaroHareketsizKalincaBirKez90IleTazelenir) {
+  const auto p = ornek::gurultu_ekrani(128, 64, 1);
+  kare(p, 128, 64, t0);
+  auto g = guncelleme(1 << 20, t0);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->seritler.size(), 1u);
+  for (const auto& k : plan.karolar()) EXPECT_EQ(k.gonderim, GonderimTuru::Jpeg70);
+  kare(p, 128, 64, t0 + 100ms);
+  EXPECT_FALSE(guncelleme(1 << 20, t0 + 299ms));
+  g = guncelleme(1 << 20, t0 + 300ms);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->karolar.size(), 2u);
+  for (const auto& k : plan.karolar()) EXPECT_EQ(k.gonderim, GonderimTuru::Jpeg90);
+  EXPECT_FALSE(guncelleme(1 << 20, t0 + 5s));
+  // İçerik değişince karo yeniden normal yoldan gider.
+  auto q = p;
+  q[5] ^= 0x00FFFFFF;
+  kare(q, 128, 64, t0 + 6s);
+  g = guncelleme(1 << 20, t0 + 6s);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->karolar.size(), 1u);
+  EXPECT_EQ(plan.karolar()[0].gonderim, GonderimTuru::Jpeg70);
+}
+
+TEST_F(PlanDuzeni, KendiModelineUygulanamayanGuncellemeYineGiderHerSeyYenidenGonderilir) {
+  const auto p = ornek::metin_ekrani(256, 128, 0);
+  kare(p, 256, 128, t0);
+  ASSERT_TRUE(guncelleme(1 << 24, t0));
+  EXPECT_FALSE(guncelleme(1 << 24, t0));
+  auto q = p;
+  q[3] = 0x00FF0000;
+  kare(q, 256, 128, t0 + 1s);
+  plan.oz_uygulayici_koy([](Tuval&, const KaroGuncelleme&) -> Bos { return Hata("bozuk"); });
+  auto g = guncelleme(1 << 24, t0 + 1s);
+  ASSERT_TRUE(g);  // güncelleme yine de gönderilir
+  EXPECT_EQ(g->karolar.size(), 1u);
+  for (const auto& k : plan.karolar()) {
+    EXPECT_TRUE(k.kirli);
+    EXPECT_TRUE(k.bekleme_zamani);
+  }
+  plan.oz_uygulayici_koy(nullptr);
+  g = guncelleme(1 << 24, t0 + 2s);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->karolar.size(), plan.karolar().size());  // bütün resim yeniden
+  EXPECT_EQ(plan.tuval().pikseller, q);
+}
+
+TEST_F(PlanDuzeni, OnayKuyrugu) {
+  kare(ornek::metin_ekrani(320, 64, 0), 320, 64, t0);
+  std::vector<uint32_t> numaralar;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(guncelleme(1, t0));
+    numaralar.push_back(son_numara());
+  }
+  ASSERT_EQ(plan.gonderilenler().size(), 5u);
+  plan.guncellemeyi_onayla(numaralar[0]);
+  EXPECT_EQ(plan.gonderilenler().size(), 4u);
+  plan.guncellemeyi_onayla(numaralar[2]);
+  EXPECT_EQ(plan.gonderilenler().size(), 4u);
+  plan.guncellemeyi_onayla(12345);  // kuyrukta yok: bir şey değişmez
+  EXPECT_EQ(plan.gonderilenler().size(), 4u);
+  plan.guncellemeyi_onayla(numaralar[1]);
+  EXPECT_EQ(plan.gonderilenler().size(), 2u);
+  EXPECT_EQ(plan.gonderilenler().front().numara, numaralar[3]);
+}
+
+TEST_F(PlanDuzeni, KuyrukEnCok512) {
+  kare(ornek::metin_ekrani(4096, 1024, 0), 4096, 1024, t0);  // 1024 karo
+  for (int i = 0; i < 513; ++i) ASSERT_TRUE(guncelleme(1, t0));
+  ASSERT_EQ(plan.gonderilenler().size(), 512u);
+  EXPECT_EQ(plan.gonderilenler().front().numara, ust_bit | 2u);
+  // İtilip düşen güncellemenin kaybı bir şey yapmaz.
+  plan.guncellemeleri_yeniden_isaretle(ust_bit | 1u, t0);
+  EXPECT_FALSE(plan.karolar()[0].kirli);
+}
+
+TEST_F(PlanDuzeni, BoyutDegisinceKuyrukBosalir) {
+  kare(ornek::metin_ekrani(128, 64, 0), 128, 64, t0);
+  ASSERT_TRUE(guncelleme(1, t0));
+  const uint32_t eski = son_numara();
+  kare(ornek::metin_ekrani(192, 64, 0), 192, 64, t0 + 1s);
+  EXPECT_TRUE(plan.gonderilenler().empty());
+  ASSERT_TRUE(guncelleme(1 << 20, t0 + 1s));
+  plan.guncellemeleri_yeniden_isaretle(eski, t0 + 2s);
+  for (const auto& k : plan.karolar()) EXPECT_FALSE(k.kirli);
+}
+
+// Kaydırılan sayfa: tam genişlikte tek kopya ve ince bir şerit; yeniden boyamadan çok küçük.
+TEST_F(PlanDuzeni, KaydirilanSayfaKopyaVeInceSerit) {
+  const uint32_t G = 1920, H = 1080;
+  const auto ilk = ornek::metin_ekrani(G, H, 0, 11);
+  kare(ilk, G, H, t0);
+  auto tam = guncelleme(1 << 26, t0);
+  ASSERT_TRUE(tam);
+  Tuval izleyici;
+  ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, *tam).tamam());
+
+  const auto kayik = ornek::metin_ekrani(G, H, 20, 11);
+  kare(kayik, G, H, t0 + 33ms);
+  ASSERT_EQ(plan.bekleyen_kopyalar().size(), 1u);
+  auto g = guncelleme(1 << 26, t0 + 33ms);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->kopyalar.size(), 1u);
+  const Kopya& k = g->kopyalar[0];
+  EXPECT_EQ(k.genislik, G);
+  EXPECT_EQ(k.kaynak_y, k.hedef_y + 20);
+  // Kalan karolar açığa çıkan alt satırlar ve kopyanın kapsamadığı üst kenar: en çok üç karo satırı.
+  for (const Karo& kr : g->karolar) EXPECT_TRUE(kr.satir <= 1 || kr.satir >= 15) << kr.satir;
+  EXPECT_LT(tele_yaz(*g).size() * 4, tele_yaz(*tam).size());
+  ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, *g).tamam());
+  EXPECT_EQ(izleyici, plan.tuval());
+  EXPECT_EQ(izleyici.pikseller, kayik);
+}
+
+TEST_F(PlanDuzeni, KayipGuncellemeKarolariniVeSonrakiKopyaHedefleriniIsaretler) {
+  const uint32_t G = 640, H = 640;
+  std::vector<std::vector<uint32_t>> kareler;
+  for (uint32_t i = 0; i < 5; ++i) kareler.push_back(ornek::metin_ekrani(G, H, 20 * i, 4));
+  kare(kareler[0], G, H, t0);
+  ASSERT_TRUE(guncelleme(1 << 26, t0));
+  plan.guncellemeyi_onayla(son_numara());
+  // 6. olarak anılan: küçük bir değişiklik; 7 ve 8: kaydırmalar (kopyalı).
+  auto p = kareler[0];
+  for (uint32_t x = 0; x < 30; ++x) p[300 * G + x] = 0x00FF0000;
+  kare(p, G, H, t0 + 1s);
+  ASSERT_TRUE(guncelleme(1 << 26, t0 + 1s));
+  const uint32_t alti = son_numara();
+  const auto alti_karolari = plan.gonderilenler().back().karolar;
+  kare(kareler[1], G, H, t0 + 2s);
+  ASSERT_TRUE(guncelleme(1 << 26, t0 + 2s));
+  ASSERT_FALSE(plan.gonderilenler().back().kopyalar.empty());
+  kare(kareler[2], G, H, t0 + 3s);
+  ASSERT_TRUE(guncelleme(1 << 26, t0 + 3s));
+  // Bekleyen kopya: gönderilmemiş bir kaydırma.
+  kare(kareler[3], G, H, t0 + 4s);
+  ASSERT_FALSE(plan.bekleyen_kopyalar().empty());
+  ASSERT_EQ(plan.gonderilenler().size(), 3u);
+
+  plan.guncellemeleri_yeniden_isaretle(alti, t0 + 5s);
+  EXPECT_EQ(plan.gonderilenler().size(), 2u);  // 7 ve 8 kalır
+  std::vector<bool> beklenen(plan.karolar().size(), false);
+  for (uint32_t i : alti_karolari) beklenen[i] = true;
+  auto hedefler = [&](const std::vector<Kopya>& ks) {
+    for (const Kopya& k : ks) {
+      for (uint32_t i : dikdortgen_karolari(G, beklenen.size(), k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
+        beklenen[i] = true;
+      }
+    }
+  };
+  for (const auto& e : plan.gonderilenler()) hedefler(e.kopyalar);
+  hedefler(plan.bekleyen_kopyalar());
+  for (std::size_t i = 0; i < beklenen.size(); ++i) {
+    if (beklenen[i]) {
+      EXPECT_TRUE(plan.karolar()[i].kirli) << i;
+      EXPECT_TRUE(plan.karolar()[i].bekleme_zamani) << i;
+    }
+  }
+}
+
+TEST(DikdortgenKarolari, KenarlarVeBosDikdortgen) {
+  EXPECT_TRUE(dikdortgen_karolari(200, 8, 0, 0, 0, 10).empty());
+  EXPECT_TRUE(dikdortgen_karolari(200, 0, 0, 0, 10, 10).empty());
+  // 200 × 128: 4 sütun, 2 satır.
+  EXPECT_EQ(dikdortgen_karolari(200, 8, 60, 60, 10, 10), (std::vector<uint32_t>{0, 1, 4, 5}));
+  EXPECT_EQ(dikdortgen_karolari(200, 8, 192, 64, 8, 64), (std::vector<uint32_t>{7}));
+  EXPECT_EQ(dikdortgen_karolari(200, 8, 0, 100, 300, 300), (std::vector<uint32_t>{4, 5, 6, 7}));
+}
+
+TEST(KaroOzeti, SatirOzetiTanimaUyar) {
+  // Elle hesap: n = 3, (1, 2) çifti ve tek kalan 3.
+  auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
+  const std::vector<uint32_t> p = {1, 2, 3};
+  uint64_t s = 3 ^ ozet_baslangici;
+  s = adim(s, 1 | (uint64_t{2} << 32));
+  s = adim(s, 3);
+  EXPECT_EQ(satir_ozeti(p), s);
+  // Karo özeti satırların özetini zincirler.
+  const std::vector<uint32_t> r = {1, 2, 3, 4};  // 2 × 2
+  uint64_t h = ozet_baslangici;
+  h = satir_ozeti(std::span(r).subspan(0, 2)) ^ std::rotl(h, 17);
+  h = satir_ozeti(std::span(r).subspan(2, 2)) ^ std::rotl(h, 17);
+  EXPECT_EQ(karo_ozeti(r, 2, 2, 0, 0), h);
+}
+
+// 300 kare: yazma, kaydırma, video benzeri bölge; güncellemelerin bir kısmı kaybolur, onaylar
+// gecikir. Ekran durup yoldaki bir şey kalmayınca izleyici tuvali model ile bit bit aynıdır.
+TEST_F(PlanDuzeni, KayipliBaglantidaYakinsar) {
+  const uint32_t G = 320, H = 240;
+  std::mt19937 rnd(12345);
+  Tuval izleyici;
+  struct Yolda {
+    uint32_t numara;
+    KaroGuncelleme g;
+    bool kayip;
+  };
+  std::deque<Yolda> yolda;
+  PlanZamani t = t0;
+  uint32_t ust = 0, yazilan = 0;
+  std::vector<uint32_t> ekran;
+
+  auto teslim_et = [&](std::size_t adet, bool kayipsiz) {
+    while (adet-- > 0 && !yolda.empty()) {
+      Yolda y = std::move(yolda.front());
+      yolda.pop_front();
+      if (y.kayip && !kayipsiz) {
+        plan.guncellemeleri_yeniden_isaretle(y.numara, t);
+      } else if (karo_guncellemesini_uygula(izleyici, y.g).tamam()) {
+        plan.guncellemeyi_onayla(y.numara);
+      } else {
+        plan.guncellemeleri_yeniden_isaretle(y.numara, t);
+      }
+    }
+  };
+
+  for (int kare_no = 0; kare_no < 300; ++kare_no) {
+    const int sahne = (kare_no / 40) % 4;
+    if (sahne == 1) ust += 20;                   // kaydırma
+    if (sahne == 0 || sahne == 2) yazilan += 1;  // yazma
+    ekran = ornek::metin_ekrani(G, H, ust, 21, ust / 20 + 5, yazilan % 150);
+    if (sahne == 3) {
+      const auto video = ornek::gurultu_ekrani(G, H, kare_no);
+      ornek::bolge_koy(ekran, G, video, 60, 60, 160, 120);
+    }
+    kare(ekran, G, H, t);
+    auto g = guncelleme(20000, t);
+    if (g) yolda.push_back({son_numara(), telden_gecir(*g), rnd() % 100 < 15});
+    teslim_et(rnd() % 3, false);
+    t += 33ms;
+  }
+  // Ekran durur; kalanlar kayıpsız teslim edilir, iş kalmayana dek sürer.
+  for (int i = 0; i < 2000; ++i) {
+    kare(ekran, G, H, t);
+    auto g = guncelleme(1 << 20, t);
+    if (g) yolda.push_back({son_numara(), telden_gecir(*g), false});
+    teslim_et(yolda.size(), true);
+    t += 33ms;
+    if (!g && yolda.empty() && i > 20) break;
+  }
+  ASSERT_TRUE(yolda.empty());
+  EXPECT_FALSE(guncelleme(1 << 20, t + 1s));
+  EXPECT_TRUE(plan.gonderilenler().empty());
+  ASSERT_EQ(izleyici, plan.tuval());
+  // Kayıplı gelen karolar dışında model kareyle aynıdır.
+  std::size_t farkli = 0;
+  for (uint32_t i = 0; i < plan.karolar().size(); ++i) {
+    const uint32_t s = karo_sutun_sayisi(G);
+    if (!karo_ayni_mi(plan.tuval(), plan.kare(), i % s, i / s)) {
+      ++farkli;
+      EXPECT_EQ(plan.karolar()[i].gonderim, GonderimTuru::Jpeg90) << i;
+    }
+  }
+  EXPECT_LT(farkli, plan.karolar().size());
+}
+
+}  // namespace
+}  // namespace kestrova

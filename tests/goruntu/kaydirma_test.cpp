@@ -1,0 +1,137 @@
+// Kaydırma algılama: şerit oylaması, eşikler, birleştirme.
+#include "cekirdek/goruntu/kaydirma.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/ortak/ornek_ekran.hpp"
+
+namespace kestrova {
+namespace {
+
+// Her satırı farklı, düz olmayan bir resim: satır y'nin pikselleri (kimlik, x) ile belirlenir.
+std::vector<uint32_t> satirli_resim(uint32_t g, const std::vector<uint32_t>& kimlikler) {
+  std::vector<uint32_t> p(std::size_t{g} * kimlikler.size());
+  for (std::size_t y = 0; y < kimlikler.size(); ++y) {
+    for (uint32_t x = 0; x < g; ++x) p[y * g + x] = static_cast<uint32_t>(ornek::karistir(kimlikler[y] * 977 + x) & 0xFFFFFF);
+  }
+  return p;
+}
+
+TEST(Kaydirma, DarMetinAlaniYirmiSatirYukari) {
+  const uint32_t G = 64, H = 300;
+  const auto eski = ornek::metin_ekrani(G, H, 0);
+  const auto yeni = ornek::metin_ekrani(G, H, 20);
+  const auto k = kaydirma_bul(eski, yeni, G, H);
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0].kaynak_y, k[0].hedef_y + 20);
+  EXPECT_EQ(k[0].kaynak_x, 0u);
+  EXPECT_EQ(k[0].genislik, 64u);
+  EXPECT_LE(k[0].hedef_y + k[0].yukseklik, H - 20);  // açığa çıkan satırlar karolara kalır
+  EXPECT_GT(k[0].yukseklik, 200u);
+}
+
+TEST(Kaydirma, TamGenislikSayfaTekKopyadaBirlesir) {
+  const uint32_t G = 1920, H = 400;
+  const auto eski = ornek::metin_ekrani(G, H, 100, 3);
+  const auto yeni = ornek::metin_ekrani(G, H, 120, 3);
+  for (unsigned isci : {1u, 4u}) {
+    const auto k = kaydirma_bul(eski, yeni, G, H, isci);
+    ASSERT_EQ(k.size(), 1u) << isci;
+    EXPECT_EQ(k[0].genislik, 1920u);
+    EXPECT_EQ(k[0].kaynak_y, k[0].hedef_y + 20);
+  }
+  // Aşağı kaydırma: kayma eksi.
+  const auto k = kaydirma_bul(yeni, eski, G, H);
+  ASSERT_EQ(k.size(), 1u);
+  EXPECT_EQ(k[0].hedef_y, k[0].kaynak_y + 20);
+}
+
+TEST(Kaydirma, BosAlanKaymaVermez) {
+  const uint32_t G = 128, H = 200;
+  std::vector<uint32_t> eski(G * H, 0x00FFFFFF), yeni = eski;
+  // Satır satır farklı düz renkler: hepsi düz, ne oy verir ne puan alır.
+  for (uint32_t y = 0; y < H; ++y) {
+    std::fill_n(eski.begin() + y * G, G, y * 3);
+    std::fill_n(yeni.begin() + y * G, G, (y + 20) * 3);
+  }
+  EXPECT_TRUE(kaydirma_bul(eski, yeni, G, H).empty());
+}
+
+TEST(Kaydirma, DegisenSatirEsikleri) {
+  const uint32_t G = 64, H = 100;
+  std::vector<uint32_t> k_eski(H);
+  for (uint32_t y = 0; y < H; ++y) k_eski[y] = y;
+  const auto eski = satirli_resim(G, k_eski);
+
+  // Tam 7 satır değişir (hepsi 5 satır yukarıdakini gösterir): aranmaz.
+  auto k7 = k_eski;
+  for (uint32_t y = 50; y < 57; ++y) k7[y] = y + 5;
+  EXPECT_FALSE(serit_kaydirmasi_bul(eski, satirli_resim(G, k7), G, H, 0, 64));
+  // 8 satır: bulunur.
+  auto k8 = k7;
+  k8[57] = 62;
+  const auto r8 = serit_kaydirmasi_bul(eski, satirli_resim(G, k8), G, H, 0, 64);
+  ASSERT_TRUE(r8);
+  EXPECT_EQ(*r8, (SeritKaydirmasi{5, 50, 58}));
+
+  // 40 değişen satır: kazanan en az 10 oy ister. 9 satır kayar, 31'i yeni içerik.
+  auto k40 = k_eski;
+  for (uint32_t y = 10; y < 50; ++y) k40[y] = 1000 + y;
+  for (uint32_t y = 10; y < 19; ++y) k40[y] = y + 30;
+  EXPECT_FALSE(serit_kaydirmasi_bul(eski, satirli_resim(G, k40), G, H, 0, 64));
+  k40[19] = 49;
+  const auto r40 = serit_kaydirmasi_bul(eski, satirli_resim(G, k40), G, H, 0, 64);
+  ASSERT_TRUE(r40);
+  EXPECT_EQ(*r40, (SeritKaydirmasi{30, 10, 20}));
+}
+
+TEST(Kaydirma, KisaDizilerPuanAlmaz) {
+  // Kayma 3 her yerde oy toplar ama eşleşen diziler 5'er satır: hiçbiri 8 puana ulaşmaz.
+  const uint32_t G = 64, H = 120;
+  std::vector<uint32_t> k_eski(H), k_yeni(H);
+  for (uint32_t y = 0; y < H; ++y) k_eski[y] = y;
+  for (uint32_t y = 0; y < H; ++y) k_yeni[y] = (y % 6 == 5) ? 5000 + y : y + 3;
+  k_yeni[H - 1] = 9999;
+  k_yeni[H - 2] = 9998;
+  k_yeni[H - 3] = 9997;
+  EXPECT_FALSE(serit_kaydirmasi_bul(satirli_resim(G, k_eski), satirli_resim(G, k_yeni), G, H, 0, 64));
+}
+
+TEST(Kaydirma, YetmisGenisEkranIkiSerit) {
+  const uint32_t G = 70, H = 200;
+  const auto eski = ornek::metin_ekrani(G, H, 0, 5);
+  const auto yeni = ornek::metin_ekrani(G, H, 20, 5);
+  const auto o = satir_ozetleri(yeni, G, H, 64, 70);
+  EXPECT_EQ(o.size(), H);
+  const auto k = kaydirma_bul(eski, yeni, G, H);
+  ASSERT_FALSE(k.empty());
+  EXPECT_EQ(k[0].kaynak_x, 0u);
+  // Dar ikinci şerit de kayarsa ilkine katılır, kaymazsa kendi kopyası olmaz.
+  EXPECT_LE(k.back().kaynak_x + k.back().genislik, 70u);
+}
+
+TEST(Kaydirma, DegisenSatirlarDuzYeniSatiriSaymaz) {
+  std::vector<SatirOzeti> eski = {{1, false}, {2, false}, {3, false}, {4, true}};
+  std::vector<SatirOzeti> yeni = {{1, false}, {5, true}, {6, false}, {7, false}};
+  EXPECT_EQ(degisen_satirlar(eski, yeni), (std::vector<uint32_t>{2, 3}));
+}
+
+TEST(Kaydirma, FarkliKayanBolmelerAyriKopyalar) {
+  // Sol 640 piksel 20, sağ kısım 40 satır kayar: iki kopya.
+  const uint32_t G = 1280, H = 400;
+  auto eski = ornek::metin_ekrani(G, H, 0, 7);
+  auto yeni = ornek::metin_ekrani(G, H, 20, 7);
+  const auto sag_eski = ornek::metin_ekrani(G, H, 0, 8);
+  const auto sag_yeni = ornek::metin_ekrani(G, H, 40, 8);
+  ornek::bolge_koy(eski, G, sag_eski, 640, 0, 640, H);
+  ornek::bolge_koy(yeni, G, sag_yeni, 640, 0, 640, H);
+  const auto k = kaydirma_bul(eski, yeni, G, H);
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[0].genislik, 640u);
+  EXPECT_EQ(k[0].kaynak_y, k[0].hedef_y + 20);
+  EXPECT_EQ(k[1].kaynak_x, 640u);
+  EXPECT_EQ(k[1].kaynak_y, k[1].hedef_y + 40);
+}
+
+}  // namespace
+}  // namespace kestrova

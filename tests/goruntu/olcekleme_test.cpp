@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "cekirdek/goruntu/olcekleme.hpp"
+
+namespace kestrova {
+namespace {
+
+using W = std::vector<std::uint32_t>;
+
+TEST(Agirliklar, KucultmeVeBuyutmeTablolari) {
+  struct Durum {
+    std::size_t n, N;
+    std::vector<AgirlikSatiri> ilkler;  // tablonun başından beklenenler
+  };
+  const Durum durumlar[] = {
+      // 2:1 küçültme: her çıktı iki kaynağın ortalaması.
+      {1920, 960, {{0, {8192, 8192}}, {2, {8192, 8192}}}},
+      // 4/3: çıktı 0 kaynak 0'ı tam, 1'i üçte bir kaplar; çıktı 1, 1 ve 2'nin üçte ikisini.
+      {1920, 1440, {{0, {12288, 4096}}, {1, {8192, 8192}}, {2, {4096, 12288}}}},
+      // 2 → 4 büyütme, merkez hizalı.
+      {2, 4, {{0, {16384}}, {0, {12288, 4096}}, {0, {4096, 12288}}, {1, {16384}}}},
+      // 3 → 2: 1,5 oranı, ortadaki kaynak ikiye bölünür.
+      {3, 2, {{0, {10923, 5461}}, {1, {5461, 10923}}}},
+      // Aynı boy: tek dokunuş.
+      {5, 5, {{0, {16384}}, {1, {16384}}}},
+  };
+  for (const auto& d : durumlar) {
+    auto t = agirliklari_hesapla(static_cast<double>(d.n) / d.N, d.n, d.N);
+    ASSERT_EQ(t.size(), d.N);
+    for (std::size_t i = 0; i < d.ilkler.size(); ++i) {
+      EXPECT_EQ(t[i], d.ilkler[i]) << d.n << "->" << d.N << " i=" << i;
+    }
+  }
+}
+
+TEST(Agirliklar, ToplamHepTamBirVeKaynakDisinaTasmaz) {
+  for (auto [n, N] : {std::pair<std::size_t, std::size_t>{1920, 1440}, {1080, 810}, {1366, 1024},
+                      {7, 3}, {1001, 17}, {3, 1001}, {1, 9}, {9, 1}, {1080, 540}}) {
+    auto t = agirliklari_hesapla(static_cast<double>(n) / N, n, N);
+    for (std::size_t i = 0; i < N; ++i) {
+      const auto& s = t[i];
+      ASSERT_FALSE(s.agirliklar.empty()) << n << "->" << N << " i=" << i;
+      EXPECT_EQ(std::accumulate(s.agirliklar.begin(), s.agirliklar.end(), 0u), 16384u);
+      EXPECT_LE(s.baslangic + s.agirliklar.size(), n);
+    }
+  }
+}
+
+TEST(Olcekle, IkiyeBirKucultmeBloklariOrtalar) {
+  // 4 × 2 → 2 × 1: her çıktı 2 × 2 bloğun kanal ortalaması (yuvarlamalı); üst bayt 0.
+  W kaynak = {0xFF000000, 0xFF0A0B0C, 0xFF102030, 0xFF405060,
+              0xFF000002, 0xFF0A0B0D, 0xFF102030, 0xFF405061};
+  auto r = olcekle(kaynak, 4, 2, 2, 1);
+  ASSERT_EQ(r.size(), 2u);
+  // Kanallar: (0+0x0C+2+0x0D)/4 = 6.75 → 7; 0x0B·2/4 = 5.5 → 6; 0x0A·2/4 = 5.
+  EXPECT_EQ(r[0], 0x00050607u);
+  // İki geçiş ayrı yuvarlar: yatayda 0x30,0x60 → 72 ve 0x30,0x61 → 72,5 → 73; dikeyde
+  // 72,73 → 72,5 → 73 = 0x49 (tek geçişte 72 olurdu). (0x20+0x50)/2 = 0x38; 0x28.
+  EXPECT_EQ(r[1], 0x00283849u);
+}
+
+TEST(Olcekle, UcKanalAyriVeDoygun) {
+  // Büyütmede beyaz ile siyah arası: kanallar ayrı hesaplanır ve 255'i aşmaz.
+  W kaynak = {0x00FFFFFF, 0x00000000};
+  auto r = olcekle(kaynak, 2, 1, 4, 1);
+  EXPECT_EQ(r, (W{0x00FFFFFF, 0x00BFBFBF, 0x00404040, 0x00000000}));
+}
+
+TEST(Olcekle, SinirDurumlari) {
+  W kaynak(6, 0x00123456);
+  EXPECT_TRUE(olcekle(kaynak, 3, 2, 0, 5).empty());
+  EXPECT_TRUE(olcekle(kaynak, 3, 2, 5, 0).empty());
+  EXPECT_EQ(olcekle(kaynak, 0, 2, 2, 2), W(4, 0));
+  // Kaynak söylenen boyundan kısa: hepsi sıfır.
+  EXPECT_EQ(olcekle(kaynak, 3, 3, 2, 2), W(4, 0));
+  // Aynı boyut: ilk w × h pikselin kopyası (fazlası atılır), üst bayt korunur.
+  W uzun = {0xAA000001, 2, 3, 4, 5};
+  EXPECT_EQ(olcekle(uzun, 2, 2, 2, 2), (W{0xAA000001, 2, 3, 4}));
+}
+
+TEST(Olcekle, IsciSayisiSonucuDegistirmez) {
+  const std::uint32_t w = 333, h = 211;
+  W kaynak(std::size_t(w) * h);
+  for (std::size_t i = 0; i < kaynak.size(); ++i) kaynak[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  auto tek = olcekle(kaynak, w, h, 250, 158, 1);
+  for (unsigned isci : {2u, 3u, 8u}) {
+    EXPECT_EQ(olcekle(kaynak, w, h, 250, 158, isci), tek);
+    EXPECT_EQ(olcekle(kaynak, w, h, 501, 400, isci), olcekle(kaynak, w, h, 501, 400, 1));
+  }
+}
+
+Kare duz_kare(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::uint8_t r,
+              std::uint8_t a) {
+  Kare k;
+  k.genislik = w;
+  k.yukseklik = h;
+  k.veri.resize(std::size_t(w) * h * 4);
+  for (std::size_t i = 0; i < k.veri.size(); i += 4) {
+    k.veri[i] = b;
+    k.veri[i + 1] = g;
+    k.veri[i + 2] = r;
+    k.veri[i + 3] = a;
+  }
+  return k;
+}
+
+TEST(KareyiOlcekle, HedefBoyutlari) {
+  struct Durum {
+    std::uint32_t w, h;
+    float f;
+    std::uint32_t W, H;
+  };
+  const Durum durumlar[] = {
+      {1366, 768, 0.75f, 1024, 576}, {20, 20, 0.5f, 16, 16},   {35, 35, 0.5f, 16, 16},
+      {1920, 1080, 0.5f, 960, 540},  {1920, 1080, 0.75f, 1440, 810}, {1921, 1081, 0.75f, 1440, 810},
+      {100, 100, -1.0f, 16, 16},     {100, 100, 0.0f, 16, 16},
+  };
+  for (const auto& d : durumlar) {
+    Kare k = kareyi_olcekle(duz_kare(d.w, d.h, 1, 2, 3, 4), d.f);
+    EXPECT_EQ(k.genislik, d.W) << d.w << "x" << d.h << " " << d.f;
+    EXPECT_EQ(k.yukseklik, d.H) << d.w << "x" << d.h << " " << d.f;
+    EXPECT_EQ(k.veri.size(), std::size_t(d.W) * d.H * 4);
+  }
+}
+
+TEST(KareyiOlcekle, AyniBoyKopyaKucukBoyOpak) {
+  Kare k = duz_kare(64, 32, 10, 20, 30, 7);
+  Kare ayni = kareyi_olcekle(k, 1.0f);
+  EXPECT_EQ(ayni.veri, k.veri);  // alfa 7 olduğu gibi
+  Kare kucuk = kareyi_olcekle(k, 0.5f);
+  ASSERT_EQ(kucuk.genislik, 32u);
+  ASSERT_EQ(kucuk.yukseklik, 16u);
+  for (std::size_t i = 0; i < kucuk.veri.size(); i += 4) {
+    ASSERT_EQ(kucuk.veri[i], 10);
+    ASSERT_EQ(kucuk.veri[i + 1], 20);
+    ASSERT_EQ(kucuk.veri[i + 2], 30);
+    ASSERT_EQ(kucuk.veri[i + 3], 255);
+  }
+}
+
+TEST(PikselBaytlari, Donusumler) {
+  const std::vector<std::uint8_t> bgra = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(bgra_pikselleri(bgra), (W{0x04030201, 0x08070605}));
+  const std::vector<std::uint8_t> rgb = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+  EXPECT_EQ(rgb_pikselleri(rgb), (W{0x112233, 0x445566}));
+  EXPECT_EQ(rgb_baytlari(W{0xFF112233, 0x445566}),
+            (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+  W cikti(3, 0xDEADBEEF);
+  bgra_renkleri(bgra, cikti);
+  EXPECT_EQ(cikti, (W{0x030201, 0x070605, 0xDEADBEEF}));
+  W kisa(1);
+  bgra_renkleri(bgra, kisa);
+  EXPECT_EQ(kisa, W{0x030201});
+}
+
+TEST(Nv12, BeyazSiyahVeRenkli) {
+  std::vector<std::uint8_t> t;
+  nv12_cevir(duz_kare(4, 2, 255, 255, 255, 255), t);
+  ASSERT_EQ(t.size(), 12u);
+  EXPECT_EQ(std::vector<std::uint8_t>(t.begin(), t.begin() + 8), std::vector<std::uint8_t>(8, 235));
+  EXPECT_EQ(std::vector<std::uint8_t>(t.begin() + 8, t.end()), std::vector<std::uint8_t>(4, 128));
+  nv12_cevir(duz_kare(4, 2, 0, 0, 0, 255), t);  // aynı tampon yeniden
+  EXPECT_EQ(std::vector<std::uint8_t>(t.begin(), t.begin() + 8), std::vector<std::uint8_t>(8, 16));
+  EXPECT_EQ(std::vector<std::uint8_t>(t.begin() + 8, t.end()), std::vector<std::uint8_t>(4, 128));
+  // Saf kırmızı: Y = ((66·255+128)>>8)+16 = 82; U = 128 + ((−38·255+128)>>8) = 90;
+  // V = 128 + ((112·255+128)>>8) = 240.
+  nv12_cevir(duz_kare(2, 2, 0, 0, 255, 255), t);
+  EXPECT_EQ(t, (std::vector<std::uint8_t>{82, 82, 82, 82, 90, 240}));
+}
+
+TEST(Nv12, TekKenarlardaSonSutunRenkAlmaz) {
+  std::vector<std::uint8_t> t;
+  nv12_cevir(duz_kare(3, 3, 255, 255, 255, 255), t);
+  // 3 × 3 × 3 / 2 = 13 bayt: 9 Y, sonra bir bloğun U, V'si; gerisi yeni tamponda sıfır.
+  ASSERT_EQ(t.size(), 13u);
+  EXPECT_EQ(t[8], 235);
+  EXPECT_EQ(t[9], 128);
+  EXPECT_EQ(t[10], 128);
+  EXPECT_EQ(t[11], 0);
+  EXPECT_EQ(t[12], 0);
+}
+
+TEST(I420, DegerlerVeTekKenarDoldurma) {
+  // Çift boyut: beyaz Y = ((220·255)>>8)+16 = 235 (yuvarlama yok), U = V = 128.
+  auto b = bgra_i420_cevir(duz_kare(4, 2, 255, 255, 255, 255).veri, 4, 2);
+  EXPECT_EQ(b.y, std::vector<std::uint8_t>(8, 235));
+  EXPECT_EQ(b.u, std::vector<std::uint8_t>(2, 128));
+  EXPECT_EQ(b.v, std::vector<std::uint8_t>(2, 128));
+  // Saf kırmızı: Y = (66·255>>8)+16 = 81; U = ((−38·255)>>8)+128 = 90; V = ((112·255)>>8)+128 = 239.
+  auto r = bgra_i420_cevir(duz_kare(2, 2, 0, 0, 255, 255).veri, 2, 2);
+  EXPECT_EQ(r.y, std::vector<std::uint8_t>(4, 81));
+  EXPECT_EQ(r.u, std::vector<std::uint8_t>{90});
+  EXPECT_EQ(r.v, std::vector<std::uint8_t>{239});
+
+  // 3 × 1: bir sütun ve bir satır doldurulur; doldurma kenardaki pikseli tekrarlar.
+  Kare k = duz_kare(3, 1, 0, 0, 0, 255);
+  k.veri[8] = k.veri[9] = k.veri[10] = 255;  // son piksel beyaz
+  auto d = bgra_i420_cevir(k.veri, 3, 1);
+  EXPECT_EQ(d.genislik, 4u);
+  EXPECT_EQ(d.yukseklik, 2u);
+  EXPECT_EQ(d.y, (std::vector<std::uint8_t>{16, 16, 235, 235, 16, 16, 235, 235}));
+  EXPECT_EQ(d.u, (std::vector<std::uint8_t>{128, 128}));
+}
+
+TEST(YuvRgb, UcNoktalar) {
+  struct Durum {
+    std::uint8_t y, u, v, r, g, b;
+  };
+  const Durum durumlar[] = {
+      {235, 128, 128, 255, 255, 255},
+      {16, 128, 128, 0, 0, 0},
+      {0, 128, 128, 0, 0, 0},
+      {82, 90, 240, 255, 0, 0},
+  };
+  for (const auto& d : durumlar) {
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t Y[4] = {d.y, d.y, d.y, d.y};
+    yuv_rgb_cevir(Y, 2, &d.u, &d.v, 1, 2, 2, rgb);
+    ASSERT_EQ(rgb.size(), 12u);
+    EXPECT_EQ(rgb[0], d.r) << int(d.y);
+    EXPECT_EQ(rgb[1], d.g) << int(d.y);
+    EXPECT_EQ(rgb[2], d.b) << int(d.y);
+    EXPECT_EQ(rgb[9], d.r);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,155 @@
+// Kendi Xvfb sunucumuzda X11 yakalayıcısı: boyanan desen birebir yakalanır, boşta duran ekran
+// yeni resim vermez.
+#include <gtest/gtest.h>
+// X başlıkları gtest'ten sonra: `None` makrosu gtest'in adlarıyla çakışır.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "cekirdek/goruntu/yakalama.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Kök pencereye bir dikdörtgen deseni çizen kendi X istemcimiz.
+class Boyaci {
+ public:
+  Boyaci() : d_(XOpenDisplay(nullptr)) {}
+  ~Boyaci() {
+    if (d_) XCloseDisplay(d_);
+  }
+  bool hazir() const { return d_ != nullptr; }
+
+  // (x, y)'den başlayan w × h alana, her pikseli konumundan türeyen bir desen koyar.
+  void desen(int x, int y, unsigned w, unsigned h, std::uint32_t tohum) {
+    const int ekran = DefaultScreen(d_);
+    std::vector<char> veri(std::size_t(w) * h * 4);
+    for (unsigned j = 0; j < h; ++j) {
+      for (unsigned i = 0; i < w; ++i) {
+        const std::uint32_t p = renk(x + int(i), y + int(j), tohum);
+        std::memcpy(&veri[(std::size_t(j) * w + i) * 4], &p, 4);
+      }
+    }
+    XImage* resim = XCreateImage(d_, DefaultVisual(d_, ekran), 24, ZPixmap, 0, veri.data(), w, h,
+                                 32, static_cast<int>(w * 4));
+    GC gc = XCreateGC(d_, DefaultRootWindow(d_), 0, nullptr);
+    XPutImage(d_, DefaultRootWindow(d_), gc, resim, 0, 0, x, y, w, h);
+    XFreeGC(d_, gc);
+    resim->data = nullptr;
+    XDestroyImage(resim);
+    XSync(d_, False);
+  }
+
+  static std::uint32_t renk(int x, int y, std::uint32_t tohum) {
+    return (static_cast<std::uint32_t>(x * 7 + y * 13) * 2654435761u ^ tohum) & 0x00FFFFFFu;
+  }
+
+ private:
+  Display* d_;
+};
+
+// Bekleme süresi içinde bir resim gelene kadar (değişiklik bildirimi yüklü makinede gecikebilir)
+// birkaç kez dener.
+std::optional<Kare> resim_bekle(Yakalayici& y, int deneme = 200) {
+  for (int i = 0; i < deneme; ++i) {
+    auto r = y.kare_al(100ms);
+    if (!r.tamam()) {
+      ADD_FAILURE() << r.hata().zincir();
+      return std::nullopt;
+    }
+    if (r->has_value()) return std::move(**r);
+  }
+  return std::nullopt;
+}
+
+TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
+  test::XSunucusu x("640x480x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  Yakalayici& yak = **y;
+
+  const auto liste = yak.ekranlar();
+  ASSERT_EQ(liste.size(), 1u);
+  EXPECT_EQ(liste[0], (EkranBilgisi{"Ekran 1", 0, 0, 640, 480, true}));
+  EXPECT_EQ(yak.secili_ekran(), 0u);
+  EXPECT_EQ(yak.ekran_surumu(), 0u);
+
+  // Açılıştan sonraki ilk çağrı her zaman bir resim verir.
+  auto ilk = resim_bekle(yak, 1);
+  ASSERT_TRUE(ilk.has_value());
+  EXPECT_EQ(ilk->genislik, 640u);
+  EXPECT_EQ(ilk->yukseklik, 480u);
+  ASSERT_EQ(ilk->veri.size(), 640u * 480 * 4);
+
+  // Boşta: yeni resim yok.
+  for (int i = 0; i < 3; ++i) {
+    auto r = yak.kare_al(50ms);
+    ASSERT_TRUE(r.tamam());
+    EXPECT_FALSE(r->has_value());
+  }
+
+  Boyaci boyaci;
+  ASSERT_TRUE(boyaci.hazir());
+  boyaci.desen(100, 60, 200, 150, 0x5A5A5A);
+  auto k = resim_bekle(yak);
+  ASSERT_TRUE(k.has_value());
+  for (int yy = 60; yy < 210; ++yy) {
+    for (int xx = 100; xx < 300; ++xx) {
+      const std::uint8_t* p = &k->veri[(std::size_t(yy) * 640 + xx) * 4];
+      const std::uint32_t beklenen = Boyaci::renk(xx, yy, 0x5A5A5A);
+      ASSERT_EQ(p[0], beklenen & 0xFF) << xx << "," << yy;
+      ASSERT_EQ(p[1], (beklenen >> 8) & 0xFF) << xx << "," << yy;
+      ASSERT_EQ(p[2], (beklenen >> 16) & 0xFF) << xx << "," << yy;
+      ASSERT_EQ(p[3], 255) << xx << "," << yy;
+    }
+  }
+  // Desenin dışı ilk resimle aynı kaldı.
+  EXPECT_TRUE(std::equal(k->veri.begin(), k->veri.begin() + 640 * 4 * 60, ilk->veri.begin()));
+
+  // Yine boşta.
+  auto r = yak.kare_al(50ms);
+  ASSERT_TRUE(r.tamam());
+  EXPECT_FALSE(r->has_value());
+
+  EXPECT_FALSE(yak.ekran_sec(1).tamam());
+  ASSERT_TRUE(yak.ekran_sec(0).tamam());
+  // Yeniden açılış aynı ekranı bulur: sürüm değişmez, ilk resim hemen gelir.
+  auto yeniden = resim_bekle(yak, 1);
+  ASSERT_TRUE(yeniden.has_value());
+  EXPECT_EQ(yeniden->veri, k->veri);
+  EXPECT_EQ(yak.ekran_surumu(), 0u);
+
+  // Başsız Xvfb'de boyut isteği değiştirilemeyen modla bir şey bozmaz.
+  yak.boyut_iste(1920, 1080);
+  EXPECT_TRUE(resim_bekle(yak, 1).has_value());
+}
+
+TEST(X11Yakalama, TekGenislikOlduguGibiKalir) {
+  test::XSunucusu x("641x361x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  auto k = resim_bekle(**y, 1);
+  ASSERT_TRUE(k.has_value());
+  EXPECT_EQ(k->genislik, 641u);
+  EXPECT_EQ(k->yukseklik, 361u);
+  EXPECT_EQ(k->veri.size(), 641u * 361 * 4);
+}
+
+TEST(X11Yakalama, EkranYoksaKurulumHataVerir) {
+  setenv("DISPLAY", ":65000", 1);
+  auto y = yakalayici_kur();
+  ASSERT_FALSE(y.tamam());
+  EXPECT_NE(y.hata().mesaj.find("X ekranına bağlanılamadı"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,837 @@
+// Görüntüleyici penceresinin mantığı, sahte bir pencere ve ekransız yüzeyle: olaylar, girdi,
+// tıklama yönlendirme, resmin yerleşimi, bildirim modeli, döküm ve tarama kodları.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "kestrova/goruntuleyici/goruntuleyici.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/resim_dosyasi.hpp"
+#include "tests/ortak/sahte_pencere.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ElleSaat;
+using test::SahteDongu;
+namespace go = goruntuleyici_olayi;
+namespace ok = oturum_komutu;
+namespace po = pencere_olayi;
+
+Resim desen(uint32_t w, uint32_t h) {
+  Resim r{std::vector<uint32_t>(static_cast<std::size_t>(w) * h), w, h};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      r.pikseller[static_cast<std::size_t>(y) * w + x] =
+          ((x * 255 / std::max(w - 1, 1u)) << 16) | ((y * 255 / std::max(h - 1, 1u)) << 8) | 0x60;
+  return r;
+}
+
+// Girdi olayının beklenen türde olduğunu denetleyip içeriğini verir.
+template <class T>
+T tur(const GirdiOlayi& o) {
+  const T* p = o.al<T>();
+  EXPECT_TRUE(p) << "beklenmeyen girdi türü";
+  return p ? *p : T{};
+}
+
+using test::OrtamDegiskeni;
+
+class Pencere : public ::testing::Test {
+ protected:
+  SahteDongu dongu;
+  test::SahtePencere& p = *dongu.pencere;
+  ElleSaat saat;
+  std::vector<GirdiOlayi> girdiler;
+  std::vector<OturumKomutu> komutlar;
+  std::shared_ptr<AktarimPaylasimi> aktarim = std::make_shared<AktarimPaylasimi>();
+  OrtamDegiskeni dosyalar{"KESTROVA_DOSYALAR", std::nullopt};
+  OrtamDegiskeni kaydet{"KESTROVA_EKRAN_KAYDET", std::nullopt};
+  OrtamDegiskeni kaydet_kare{"KESTROVA_EKRAN_KAYDET_KARE", std::nullopt};
+  Goruntuleyici g = yeni();
+
+  Goruntuleyici yeni() {
+    Goruntuleyici x = goruntuleyici_kur(
+        "ali@firma", "tr-q",
+        [this](GirdiOlayi o) {
+          girdiler.push_back(o);
+          return true;
+        },
+        [this](OturumKomutu k) {
+          komutlar.push_back(k);
+          return true;
+        },
+        aktarim);
+    x.saat = [this] { return saat.t; };
+    x.fps_baslangic = saat.t;
+    x.sistem_ms = [] { return int64_t{0}; };
+    return x;
+  }
+  void ac() { ASSERT_TRUE(pencere_ac(g, dongu)); }
+  void olay(GoruntuleyiciOlayi o) { kullanici_olayi_isle(g, dongu, std::move(o)); }
+  void pencere(const PencereOlayi& o) { pencere_olayi_isle(g, dongu, o); }
+  void ciz() { pencere(po::CizimIstendi{}); }
+  void imlec(double x, double y) { pencere(po::ImlecHareketi{x, y}); }
+  void tikla(double x, double y, po::FareDugmesi d = po::FareDugmesi::Sol) {
+    imlec(x, y);
+    girdiler.clear();
+    pencere(po::FareTiklamasi{d, true});
+    pencere(po::FareTiklamasi{d, false});
+  }
+  void tus(FizikselTus t, bool basili, std::string metin = {}) {
+    po::Klavye k;
+    k.tus = t;
+    k.basili = basili;
+    k.metin = std::move(metin);
+    pencere(k);
+  }
+  test::SahteYuzey& yuzey() { return *p.son_yuzey; }
+  const Dugme* dugme(DugmeTuru tur) const {
+    for (const auto& d : g.arac_cubugu.dugmeler)
+      if (d.tur == tur) return &d;
+    return nullptr;
+  }
+  void baglan(uint32_t numara = 123456789) { olay(go::BaglantiKuruldu{"Muhasebe-PC", "tr-q", numara, false}); }
+};
+
+TEST_F(Pencere, BaslangicDurumu) {
+  EXPECT_EQ(g.baslik, "Kestrova — ali@firma bağlanıyor…");
+  EXPECT_EQ(g.arac_cubugu.karsi_ad, "ali@firma");
+  EXPECT_EQ(g.arac_cubugu.durum, "Bağlanıyor…");
+  EXPECT_FALSE(g.pencere);
+  // Pencere yokken gelen olaylar durumu değiştirir, çizim istemez.
+  olay(go::Ekranlar{2, 1});
+  EXPECT_EQ(g.arac_cubugu.ekran_sayisi, 2);
+  ac();
+  EXPECT_EQ(p.cizim_istegi, 0);
+  EXPECT_EQ(p.baslik, "Kestrova — ali@firma bağlanıyor…");
+}
+
+TEST_F(Pencere, IkinciAcilisHicbirSeyYaratmaz) {
+  ac();
+  ac();
+  EXPECT_EQ(dongu.olusturma, 1);
+}
+
+TEST_F(Pencere, BoyutIpucuMonitordenHesaplanir) {
+  goruntu_boyutu_ipucu().store(0);
+  p.monitor = MonitorBilgisi{1920, 1080, 1.5};
+  ac();
+  EXPECT_EQ(goruntu_boyutu_ipucu().load(), (uint64_t{1280} << 32) | 610);
+  EXPECT_EQ(boyut_ipucu_hesapla({1920, 165, 1.5}), std::nullopt);  // mantıksal yükseklik 110
+  EXPECT_EQ(boyut_ipucu_hesapla({2560, 1440, 1.0}), (uint64_t{2560} << 32) | 1330);
+}
+
+TEST_F(Pencere, AcilisHatalariEtiketliDoner) {
+  p.monitor.reset();
+  auto s = pencere_ac(g, dongu);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.hata().mesaj, "pencere");
+  p.monitor = MonitorBilgisi{};
+  p.yuzey_olusmaz = true;
+  s = pencere_ac(g, dongu);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.hata().mesaj, "yüzey");
+  EXPECT_FALSE(g.pencere);
+}
+
+TEST_F(Pencere, BaglantiKurulduBaslikVeCubuk) {
+  ac();
+  g.arac_cubugu.yetki_istendi = true;
+  g.onay_baslangic = saat.t;
+  olay(go::BaglantiKuruldu{"Muhasebe-PC", "en-us", 123456789, true});
+  EXPECT_EQ(p.baslik, "Kestrova — Muhasebe-PC · 123 456 789");
+  EXPECT_EQ(g.arac_cubugu.karsi_numara, "123 456 789");
+  EXPECT_EQ(g.karsi_klavye_duzeni, "en-us");
+  EXPECT_TRUE(g.arac_cubugu.yonetici);
+  EXPECT_FALSE(g.arac_cubugu.yetki_istendi);
+  EXPECT_FALSE(g.arac_cubugu.durum);
+  EXPECT_FALSE(g.onay_baslangic);
+}
+
+TEST_F(Pencere, KareHiziBaslikta) {
+  ac();
+  baglan();
+  const std::string baslik = p.baslik;
+  for (int i = 0; i < 2; ++i) {
+    saat.ilerlet(400ms);
+    olay(go::YeniKare{desen(8, 8)});
+    EXPECT_EQ(p.baslik, baslik);
+  }
+  saat.ilerlet(400ms);  // sayım başından 1,2 s
+  olay(go::YeniKare{desen(8, 8)});
+  EXPECT_EQ(p.baslik, baslik + " · 3 kare/sn");
+  EXPECT_EQ(g.kare_sayisi, 3u);
+  EXPECT_EQ(g.baslik, baslik);
+  saat.ilerlet(400ms);
+  olay(go::YeniKare{desen(8, 8)});
+  EXPECT_EQ(p.basliklar.size(), 2u);  // saniyede en çok bir kez
+}
+
+TEST_F(Pencere, DurumVeYetkiOlaylari) {
+  ac();
+  olay(go::YetkiSonucu{std::nullopt, false});
+  EXPECT_EQ(g.arac_cubugu.durum, "Yönetici izni verilmedi");
+  EXPECT_TRUE(g.arac_cubugu.durum_hata);
+  ciz();
+  ASSERT_TRUE(dugme(DugmeTuru::Yetki));  // düğme geri gelir
+  olay(go::YetkiSonucu{"Kullanıcı reddetti", false});
+  EXPECT_EQ(g.arac_cubugu.durum, "Kullanıcı reddetti");
+  olay(go::YetkiSonucu{std::nullopt, true});
+  EXPECT_EQ(g.arac_cubugu.durum, "İzin verildi; yönetici yetkisiyle yeniden bağlanılıyor…");
+  EXPECT_FALSE(g.arac_cubugu.durum_hata);
+  EXPECT_TRUE(g.arac_cubugu.yetki_istendi);
+  olay(go::DurumMetni{"Yönetici yetkisiyle yeniden bağlanılıyor…", true});
+  EXPECT_TRUE(g.arac_cubugu.durum_hata);
+  olay(go::DurumMetni{std::nullopt, false});
+  EXPECT_FALSE(g.arac_cubugu.durum);
+  olay(go::OnayBekleniyor{30});
+  EXPECT_EQ(g.arac_cubugu.durum, "Karşı tarafın onayı bekleniyor");
+  EXPECT_EQ(g.onay_suresi, 30u);
+  EXPECT_TRUE(g.onay_baslangic);
+  olay(go::BaglantiYolu{"Aktarıcı üzerinden"});
+  olay(go::SasIzni{true});
+  EXPECT_EQ(g.arac_cubugu.yol, "Aktarıcı üzerinden");
+  EXPECT_TRUE(g.arac_cubugu.sas);
+}
+
+TEST_F(Pencere, AyniGecikmeTekCizim) {
+  ac();
+  const int once = p.cizim_istegi;
+  olay(go::Gecikme{42});
+  olay(go::Gecikme{42});
+  EXPECT_EQ(p.cizim_istegi, once + 1);
+  EXPECT_EQ(g.arac_cubugu.gecikme, 42);
+}
+
+TEST_F(Pencere, BaglantiBittiTekSatirVeCikis) {
+  ac();
+  testing::internal::CaptureStderr();
+  olay(go::BaglantiBitti{"karşı taraf kapattı"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Bağlantı bitti: karşı taraf kapattı\n");
+  EXPECT_TRUE(dongu.cikis);
+}
+
+TEST_F(Pencere, OneGetir) {
+  ac();
+  // Görünür ama simge durumundaki pencere geri getirilmez.
+  p.gorunur_ = true;
+  p.simge = true;
+  olay(go::OneGetir{});
+  EXPECT_EQ(p.gosterildi, 0);
+  // Gizli pencere gösterilir ve odakta değilse öne zorlanır.
+  p.gorunur_ = false;
+  p.simge = false;
+  p.on = false;
+  olay(go::DurumMetni{"x", false});
+  EXPECT_EQ(p.gosterildi, 1);
+  EXPECT_EQ(p.zorlandi, 1);
+  p.gorunur_ = false;
+  p.on = true;
+  olay(go::OneGetir{});
+  EXPECT_EQ(p.gosterildi, 2);
+  EXPECT_EQ(p.zorlandi, 1);
+  // Kare olayı öne getirmez.
+  p.gorunur_ = false;
+  olay(go::YeniKare{desen(4, 4)});
+  EXPECT_EQ(p.gosterildi, 2);
+}
+
+TEST_F(Pencere, ResimYerlesimi) {
+  ac();
+  struct {
+    uint32_t fw, fh, W;
+    bool panel;
+    Dikdortgen beklenen;
+  } durumlar[] = {
+      {1920, 1080, 1280, false, {0, 40, 1280, 720}},
+      {1024, 768, 1280, false, {160, 40, 960, 720}},
+      {1920, 1080, 1280, true, {0, 40 + (720 - 472.5) / 2, 840, 472.5}},
+      {1920, 1080, 600, true, {0, 40 + (720.0 - 135) / 2, 240, 135}},
+  };
+  for (const auto& d : durumlar) {
+    p.w = d.W;
+    g.dosya_paneli.acik = d.panel;
+    olay(go::YeniKare{desen(d.fw, d.fh)});
+    ciz();
+    ASSERT_TRUE(g.resim_alani);
+    EXPECT_NEAR(g.resim_alani->x, d.beklenen.x, 1e-9) << d.fw << " " << d.W;
+    EXPECT_NEAR(g.resim_alani->y, d.beklenen.y, 1e-9);
+    EXPECT_NEAR(g.resim_alani->w, d.beklenen.w, 1e-9);
+    EXPECT_NEAR(g.resim_alani->h, d.beklenen.h, 1e-9);
+  }
+  // 1024 × 768 ortada: solunda ve sağında zemin rengi kalır, resmin kenarında resim.
+  p.w = 1280;
+  g.dosya_paneli.acik = false;
+  olay(go::YeniKare{desen(1024, 768)});
+  ciz();
+  EXPECT_EQ(yuzey().at(159, 400), 0x14171Fu);
+  EXPECT_NE(yuzey().at(160, 400), 0x14171Fu);
+  EXPECT_NE(yuzey().at(1119, 400), 0x14171Fu);
+  EXPECT_EQ(yuzey().at(1120, 400), 0x14171Fu);
+  EXPECT_EQ(yuzey().at(640, 39), renk::kenar);  // çubuğun alt çizgisi resmin üstünde
+  EXPECT_EQ(yuzey().sunum, 5);
+}
+
+TEST_F(Pencere, OlcekliResimOnbellektenKullanilir) {
+  ac();
+  olay(go::YeniKare{desen(1920, 1080)});
+  ciz();
+  const uint32_t* ilk = g.olcekli_onbellek->pikseller.data();
+  ciz();
+  EXPECT_EQ(g.olcekli_onbellek->pikseller.data(), ilk);  // aynı kare, aynı boyut: yeniden ölçeklenmedi
+  p.w = 1000;
+  ciz();
+  EXPECT_EQ(g.olcekli_onbellek->genislik, 1000u);
+  olay(go::YeniKare{desen(1920, 1080)});
+  ciz();
+  EXPECT_EQ(g.olcekli_onbellek->kare_no, 2u);
+}
+
+TEST_F(Pencere, CizilemeyenKareAtlanir) {
+  ac();
+  p.w = 0;
+  ciz();
+  p.w = 1280;
+  yuzey().boyutlanamaz = true;
+  ciz();
+  EXPECT_EQ(yuzey().sunum, 0);
+}
+
+TEST_F(Pencere, ImlecResmeGoreOlceklenir) {
+  ac();
+  imlec(100, 100);
+  EXPECT_TRUE(girdiler.empty());  // resim çizilmeden gönderilmez
+  olay(go::YeniKare{desen(1024, 768)});
+  ciz();  // (160, 40, 960, 720)
+  struct {
+    double x, y;
+    std::optional<std::pair<uint16_t, uint16_t>> beklenen;
+  } durumlar[] = {
+      {160, 40, std::pair<uint16_t, uint16_t>{0, 0}},
+      {1120, 760, std::pair<uint16_t, uint16_t>{65535, 65535}},  // sağ ve alt kenar dahil
+      {640, 400, std::pair<uint16_t, uint16_t>{32767, 32767}},
+      {159.9, 400, std::nullopt},
+      {640, 20, std::nullopt},
+  };
+  for (const auto& d : durumlar) {
+    girdiler.clear();
+    imlec(d.x, d.y);
+    if (!d.beklenen) {
+      EXPECT_TRUE(girdiler.empty()) << d.x << "," << d.y;
+      continue;
+    }
+    ASSERT_EQ(girdiler.size(), 1u);
+    EXPECT_EQ(tur<GirdiOlayi::FareKonum>(girdiler[0]), (GirdiOlayi::FareKonum{d.beklenen->first, d.beklenen->second}));
+  }
+  // Çubuğun üstünde de resmin içindeyse gönderilir.
+  p.h = 600;
+  olay(go::YeniKare{desen(2000, 100)});
+  ciz();
+  girdiler.clear();
+  imlec(640, g.resim_alani->y);
+  EXPECT_EQ(girdiler.size(), 1u);
+}
+
+TEST_F(Pencere, Tekerlek) {
+  ac();
+  struct {
+    po::Tekerlek t;
+    GirdiOlayi::Teker beklenen;
+  } durumlar[] = {
+      {{false, 0, 1}, {0, 120}},   {{false, 0, -1}, {0, -120}}, {{true, 0, 100}, {0, 200}},
+      {{false, 0, 300}, {0, 32767}}, {{false, -300, 0}, {-32768, 0}}, {{false, 0.5, 0}, {60, 0}},
+  };
+  for (const auto& d : durumlar) {
+    girdiler.clear();
+    pencere(d.t);
+    ASSERT_EQ(girdiler.size(), 1u);
+    EXPECT_EQ(tur<GirdiOlayi::Teker>(girdiler[0]), d.beklenen);
+  }
+}
+
+TEST_F(Pencere, PanelUstundeTekerlekKaydirir) {
+  ac();
+  std::vector<DizinGirdisi> liste;
+  for (int i = 0; i < 100; ++i) liste.push_back({"d" + std::to_string(i), false, 1, 1});
+  g.dosya_paneli.acik = true;
+  olay(go::KlasorListesi{"/", liste, std::nullopt});
+  ciz();
+  imlec(1000, 300);
+  girdiler.clear();
+  pencere(po::Tekerlek{false, 0, -1});
+  EXPECT_EQ(g.dosya_paneli.ilk_satir, 3u);
+  pencere(po::Tekerlek{true, 0, -90});
+  EXPECT_EQ(g.dosya_paneli.ilk_satir, 12u);
+  pencere(po::Tekerlek{false, 0, 1});
+  EXPECT_EQ(g.dosya_paneli.ilk_satir, 9u);
+  EXPECT_TRUE(girdiler.empty());
+}
+
+TEST_F(Pencere, KlavyeTusVeMetinKipi) {
+  ac();
+  // Aynı düzen: "a" yalnız tarama kodu olarak gider.
+  olay(go::BaglantiKuruldu{"pc", "tr-q", 1, false});
+  tus(FizikselTus::HarfA, true, "a");
+  tus(FizikselTus::HarfA, false);
+  ASSERT_EQ(girdiler.size(), 2u);
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x1E, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[1]), (GirdiOlayi::Tus{0x1E, false, false}));
+
+  // Farklı düzen: basışta tek karakter, bırakışta hiçbir şey.
+  girdiler.clear();
+  olay(go::BaglantiKuruldu{"pc", "en-us", 1, false});
+  tus(FizikselTus::HarfA, true, "a");
+  tus(FizikselTus::HarfA, false);
+  ASSERT_EQ(girdiler.size(), 1u);
+  EXPECT_EQ(tur<GirdiOlayi::Karakter>(girdiler[0]), GirdiOlayi::Karakter{U'a'});
+  girdiler.clear();
+  tus(FizikselTus::Tirnak, true, "ş");  // tekrar da basış olarak gider
+  tus(FizikselTus::Tirnak, true, "ş");
+  tus(FizikselTus::Tirnak, false);
+  ASSERT_EQ(girdiler.size(), 2u);
+  EXPECT_EQ(tur<GirdiOlayi::Karakter>(girdiler[1]), GirdiOlayi::Karakter{U'ş'});
+
+  // Enter'ın metni denetim karakteridir: iki kipte de tarama kodu.
+  girdiler.clear();
+  tus(FizikselTus::Giris, true, "\r");
+  tus(FizikselTus::Giris, false);
+  ASSERT_EQ(girdiler.size(), 2u);
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x1C, false, true}));
+
+  // Ctrl+C: Ctrl ve C tarama kodu olarak.
+  girdiler.clear();
+  tus(FizikselTus::CtrlSol, true);
+  pencere(po::Degistiriciler{tus_maskesi::ctrl});
+  tus(FizikselTus::HarfC, true, "c");
+  tus(FizikselTus::HarfC, false);
+  pencere(po::Degistiriciler{0});
+  tus(FizikselTus::CtrlSol, false);
+  ASSERT_EQ(girdiler.size(), 4u);
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x1D, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[1]), (GirdiOlayi::Tus{0x2E, false, true}));
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[3]), (GirdiOlayi::Tus{0x1D, false, false}));
+
+  // Eşlenmemiş ve bilinmeyen tuşlar ve yapay olaylar gönderilmez.
+  girdiler.clear();
+  tus(FizikselTus::Duraklat, true);
+  po::Klavye bilinmeyen;
+  bilinmeyen.basili = true;
+  pencere(bilinmeyen);
+  po::Klavye yapay;
+  yapay.tus = FizikselTus::HarfB;
+  yapay.basili = true;
+  yapay.yapay = true;
+  pencere(yapay);
+  EXPECT_TRUE(girdiler.empty());
+  // Genişletilmiş tuş bayrağı.
+  tus(FizikselTus::Sil, true);
+  ASSERT_EQ(girdiler.size(), 1u);
+  EXPECT_EQ(tur<GirdiOlayi::Tus>(girdiler[0]), (GirdiOlayi::Tus{0x53, true, true}));
+}
+
+TEST_F(Pencere, TiklamaYonlendirme) {
+  ac();
+  olay(go::YeniKare{desen(1920, 1080)});
+  ciz();
+  // Çubukta sağ tık gönderilmez, altında gönderilir.
+  tikla(640, 20, po::FareDugmesi::Sag);
+  EXPECT_TRUE(girdiler.empty());
+  tikla(640, 400, po::FareDugmesi::Sag);
+  ASSERT_EQ(girdiler.size(), 2u);
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[0]), (GirdiOlayi::FareTus{1, true}));
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[1]), (GirdiOlayi::FareTus{1, false}));
+  tikla(640, 400, po::FareDugmesi::Orta);
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[0]), (GirdiOlayi::FareTus{2, true}));
+  tikla(640, 400, po::FareDugmesi::Geri);
+  EXPECT_TRUE(girdiler.empty());
+  // Resimde basılıp çubukta bırakılan düğme hostta basılı kalmaz; çubukta basılanın bırakışı gitmez.
+  imlec(640, 400);
+  girdiler.clear();
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  imlec(640, 20);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, false});
+  ASSERT_EQ(girdiler.size(), 2u);
+  EXPECT_EQ(tur<GirdiOlayi::FareTus>(girdiler[1]), (GirdiOlayi::FareTus{0, false}));
+  girdiler.clear();
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  imlec(640, 400);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, false});
+  EXPECT_EQ(girdiler.size(), 1u);  // yalnız imleç konumu
+
+  // Onay kartı görünürken resme tıklama gönderilmez; "İptal" döngüyü bitirir.
+  olay(go::OnayBekleniyor{30});
+  ciz();
+  tikla(640, 700);
+  EXPECT_TRUE(girdiler.empty());
+  EXPECT_FALSE(dongu.cikis);
+  const Dugme* iptal = dugme(DugmeTuru::Iptal);
+  ASSERT_TRUE(iptal);
+  tikla(iptal->x + 2, iptal->y + 2);
+  EXPECT_TRUE(dongu.cikis);
+}
+
+TEST_F(Pencere, CubukDugmeleri) {
+  ac();
+  baglan();
+  olay(go::Ekranlar{2, 0});
+  olay(go::SasIzni{true});
+  olay(go::DosyaErisimi{true});
+  ciz();
+  const auto bas = [&](DugmeTuru tur, uint8_t sira = 0) {
+    for (const auto& d : g.arac_cubugu.dugmeler)
+      if (d.tur == tur && d.sira == sira) return tikla(d.x + d.w / 2, d.y + d.h / 2), ciz();
+    FAIL() << "düğme yok";
+  };
+  bas(DugmeTuru::Yetki);
+  EXPECT_EQ(komutlar.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<ok::YetkiIste>(komutlar[0]));
+  EXPECT_EQ(g.arac_cubugu.durum, "Karşı bilgisayarda yönetici izni (UAC) bekleniyor");
+  bas(DugmeTuru::Yetki);  // zaten istendi
+  EXPECT_EQ(komutlar.size(), 1u);
+  bas(DugmeTuru::Ekran, 0);  // seçili olan: komut yok
+  bas(DugmeTuru::Ekran, 1);
+  bas(DugmeTuru::CtrlAltDel);
+  bas(DugmeTuru::Dosyalar);
+  EXPECT_TRUE(g.dosya_paneli.acik);
+  EXPECT_TRUE(g.arac_cubugu.dosyalar_acik);
+  bas(DugmeTuru::Dosyalar);
+  EXPECT_FALSE(g.dosya_paneli.acik);
+  EXPECT_FALSE(g.arac_cubugu.dosyalar_acik);
+  ASSERT_EQ(komutlar.size(), 4u);
+  EXPECT_EQ(std::get<ok::EkranSec>(komutlar[1]).sira, 1);
+  EXPECT_EQ(g.arac_cubugu.secili_ekran, 1);
+  EXPECT_TRUE(std::holds_alternative<ok::SasIste>(komutlar[2]));
+  EXPECT_EQ(std::get<ok::KlasorIste>(komutlar[3]).yol, "");
+  EXPECT_FALSE(dongu.cikis);
+  bas(DugmeTuru::Bitir);
+  EXPECT_TRUE(dongu.cikis);
+  EXPECT_TRUE(girdiler.empty());
+}
+
+TEST_F(Pencere, PanelTiklamalariKomutOlur) {
+  ac();
+  olay(go::DosyaErisimi{true});
+  ciz();
+  tikla(dugme(DugmeTuru::Dosyalar)->x + 5, 20);
+  olay(go::KlasorListesi{"C:\\Users", {{"ali", true, 0, 0}, {"not.txt", false, 10, 0}}, std::nullopt});
+  ciz();
+  komutlar.clear();
+  DosyaPaneli& dp = g.dosya_paneli;
+  // Çift tıklama klasörü açar.
+  imlec(1000, dp.liste_ustu + 14);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  saat.ilerlet(200ms);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  ASSERT_EQ(komutlar.size(), 1u);
+  EXPECT_EQ(std::get<ok::KlasorIste>(komutlar[0]).yol, "C:\\Users\\ali");
+  // Ctrl ile iki satır seçip indir.
+  p.secilecek = {"/tmp/a.txt", "/tmp/b.txt"};
+  klasor_listesi_uygula(dp, "C:\\Users", {{"ali", true, 0, 0}, {"not.txt", false, 10, 0}}, std::nullopt);
+  ciz();
+  saat.ilerlet(1s);
+  pencere(po::Degistiriciler{tus_maskesi::ctrl});
+  imlec(1000, dp.liste_ustu + 14);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  imlec(1000, dp.liste_ustu + 42);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sag, true});  // sağ tık panelde düşer
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  pencere(po::Degistiriciler{0});
+  EXPECT_EQ(dp.secim.size(), 2u);
+  for (const auto& d : dp.panel_dugmeleri) {
+    if (d.kimlik == "indir" || d.kimlik == "yukle") {
+      imlec(d.x + 4, d.y + 4);
+      pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+      ciz();
+    }
+  }
+  ASSERT_EQ(komutlar.size(), 3u);
+  EXPECT_EQ(std::get<ok::IndirIste>(komutlar[1]).yollar,
+            (std::vector<std::string>{"C:\\Users\\ali", "C:\\Users\\not.txt"}));
+  EXPECT_EQ(std::get<ok::Yukle>(komutlar[2]), (ok::Yukle{{"/tmp/a.txt", "/tmp/b.txt"}, "C:\\Users"}));
+  EXPECT_EQ(p.secim_basligi, "Karşıya yüklenecek dosyalar");
+  EXPECT_EQ(dp.durum, "2 dosya yükleniyor…");
+  EXPECT_TRUE(girdiler.empty());
+  // Kapatma işareti paneli ve çubuktaki bayrağı kapatır.
+  imlec(1280 - 20, 40 + 20);
+  pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+  EXPECT_FALSE(dp.acik);
+  EXPECT_FALSE(g.arac_cubugu.dosyalar_acik);
+}
+
+TEST_F(Pencere, DosyalarOrtamDegiskeniyleAcilir) {
+  OrtamDegiskeni d("KESTROVA_DOSYALAR", "/home/ali");
+  ac();
+  olay(go::DosyaErisimi{true});
+  EXPECT_TRUE(g.dosya_paneli.acik);
+  EXPECT_TRUE(g.dosya_paneli.yukleniyor);
+  EXPECT_TRUE(g.arac_cubugu.dosyalar_acik);
+  ASSERT_EQ(komutlar.size(), 1u);
+  EXPECT_EQ(std::get<ok::KlasorIste>(komutlar[0]).yol, "/home/ali");
+}
+
+TEST_F(Pencere, GecersizMetinliDosyalarDegiskeniYokSayilir) {
+  OrtamDegiskeni d("KESTROVA_DOSYALAR", "/home/\xFF");
+  ac();
+  olay(go::DosyaErisimi{true});
+  EXPECT_FALSE(g.dosya_paneli.acik);
+  EXPECT_TRUE(komutlar.empty());
+}
+
+TEST_F(Pencere, TikKaydedileniGosterirVeGerekirseCizer) {
+  ac();
+  int once = p.cizim_istegi;
+  olay(go::Tik{});
+  EXPECT_EQ(p.cizim_istegi, once);
+  aktarim->son_alinan.yaz("/home/ali/İndirilenler/rapor.pdf");
+  olay(go::Tik{});
+  EXPECT_EQ(g.dosya_paneli.durum, "Kaydedildi: /home/ali/İndirilenler/rapor.pdf");
+  EXPECT_FALSE(aktarim->son_alinan.oku());
+  EXPECT_EQ(p.cizim_istegi, once + 1);
+  aktarim->alinacak_bayt = 10;
+  olay(go::Tik{});
+  EXPECT_EQ(p.cizim_istegi, once + 2);
+  aktarim->alinacak_bayt = 0;
+  aktarim->ozet.yaz(AktarimOzetDurumu{0, 100, 3, 1});
+  olay(go::Tik{});
+  EXPECT_EQ(p.cizim_istegi, once + 3);
+}
+
+TEST_F(Pencere, BitenAktarimDortSaniyeSonraKaybolur) {
+  ac();
+  const uint64_t on_mb = 10u << 20;
+  aktarim->alinacak_bayt = on_mb;
+  aktarim->alinan_bayt = on_mb / 2;
+  aktarim->alinan_ad.yaz("rapor.pdf");
+  auto b = bildirim_modeli(g);
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(b->aktarim.aliniyor);
+  EXPECT_EQ(b->aktarim.ad, "rapor.pdf");
+  EXPECT_EQ(b->aktarim.biten, on_mb / 2);
+  EXPECT_EQ(b->aktarim.hiz, 0);
+  saat.ilerlet(1s);
+  aktarim->alinan_bayt = on_mb;
+  b = bildirim_modeli(g);
+  ASSERT_TRUE(b);
+  EXPECT_DOUBLE_EQ(b->aktarim.hiz, on_mb / 2.0);
+  for (int i = 1; i <= 3; ++i) {
+    saat.ilerlet(1s);
+    ASSERT_TRUE(bildirim_modeli(g)) << i;
+  }
+  saat.ilerlet(1s);  // bitişten 4 s sonra
+  EXPECT_FALSE(bildirim_modeli(g));
+  EXPECT_EQ(aktarim->alinacak_bayt.load(), 0u);
+  EXPECT_EQ(aktarim->alinan_bayt.load(), 0u);
+  EXPECT_EQ(g.hiz, 0);
+}
+
+TEST_F(Pencere, KapatilanBildirimYeniToplamaDekGizli) {
+  ac();
+  olay(go::YeniKare{desen(64, 64)});
+  aktarim->gonderilecek_bayt = 1000;
+  aktarim->gonderilen_bayt = 10;
+  aktarim->gonderilen_ad.yaz("video.mp4");
+  ciz();
+  ASSERT_TRUE(g.bildirim_alani);
+  const Dugme* kapat = dugme(DugmeTuru::BildirimKapat);
+  ASSERT_TRUE(kapat);
+  auto b = bildirim_modeli(g);
+  EXPECT_FALSE(b->aktarim.aliniyor);
+  EXPECT_EQ(b->aktarim.ad, "video.mp4");
+  tikla(kapat->x + 5, kapat->y + 5);
+  EXPECT_TRUE(girdiler.empty());  // kartın üstündeki tık hosta gitmez
+  EXPECT_EQ(g.kapatilan_toplam, 1000u);
+  ciz();
+  EXPECT_FALSE(g.bildirim_alani);
+  aktarim->gonderilecek_bayt = 2000;
+  ciz();
+  EXPECT_TRUE(g.bildirim_alani);
+}
+
+TEST_F(Pencere, PanoTeklifiKartiVeOnay) {
+  ac();
+  aktarim->ozet.yaz(AktarimOzetDurumu{0, 300u << 20, 12, 0});
+  aktarim->alinacak_bayt = 5;  // teklif aktarımın önüne geçer
+  ciz();
+  ASSERT_TRUE(g.bildirim_alani);
+  EXPECT_DOUBLE_EQ(g.bildirim_alani->h, 92);
+  const Dugme* aktar = dugme(DugmeTuru::PanoAktar);
+  ASSERT_TRUE(aktar);
+  tikla(aktar->x + 3, aktar->y + 3);
+  ASSERT_EQ(komutlar.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<ok::PanoAktarimiOnayla>(komutlar[0]));
+  const Dugme* kapat = dugme(DugmeTuru::BildirimKapat);
+  tikla(kapat->x + 3, kapat->y + 3);
+  EXPECT_EQ(aktarim->ozet.oku().asama, 2);
+}
+
+TEST_F(Pencere, DokumBelirtilenKaredeBirKez) {
+  test::GeciciDizin d;
+  const auto yol = d.yol() / "dokum.ppm";
+  OrtamDegiskeni k("KESTROVA_EKRAN_KAYDET_KARE", "sayı değil");
+  OrtamDegiskeni y("KESTROVA_EKRAN_KAYDET", yol.string());
+  ac();
+  for (int i = 0; i < 2; ++i) {
+    olay(go::YeniKare{desen(320, 200)});
+    ciz();
+  }
+  EXPECT_FALSE(std::filesystem::exists(yol));
+  olay(go::YeniKare{desen(320, 200)});
+  ciz();
+  ASSERT_TRUE(std::filesystem::exists(yol));
+  std::ifstream f(yol, std::ios::binary);
+  std::string baslik;
+  std::getline(f, baslik);
+  EXPECT_EQ(baslik, "P6 1280 760 255");
+  EXPECT_EQ(std::filesystem::file_size(yol), baslik.size() + 1 + 1280u * 760 * 3);
+  const auto r = test::ppm_oku(yol);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->pikseller, yuzey().p);  // sunulan yüzeyin aynısı
+  std::filesystem::remove(yol);
+  olay(go::YeniKare{desen(320, 200)});
+  ciz();
+  EXPECT_FALSE(std::filesystem::exists(yol));
+}
+
+TEST_F(Pencere, DokumYoluYoksaSonradanDaDenenmez) {
+  test::GeciciDizin d;
+  OrtamDegiskeni k("KESTROVA_EKRAN_KAYDET_KARE", "1");
+  ac();
+  olay(go::YeniKare{desen(32, 20)});
+  ciz();
+  EXPECT_TRUE(g.dokum_yapildi);
+  OrtamDegiskeni y("KESTROVA_EKRAN_KAYDET", (d.yol() / "x.ppm").string());
+  olay(go::YeniKare{desen(32, 20)});
+  ciz();
+  EXPECT_FALSE(std::filesystem::exists(d.yol() / "x.ppm"));
+}
+
+// Bakılabilsin diye: resim, bağlı çubuk, aktarım kartı ve açık dosya paneliyle bir pencere.
+TEST_F(Pencere, OrnekEkranPngOlarakKaydedilir) {
+  ac();
+  olay(go::BaglantiKuruldu{"Muhasebe-PC", "tr-q", 482913775, false});
+  olay(go::BaglantiYolu{"Doğrudan"});
+  olay(go::Gecikme{38});
+  olay(go::Ekranlar{2, 0});
+  olay(go::SasIzni{true});
+  olay(go::DosyaErisimi{true});
+  olay(go::YeniKare{desen(1920, 1080)});
+  olay(go::KlasorListesi{"C:\\Kullanıcılar\\Şükrü",
+                         {{"Belgeler", true, 0, 1704069000},
+                          {"Masaüstü", true, 0, 1709164800},
+                          {"çizelge-ğüşiöç.xlsx", false, 153600, 1704058200},
+                          {"İzmir toplantısı notları — çok uzun bir dosya adı örneği.docx", false, 1572864,
+                           1704069000}},
+                         std::nullopt});
+  g.dosya_paneli.acik = true;
+  g.arac_cubugu.dosyalar_acik = true;
+  g.dosya_paneli.secim = {2};
+  aktarim->alinacak_bayt = 50u << 20;
+  aktarim->alinan_bayt = 20u << 20;
+  aktarim->alinan_ad.yaz("yedek-arşiv-2024.zip");
+  ciz();
+  saat.ilerlet(1s);
+  aktarim->alinan_bayt = 23u << 20;
+  ciz();
+  ASSERT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_ornek.png"), yuzey().p.data(), yuzey().w, yuzey().h));
+  EXPECT_EQ(yuzey().at(640, 2), renk::zemin);
+  EXPECT_EQ(yuzey().at(640, 39), renk::kenar);
+
+  olay(go::OnayBekleniyor{30});
+  saat.ilerlet(5s);
+  ciz();
+  ASSERT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_onay.png"), yuzey().p.data(), yuzey().w, yuzey().h));
+}
+
+// --- Olay kuyruğu ---
+
+TEST(OlayKuyrugu, KapandiktanSonraOlayiGeriVerir) {
+  int uyandirma = 0;
+  auto k = std::make_shared<OlayKuyrugu>([&] {
+    ++uyandirma;
+    return true;
+  });
+  OlayVekili v(k);
+  EXPECT_FALSE(olay_gonder(v, go::Tik{}));
+  EXPECT_FALSE(olay_gonder(v, go::Gecikme{5}));
+  EXPECT_EQ(uyandirma, 1);  // boşaltılana dek tek uyandırma
+  EXPECT_EQ(k->bosalt().size(), 2u);
+  EXPECT_FALSE(olay_gonder(v, go::Tik{}));
+  EXPECT_EQ(uyandirma, 2);
+  k->kapat();
+  auto geri = olay_gonder(v, go::BaglantiBitti{"x"});
+  ASSERT_TRUE(geri);
+  EXPECT_EQ(std::get<go::BaglantiBitti>(*geri).neden, "x");
+  EXPECT_TRUE(k->bosalt().empty());
+  EXPECT_TRUE(olay_gonder(OlayVekili{}, go::Tik{}));
+}
+
+TEST(OlayKuyrugu, BekleyenKareYenisiyleDegisir) {
+  OlayKuyrugu k;
+  EXPECT_FALSE(k.gonder(go::YeniKare{desen(2, 2)}));
+  EXPECT_FALSE(k.gonder(go::Tik{}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{desen(4, 4)}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{desen(8, 8)}));
+  auto olaylar = k.bosalt();
+  ASSERT_EQ(olaylar.size(), 2u);
+  const auto& kare = std::get<go::YeniKare>(olaylar[0]);
+  EXPECT_EQ(kare.kare.genislik, 8u);
+  EXPECT_EQ(kare.yerine_gecen, 2u);
+
+  // Pencere her kareyi sayar.
+  SahteDongu dongu;
+  Goruntuleyici g = goruntuleyici_kur("x", "tr-q", {}, {}, nullptr);
+  kullanici_olayi_isle(g, dongu, std::move(olaylar[0]));
+  EXPECT_EQ(g.kare_sayisi, 3u);
+}
+
+TEST(OlayKuyrugu, IsParcaciklarindanGonderim) {
+  auto k = std::make_shared<OlayKuyrugu>([] { return true; });
+  std::vector<std::thread> is;
+  for (int t = 0; t < 4; ++t)
+    is.emplace_back([v = OlayVekili(k)] {
+      for (int i = 0; i < 1000; ++i) (void)olay_gonder(v, go::Gecikme{i});
+    });
+  std::size_t alinan = 0;
+  while (alinan < 4000) alinan += k->bosalt().size();
+  for (auto& t : is) t.join();
+  EXPECT_EQ(alinan, 4000u);
+}
+
+// --- Tarama kodları ---
+
+TEST(TaramaKodu, Tablo) {
+  using T = FizikselTus;
+  struct {
+    T tus;
+    std::optional<TaramaKodu> kod;
+  } durumlar[] = {
+      {T::Esc, TaramaKodu{0x01, false}},       {T::Rakam0, TaramaKodu{0x0B, false}},
+      {T::Sekme, TaramaKodu{0x0F, false}},     {T::HarfQ, TaramaKodu{0x10, false}},
+      {T::Giris, TaramaKodu{0x1C, false}},     {T::CtrlSol, TaramaKodu{0x1D, false}},
+      {T::HarfA, TaramaKodu{0x1E, false}},     {T::TersTirnak, TaramaKodu{0x29, false}},
+      {T::ShiftSag, TaramaKodu{0x36, false}},  {T::SayiCarpi, TaramaKodu{0x37, false}},
+      {T::F10, TaramaKodu{0x44, false}},       {T::KaydirmaKilidi, TaramaKodu{0x46, false}},
+      {T::Sayi0, TaramaKodu{0x52, false}},     {T::SayiNokta, TaramaKodu{0x53, false}},
+      {T::UluslararasiTersBolu, TaramaKodu{0x56, false}}, {T::F12, TaramaKodu{0x58, false}},
+      {T::SayiGiris, TaramaKodu{0x1C, true}},  {T::CtrlSag, TaramaKodu{0x1D, true}},
+      {T::AltSag, TaramaKodu{0x38, true}},     {T::SayiKilidi, TaramaKodu{0x45, true}},
+      {T::Sil, TaramaKodu{0x53, true}},        {T::MetaSol, TaramaKodu{0x5B, true}},
+      {T::EskiMeta, TaramaKodu{0x5B, true}},   {T::BaglamMenusu, TaramaKodu{0x5D, true}},
+      {T::Duraklat, std::nullopt},             {T::F13, std::nullopt},
+      {T::UluslararasiRo, std::nullopt},       {T::SayiEsittir, std::nullopt},
+  };
+  for (const auto& d : durumlar) EXPECT_EQ(tus_tarama_kodu(d.tus), d.kod) << static_cast<int>(d.tus);
+  int eslenen = 0;
+  for (uint16_t i = 0; i <= static_cast<uint16_t>(T::Dil2); ++i)
+    if (tus_tarama_kodu(static_cast<T>(i))) ++eslenen;
+  EXPECT_EQ(eslenen, 105);
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,292 @@
+// Gerçek pencere, kendi Xvfb sunucumuzda: betikli bir olay kaynağı oturumun yerini tutar, girdi
+// xdotool ile X'e verilir; başlık, ekran dökümü, işaretçi ve tekerlek değerleri ve kapanış satırı.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "kestrova/goruntuleyici/goruntuleyici.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/resim_dosyasi.hpp"
+#include "tests/ortak/test_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+
+// SDL'in X ve D-Bus kitaplıkları süreç sonunda küçük, bir kerelik ayırmalar bırakır.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+namespace go = goruntuleyici_olayi;
+
+// Koşul doğru olana dek (en çok `sure`) bekler; yüklü makinede yavaş kalabilir, süre cömert.
+template <class F>
+bool bekle(F kosul, std::chrono::seconds sure = 60s) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  while (std::chrono::steady_clock::now() < son) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return kosul();
+}
+
+std::string kirp(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+struct Toplayici {
+  std::mutex m;
+  std::vector<GirdiOlayi> girdiler;
+  std::vector<OturumKomutu> komutlar;
+  template <class T>
+  std::vector<T> turden() {
+    std::lock_guard<std::mutex> k(m);
+    std::vector<T> v;
+    for (const auto& g : girdiler)
+      if (const T* p = g.al<T>()) v.push_back(*p);
+    return v;
+  }
+};
+
+TEST(GoruntuleyiciX, PencereGercekGirdiVeDokum) {
+  test::XSunucusu x("1920x1080x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  test::GeciciDizin dizin;
+  const auto dokum = dizin.yol() / "pencere.ppm";
+  test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
+  test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", dokum.string());
+  test::OrtamDegiskeni kaydet_kare("KESTROVA_EKRAN_KAYDET_KARE", "1");
+  test::OrtamDegiskeni dosyalar("KESTROVA_DOSYALAR", std::nullopt);
+
+  auto dongu = olay_dongusu_kur();
+  ASSERT_TRUE(dongu) << dongu.hata().zincir();
+  OlayVekili vekil = (*dongu)->vekil();
+
+  Toplayici t;
+  auto aktarim = std::make_shared<AktarimPaylasimi>();
+  aktarim->alinacak_bayt = 40u << 20;
+  aktarim->alinan_bayt = 30u << 20;
+  aktarim->alinan_ad.yaz("kurulum-paketi.zip");
+  goruntu_boyutu_ipucu().store(0);
+  Goruntuleyici g = goruntuleyici_kur(
+      "123456789", "tr-q",
+      [&](GirdiOlayi o) {
+        std::lock_guard<std::mutex> k(t.m);
+        t.girdiler.push_back(std::move(o));
+        return true;
+      },
+      [&](OturumKomutu c) {
+        std::lock_guard<std::mutex> k(t.m);
+        t.komutlar.push_back(std::move(c));
+        return true;
+      },
+      aktarim);
+
+  std::string pencere_kimligi, baslik;
+  std::vector<std::string> hatalar;
+  const auto xdotool = [](std::vector<std::string> a) {
+    a.insert(a.begin(), "xdotool");
+    return test::komut_calistir(a);
+  };
+  std::thread betik([&] {
+    const auto hata = [&](std::string m) { hatalar.push_back(std::move(m)); };
+    // Pencere açılınca onu bul.
+    if (!bekle([&] {
+          auto r = xdotool({"search", "--name", "^Kestrova"});
+          pencere_kimligi = kirp(r.cikti.substr(0, r.cikti.find('\n')));
+          return r.durum == 0 && !pencere_kimligi.empty();
+        })) {
+      hata("pencere bulunamadı");
+      (void)olay_gonder(vekil, go::BaglantiBitti{"pencere yok"});
+      return;
+    }
+    (void)olay_gonder(vekil, go::BaglantiKuruldu{"Muhasebe-PC", "tr-q", 123456789, false});
+    (void)olay_gonder(vekil, go::BaglantiYolu{"Yerel ağ"});
+    (void)olay_gonder(vekil, go::Gecikme{12});
+    (void)olay_gonder(vekil, go::DosyaErisimi{true});
+    const std::string beklenen = "Kestrova — Muhasebe-PC · 123 456 789";
+    if (!bekle([&] { return kirp(xdotool({"getwindowname", pencere_kimligi}).cikti).rfind(beklenen, 0) == 0; }))
+      hata("başlık değişmedi");
+    baslik = kirp(xdotool({"getwindowname", pencere_kimligi}).cikti);
+
+    // Düz renkli 1024 × 768 resim: 1280 × 760 pencerede (160, 40, 960, 720) alanına.
+    Resim r{std::vector<uint32_t>(1024 * 768, 0x336699), 1024, 768};
+    for (uint32_t y = 0; y < 768; ++y)  // sağdaki 16 sütun kırmızı
+      for (uint32_t x_ = 1008; x_ < 1024; ++x_) r.pikseller[y * 1024 + x_] = 0xFF0000;
+    (void)olay_gonder(vekil, go::YeniKare{std::move(r)});
+    if (!bekle([&] { return std::filesystem::exists(dokum) && std::filesystem::file_size(dokum) > 1280u * 760 * 3; }))
+      hata("döküm yazılmadı");
+
+    // İşaretçi, tekerlek, sağ tık ve bir tuş.
+    (void)xdotool({"mousemove", "--window", pencere_kimligi, "640", "400"});
+    if (!bekle([&] { return !t.turden<GirdiOlayi::FareKonum>().empty(); })) hata("işaretçi gelmedi");
+    (void)xdotool({"click", "4"});
+    (void)xdotool({"click", "5"});
+    (void)xdotool({"click", "3"});
+    (void)xdotool({"key", "a"});
+    if (!bekle([&] { return t.turden<GirdiOlayi::Teker>().size() >= 2 && t.turden<GirdiOlayi::Tus>().size() >= 2 &&
+                            t.turden<GirdiOlayi::FareTus>().size() >= 2; }))
+      hata("tekerlek, tık ya da tuş gelmedi");
+    (void)olay_gonder(vekil, go::BaglantiBitti{"sınama bitti"});
+  });
+
+  testing::internal::CaptureStderr();
+  const Bos sonuc = (*dongu)->calistir(g);
+  const std::string stderr_metni = testing::internal::GetCapturedStderr();
+  betik.join();
+  ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
+  for (const auto& h : hatalar) ADD_FAILURE() << h;
+
+  EXPECT_EQ(stderr_metni, "Bağlantı bitti: sınama bitti\n");
+  EXPECT_EQ(baslik.rfind("Kestrova — Muhasebe-PC · 123 456 789", 0), 0u) << baslik;
+  // Döngü bitince gönderim olayı geri verir.
+  EXPECT_TRUE(olay_gonder(vekil, go::Tik{}));
+  // 1920 × 1080 ekran, ölçek 1: ipucu 1920 × 970.
+  EXPECT_EQ(goruntu_boyutu_ipucu().load(), (uint64_t{1920} << 32) | 970);
+
+  // İşaretçi resmin ortasında, tekerlek 120'lik adımlarla, sağ tık ve "a" tarama koduyla.
+  const auto konumlar = t.turden<GirdiOlayi::FareKonum>();
+  ASSERT_FALSE(konumlar.empty());
+  EXPECT_EQ(konumlar.back(), (GirdiOlayi::FareKonum{32767, 32767}));
+  const auto tekerler = t.turden<GirdiOlayi::Teker>();
+  ASSERT_GE(tekerler.size(), 2u);
+  EXPECT_EQ(tekerler[0], (GirdiOlayi::Teker{0, 120}));
+  EXPECT_EQ(tekerler[1], (GirdiOlayi::Teker{0, -120}));
+  const auto tiklar = t.turden<GirdiOlayi::FareTus>();
+  ASSERT_GE(tiklar.size(), 2u);
+  EXPECT_EQ(tiklar[0], (GirdiOlayi::FareTus{1, true}));
+  EXPECT_EQ(tiklar[1], (GirdiOlayi::FareTus{1, false}));
+  const auto tuslar = t.turden<GirdiOlayi::Tus>();
+  ASSERT_GE(tuslar.size(), 2u);
+  EXPECT_EQ(tuslar[0], (GirdiOlayi::Tus{0x1E, false, true}));
+  EXPECT_EQ(tuslar[1], (GirdiOlayi::Tus{0x1E, false, false}));
+  EXPECT_TRUE(t.turden<GirdiOlayi::Karakter>().empty());  // düzenler aynı
+
+  // Döküm: sunulan istemci alanı, resim ortada ve çubuğun altında.
+  const auto resim = test::ppm_oku(dokum);
+  ASSERT_TRUE(resim);
+  ASSERT_EQ(resim->genislik, 1280u);
+  ASSERT_EQ(resim->yukseklik, 760u);
+  const auto at = [&](uint32_t px, uint32_t py) { return resim->pikseller[py * 1280 + px]; };
+  EXPECT_EQ(at(640, 5), renk::zemin);
+  EXPECT_EQ(at(640, 39), renk::kenar);
+  EXPECT_EQ(at(160, 300), 0x336699u);
+  EXPECT_EQ(at(159, 300), 0x14171Fu);
+  EXPECT_EQ(at(1119, 300), 0xFF0000u);  // resmin sağ kenarı pencerenin 1119. sütunu
+  EXPECT_EQ(at(1120, 300), 0x14171Fu);
+  EXPECT_EQ(at(640, 40), 0x336699u);
+  EXPECT_EQ(at(300, 759), 0x336699u);
+  // Bakılabilsin diye PNG olarak da.
+  EXPECT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_x_pencere.png"), resim->pikseller.data(), 1280, 760));
+}
+
+// Xft.dpi 144 (yüzde 150): pencere 1280 × 760 mantıksal pikselin 1,5 katı, çubuk 60 piksel, ipucu
+// 1920 × 1080 ekran için 1280 × 610.
+TEST(GoruntuleyiciX, OlcekXftDpiAyarindan) {
+  test::XSunucusu x("1920x1080x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  test::GeciciDizin dizin;
+  const auto dokum = dizin.yol() / "olcek.ppm";
+  test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
+  test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", dokum.string());
+  test::OrtamDegiskeni kaydet_kare("KESTROVA_EKRAN_KAYDET_KARE", "1");
+  ASSERT_TRUE(test::x_kaynaklarini_yaz(x.gosterge(), "Xft.dpi:\t144\n"));
+  auto dongu = olay_dongusu_kur();
+  ASSERT_TRUE(dongu) << dongu.hata().zincir();
+  OlayVekili vekil = (*dongu)->vekil();
+  goruntu_boyutu_ipucu().store(0);
+  Goruntuleyici g = goruntuleyici_kur("x", "tr-q", {}, {}, nullptr);
+  std::thread betik([&] {
+    (void)olay_gonder(vekil, go::YeniKare{Resim{std::vector<uint32_t>(64 * 64, 0x00FF00), 64, 64}});
+    bekle([&] { return std::filesystem::exists(dokum) && std::filesystem::file_size(dokum) >= 1920u * 1140 * 3; });
+    (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
+  });
+  testing::internal::CaptureStderr();
+  const Bos sonuc = (*dongu)->calistir(g);
+  (void)testing::internal::GetCapturedStderr();
+  betik.join();
+  ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
+  EXPECT_EQ(goruntu_boyutu_ipucu().load(), (uint64_t{1280} << 32) | 610);
+  const auto resim = test::ppm_oku(dokum);
+  ASSERT_TRUE(resim);
+  EXPECT_EQ(resim->genislik, 1920u);
+  EXPECT_EQ(resim->yukseklik, 1140u);
+  const auto at = [&](uint32_t px, uint32_t py) { return resim->pikseller[py * resim->genislik + px]; };
+  EXPECT_EQ(at(900, 57), renk::zemin);
+  EXPECT_EQ(at(900, 58), renk::kenar);  // alt çizgi (0, 58.5, W, 1.5)
+  EXPECT_EQ(at(900, 59), renk::kenar);
+  EXPECT_EQ(at(960, 60), 0x00FF00u);    // resim çubuğun hemen altından başlar
+}
+
+// "Bitir" düğmesine gerçek bir tık döngüyü bitirir; KESTROVA_DOSYALAR paneli hemen açtırır.
+TEST(GoruntuleyiciX, BitirDugmesiVeDosyalarDegiskeni) {
+  test::XSunucusu x("1600x900x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
+  test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", std::nullopt);
+  test::OrtamDegiskeni dosyalar("KESTROVA_DOSYALAR", "/home/ali");
+  auto dongu = olay_dongusu_kur();
+  ASSERT_TRUE(dongu) << dongu.hata().zincir();
+  OlayVekili vekil = (*dongu)->vekil();
+  Toplayici t;
+  Goruntuleyici g = goruntuleyici_kur(
+      "ali@firma", "tr-q", [&](GirdiOlayi o) {
+        std::lock_guard<std::mutex> k(t.m);
+        t.girdiler.push_back(std::move(o));
+        return true;
+      },
+      [&](OturumKomutu c) {
+        std::lock_guard<std::mutex> k(t.m);
+        t.komutlar.push_back(std::move(c));
+        return true;
+      },
+      nullptr);
+  bool bulundu = false;
+  std::atomic<bool> dongu_bitti{false};
+  std::thread betik([&] {
+    std::string kimlik;
+    bulundu = bekle([&] {
+      auto r = test::komut_calistir({"xdotool", "search", "--name", "^Kestrova"});
+      kimlik = kirp(r.cikti.substr(0, r.cikti.find('\n')));
+      return r.durum == 0 && !kimlik.empty();
+    });
+    if (!bulundu) {
+      (void)olay_gonder(vekil, go::BaglantiBitti{"pencere yok"});
+      return;
+    }
+    (void)olay_gonder(vekil, go::DosyaErisimi{true});
+    (void)olay_gonder(vekil, go::KlasorListesi{"/home/ali", {{"belgeler", true, 0, 1704069000}}, std::nullopt});
+    bekle([&] {
+      std::lock_guard<std::mutex> k(t.m);
+      return !t.komutlar.empty();
+    });
+    // "Bitir" sağ kenardan 10 piksel içeride biter; ortasına yakın bir nokta.
+    std::this_thread::sleep_for(200ms);
+    (void)test::komut_calistir({"xdotool", "mousemove", "--window", kimlik, "1256", "20", "click", "1"});
+    // Tık bir sebeple ulaşmazsa test asılı kalmasın.
+    bekle([&] { return dongu_bitti.load(); }, 30s);
+    (void)olay_gonder(vekil, go::BaglantiBitti{"tık ulaşmadı"});
+  });
+  testing::internal::CaptureStderr();
+  const Bos sonuc = (*dongu)->calistir(g);
+  dongu_bitti = true;
+  const std::string stderr_metni = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(olay_gonder(vekil, go::Tik{}));  // döngü bitti: gönderim olayı geri verir
+  betik.join();
+  ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
+  EXPECT_TRUE(bulundu);
+  EXPECT_EQ(stderr_metni, "");  // kullanıcı bitirdi, bağlantı bitişi yazılmaz
+  ASSERT_FALSE(t.komutlar.empty());
+  EXPECT_EQ(std::get<oturum_komutu::KlasorIste>(t.komutlar[0]).yol, "/home/ali");
+  EXPECT_TRUE(g.dosya_paneli.acik);
+  EXPECT_EQ(g.dosya_paneli.girdiler.size(), 1u);
+  EXPECT_TRUE(t.turden<GirdiOlayi::FareTus>().empty());  // çubuktaki tık hosta gitmez
+}
+
+}  // namespace
+}  // namespace kestrova

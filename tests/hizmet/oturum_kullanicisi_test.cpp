@@ -1,0 +1,177 @@
+#include "kestrova/hizmet/oturum_kullanicisi.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kestrova/hizmet/surec.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using test::OrtamDegiskeni;
+
+TEST(OturumKullanicisi, KullaniciYoksa) {
+  OrtamDegiskeni k{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni d{"DISPLAY", std::nullopt};
+  bool calisti = false;
+  auto r = kullanici_olarak_calistir([&] { calisti = true; });
+  ASSERT_FALSE(r.tamam());
+  EXPECT_EQ(r.hata().mesaj, "Bu bilgisayarda oturum açmış kullanıcı yok");
+  EXPECT_FALSE(calisti);
+  EXPECT_FALSE(kullanici_oturumunda_baslat("/bin/true", {}).has_value());
+  EXPECT_FALSE(kullanici_olarak_cikti_al("/bin/echo", {"x"}, 5s).has_value());
+  EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/bin/echo", {"x"}, 5s).has_value());
+  EXPECT_EQ(oturum_kullanici_sid(), std::nullopt);
+  // Oturum kullanıcısı bilinmiyorsa kişisel kimlik ona ait sayılır; alanı yoksa sayılmaz.
+  EXPECT_TRUE(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")));
+  EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::nullopt));
+}
+
+TEST(OturumKullanicisi, SurecSidMetni) {
+  EXPECT_EQ(surec_kullanici_sid(static_cast<std::uint32_t>(getpid())), "S-1-22-1-" + std::to_string(geteuid()));
+  EXPECT_EQ(surec_kullanici_sid(0xFFFFFFF0u), std::nullopt);
+  EXPECT_EQ(belirtec_sid_metni(Belirtec{1000}), std::optional<std::string>("S-1-22-1-1000"));
+}
+
+class OturumTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı (kök değil ya da useradd yok)";
+    oturum.emplace("KESTROVA_OTURUM_KULLANICISI", kullanici.ad());
+  }
+  test::GeciciDizin dizin;
+  test::GeciciKullanici kullanici{dizin.yol()};
+  std::optional<OrtamDegiskeni> oturum;
+};
+
+TEST_F(OturumTest, YalnizCagiranIsParcacigiKimligeBurunur) {
+  // Önceden açılmış bir iş parçacığı, bürünme sürerken kimliğini söyler.
+  std::mutex m;
+  std::condition_variable cv;
+  int asama = 0;
+  uid_t oteki_uid = 12345;
+  std::thread oteki([&] {
+    std::unique_lock<std::mutex> l(m);
+    cv.wait(l, [&] { return asama == 1; });
+    oteki_uid = geteuid();
+    asama = 2;
+    cv.notify_all();
+  });
+  uid_t icerdeki = 0;
+  const auto dosya = kullanici.ev() / "yazildi.txt";
+  auto r = kullanici_olarak_calistir([&] {
+    icerdeki = geteuid();
+    std::ofstream(dosya) << "x";
+    // Yalnız kökün yazabildiği bir klasöre yazamaz.
+    std::ofstream kok(dizin.yol() / "kok.txt");
+    EXPECT_FALSE(kok.is_open());
+    std::unique_lock<std::mutex> l(m);
+    asama = 1;
+    cv.notify_all();
+    cv.wait(l, [&] { return asama == 2; });
+  });
+  oteki.join();
+  ASSERT_TRUE(r.tamam()) << (r.tamam() ? "" : r.hata().mesaj);
+  EXPECT_EQ(icerdeki, kullanici.uid());
+  EXPECT_EQ(oteki_uid, 0u);
+  EXPECT_EQ(geteuid(), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(dosya.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+  // Dönüşten sonra kök yine her yere yazar.
+  std::ofstream kok(dizin.yol() / "kok.txt");
+  EXPECT_TRUE(kok.is_open());
+  // İş bir istisna atarsa da kimlik geri gelir.
+  EXPECT_THROW((void)kullanici_olarak_calistir([] { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_EQ(geteuid(), 0u);
+}
+
+TEST_F(OturumTest, CiktiAlinir) {
+  auto r = kullanici_olarak_cikti_al("/bin/sh", {"-c", "id -u; printf 'a\\377b' >&2"}, 10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::to_string(kullanici.uid()) + "\na\xEF\xBF\xBD" "b");
+  // Boruya sığmayandan çok çıktı, çocuk çalışırken okunur.
+  auto buyuk = kullanici_olarak_cikti_al("/bin/sh", {"-c", "head -c 300000 /dev/zero | tr '\\000' a"}, 20s);
+  ASSERT_TRUE(buyuk.has_value());
+  EXPECT_EQ(buyuk->size(), 300000u);
+  // Süre dolunca sonlandırılır, sonuç yok.
+  auto uzun = kullanici_olarak_cikti_al("/bin/sh", {"-c", "while true; do echo x; sleep 0.05; done"}, 300ms);
+  EXPECT_FALSE(uzun.has_value());
+  // Çıkış kodu sıfır olmasa da çıktı döner.
+  EXPECT_EQ(kullanici_olarak_cikti_al("/bin/sh", {"-c", "echo hata; exit 3"}, 10s), std::optional<std::string>("hata\n"));
+  EXPECT_FALSE(kullanici_olarak_cikti_al("/yok/program", {}, 1s).has_value());
+}
+
+// Çıktısı okunacak çocuk (ör. panodaki dosya listesi): hata çıktısı karışmaz, başarısız çocuğun
+// çıktısı kullanılmaz.
+TEST_F(OturumTest, YalnizStandartCiktiAlinir) {
+  auto r = kullanici_olarak_standart_cikti_al("/bin/sh", {"-c", "echo uyari >&2; id -u; echo son >&2"}, 10s);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::to_string(kullanici.uid()) + "\n");
+  EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/bin/sh", {"-c", "echo '[]'; exit 3"}, 10s).has_value());
+  EXPECT_FALSE(
+      kullanici_olarak_standart_cikti_al("/bin/sh", {"-c", "while true; do echo x; sleep 0.05; done"}, 300ms).has_value());
+  EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/yok/program", {}, 1s).has_value());
+}
+
+TEST_F(OturumTest, OturumundaBaslatilir) {
+  const auto dosya = kullanici.ev() / "basladi.txt";
+  auto s = kullanici_oturumunda_baslat(
+      "/bin/sh", {"-c", "id -u > \"$1\"; echo \"$HOME\" >> \"$1\"; echo \"$USER\" >> \"$1\"", "sh", dosya.string()});
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->bekle(), 0);
+  auto icerik = metin_dosyasi_oku(dosya);
+  ASSERT_TRUE(icerik.tamam());
+  EXPECT_EQ(*icerik, std::to_string(kullanici.uid()) + "\n" + kullanici.ev().string() + "\n" + kullanici.ad() + "\n");
+}
+
+TEST_F(OturumTest, SidVeKisiselKimlik) {
+  const std::string sid = "S-1-22-1-" + std::to_string(kullanici.uid());
+  EXPECT_EQ(oturum_kullanici_sid(), sid);
+  EXPECT_TRUE(oturum_kullanicisina_ait_mi(sid));
+  EXPECT_TRUE(oturum_kullanicisina_ait_mi("s-1-22-1-" + std::to_string(kullanici.uid())));
+  EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::string("S-1-22-1-0")));
+  EXPECT_FALSE(oturum_kullanicisina_ait_mi(sid + "0"));
+}
+
+TEST(Surec, SureVeKod) {
+  SurecSecenekleri s;
+  s.program = "/bin/sh";
+  s.argumanlar = {"-c", "exit 7"};
+  auto r = calistir_ve_topla(s, 10s);
+  ASSERT_TRUE(r.tamam());
+  EXPECT_EQ(r->kod, std::optional<int>(7));
+  // Arka planda kalan bir torun boruyu açık tutsa da süreç bitince beklenmez.
+  s.argumanlar = {"-c", "sleep 3 & echo tamam"};
+  auto t = calistir_ve_topla(s, 20s);
+  ASSERT_TRUE(t.tamam());
+  EXPECT_EQ(t->kod, std::optional<int>(0));
+  EXPECT_EQ(t->cikti, "tamam\n");
+  // Sınırı aşan çıktı işaretlenir.
+  s.argumanlar = {"-c", "head -c 10000 /dev/zero"};
+  auto b = calistir_ve_topla(s, 10s, 100);
+  ASSERT_TRUE(b.tamam());
+  EXPECT_TRUE(b->sinir_asildi);
+  EXPECT_EQ(b->cikti.size(), 100u);
+  s.program = "/yok/program";
+  EXPECT_FALSE(calistir_ve_topla(s, 1s).tamam());
+  auto yol = calisan_program_yolu();
+  ASSERT_TRUE(yol.tamam());
+  EXPECT_EQ(yol->filename(), "oturum_kullanicisi_test");
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,79 @@
+#include "kestrova/kayitlar/kayit_defteri.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kestrova/hizmet/surec.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using test::OrtamDegiskeni;
+
+class KayitTest : public ::testing::Test {
+ protected:
+  test::GeciciDizin dizin;
+  OrtamDegiskeni yerel{"LOCALAPPDATA", (dizin.yol() / "yerel").string()};
+  OrtamDegiskeni makine{"ProgramData", (dizin.yol() / "makine").string()};
+};
+
+constexpr auto K = KayitKoku::GecerliKullanici;
+constexpr auto M = KayitKoku::YerelMakine;
+
+TEST_F(KayitTest, DegerlerYazilirOkunurSilinir) {
+  const std::string a = "Software\\Classes\\kestrova";
+  EXPECT_FALSE(deger_var_mi(K, a, "URL Protocol"));
+  ASSERT_TRUE(metin_degeri_yaz(K, a, "URL Protocol", "").tamam());
+  EXPECT_TRUE(deger_var_mi(K, a, "URL Protocol"));
+  EXPECT_EQ(deger_oku(K, a, std::string("URL Protocol")), std::optional<KayitDegeri>(std::string()));
+  ASSERT_TRUE(metin_degeri_yaz(K, a, std::nullopt, "URL:Kestrova\tsekme\nsatır\\").tamam());
+  EXPECT_EQ(deger_oku(K, a, std::nullopt), std::optional<KayitDegeri>(std::string("URL:Kestrova\tsekme\nsatır\\")));
+  ASSERT_TRUE(dword_yaz(M, "SOFTWARE\\Policies", "SoftwareSASGeneration", 3).tamam());
+  EXPECT_EQ(deger_oku(M, "software\\policies", std::string("softwaresasgeneration")),
+            std::optional<KayitDegeri>(std::uint32_t{3}));
+  // Kökler birbirinden ayrıdır.
+  EXPECT_FALSE(deger_var_mi(K, "SOFTWARE\\Policies", "SoftwareSASGeneration"));
+  // Büyük/küçük harf ayırmadan.
+  EXPECT_TRUE(deger_var_mi(K, "software\\CLASSES\\Kestrova", "url protocol"));
+  ASSERT_TRUE(deger_sil(K, a, "url PROTOCOL").tamam());
+  EXPECT_FALSE(deger_var_mi(K, a, "URL Protocol"));
+  EXPECT_FALSE(deger_sil(K, a, "URL Protocol").tamam());
+  auto acik = anahtar_ac(K, "Software\\Bos");
+  ASSERT_TRUE(acik.tamam());
+  EXPECT_EQ(acik->alt_anahtar, "Software\\Bos");
+  EXPECT_TRUE(std::filesystem::exists(kayit_dosyasi(K)));
+  EXPECT_EQ(kayit_dosyasi(M), dizin.yol() / "makine" / "Kestrova" / "kayit-defteri.txt");
+}
+
+TEST_F(KayitTest, AyniAndaYazanlarinHepsiKalir) {
+  std::vector<std::thread> isler;
+  for (int i = 0; i < 8; ++i) {
+    isler.emplace_back([i] {
+      for (int j = 0; j < 5; ++j)
+        (void)dword_yaz(K, "Yarisma", "d" + std::to_string(i * 10 + j), static_cast<std::uint32_t>(i * 10 + j));
+    });
+  }
+  for (auto& t : isler) t.join();
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 5; ++j)
+      EXPECT_EQ(deger_oku(K, "Yarisma", "d" + std::to_string(i * 10 + j)),
+                std::optional<KayitDegeri>(static_cast<std::uint32_t>(i * 10 + j)));
+}
+
+TEST_F(KayitTest, OtomatikBaslatma) {
+  EXPECT_FALSE(otomatik_baslatma_acik_mi());
+  ASSERT_TRUE(otomatik_baslatmayi_ayarla(true).tamam());
+  EXPECT_TRUE(otomatik_baslatma_acik_mi());
+  auto program = calisan_program_yolu();
+  ASSERT_TRUE(program.tamam());
+  EXPECT_EQ(deger_oku(K, OTOMATIK_BASLATMA_ANAHTARI, std::string("Kestrova")),
+            std::optional<KayitDegeri>("\"" + program->string() + "\" --arka"));
+  ASSERT_TRUE(otomatik_baslatmayi_ayarla(false).tamam());
+  EXPECT_FALSE(otomatik_baslatma_acik_mi());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,612 @@
+// Oturum düzeyinde dosya aktarımı, gerçek QUIC bağlantısı üzerinde (geri döngü): teklif, kabul,
+// veri akışı, özet, sonuç; kaldığı yerden sürme, bozuk yarım dosya, düşmanca adlar, hedefli
+// teklif reddi, geçersiz konum, büyük aktarımın duyurusu.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "cekirdek/oturum/aktarim.hpp"
+#include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/quic_cifti.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+using Metin = std::optional<std::string>;
+
+using GeciciKlasor = test::GeciciDizin;
+
+std::string rastgele_icerik(std::size_t n, unsigned tohum) {
+  std::mt19937 r(tohum);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(r());
+  return s;
+}
+
+void yaz(const fs::path& p, std::string_view icerik) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << icerik;
+}
+
+std::string oku(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+Gorev<Sonuc<OturumMesaji>> ileti_al(OkumaYarisi& akis) {
+  std::array<std::uint8_t, 4> uz{};
+  std::size_t okunan = 0;
+  while (okunan < 4) {
+    auto n = co_await akis.oku(std::span(uz).subspan(okunan));
+    if (!n) co_return basarisiz(n.hata());
+    if (*n == 0) co_return basarisiz(Hata("son"));
+    okunan += *n;
+  }
+  const std::uint32_t L = (std::uint32_t{uz[0]} << 24) | (std::uint32_t{uz[1]} << 16) | (std::uint32_t{uz[2]} << 8) | uz[3];
+  if (L > 1048576) co_return basarisiz(Hata("büyük"));
+  Baytlar govde(L);
+  okunan = 0;
+  while (okunan < L) {
+    auto n = co_await akis.oku(std::span(govde).subspan(okunan));
+    if (!n) co_return basarisiz(n.hata());
+    if (*n == 0) co_return basarisiz(Hata("son"));
+    okunan += *n;
+  }
+  auto m = ikili_coz<OturumMesaji>(govde);
+  if (!m.tamam()) co_return basarisiz(Hata("çözülemedi"));
+  co_return std::move(m).deger();
+}
+
+// Bir oturum yanı: denetim akışı okuyucusu ve tek yönlü akış kabulcüsü aktarım koduna bağlı.
+struct Yan {
+  Baglanti baglanti;
+  std::shared_ptr<AktarimDurumu> d;
+  std::shared_ptr<std::vector<std::string>> satirlar = std::make_shared<std::vector<std::string>>();
+  std::shared_ptr<std::vector<OturumMesaji>> gelenler = std::make_shared<std::vector<OturumMesaji>>();
+};
+
+struct YanAyari {
+  std::optional<fs::path> alma;
+  std::optional<fs::path> tasima;
+  AktarimTarafi taraf = AktarimTarafi::Host;
+  std::shared_ptr<PanoKanali> olaylar;
+  // Varsa gelen veri akışları bu kadar bayttan sonra kesilir.
+  std::optional<std::size_t> alim_kesme = std::nullopt;
+};
+
+Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::shared_ptr<std::vector<OturumMesaji>> kayit) {
+  while (true) {
+    auto m = co_await ileti_al(akis);
+    if (!m) co_return;
+    kayit->push_back(*m);
+    if (d->taraf == AktarimTarafi::Host) {
+      (void)co_await host_aktarim_mesaji(d, std::move(*m));
+    } else {
+      (void)co_await goruntuleyici_aktarim_mesaji(d, std::move(*m));
+    }
+  }
+}
+
+// Bağlantının bir veri akışının ortasında koptuğu an: `kalan` bayttan sonra okuma hata verir.
+// (Gerçek kopuşta alıcının ne kadar yazdığı zamanlamaya bağlı olurdu; burada tam bilinir.)
+class KesilenAkis final : public OkumaYarisi {
+ public:
+  KesilenAkis(AlmaAkisi akis, std::size_t kalan) : akis_(std::move(akis)), kalan_(kalan) {}
+  Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> tampon) override {
+    if (kalan_ == 0) co_return basarisiz(Hata("bağlantı koptu"));
+    const auto parca = tampon.first(std::min(tampon.size(), kalan_));
+    auto n = co_await akis_.oku(parca);
+    if (n && *n > 0) kalan_ -= *n;
+    co_return n;
+  }
+
+ private:
+  AlmaAkisi akis_;
+  std::size_t kalan_;
+};
+
+Gorev<void> akislari_kabul_et(Baglanti b, std::shared_ptr<AktarimDurumu> d, std::optional<std::size_t> kesme) {
+  while (true) {
+    auto a = co_await b.tek_yonlu_kabul_et();
+    if (!a) co_return;
+    std::array<std::uint8_t, 1> tur{};
+    auto n = co_await a->oku(tur);
+    if (!n || *n == 0) continue;
+    if (tur[0] != 2) continue;
+    if (kesme) {
+      auto kesilen = std::make_shared<KesilenAkis>(std::move(*a), *kesme);
+      asio::co_spawn(d->ex, dosya_al(std::move(kesilen), d), asio::detached);
+    } else {
+      dosya_alimini_baslat(std::move(*a), d);
+    }
+  }
+}
+
+Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanAyari& ayar) {
+  Yan y;
+  y.baglanti = b;
+  AktarimKurulumu k;
+  k.ex = ex;
+  k.baglanti = b;
+  k.yazici = kilitli_yazici(ex, std::make_shared<GondermeAkisi>(akis.gonderme));
+  k.taraf = ayar.taraf;
+  k.alma_klasoru = ayar.alma;
+  k.tasima_klasoru = ayar.tasima;
+  k.calistirici = dogrudan_calistirici();
+  k.olaylar = ayar.olaylar;
+  auto satirlar = y.satirlar;
+  k.satir_yazici = [satirlar](const std::string& s) { satirlar->push_back(s); };
+  y.d = aktarim_durumu_kur(std::move(k));
+  asio::co_spawn(ex, denetim_oku(akis.alma, y.d, y.gelenler), asio::detached);
+  asio::co_spawn(ex, akislari_kabul_et(b, y.d, ayar.alim_kesme), asio::detached);
+  return y;
+}
+
+struct Oturum {
+  Yan host;
+  Yan izleyici;
+  void kapat() {
+    host.baglanti.kapat(0, "bitti");
+    izleyici.baglanti.kapat(0, "bitti");
+  }
+};
+
+class AktarimQuic : public ::testing::Test, public test::QuicCifti {
+ protected:
+  YanAyari host_ayari() { return YanAyari{host_klasoru.yol() / "alma", std::nullopt, AktarimTarafi::Host, nullptr}; }
+  YanAyari izleyici_ayari() {
+    return YanAyari{izleyici_klasoru.yol() / "alma", izleyici_klasoru.yol() / "indirilenler",
+                    AktarimTarafi::Goruntuleyici, nullptr};
+  }
+
+  Gorev<Oturum> kur(YanAyari host_ayar, YanAyari izleyici_ayar) {
+    auto ex = co_await asio::this_coro::executor;
+    auto cift = co_await test::baglanti_cifti_kur(host, istemci, hedef());
+    auto ia = co_await cift.istemci.cift_yonlu_ac();
+    if (!ia) throw std::runtime_error(ia.hata().zincir());
+    Oturum o;
+    o.izleyici = yan_kur(ex, cift.istemci, *ia, izleyici_ayar);
+    // Karşı tarafın akışı görmesi için ilk ileti (aktarım kodu onu işlemez).
+    OturumMesaji ilk = OturumMesaji::KareAlindi{0};
+    (void)co_await o.izleyici.d->yazici(ilk);
+    auto ha = co_await cift.host.cift_yonlu_kabul_et();
+    if (!ha) throw std::runtime_error(ha.hata().zincir());
+    o.host = yan_kur(ex, cift.host, *ha, host_ayar);
+    co_return o;
+  }
+
+  // Koşulu bekler, oturumu kapatır ve kapanışın yerleşmesine izin verir.
+  Gorev<void> kapat(Oturum& o) {
+    o.kapat();
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    t.expires_after(std::chrono::milliseconds(20));
+    co_await t.async_wait(asio::use_awaitable);
+  }
+
+  GeciciKlasor host_klasoru;
+  GeciciKlasor izleyici_klasoru;
+};
+
+bool gonderim_bitti(const Yan& y) {
+  return y.d->gonderilenler.ile([](auto& m) { return m.empty(); });
+}
+
+std::size_t sonuc_sayisi(const Yan& y) {
+  std::size_t n = 0;
+  for (const auto& m : *y.gelenler)
+    if (m.al<OturumMesaji::DosyaSonucu>()) ++n;
+  return n;
+}
+
+std::vector<OturumMesaji::DosyaSonucu> sonuclar(const Yan& y) {
+  std::vector<OturumMesaji::DosyaSonucu> r;
+  for (const auto& m : *y.gelenler)
+    if (auto* s = m.al<OturumMesaji::DosyaSonucu>()) r.push_back(*s);
+  return r;
+}
+
+// Alma klasöründe verilen öğeyi taşıyan aktarım klasörü (yarıda kalan aktarımların klasörleri
+// de durur).
+fs::path aktarim_klasoru(const fs::path& alma, const fs::path& oge) {
+  for (const auto& g : fs::directory_iterator(alma))
+    if (g.is_directory() && g.path().filename() != ".parcalar" && fs::exists(g.path() / oge)) return g.path();
+  return {};
+}
+
+TEST_F(AktarimQuic, AgacIkiYondeGider) {
+  const fs::path kaynak = izleyici_klasoru.yol() / "kaynak";
+  const std::string buyuk = rastgele_icerik(3 * 1024 * 1024 + 17, 1);
+  yaz(kaynak / "agac" / "buyuk.bin", buyuk);
+  yaz(kaynak / "agac" / "alt" / "k.txt", "küçük");
+  yaz(kaynak / "agac" / "sifir", "");
+  fs::create_directories(kaynak / "agac" / "bos");
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    // Görüntüleyiciden hosta (pencereye bırakılmış gibi: hedefsiz, yöneticiden değil).
+    {
+      YuklemeIstegi istek_{{(kaynak / "agac").string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 4 && gonderim_bitti(o.izleyici); });
+    for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
+    const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "agac");
+    EXPECT_TRUE(oku(gelen / "agac" / "buyuk.bin") == buyuk) << "içerik farklı";
+    EXPECT_EQ(oku(gelen / "agac" / "alt" / "k.txt"), "küçük");
+    EXPECT_TRUE(fs::is_regular_file(gelen / "agac" / "sifir"));
+    EXPECT_EQ(fs::file_size(gelen / "agac" / "sifir"), 0u);
+    EXPECT_TRUE(fs::is_directory(gelen / "agac" / "bos"));
+    EXPECT_EQ(o.izleyici.d->ilerleme->gonderilen_bayt.load(), buyuk.size() + std::string("küçük").size());
+    EXPECT_EQ(o.host.d->ilerleme->alinan_bayt.load(), buyuk.size() + std::string("küçük").size());
+
+    // Hosttan görüntüleyiciye, dosya yöneticisinden indirme: sonunda indirilenler klasörüne taşınır.
+    OturumMesaji indir = OturumMesaji::IndirIste{{(gelen / "agac").string()}};
+    (void)co_await o.izleyici.d->yazici(indir);
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.host) == 4 && gonderim_bitti(o.host); });
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->son_alinan.oku().has_value(); });
+    const fs::path indirilen = izleyici_klasoru.yol() / "indirilenler" / "agac";
+    EXPECT_TRUE(oku(indirilen / "buyuk.bin") == buyuk) << "içerik farklı";
+    EXPECT_EQ(oku(indirilen / "alt" / "k.txt"), "küçük");
+    EXPECT_TRUE(fs::is_directory(indirilen / "bos"));
+    EXPECT_EQ(o.izleyici.d->ilerleme->son_alinan.oku(), std::optional<std::string>("agac"));
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, YarimDosyaKaldigiYerdenSurer) {
+  const fs::path kaynak = izleyici_klasoru.yol() / "kaynak" / "veri.bin";
+  const std::string icerik = rastgele_icerik(2 * 1024 * 1024, 2);
+  yaz(kaynak, icerik);
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    // Önce bağlantı aktarımın ortasında kesilir. Alıcının sonucu gelince yarım dosya son hâlindedir
+    // (alım bitmiş, dosyası kapanmıştır).
+    {
+      YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+      ha_.alim_kesme = 300000;
+      Oturum o = co_await kur(ha_, ia_);
+      {
+        YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+        co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+      }
+      KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+      auto s = sonuclar(o.izleyici);
+      EXPECT_FALSE(s.at(0).basarili);
+      co_await kapat(o);
+    }
+    const fs::path parcalar = host_klasoru.yol() / "alma" / ".parcalar";
+    std::uint64_t yarim_boy = 0;
+    for (const auto& g : fs::directory_iterator(parcalar)) yarim_boy = fs::file_size(g.path());
+    EXPECT_GT(yarim_boy, 0u);
+    EXPECT_LT(yarim_boy, 300000u);
+    // Yeniden teklif: kabul, yarım dosyanın boyundan.
+    {
+      YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+      Oturum o = co_await kur(ha_, ia_);
+      {
+        YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+        co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+      }
+      KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+      std::optional<std::uint64_t> konum;
+      for (const auto& m : *o.izleyici.gelenler)
+        if (auto* k = m.al<OturumMesaji::DosyaKabul>()) konum = k->konum;
+      EXPECT_TRUE(konum);
+      if (!konum) co_return 1;
+      EXPECT_GT(*konum, 0u);
+      EXPECT_LE(*konum, yarim_boy);
+      auto s = sonuclar(o.izleyici);
+      EXPECT_TRUE(s.at(0).basarili) << s.at(0).hata.value_or("");
+      // Yalnız eksik kısım aktarıldı.
+      EXPECT_EQ(o.host.d->ilerleme->alinan_bayt.load(), icerik.size());
+      const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "veri.bin");
+      EXPECT_TRUE(oku(gelen / "veri.bin") == icerik) << "içerik farklı";
+      EXPECT_TRUE(fs::is_empty(parcalar));
+      co_await kapat(o);
+    }
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
+  const fs::path kaynak = izleyici_klasoru.yol() / "kaynak" / "v.bin";
+  const std::string icerik = rastgele_icerik(700000, 3);
+  yaz(kaynak, icerik);
+  DosyaTeklifi t;
+  t.ad = "v.bin";
+  t.boyut = icerik.size();
+  t.zaman = unix_saniyesi(fs::last_write_time(kaynak));
+  const fs::path yarim = host_klasoru.yol() / "alma" / ".parcalar" / yarim_dosya_adi(t);
+  std::string bozuk = icerik.substr(0, 1000);
+  bozuk[10] ^= 1;
+  // Teklif edilen boydan uzun yarım dosya: boyuna kesilir, bozuk kısım özeti tutturmaz.
+  yaz(yarim, bozuk + std::string(800000, 'z'));
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    auto s = sonuclar(o.izleyici);
+    EXPECT_FALSE(s.at(0).basarili);
+    EXPECT_EQ(s.at(0).hata, Metin("v.bin bozuk geldi (SHA-256 tutmadı)"));
+    EXPECT_EQ(o.izleyici.d->ilerleme->mesaj.oku(), Metin("v.bin bozuk geldi (SHA-256 tutmadı)"));
+    EXPECT_FALSE(fs::exists(yarim));
+    // Aynı dosyanın yeni teklifi 0'dan başlar ve tutar.
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 2; });
+    s = sonuclar(o.izleyici);
+    EXPECT_TRUE(s.at(1).basarili) << s.at(1).hata.value_or("");
+    std::vector<std::uint64_t> konumlar;
+    for (const auto& m : *o.izleyici.gelenler)
+      if (auto* k = m.al<OturumMesaji::DosyaKabul>()) konumlar.push_back(k->konum);
+    EXPECT_EQ(konumlar, (std::vector<std::uint64_t>{icerik.size(), 0}));
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+// Karşı taraf gibi davranıp elle teklif eder: kaynak, teklifin adından bağımsızdır.
+Gorev<void> elle_teklif_et(Yan& gonderen, DosyaTeklifi t, fs::path kaynak) {
+  gonderen.d->gonderilenler.ile([&](auto& m) { m[t.kimlik] = GonderilenTeklif{kaynak, t.boyut}; });
+  OturumMesaji m = t;
+  (void)co_await gonderen.d->yazici(m);
+}
+
+TEST_F(AktarimQuic, DusmancaAdlarAlmaKlasorununIcindeKalir) {
+  const fs::path kaynak = izleyici_klasoru.yol() / "k.txt";
+  yaz(kaynak, "abc");
+  std::string derin;
+  for (int i = 0; i < 40; ++i) derin += "d/";
+  derin += "x.txt";
+  const std::vector<std::string> adlar = {"../../x", "..\\..\\kacis.txt", "/etc/kestrova-deneme", "con.txt",
+                                          "C:\\Windows\\x", derin, "....", "a/../../../b"};
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    for (std::size_t i = 0; i < adlar.size(); ++i) {
+      DosyaTeklifi t;
+      t.kimlik = 100 + i;
+      t.aktarim = 0x55;
+      t.adet = static_cast<std::uint32_t>(adlar.size());
+      t.toplam = 3 * adlar.size();
+      t.ad = adlar[i];
+      t.boyut = 3;
+      co_await elle_teklif_et(o.izleyici, t, kaynak);
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == adlar.size(); });
+    for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
+    co_await kapat(o);
+    co_return 0;
+  });
+  const fs::path alma = fs::canonical(host_klasoru.yol() / "alma");
+  std::size_t dosya = 0;
+  for (const auto& g : fs::recursive_directory_iterator(host_klasoru.yol())) {
+    if (!g.is_regular_file()) continue;
+    ++dosya;
+    const fs::path p = fs::canonical(g.path());
+    EXPECT_TRUE(std::mismatch(alma.begin(), alma.end(), p.begin()).first == alma.end()) << p;
+  }
+  EXPECT_EQ(dosya, adlar.size());
+  EXPECT_FALSE(fs::exists("/etc/kestrova-deneme"));
+  EXPECT_TRUE(fs::exists(alma / "55" / "dosya_" / "dosya_" / "x"));
+  EXPECT_TRUE(fs::exists(alma / "55" / "dosya_con.txt"));
+  EXPECT_TRUE(fs::exists(alma / "55" / "etc" / "kestrova-deneme"));
+}
+
+TEST_F(AktarimQuic, HedefliTeklifGoruntuleyicideReddedilir) {
+  const fs::path kaynak = host_klasoru.yol() / "k.txt";
+  yaz(kaynak, "abc");
+  const fs::path hedef = izleyici_klasoru.yol() / "buraya-yazilmamali";
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    DosyaTeklifi t;
+    t.kimlik = 1;
+    t.aktarim = 9;
+    t.adet = 1;
+    t.ad = "k.txt";
+    t.boyut = 3;
+    t.hedef = hedef.string();
+    co_await elle_teklif_et(o.host, t, kaynak);
+    KOSUL_BEKLE([&] { return gonderim_bitti(o.host); });
+    EXPECT_EQ(o.host.d->ilerleme->mesaj.oku(), Metin("Reddedildi: Bu tarafta dosya yöneticisiyle yükleme kapalı"));
+    EXPECT_EQ(*o.host.satirlar, std::vector<std::string>{"dosya reddedildi: Bu tarafta dosya yöneticisiyle yükleme kapalı"});
+    // Görüntüleyiciden hosta aynısı dosya yöneticisinin yüklemesidir ve hedefe iner.
+    t.hedef = (host_klasoru.yol() / "yukleme").string();
+    yaz(izleyici_klasoru.yol() / "u.txt", "xyz");
+    const fs::path u = izleyici_klasoru.yol() / "u.txt";
+    co_await elle_teklif_et(o.izleyici, t, u);
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    co_await kapat(o);
+    co_return 0;
+  });
+  EXPECT_FALSE(fs::exists(hedef));
+  EXPECT_EQ(oku(host_klasoru.yol() / "yukleme" / "k.txt"), "xyz");
+}
+
+TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    DosyaTeklifi t;
+    t.kimlik = 5;
+    t.aktarim = 6;
+    t.adet = 1;
+    t.ad = "z.bin";
+    t.boyut = 1ull << 40;  // 1 TiB: sıfırla doldurulursa diski doldururdu
+    OturumMesaji m = t;
+    (void)co_await o.izleyici.d->yazici(m);
+    KOSUL_BEKLE([&] {
+      for (const auto& g : *o.izleyici.gelenler)
+        if (g.al<OturumMesaji::DosyaKabul>()) return true;
+      return false;
+    });
+    // Elle veri akışı: kabul edilen 0 yerine dev bir konum.
+    auto akis = co_await o.izleyici.baglanti.tek_yonlu_ac();
+    EXPECT_TRUE(akis);
+    Baytlar govde;
+    akis_basligi_kodla(DosyaAkisBasligi{5, (1ull << 40) - 10}, govde);
+    Baytlar bas = {2, 0, 0, 0, static_cast<std::uint8_t>(govde.size())};
+    bas.insert(bas.end(), govde.begin(), govde.end());
+    (void)co_await akis->yaz(bas);
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    auto s = sonuclar(o.izleyici);
+    EXPECT_FALSE(s.at(0).basarili);
+    EXPECT_EQ(s.at(0).hata, Metin("geçersiz konum"));
+    co_await kapat(o);
+    co_return 0;
+  });
+  for (const auto& g : fs::recursive_directory_iterator(host_klasoru.yol()))
+    if (g.is_regular_file()) {
+      EXPECT_LT(g.file_size(), 1024u) << g.path();
+    }
+}
+
+TEST_F(AktarimQuic, BuyukPanoAktarimiIstenenceGonderilir) {
+  const fs::path kaynak = host_klasoru.yol() / "kopyalanan";
+  // Seyrek dosyalar: 200 MiB'ın bir bayt üstü.
+  yaz(kaynak / "a.bin", "");
+  fs::resize_file(kaynak / "a.bin", AKTARIM_OZETI_ESIGI);
+  yaz(kaynak / "b.bin", "1");
+  auto izleyici = izleyici_ayari();
+  izleyici.alma.reset();  // veri aktarılmasın: görüntüleyici teklifleri reddeder
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici;
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      std::vector<std::string> yollar_{kaynak.string()};
+      co_await pano_dosyalarini_gonder(o.host.d, std::move(yollar_));
+    }
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->ozet.oku().asama == 1; });
+    const auto ozet = o.izleyici.d->ilerleme->ozet.oku();
+    EXPECT_EQ(ozet.toplam, AKTARIM_OZETI_ESIGI + 1);
+    EXPECT_EQ(ozet.adet, 2u);
+    EXPECT_EQ(o.host.d->ilerleme->ozet.oku().asama, 0);
+    for (const auto& m : *o.izleyici.gelenler) EXPECT_FALSE(m.al<OturumMesaji::DosyaTeklifi>());
+    // Görüntüleyicinin kullanıcısı ister: AktarimIste gider, host teklif eder.
+    o.izleyici.d->ilerleme->istek.ver();
+    KOSUL_BEKLE([&] { return o.host.d->ilerleme->mesaj.oku().has_value() && gonderim_bitti(o.host); });
+    EXPECT_EQ(o.host.d->ilerleme->mesaj.oku(), Metin("Reddedildi: Bu tarafta dosya alma kapalı"));
+    std::size_t teklifler = 0;
+    for (const auto& m : *o.izleyici.gelenler)
+      if (m.al<OturumMesaji::DosyaTeklifi>()) ++teklifler;
+    EXPECT_EQ(teklifler, 2u);
+    EXPECT_EQ(o.izleyici.d->ilerleme->ozet.oku().asama, 2);
+    // İkinci istek bir şey teklif etmez.
+    OturumMesaji yine = OturumMesaji::AktarimBitti{ozet.aktarim};
+    (void)co_await o.izleyici.d->yazici(yine);
+    co_await kapat(o);
+    teklifler = 0;
+    for (const auto& m : *o.izleyici.gelenler)
+      if (m.al<OturumMesaji::DosyaTeklifi>()) ++teklifler;
+    EXPECT_EQ(teklifler, 2u);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, EsikteKiPanoAktarimiHemenTeklifEdilir) {
+  const fs::path kaynak = host_klasoru.yol() / "esik.bin";
+  yaz(kaynak, "");
+  fs::resize_file(kaynak, AKTARIM_OZETI_ESIGI);
+  auto izleyici = izleyici_ayari();
+  izleyici.alma.reset();
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici;
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      std::vector<std::string> yollar_{kaynak.string()};
+      co_await pano_dosyalarini_gonder(o.host.d, std::move(yollar_));
+    }
+    KOSUL_BEKLE([&] { return o.host.d->ilerleme->mesaj.oku().has_value(); });
+    EXPECT_EQ(o.izleyici.d->ilerleme->ozet.oku().asama, 2);
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, PanoDosyalariBitinceIsciyeGider) {
+  const fs::path kaynak = izleyici_klasoru.yol() / "pano.txt";
+  yaz(kaynak, "panodan");
+  auto host = host_ayari();
+  host.olaylar = std::make_shared<PanoKanali>();
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host, ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      std::vector<std::string> yollar_{kaynak.string()};
+      co_await pano_dosyalarini_gonder(o.izleyici.d, std::move(yollar_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    std::optional<PanoDegisikligi> oge;
+    KOSUL_BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
+    if (oge) {
+      auto* d = std::get_if<PanoDegisikligi::Dosyalar>(&oge->deger);
+      EXPECT_TRUE(d);
+      if (d && d->yollar.size() == 1) {
+        EXPECT_EQ(oku(d->yollar[0]), "panodan");
+      }
+    }
+    // Karşıdan gelen Pano içeriği de aynı kanala.
+    OturumMesaji p = OturumMesaji::Pano{PanoIcerigi{PanoIcerigi::Metin{"merhaba"}}};
+    (void)co_await o.izleyici.d->yazici(p);
+    KOSUL_BEKLE([&] { return (oge = host.olaylar->hemen_al()).has_value(); });
+    if (oge) {
+      EXPECT_EQ(std::get<PanoIcerigi>(oge->deger), PanoIcerigi{PanoIcerigi::Metin{"merhaba"}});
+    }
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, KlasorIstegiYanitlanir) {
+  yaz(host_klasoru.yol() / "gez" / "a.txt", "1");
+  fs::create_directories(host_klasoru.yol() / "gez" / "alt");
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    OturumMesaji iste = OturumMesaji::KlasorIste{(host_klasoru.yol() / "gez").string()};
+    (void)co_await o.izleyici.d->yazici(iste);
+    OturumMesaji yok = OturumMesaji::KlasorIste{(host_klasoru.yol() / "yok").string()};
+    (void)co_await o.izleyici.d->yazici(yok);
+    std::vector<OturumMesaji::KlasorListesi> listeler;
+    KOSUL_BEKLE([&] {
+      listeler.clear();
+      for (const auto& m : *o.izleyici.gelenler)
+        if (auto* l = m.al<OturumMesaji::KlasorListesi>()) listeler.push_back(*l);
+      return listeler.size() == 2;
+    });
+    co_await kapat(o);
+    for (const auto& l : listeler) {
+      if (l.hata) {
+        EXPECT_NE(l.hata->find("os error"), std::string::npos);
+        EXPECT_TRUE(l.girdiler.empty());
+      } else {
+        EXPECT_EQ(l.girdiler.size(), 2u);
+        if (l.girdiler.size() != 2) continue;
+        EXPECT_EQ(l.girdiler[0].ad, "alt");
+        EXPECT_EQ(l.girdiler[1].ad, "a.txt");
+      }
+    }
+    co_return 0;
+  });
+}
+
+}  // namespace
+}  // namespace kestrova

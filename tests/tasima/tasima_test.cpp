@@ -1,0 +1,589 @@
+// QUIC taşıması: loopback üzerinde uç noktalar, el sıkışma, akışlar, datagramlar, kapanış.
+#include "cekirdek/tasima/tasima.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <numeric>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "tests/ortak/gorev_calistir.hpp"
+
+namespace kestrova {
+namespace {
+
+using test::gorev_calistir;
+using namespace std::chrono_literals;
+
+SoketAdresi geri_donus() { return SoketAdresi(asio::ip::make_address("127.0.0.1"), 0); }
+
+SoketAdresi adresi(const Uc& u) {
+  return SoketAdresi(asio::ip::make_address("127.0.0.1"), u.yerel_adres().port());
+}
+
+std::vector<std::uint8_t> desen(std::size_t n, std::uint32_t tohum = 1) {
+  std::vector<std::uint8_t> v(n);
+  std::minstd_rand r(tohum);
+  for (auto& b : v) b = static_cast<std::uint8_t>(r());
+  return v;
+}
+
+Gorev<Sonuc<std::vector<std::uint8_t>>> sonuna_kadar_oku(AlmaAkisi& a) {
+  std::vector<std::uint8_t> hepsi;
+  std::vector<std::uint8_t> tampon(65536);
+  for (;;) {
+    auto n = co_await a.oku(tampon);
+    if (!n) co_return basarisiz(n.hata());
+    if (*n == 0) co_return hepsi;
+    hepsi.insert(hepsi.end(), tampon.begin(), tampon.begin() + static_cast<std::ptrdiff_t>(*n));
+  }
+}
+
+// Sunucu ve istemci ucu, aralarında kurulu bir bağlantı.
+struct Cift {
+  Uc sunucu, istemci;
+  Baglanti s, i;
+};
+
+Gorev<Sonuc<Cift>> cift_kur(UcSecenekleri ss = {}, UcSecenekleri is = {}) {
+  Cift c;
+  auto su = host_ucu_kur(geri_donus(), ss);
+  if (!su) co_return basarisiz(su.hata());
+  auto iu = es_ucu_kur(is);
+  if (!iu) co_return basarisiz(iu.hata());
+  c.sunucu = *su;
+  c.istemci = *iu;
+  using namespace asio::experimental::awaitable_operators;
+  auto [kb, bb] = co_await (c.sunucu.kabul_et() && c.istemci.baglan(adresi(c.sunucu)));
+  if (!bb) co_return basarisiz(bb.hata());
+  if (!kb) co_return basarisiz(kb.hata());
+  c.s = *kb;
+  c.i = *bb;
+  co_return c;
+}
+
+TEST(Tasima, ElSikismaCiftYonluAkisVeDisaAktarim) {
+  auto sonuc = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    EXPECT_TRUE(c.tamam()) << (c ? "" : c.hata().mesaj);
+    if (!c) co_return false;
+    EXPECT_EQ(c->s.etiket(), "kestrova/1");
+    EXPECT_EQ(c->i.etiket(), "kestrova/1");
+    EXPECT_EQ(pake_baglayicisi_cikar(c->s), pake_baglayicisi_cikar(c->i));
+
+    auto ak = co_await c->i.cift_yonlu_ac();
+    EXPECT_TRUE(ak.tamam());
+    std::string merhaba = "merhaba host";
+    EXPECT_TRUE((co_await ak->gonderme.yaz({reinterpret_cast<const std::uint8_t*>(merhaba.data()), merhaba.size()})).tamam());
+    auto gelen = co_await c->s.cift_yonlu_kabul_et();
+    EXPECT_TRUE(gelen.tamam());
+    std::array<std::uint8_t, 64> t{};
+    auto n = co_await gelen->alma.oku(t);
+    EXPECT_TRUE(n.tamam());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(t.data()), *n), merhaba);
+    std::string yanit = "merhaba görüntüleyici";
+    EXPECT_TRUE((co_await gelen->gonderme.yaz({reinterpret_cast<const std::uint8_t*>(yanit.data()), yanit.size()})).tamam());
+    EXPECT_TRUE((co_await gelen->gonderme.bitir()).tamam());
+    auto hepsi = co_await sonuna_kadar_oku(ak->alma);
+    EXPECT_TRUE(hepsi.tamam());
+    EXPECT_EQ(std::string(hepsi->begin(), hepsi->end()), yanit);
+    EXPECT_GT(c->i.rtt().count(), 0);
+
+    // İkinci bağlantı aynı uçlar arasında: başka bir dışa aktarım değeri.
+    using namespace asio::experimental::awaitable_operators;
+    auto [kb, bb] = co_await (c->sunucu.kabul_et() && c->istemci.baglan(adresi(c->sunucu)));
+    EXPECT_TRUE(kb.tamam() && bb.tamam());
+    if (kb && bb) {
+      EXPECT_EQ(pake_baglayicisi_cikar(*kb), pake_baglayicisi_cikar(*bb));
+      EXPECT_NE(pake_baglayicisi_cikar(*bb), pake_baglayicisi_cikar(c->i));
+    }
+    co_return true;
+  });
+  EXPECT_TRUE(sonuc);
+}
+
+TEST(Tasima, YanlisEtiketliSunucuylaElSikismaBasarisiz) {
+  struct Durum {
+    std::string_view sunucu, istemci;
+  };
+  for (auto d : {Durum{OTURUM_ETIKETI, SINYAL_ETIKETI}, Durum{SINYAL_ETIKETI, OTURUM_ETIKETI}}) {
+    auto metin = gorev_calistir([d]() -> Gorev<std::string> {
+      auto su = sunucu_ucu_kur(geri_donus(), d.sunucu);
+      auto iu = istemci_ucu_kur(d.istemci);
+      if (!su || !iu) co_return std::string("uç kurulamadı");
+      auto b = co_await iu->baglan(adresi(*su));
+      if (b) co_return std::string("bağlandı");
+      co_return b.hata().mesaj;
+    });
+    EXPECT_NE(metin, "bağlandı") << d.sunucu;
+    EXPECT_NE(metin.find("protokol etiketi"), std::string::npos) << metin;
+  }
+}
+
+TEST(Tasima, IkiSunucuFarkliSertifika) {
+  auto a = sunucu_tls_ayari(OTURUM_ETIKETI);
+  auto b = sunucu_tls_ayari(OTURUM_ETIKETI);
+  ASSERT_TRUE(a.tamam() && b.tamam());
+  EXPECT_FALSE(a->sertifika_der().empty());
+  EXPECT_NE(a->sertifika_der(), b->sertifika_der());
+}
+
+TEST(Tasima, HerSertifikaMetinleri) {
+  HerSertifika h;
+  EXPECT_EQ(h.her_sertifika_goster().rfind("HerSertifika(", 0), 0u);
+  EXPECT_EQ(h.her_sertifika_goster().back(), ')');
+  EXPECT_EQ(h.tls12_imzasini_reddet().hata().mesaj, "TLS 1.2 desteklenmez");
+  EXPECT_TRUE(h.sertifikayi_kabul_et({}).tamam());
+  std::vector<ImzaSemasi> beklenen{ImzaSemasi::EcdsaP384Sha384, ImzaSemasi::EcdsaP256Sha256, ImzaSemasi::Ed25519,
+                                   ImzaSemasi::RsaPssSha512,    ImzaSemasi::RsaPssSha384,    ImzaSemasi::RsaPssSha256,
+                                   ImzaSemasi::RsaPkcs1Sha512,  ImzaSemasi::RsaPkcs1Sha384,  ImzaSemasi::RsaPkcs1Sha256};
+  EXPECT_EQ(h.imza_semalari(), beklenen);
+}
+
+TEST(Tasima, BuyukTekYonluAkis) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    if (!c) co_return false;
+    auto veri = desen(5 * 1000 * 1000);
+    using namespace asio::experimental::awaitable_operators;
+    auto gonder = [&]() -> Gorev<Bos> {
+      auto a = co_await c->s.tek_yonlu_ac();
+      if (!a) co_return a.hata();
+      std::size_t o = 0;
+      while (o < veri.size()) {
+        std::size_t n = std::min<std::size_t>(100000, veri.size() - o);
+        auto y = co_await a->yaz({veri.data() + o, n});
+        if (!y) co_return y;
+        o += n;
+      }
+      if (auto b = co_await a->bitir(); !b) co_return b;
+      co_return co_await a->alinmasini_bekle();
+    };
+    auto al = [&]() -> Gorev<Sonuc<std::vector<std::uint8_t>>> {
+      auto a = co_await c->i.tek_yonlu_kabul_et();
+      if (!a) co_return a.hata();
+      co_return co_await sonuna_kadar_oku(*a);
+    };
+    auto [g, a] = co_await (gonder() && al());
+    EXPECT_TRUE(g.tamam()) << (g ? "" : g.hata().mesaj);
+    EXPECT_TRUE(a.tamam());
+    if (a) {
+      EXPECT_TRUE(*a == veri);
+    }
+    co_return g.tamam() && a.tamam() && *a == veri;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+TEST(Tasima, DatagramlarVeBoyutSiniri) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    if (!c) co_return false;
+    auto en = c->i.en_buyuk_datagram();
+    EXPECT_TRUE(en.has_value());
+    if (!en) co_return false;
+    EXPECT_GE(*en, 1100u);
+    // Yol MTU'su keşfedildikçe en büyük yük büyüyebilir: bir fazlası ya reddedilir ya da
+    // arada sınır büyümüştür. Hiçbir zaman sessizce sınırın üstünde kabul edilmemeli.
+    bool reddedildi = false;
+    for (int deneme = 0; deneme < 20 && !reddedildi; ++deneme) {
+      auto simdiki = c->i.en_buyuk_datagram();
+      if (!simdiki) break;
+      std::vector<std::uint8_t> fazla(*simdiki + 1, 7);
+      auto red = c->i.datagram_gonder(fazla);
+      if (!red.tamam()) {
+        reddedildi = true;
+      } else {
+        auto sonraki = c->i.en_buyuk_datagram();
+        EXPECT_TRUE(sonraki && *sonraki > *simdiki) << "sınırın üstünde bir datagram kabul edildi";
+      }
+    }
+    EXPECT_TRUE(reddedildi);
+
+    // Datagramlar güvenilmezdir (yükte alıcının soket tamponu taşabilir, gönderim kuyruğu en
+    // eskiyi atabilir): kaçının geleceği söz verilmez. Söz verilen şudur: gelen her datagram
+    // gönderilenlerden biridir, bozulmadan ve bir kez gelir; yükte bile bir kısmı gelir.
+    constexpr int SAYI = 1000;
+    // İlk iki bayt sıra numarası, sonraki iki bayt boy, kalanı numaradan türeyen desen; boy
+    // numaradan türer (o anki sınıra kadar): bozulma, kesilme ve karışma görülsün.
+    auto desen = [](int k, std::size_t i) { return static_cast<std::uint8_t>(k * 31 + static_cast<int>(i) * 7); };
+    using namespace asio::experimental::awaitable_operators;
+    bool gonderim_bitti = false;
+    auto gonder = [&]() -> Gorev<int> {
+      int hata = 0;
+      for (int k = 0; k < SAYI; ++k) {
+        const std::size_t sinir = c->i.en_buyuk_datagram().value_or(1100);
+        const std::size_t boy = std::min<std::size_t>(sinir, 4 + static_cast<std::size_t>(k) * 37 % 1400);
+        std::vector<std::uint8_t> d(boy);
+        d[0] = static_cast<std::uint8_t>(k >> 8);
+        d[1] = static_cast<std::uint8_t>(k);
+        d[2] = static_cast<std::uint8_t>(boy >> 8);
+        d[3] = static_cast<std::uint8_t>(boy);
+        for (std::size_t i = 4; i < d.size(); ++i) d[i] = desen(k, i);
+        if (!(co_await c->i.datagram_gonder_bekle(d))) ++hata;
+      }
+      gonderim_bitti = true;
+      co_return hata;
+    };
+    std::vector<int> gelen(SAYI, 0);
+    int bozuk = 0, yabanci = 0;
+    auto al = [&]() -> Gorev<int> {
+      int n = 0;
+      while (n < SAYI) {
+        // Gönderim bittikten sonra bir süre hiçbir şey gelmezse kalanlar kaybolmuştur.
+        auto d = co_await sinirli_bekle(c->s.datagram_al(), gonderim_bitti ? BeklemeSuresi(3s) : BeklemeSuresi(60s));
+        if (d.zaman_asimi()) {
+          if (gonderim_bitti) break;
+          continue;
+        }
+        if (!*d) break;
+        const auto& v = d->deger();
+        if (v.size() < 4) {
+          ++yabanci;
+          continue;
+        }
+        const int k = (v[0] << 8) | v[1];
+        if (k >= SAYI) {
+          ++yabanci;
+          continue;
+        }
+        bool saglam = v.size() == ((std::size_t{v[2]} << 8) | v[3]);
+        for (std::size_t i = 4; i < v.size() && saglam; ++i) saglam = v[i] == desen(k, i);
+        if (!saglam) ++bozuk;
+        ++gelen[static_cast<std::size_t>(k)];
+        ++n;
+      }
+      co_return n;
+    };
+    auto [h, n] = co_await (gonder() && al());
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(bozuk, 0);
+    EXPECT_EQ(yabanci, 0);
+    const int iki_kez = static_cast<int>(std::count_if(gelen.begin(), gelen.end(), [](int x) { return x > 1; }));
+    EXPECT_EQ(iki_kez, 0) << "aynı datagram birden çok kez geldi";
+    EXPECT_GT(n, 0);
+    if (n < SAYI) std::printf("%d/%d datagram geldi (kalanı yolda kayboldu)\n", n, SAYI);
+    co_return h == 0 && bozuk == 0 && yabanci == 0 && iki_kez == 0 && n > 0;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+TEST(Tasima, KapanisKoduVeNedeni) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    if (!c) co_return false;
+    c->s.kapat(1, "kesildi");
+    auto n = co_await c->i.kapanmayi_bekle();
+    EXPECT_EQ(n.tur, KapanmaNedeni::Tur::Uygulama);
+    EXPECT_TRUE(n.karsidan);
+    EXPECT_EQ(n.kod, 1u);
+    EXPECT_EQ(n.neden, "kesildi");
+    auto yerel = c->s.kapanma_nedeni();
+    EXPECT_TRUE(yerel && !yerel->karsidan);
+    // Kapanmış bağlantıda akış açmak hata verir, beklemez.
+    auto a = co_await c->i.tek_yonlu_ac();
+    EXPECT_FALSE(a.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+TEST(Tasima, BostaKalmaSuresiBaglantiyiBitirir) {
+  auto kisa = std::make_shared<TasimaAyari>();
+  kisa->bosta_kalma_suresi = 300ms;
+  EXPECT_EQ(tasima_ayari()->bosta_kalma_suresi, 15000ms);
+  auto tamam = gorev_calistir([kisa]() -> Gorev<bool> {
+    UcSecenekleri s;
+    s.tasima = kisa;
+    auto c = co_await cift_kur(s, s);
+    if (!c) co_return false;
+    auto n = co_await c->i.kapanmayi_bekle();
+    EXPECT_EQ(n.tur, KapanmaNedeni::Tur::BostaKalma);
+    auto m = co_await c->s.kapanmayi_bekle();
+    EXPECT_EQ(m.tur, KapanmaNedeni::Tur::BostaKalma);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Önceliği yüksek akış önce gider: gönderim bekletilirken üç akışa veri yazılır, sonra
+// bırakılır; akış denetimi hiç sınırlamasın diye her akış pencereden küçük.
+TEST(Tasima, OncelikSirasi) {
+  auto sira = gorev_calistir([]() -> Gorev<std::vector<std::int32_t>> {
+    std::vector<std::int32_t> sira;
+    auto c = co_await cift_kur();
+    if (!c) co_return sira;
+    constexpr std::size_t BOY = 300 * 1024;
+    auto veri = desen(BOY);
+    using namespace asio::experimental::awaitable_operators;
+    auto gonder = [&]() -> Gorev<bool> {
+      c->sunucu.gonderimi_beklet(true);
+      std::vector<GondermeAkisi> akislar;
+      for (std::int32_t o : {-5, 0, 10}) {
+        auto a = co_await c->s.tek_yonlu_ac();
+        if (!a) co_return false;
+        a->oncelik_ver(o);
+        veri[0] = static_cast<std::uint8_t>(o + 5);
+        if (!(co_await a->yaz(veri)) || !(co_await a->bitir())) co_return false;
+        akislar.push_back(*a);
+      }
+      c->sunucu.gonderimi_beklet(false);
+      for (auto& a : akislar)
+        if (!(co_await a.alinmasini_bekle())) co_return false;
+      co_return true;
+    };
+    auto al = [&]() -> Gorev<bool> {
+      std::vector<AlmaAkisi> akislar;
+      for (int k = 0; k < 3; ++k) {
+        auto a = co_await c->i.tek_yonlu_kabul_et();
+        if (!a) co_return false;
+        akislar.push_back(*a);
+      }
+      auto oku = [&](AlmaAkisi& a) -> Gorev<bool> {
+        auto v = co_await sonuna_kadar_oku(a);
+        if (!v || v->size() != BOY) co_return false;
+        sira.push_back(static_cast<std::int32_t>((*v)[0]) - 5);
+        co_return true;
+      };
+      auto [x, y, z] = co_await (oku(akislar[0]) && oku(akislar[1]) && oku(akislar[2]));
+      co_return x && y && z;
+    };
+    auto [g, a] = co_await (gonder() && al());
+    EXPECT_TRUE(g && a);
+    co_return sira;
+  });
+  EXPECT_EQ(sira, (std::vector<std::int32_t>{10, 0, -5}));
+}
+
+// Paket kaybı kancası: kayıp akış verisi yeniden gönderilir, kaybolan datagramlar bildirilir.
+TEST(Tasima, PaketKaybiYenidenGonderimVeKayipDatagram) {
+  auto sayac = std::make_shared<std::atomic<int>>(0);
+  auto dusur = std::make_shared<std::atomic<bool>>(false);
+  UcSecenekleri ss;
+  ss.paket_suzgeci = [sayac, dusur](bool giden, std::span<const std::uint8_t>) {
+    return giden && dusur->load() && (++*sayac % 7) == 0;
+  };
+  auto tamam = gorev_calistir([ss, dusur]() -> Gorev<bool> {
+    auto c = co_await cift_kur(ss, {});
+    if (!c) co_return false;
+    dusur->store(true);
+    auto veri = desen(1u << 20, 3);
+    using namespace asio::experimental::awaitable_operators;
+    auto gonder = [&]() -> Gorev<bool> {
+      auto a = co_await c->s.tek_yonlu_ac();
+      if (!a) co_return false;
+      if (!(co_await a->yaz(veri))) co_return false;
+      (void)co_await a->bitir();
+      for (int k = 0; k < 300; ++k) {
+        std::vector<std::uint8_t> d(500, static_cast<std::uint8_t>(k));
+        if (!(co_await c->s.datagram_gonder_bekle(d))) co_return false;
+      }
+      co_return (co_await a->alinmasini_bekle()).tamam();
+    };
+    auto al = [&]() -> Gorev<Sonuc<std::vector<std::uint8_t>>> {
+      auto a = co_await c->i.tek_yonlu_kabul_et();
+      if (!a) co_return a.hata();
+      co_return co_await sonuna_kadar_oku(*a);
+    };
+    auto [g, v] = co_await (gonder() && al());
+    EXPECT_TRUE(g);
+    EXPECT_TRUE(v.tamam() && *v == veri);
+    // Kayıp bildirimi gecikebilir: birkaç RTT bekle, bu sırada ikinci bir akışla trafik sürsün.
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    for (int k = 0; k < 200 && (c->s.istatistik().kayip_paket == 0 || c->s.istatistik().kayip_datagram == 0); ++k) {
+      t.expires_after(10ms);
+      co_await t.async_wait(asio::use_awaitable);
+      c->s.datagram_gonder(std::vector<std::uint8_t>(100, 1)).tamam();
+    }
+    auto ist = c->s.istatistik();
+    EXPECT_GT(ist.kayip_paket, 0u);
+    EXPECT_GT(ist.kayip_datagram, 0u);
+    EXPECT_GT(ist.gonderilen_datagram, 0u);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Bozuk girdi: çöp paketler, bilinmeyen bağlantı kimliği ve el sıkışmayı hiç bitirmeyen bir
+// istemci sunucuyu düşürmez, başka bağlantıları engellemez.
+TEST(Tasima, BozukGirdiVeBitmeyenElSikisma) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto su = host_ucu_kur(geri_donus());
+    if (!su) co_return false;
+    auto ex = co_await asio::this_coro::executor;
+    asio::ip::udp::socket ham(ex, geri_donus());
+    std::minstd_rand r(42);
+    for (std::size_t boy : {0u, 1u, 5u, 20u, 1199u, 1200u, 1500u}) {
+      for (int k = 0; k < 20; ++k) {
+        std::vector<std::uint8_t> p(boy);
+        for (auto& b : p) b = static_cast<std::uint8_t>(r());
+        if (!p.empty()) p[0] = static_cast<std::uint8_t>(k % 2 ? 0xc0 | p[0] : 0x40 | (p[0] & 0x3f));
+        if (p.size() > 5 && k % 4 == 1) {  // uzun başlık, QUIC v1, uydurma kimlikler
+          p[1] = 0; p[2] = 0; p[3] = 0; p[4] = 1;
+        }
+        ham.send_to(asio::buffer(p), adresi(*su));
+      }
+    }
+    // Hiç yanıt alamayan istemci (gelen her paketi atar): el sıkışma bitmez; bekleme iptal edilir.
+    UcSecenekleri sagir;
+    sagir.paket_suzgeci = [](bool giden, std::span<const std::uint8_t>) { return !giden; };
+    auto kotu = es_ucu_kur(sagir);
+    if (!kotu) co_return false;
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer t(ex);
+    t.expires_after(300ms);
+    auto yaris = co_await (kotu->baglan(adresi(*su)) || t.async_wait(asio::use_awaitable));
+    EXPECT_EQ(yaris.index(), 1u);
+
+    // Sunucu hâlâ çalışıyor.
+    auto iu = es_ucu_kur();
+    if (!iu) co_return false;
+    auto [kb, bb] = co_await (su->kabul_et() && iu->baglan(adresi(*su)));
+    EXPECT_TRUE(kb.tamam() && bb.tamam());
+    if (!kb || !bb) co_return false;
+    auto a = co_await bb->tek_yonlu_ac();
+    std::uint8_t x = 9;
+    (void)co_await a->yaz({&x, 1});
+    (void)co_await a->bitir();
+    auto g = co_await kb->tek_yonlu_kabul_et();
+    auto v = co_await sonuna_kadar_oku(*g);
+    EXPECT_TRUE(v.tamam() && v->size() == 1);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Çok sayıda tek yönlü akış: kabul edilip okundukça akış kredisi geri gelir (saniyede onlarca
+// akış açan host hiç tıkanmaz); kabul etmeyen tarafın açılmamış akışları bekler, başkasını
+// etkilemez.
+TEST(Tasima, CokAkisVeAkisKredisi) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    if (!c) co_return false;
+    constexpr int SAYI = 350;
+    using namespace asio::experimental::awaitable_operators;
+    auto ac = [&]() -> Gorev<int> {
+      int n = 0;
+      for (int k = 0; k < SAYI; ++k) {
+        auto a = co_await c->s.tek_yonlu_ac();
+        if (!a) break;
+        std::uint8_t b = static_cast<std::uint8_t>(k);
+        if (!(co_await a->yaz({&b, 1})) || !(co_await a->bitir())) break;
+        ++n;
+      }
+      co_return n;
+    };
+    auto al = [&]() -> Gorev<int> {
+      int n = 0;
+      for (int k = 0; k < SAYI; ++k) {
+        auto a = co_await c->i.tek_yonlu_kabul_et();
+        if (!a) break;
+        auto v = co_await sonuna_kadar_oku(*a);
+        if (!v || v->size() != 1) break;
+        ++n;
+      }
+      co_return n;
+    };
+    auto [n1, n2] = co_await (ac() && al());
+    EXPECT_EQ(n1, SAYI);
+    EXPECT_EQ(n2, SAYI);
+
+    // Kabul etmeyen karşı: kredi bitince açma bekler (sınır aşılmaz).
+    auto ex = co_await asio::this_coro::executor;
+    int acilan = 0;
+    std::vector<GondermeAkisi> tut;
+    for (int k = 0; k < 150; ++k) {
+      asio::steady_timer t(ex);
+      t.expires_after(200ms);
+      auto y = co_await (c->i.tek_yonlu_ac() || t.async_wait(asio::use_awaitable));
+      if (y.index() == 1) break;
+      auto& a = std::get<0>(y);
+      if (!a) break;
+      std::uint8_t b = 1;
+      (void)co_await a->yaz({&b, 1});
+      tut.push_back(*a);
+      ++acilan;
+    }
+    EXPECT_EQ(acilan, 100);
+    // Bağlantı hâlâ sağlam: ters yönde çift yönlü akış çalışır.
+    auto ca = co_await c->s.cift_yonlu_ac();
+    EXPECT_TRUE(ca.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Delik açma ve aktarıcı yolu: iki taraf da önceden bağlanmış soketini uca verir.
+TEST(Tasima, HazirSoketUzerindeUclar) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto ex = co_await asio::this_coro::executor;
+    asio::ip::udp::socket hs(ex, geri_donus()), gs(ex, geri_donus());
+    auto host_adresi = hs.local_endpoint();
+    auto hu = ucu_sokete_kur(std::move(hs), true);
+    auto gu = ucu_sokete_kur(std::move(gs), false);
+    EXPECT_TRUE(hu.tamam() && gu.tamam());
+    if (!hu || !gu) co_return false;
+    EXPECT_TRUE(hu->sunucu() && !hu->istemci());
+    EXPECT_TRUE(gu->istemci() && !gu->sunucu());
+    EXPECT_EQ(hu->yerel_adres(), host_adresi);
+    using namespace asio::experimental::awaitable_operators;
+    auto [kb, bb] = co_await (hu->kabul_et() && gu->baglan(host_adresi));
+    EXPECT_TRUE(kb.tamam() && bb.tamam());
+    if (!kb || !bb) co_return false;
+    EXPECT_EQ(pake_baglayicisi_cikar(*kb), pake_baglayicisi_cikar(*bb));
+    // İstemci ucu kabul edemez, sunucu ucu bağlanamaz: hemen hata.
+    auto k2 = co_await gu->kabul_et();
+    EXPECT_FALSE(k2.tamam());
+    auto b2 = co_await hu->baglan(host_adresi);
+    EXPECT_FALSE(b2.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Sertifikanın kendisi yargılanmaz, ama sunucu onun anahtarıyla imzalamak zorundadır.
+TEST(Tasima, AnahtariylaImzalamayanSunucuReddedilir) {
+  auto metin = gorev_calistir([]() -> Gorev<std::string> {
+    UcSecenekleri bozuk;
+    bozuk.yanlis_anahtarla_imzala = true;
+    auto su = host_ucu_kur(geri_donus(), bozuk);
+    auto iu = es_ucu_kur();
+    if (!su || !iu) co_return std::string("uç kurulamadı");
+    auto b = co_await iu->baglan(adresi(*su));
+    co_return b ? std::string("bağlandı") : b.hata().mesaj;
+  });
+  EXPECT_NE(metin, "bağlandı");
+  EXPECT_NE(metin, "uç kurulamadı");
+}
+
+TEST(Tasima, KapanmaMetinleri) {
+  KapanmaNedeni n;
+  n.tur = KapanmaNedeni::Tur::Uygulama;
+  n.karsidan = true;
+  n.kod = 1;
+  n.neden = "kesildi";
+  EXPECT_EQ(n.metin(), "bağlantı karşı taraftan kapatıldı: kesildi");
+  n.tur = KapanmaNedeni::Tur::BostaKalma;
+  n.neden.clear();
+  EXPECT_EQ(n.metin(), "bağlantı zaman aşımına uğradı");
+  n.tur = KapanmaNedeni::Tur::Tasima;
+  n.kod = 0x100 | 120;
+  EXPECT_NE(n.metin().find("protokol etiketi"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova
