@@ -18,8 +18,12 @@ set -euo pipefail
 kok="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$kok"
 
-kaynaklar=$(find cekirdek kestrova tests bench fuzz -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) \
-  2>/dev/null | LC_ALL=C sort)
+kokler=()
+for k in cekirdek kestrova tests bench fuzz; do [ -d "$k" ] && kokler+=("$k"); done
+kaynaklar=""
+if [ ${#kokler[@]} -gt 0 ]; then
+  kaynaklar=$(find "${kokler[@]}" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | LC_ALL=C sort)
+fi
 [ -n "$kaynaklar" ] || { echo "icerme_denetimi: kaynak dosyası yok ($kok)" >&2; exit 1; }
 
 # Klasörlerin izin listeleri: "klasör<TAB>izinli1 izinli2 ...". README'si ya da satırı olmayan
@@ -41,7 +45,7 @@ izinler=$(
 )
 
 # shellcheck disable=SC2086
-grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $kaynaklar | LC_ALL=C awk -v izinler="$izinler" -v dosyalar="$kaynaklar" '
+{ grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' $kaynaklar || true; } | LC_ALL=C awk -v izinler="$izinler" -v dosyalar="$kaynaklar" '
   function klasor(yol,   p, n) {
     n = split(yol, p, "/")
     if (n >= 3 && (p[1] == "cekirdek" || p[1] == "kestrova")) return p[1] "/" p[2]

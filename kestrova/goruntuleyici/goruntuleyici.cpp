@@ -103,15 +103,6 @@ void komut_gonder(Goruntuleyici& g, OturumKomutu k) {
   if (g.komut_kanali) (void)g.komut_kanali(std::move(k));
 }
 
-// Ortam değişkeni geçerli UTF-8 metinse değeri.
-std::optional<std::string> ortam_metni(const char* ad) {
-  const char* v = std::getenv(ad);
-  if (!v) return std::nullopt;
-  std::string s(v);
-  if (utf8_yaz(utf8_coz(s)) != s) return std::nullopt;
-  return s;
-}
-
 int64_t sistem_milisaniyesi(const Goruntuleyici& g) {
   if (g.sistem_ms) return g.sistem_ms();
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cekirdek/tel/hata.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
 
 namespace kestrova {
 
@@ -71,9 +72,6 @@ struct CiktiSonucu {
 // süre dolarsa süreci sonlandırır.
 Sonuc<CiktiSonucu> calistir_ve_topla(SurecSecenekleri secenekler, std::chrono::milliseconds sure,
                                      std::size_t sinir = 4u * 1024 * 1024);
-
-// Çalışan program dosyasının yolu.
-Sonuc<std::filesystem::path> calisan_program_yolu();
 
 // Programı PATH'te arar (yol ayırıcı içeren ad olduğu gibi döner).
 std::optional<std::filesystem::path> programi_bul(const std::string& ad);

@@ -267,13 +267,6 @@ Sonuc<CiktiSonucu> calistir_ve_topla(SurecSecenekleri secenekler, std::chrono::m
   return sonuc;
 }
 
-Sonuc<std::filesystem::path> calisan_program_yolu() {
-  std::error_code hk;
-  auto yol = std::filesystem::read_symlink("/proc/self/exe", hk);
-  if (hk) return Hata("Program dosyasının yolu bulunamadı", hk.message());
-  return yol;
-}
-
 std::optional<std::filesystem::path> programi_bul(const std::string& ad) {
   if (ad.find('/') != std::string::npos) return std::filesystem::path(ad);
   const char* yol = std::getenv("PATH");

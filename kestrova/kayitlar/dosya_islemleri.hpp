@@ -52,4 +52,7 @@ class DosyaKilidi {
 // İşletim sisteminin hata kodunun kısa metni.
 std::string sistem_hata_metni(int kod);
 
+// Çalışan program dosyasının yolu.
+Sonuc<std::filesystem::path> calisan_program_yolu();
+
 }  // namespace kestrova

@@ -180,4 +180,11 @@ DosyaKilidi::~DosyaKilidi() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+Sonuc<std::filesystem::path> calisan_program_yolu() {
+  std::error_code hk;
+  auto yol = std::filesystem::read_symlink("/proc/self/exe", hk);
+  if (hk) return Hata("Program dosyasının yolu bulunamadı", hk.message());
+  return yol;
+}
+
 }  // namespace kestrova

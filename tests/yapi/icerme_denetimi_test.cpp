@@ -85,7 +85,7 @@ TEST(IcermeDenetimi, KuralaUymayanHerIcermeYakalanir) {
       EXPECT_EQ(s.kod, 0) << s.cikti << s.hata;
     } else {
       EXPECT_EQ(s.kod, 1) << s.cikti << s.hata;
-      EXPECT_NE(s.cikti.find(d.beklenen), std::string::npos) << s.cikti;
+      EXPECT_NE(s.cikti.find(d.beklenen), std::string::npos) << s.cikti << s.hata;
     }
   }
 }
