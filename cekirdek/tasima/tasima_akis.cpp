@@ -1,0 +1,408 @@
+// QUIC akışları: akış çekirdeğinin işlevleri ve gönderim öncelik kuyruğu, akış tutamakları ve
+// GondermeAkisi/AlmaAkisi'nin genel yöntemleri.
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "cekirdek/tasima/tasima_cekirdek_ic.hpp"
+
+namespace kestrova {
+namespace ic {
+
+namespace {
+
+constexpr std::uint64_t AKIS_TAMPON_SINIRI = 4u << 20;
+
+}  // namespace
+
+// ---------------------------------------------------------------- akışlar
+
+void BaglantiCekirdek::akisi_kuyruga(AkisCekirdek& a) {
+  if (a.kuyrukta || a.tikali || !a.gonderecek()) return;
+  hazir[a.oncelik].push_back(&a);
+  a.kuyrukta = true;
+}
+
+void BaglantiCekirdek::akisi_kuyruktan(AkisCekirdek& a) {
+  if (!a.kuyrukta) return;
+  auto it = hazir.find(a.oncelik);
+  if (it != hazir.end()) {
+    std::erase(it->second, &a);
+    if (it->second.empty()) hazir.erase(it);
+  }
+  a.kuyrukta = false;
+}
+
+AkisCekirdek& BaglantiCekirdek::akis_ekle(std::int64_t id) {
+  auto a = std::make_unique<AkisCekirdek>(*this, id);
+  bool yerel = ngtcp2_conn_is_local_stream(conn, id);
+  bool tek = id & 0x2;
+  a->gonderir = !tek || yerel;
+  a->alir = !tek || !yerel;
+  auto& r = *a;
+  akislar[id] = std::move(a);
+  if (!yerel) {
+    // Karşının açtığı akış kabul edilene kadar yarıları bizde.
+    r.gonderme_tutamagi = r.gonderir;
+    r.alma_tutamagi = r.alir;
+    (tek ? gelen_tek : gelen_cift).push_back(id);
+    kabul_dagit();
+  }
+  return r;
+}
+
+GondermeAkisi BaglantiCekirdek::gonderme_tutamagi(AkisCekirdek& a) {
+  GondermeAkisi g;
+  g.t_ = std::make_shared<AkisTutamak>();
+  g.t_->uc = uc.tutucu.lock();
+  g.t_->b = p;
+  g.t_->kimlik = a.id;
+  g.t_->gonderme = true;
+  a.gonderme_tutamagi = true;
+  return g;
+}
+
+AlmaAkisi BaglantiCekirdek::alma_tutamagi(AkisCekirdek& a) {
+  AlmaAkisi g;
+  g.t_ = std::make_shared<AkisTutamak>();
+  g.t_->uc = uc.tutucu.lock();
+  g.t_->b = p;
+  g.t_->kimlik = a.id;
+  g.t_->gonderme = false;
+  a.alma_tutamagi = true;
+  return g;
+}
+
+void BaglantiCekirdek::kabul_dagit() {
+  while (!gelen_cift.empty() && !cift_kabul.empty()) {
+    auto* a = akis(gelen_cift.front());
+    gelen_cift.pop_front();
+    if (!a) continue;
+    auto is = cift_kabul.front();
+    cift_kabul.pop_front();
+    CiftYonluAkis c{gonderme_tutamagi(*a), alma_tutamagi(*a)};
+    is->tamamla(std::move(c));
+  }
+  while (!gelen_tek.empty() && !tek_kabul.empty()) {
+    auto* a = akis(gelen_tek.front());
+    gelen_tek.pop_front();
+    if (!a) continue;
+    auto is = tek_kabul.front();
+    tek_kabul.pop_front();
+    is->tamamla(alma_tutamagi(*a));
+  }
+}
+
+void BaglantiCekirdek::akis_acma_dene() {
+  if (durum != Durum::Kurulu) return;
+  while (!cift_acma.empty()) {
+    std::int64_t id;
+    if (ngtcp2_conn_open_bidi_stream(conn, &id, nullptr) != 0) break;
+    auto& a = akis_ekle(id);
+    auto is = cift_acma.front();
+    cift_acma.pop_front();
+    is->tamamla(CiftYonluAkis{gonderme_tutamagi(a), alma_tutamagi(a)});
+  }
+  while (!tek_acma.empty()) {
+    std::int64_t id;
+    if (ngtcp2_conn_open_uni_stream(conn, &id, nullptr) != 0) break;
+    auto& a = akis_ekle(id);
+    auto is = tek_acma.front();
+    tek_acma.pop_front();
+    is->tamamla(gonderme_tutamagi(a));
+  }
+}
+
+void BaglantiCekirdek::onaylananlari_birak(AkisCekirdek& a) {
+  while (!a.parcalar.empty() && a.imlec_parca > 0 && a.bas_ofset + a.parcalar.front().size() <= a.onaylanan) {
+    a.bas_ofset += a.parcalar.front().size();
+    a.parcalar.pop_front();
+    --a.imlec_parca;
+  }
+}
+
+void BaglantiCekirdek::yazanlari_uyandir(AkisCekirdek& a) {
+  auto hata_var = [&]() -> std::optional<Hata> {
+    if (a.durdurma_kodu) return Hata(fmt::format("akış karşı tarafça durduruldu (kod {})", *a.durdurma_kodu));
+    if (a.gonderme_sifirlandi) return Hata("akış sıfırlandı");
+    if (durum != Durum::Kurulu) return kapanma_hatasi();
+    return std::nullopt;
+  };
+  auto h = hata_var();
+  while (!a.yazma_bekleyenler.empty() && (h || a.yazilan - a.onaylanan <= AKIS_TAMPON_SINIRI)) {
+    auto is = a.yazma_bekleyenler.front();
+    a.yazma_bekleyenler.pop_front();
+    if (h)
+      is->tamamla(*h);
+    else
+      is->tamamla(Bos{});
+  }
+  if (!a.alinma_bekleyenler.empty()) {
+    bool tamam = a.hepsi_onaylandi() && (a.kapandi || a.onaylanan >= a.yazilan);
+    if (tamam || h || a.kapandi) {
+      auto liste = std::move(a.alinma_bekleyenler);
+      for (auto& is : liste) {
+        if (tamam)
+          is->tamamla(Bos{});
+        else if (h)
+          is->tamamla(*h);
+        else
+          is->tamamla(Hata("akış tamamlanmadan kapandı"));
+      }
+    }
+  }
+}
+
+std::size_t BaglantiCekirdek::okunani_ver(AkisCekirdek& a, std::span<std::uint8_t> hedef) {
+  std::size_t verilen = 0;
+  while (verilen < hedef.size() && !a.gelen.empty()) {
+    auto& ilk = a.gelen.front();
+    std::size_t n = std::min(hedef.size() - verilen, ilk.size() - a.gelen_ic);
+    std::memcpy(hedef.data() + verilen, ilk.data() + a.gelen_ic, n);
+    verilen += n;
+    a.gelen_ic += n;
+    if (a.gelen_ic == ilk.size()) {
+      a.gelen.pop_front();
+      a.gelen_ic = 0;
+    }
+  }
+  a.gelen_bayt -= verilen;
+  if (verilen > 0 && !a.kapandi) {
+    ngtcp2_conn_extend_max_stream_offset(conn, a.id, verilen);
+    ngtcp2_conn_extend_max_offset(conn, verilen);
+    kirlet();
+  } else if (verilen > 0) {
+    ngtcp2_conn_extend_max_offset(conn, verilen);
+    kirlet();
+  }
+  return verilen;
+}
+
+void BaglantiCekirdek::okuyani_uyandir(AkisCekirdek& a) {
+  if (!a.okuma_bekleyen) return;
+  if (a.gelen_bayt > 0) {
+    auto is = std::move(a.okuma_bekleyen);
+    std::size_t n = okunani_ver(a, a.okuma_tamponu);
+    is->tamamla(n);
+    return;
+  }
+  if (a.sifirlama_kodu) {
+    auto is = std::move(a.okuma_bekleyen);
+    is->tamamla(Hata(fmt::format("akış karşı tarafça sıfırlandı (kod {})", *a.sifirlama_kodu)));
+    return;
+  }
+  if (a.fin_alindi) {
+    auto is = std::move(a.okuma_bekleyen);
+    is->tamamla(std::size_t{0});
+    uzak_tek_bitti(a);
+    return;
+  }
+  if (durum != Durum::Kurulu || a.kapandi) {
+    auto is = std::move(a.okuma_bekleyen);
+    is->tamamla(a.kapandi && durum == Durum::Kurulu ? Hata("akış kapandı") : kapanma_hatasi());
+  }
+}
+
+// ngtcp2 0.12 karşının açtığı tek yönlü akışı hiç kapatmıyor (gönderme yarısının bitişi
+// onaylanmadı sayılıyor), dolayısıyla akış kredisini de kendisi geri vermiyor. Akış bizim için
+// bittiğinde (sonuna kadar okundu, sıfırlandı ya da durduruldu) krediyi biz veririz.
+void BaglantiCekirdek::uzak_tek_bitti(AkisCekirdek& a) {
+  if (a.kredi_verildi || !(a.id & 0x2) || ngtcp2_conn_is_local_stream(conn, a.id)) return;
+  if (durum != Durum::Kurulu) return;
+  a.kredi_verildi = true;
+  a.kapandi = true;
+  ngtcp2_conn_extend_max_streams_uni(conn, 1);
+  kirlet();
+}
+
+void BaglantiCekirdek::akisi_temizle_belki(AkisCekirdek& a) {
+  if (!a.kapandi || a.gonderme_tutamagi || a.alma_tutamagi) return;
+  if (a.okuma_bekleyen || !a.yazma_bekleyenler.empty() || !a.alinma_bekleyenler.empty()) return;
+  std::erase(gelen_cift, a.id);
+  std::erase(gelen_tek, a.id);
+  akisi_kuyruktan(a);
+  akislar.erase(a.id);
+}
+
+AkisTutamak::~AkisTutamak() {
+  if (!uc || !b) return;
+  auto bp = b;
+  auto id = kimlik;
+  bool g = gonderme;
+  asio::post(uc->c->io, [bp, id, g] {
+    auto* bc = bp->cekirdek;
+    if (!bc) return;
+    auto* a = bc->akis(id);
+    if (!a) return;
+    if (g) {
+      a->gonderme_tutamagi = false;
+      // Bırakılan gönderme yarısı bitirilir: yazılan veri yine de gider.
+      if (!a->fin_istendi && !a->gonderme_sifirlandi && bc->durum == BaglantiCekirdek::Durum::Kurulu) {
+        a->fin_istendi = true;
+        bc->akisi_kuyruga(*a);
+        bc->kirlet();
+      }
+    } else {
+      a->alma_tutamagi = false;
+      if (!a->fin_alindi && !a->sifirlama_kodu && !a->okuma_durduruldu && !a->kapandi &&
+          bc->durum == BaglantiCekirdek::Durum::Kurulu) {
+        a->okuma_durduruldu = true;
+        ngtcp2_conn_shutdown_stream_read(bc->conn, id, 0);
+        if (a->gelen_bayt) ngtcp2_conn_extend_max_offset(bc->conn, a->gelen_bayt);
+        a->gelen.clear();
+        a->gelen_bayt = 0;
+        a->gelen_ic = 0;
+        bc->kirlet();
+      }
+      bc->uzak_tek_bitti(*a);
+    }
+    bc->akisi_temizle_belki(*a);
+  });
+}
+
+}  // namespace ic
+
+// ---------------------------------------------------------------- genel arayüz
+
+using ic::BaglantiCekirdek;
+using ic::IslemP;
+using ic::kuyruga_bekle;
+using ic::uc_c;
+using ic::ucta;
+
+// ---- akış yarıları
+
+namespace {
+
+template <class T, class F>
+Gorev<T> akista(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
+  auto* k = uc_c(t->uc);
+  // İş, ucun tutamağını değil yalnız bağlantının paylaşılan durumunu taşır: iş uç iş
+  // parçacığında yıkılır ve ucun son tutamağı orada bırakılmamalı.
+  auto bp = t->b;
+  auto id = t->kimlik;
+  return ucta<T>(k, [bp, id, f = std::move(f)](IslemP<T> is) mutable {
+    auto* bc = bp->cekirdek;
+    ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
+    if (!bc || !a) {
+      std::lock_guard kl(bp->kilit);
+      return is->tamamla(Hata(bp->kapanma ? bp->kapanma->metin() : std::string("akış kapandı")));
+    }
+    f(*bc, *a, is);
+  });
+}
+
+template <class F>
+void akista_hemen(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
+  auto bp = t->b;
+  auto id = t->kimlik;
+  asio::post(uc_c(t->uc)->io, [bp, id, f = std::move(f)]() mutable {
+    auto* bc = bp->cekirdek;
+    ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
+    if (bc && a) f(*bc, *a);
+  });
+}
+
+}  // namespace
+
+std::uint64_t GondermeAkisi::kimlik() const { return static_cast<std::uint64_t>(t_->kimlik); }
+std::uint64_t AlmaAkisi::kimlik() const { return static_cast<std::uint64_t>(t_->kimlik); }
+
+Gorev<Bos> GondermeAkisi::yaz(std::span<const std::uint8_t> veri) {
+  std::vector<std::uint8_t> kopya(veri.begin(), veri.end());
+  return akista<Bos>(
+      t_, [kopya = std::move(kopya)](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) mutable {
+        if (kopya.empty()) return is->tamamla(Bos{});
+        if (a.durdurma_kodu)
+          return is->tamamla(Hata(fmt::format("akış karşı tarafça durduruldu (kod {})", *a.durdurma_kodu)));
+        if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
+        if (a.fin_istendi) return is->tamamla(Hata("akış bitirildi"));
+        if (bc.durum != BaglantiCekirdek::Durum::Kurulu) return is->tamamla(bc.kapanma_hatasi());
+        a.yazilan += kopya.size();
+        a.parcalar.push_back(std::move(kopya));
+        bc.akisi_kuyruga(a);
+        bc.kirlet();
+        if (a.yazilan - a.onaylanan <= ic::AKIS_TAMPON_SINIRI) return is->tamamla(Bos{});
+        kuyruga_bekle(a.yazma_bekleyenler, is);
+      });
+}
+
+Gorev<Bos> GondermeAkisi::bitir() {
+  return akista<Bos>(t_, [](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) {
+    if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
+    if (!a.fin_istendi) {
+      a.fin_istendi = true;
+      bc.akisi_kuyruga(a);
+      bc.kirlet();
+    }
+    is->tamamla(Bos{});
+  });
+}
+
+Gorev<Bos> GondermeAkisi::alinmasini_bekle() {
+  return akista<Bos>(t_, [](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) {
+    kuyruga_bekle(a.alinma_bekleyenler, is);
+    bc.yazanlari_uyandir(a);
+  });
+}
+
+void GondermeAkisi::sifirla(std::uint64_t kod) {
+  akista_hemen(t_, [kod](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
+    if (a.gonderme_sifirlandi || a.kapandi) return;
+    a.gonderme_sifirlandi = true;
+    ngtcp2_conn_shutdown_stream_write(bc.conn, a.id, kod);
+    bc.akisi_kuyruktan(a);
+    bc.yazanlari_uyandir(a);
+    bc.kirlet();
+  });
+}
+
+void GondermeAkisi::oncelik_ver(std::int32_t oncelik) {
+  akista_hemen(t_, [oncelik](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
+    bool kuyrukta = a.kuyrukta;
+    bc.akisi_kuyruktan(a);
+    a.oncelik = oncelik;
+    if (kuyrukta) bc.akisi_kuyruga(a);
+  });
+}
+
+Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
+  return akista<Sonuc<std::size_t>>(
+      t_, [tampon](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Sonuc<std::size_t>> is) {
+        if (tampon.empty()) return is->tamamla(std::size_t{0});
+        if (a.okuma_bekleyen) return is->tamamla(Hata("akış zaten okunuyor"));
+        if (a.okuma_durduruldu) return is->tamamla(Hata("akış durduruldu"));
+        a.okuma_bekleyen = is;
+        a.okuma_tamponu = tampon;
+        auto* ap = &a;
+        std::weak_ptr<ic::Islem<Sonuc<std::size_t>>> w = is;
+        is->iptal_ = [ap, w] {
+          auto i = w.lock();
+          if (!i || ap->okuma_bekleyen != i) return;
+          ap->okuma_bekleyen.reset();
+          i->tamamla(ic::iptal_hatasi());
+        };
+        bc.okuyani_uyandir(a);
+      });
+}
+
+void AlmaAkisi::durdur(std::uint64_t kod) {
+  akista_hemen(t_, [kod](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
+    if (a.okuma_durduruldu || a.kapandi) return;
+    a.okuma_durduruldu = true;
+    ngtcp2_conn_shutdown_stream_read(bc.conn, a.id, kod);
+    if (a.gelen_bayt) ngtcp2_conn_extend_max_offset(bc.conn, a.gelen_bayt);
+    a.gelen.clear();
+    a.gelen_bayt = 0;
+    a.gelen_ic = 0;
+    if (a.okuma_bekleyen) {
+      auto is = std::move(a.okuma_bekleyen);
+      is->tamamla(Hata("akış durduruldu"));
+    }
+    bc.uzak_tek_bitti(a);
+    bc.kirlet();
+  });
+}
+
+}  // namespace kestrova

@@ -1,0 +1,334 @@
+// QUIC taşımasının çekirdek yapıları (yalnız tasima*.cpp): ngtcp2 bağlantıları, akışlar, datagramlar
+// ve uç noktaların G/Ç döngüsü. Kodları tasima_uc (uç), tasima_el_sikisma (geri çağrılar, bağlantı
+// kurulumu), tasima_baglanti (bağlantının G/Ç'si, Baglanti) ve tasima_akis'tedir (akışlar).
+//
+// Her uç noktanın bir io_context'i ve onu çalıştıran tek bir iş parçacığı vardır. ngtcp2 ve
+// GnuTLS durumu yalnız orada ele alınır. Genel işlemler `ucta` ile oraya gönderilir ve sonuçları
+// çağıranın yürütücüsüne geri postalanır.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <gnutls/crypto.h>
+
+#include "cekirdek/tasima/tasima_ic.hpp"
+
+namespace kestrova::ic {
+
+inline constexpr std::size_t CID_BOYU = 18;
+inline constexpr std::size_t PAKET_KAPASITESI = 1500;
+inline constexpr std::size_t ARENA_PAKET = 64;
+
+inline ngtcp2_tstamp simdi() {
+  return static_cast<ngtcp2_tstamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+inline void rastgele(std::uint8_t* p, std::size_t n) { gnutls_rnd(GNUTLS_RND_RANDOM, p, n); }
+
+inline std::string cid_anahtari(const std::uint8_t* p, std::size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+inline Hata iptal_hatasi() { return Hata("işlem iptal edildi"); }
+
+// Bir işi uç iş parçacığında başlatır; `baslat(islem)` orada çağrılır ve islem->tamamla(sonuç)
+// çağrılana kadar çağıran eşyordam bekler. İptal sinyali islem->iptal_'i uç iş parçacığında
+// çalıştırır.
+template <class T, class Baslat>
+asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat);
+
+// ---------------------------------------------------------------- akış çekirdeği
+
+struct AkisCekirdek {
+  BaglantiCekirdek& b;
+  std::int64_t id;
+  bool gonderir = false;  // bu uçtan veri gönderilebilir
+  bool alir = false;      // bu uca veri gelebilir
+
+  // Gönderim
+  std::deque<std::vector<std::uint8_t>> parcalar;
+  std::uint64_t bas_ofset = 0;   // parcalar[0]'ın akıştaki konumu
+  std::uint64_t yazilan = 0;     // uygulamanın verdiği toplam
+  std::uint64_t gonderilen = 0;  // ngtcp2'ye verilen
+  std::uint64_t onaylanan = 0;   // karşının onayladığı
+  std::size_t imlec_parca = 0;   // gonderilen'in bulunduğu parça (parcalar içinde)
+  std::size_t imlec_ic = 0;
+  bool fin_istendi = false;
+  bool fin_gonderildi = false;
+  bool gonderme_sifirlandi = false;   // biz sıfırladık
+  std::optional<std::uint64_t> durdurma_kodu;  // karşı STOP_SENDING gönderdi
+  std::int32_t oncelik = 0;
+  bool kuyrukta = false;
+  bool tikali = false;
+  std::deque<IslemP<Bos>> yazma_bekleyenler;
+  std::deque<IslemP<Bos>> alinma_bekleyenler;
+
+  // Alım
+  std::deque<std::vector<std::uint8_t>> gelen;
+  std::size_t gelen_ic = 0;  // gelen[0]'ın tüketilen kısmı
+  std::uint64_t gelen_bayt = 0;
+  bool fin_alindi = false;
+  std::optional<std::uint64_t> sifirlama_kodu;  // karşı RESET_STREAM gönderdi
+  bool okuma_durduruldu = false;
+  IslemP<Sonuc<std::size_t>> okuma_bekleyen;
+  std::span<std::uint8_t> okuma_tamponu;
+
+  bool kapandi = false;  // ngtcp2 akışı kapattı
+  bool kredi_verildi = false;  // karşının tek yönlü akışı için yeni akış kredisi verildi
+  bool gonderme_tutamagi = false;
+  bool alma_tutamagi = false;
+
+  AkisCekirdek(BaglantiCekirdek& bc, std::int64_t i) : b(bc), id(i) {}
+
+  bool gonderecek() const {
+    return !gonderme_sifirlandi && !durdurma_kodu && (gonderilen < yazilan || (fin_istendi && !fin_gonderildi));
+  }
+  bool hepsi_onaylandi() const { return fin_gonderildi && onaylanan >= yazilan; }
+};
+
+// ---------------------------------------------------------------- bağlantı çekirdeği
+
+struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
+  enum class Durum { ElSikisma, Kurulu, Kapaniyor, Bitti };
+
+  UcCekirdek& uc;
+  bool sunucu;
+  ngtcp2_conn* conn = nullptr;
+  gnutls_session_t tls = nullptr;
+  ngtcp2_crypto_conn_ref ref{};
+  asio::steady_timer zamanlayici;
+  ngtcp2_tstamp kurulu_sure = 0;
+  // Zamanlayıcının istenen andan ne kadar geç uyandığı (hızlandırma hakkı için); yaz() tüketir.
+  ngtcp2_duration gec_uyanma = 0;
+  Durum durum = Durum::ElSikisma;
+  std::shared_ptr<BaglantiPaylasilan> p;
+  std::string etiket;
+  std::shared_ptr<const TasimaAyari> tasima;
+
+  ngtcp2_sockaddr_union yerel_sa{};
+  ngtcp2_socklen yerel_boy = 0;
+  SoketAdresi uzak;
+  std::vector<std::string> cidler;
+
+  IslemP<Sonuc<Baglanti>> kurulum_bekleyen;  // istemci: baglan
+  bool yarim_sayildi = false;
+
+  std::unordered_map<std::int64_t, std::unique_ptr<AkisCekirdek>> akislar;
+  std::deque<std::int64_t> gelen_cift, gelen_tek;
+  std::deque<IslemP<Sonuc<CiftYonluAkis>>> cift_kabul, cift_acma;
+  std::deque<IslemP<Sonuc<AlmaAkisi>>> tek_kabul;
+  std::deque<IslemP<Sonuc<GondermeAkisi>>> tek_acma;
+  std::deque<std::vector<std::uint8_t>> gelen_dg;
+  std::size_t gelen_dg_bayt = 0;
+  std::deque<IslemP<Sonuc<std::vector<std::uint8_t>>>> dg_alma;
+  std::deque<std::pair<std::vector<std::uint8_t>, IslemP<Bos>>> dg_yer_bekleyen;
+  std::deque<IslemP<KapanmaNedeni>> kapanma_bekleyen;
+  std::map<std::int32_t, std::deque<AkisCekirdek*>, std::greater<>> hazir;
+
+  std::vector<std::uint8_t> suanki_dg;
+  bool suanki_dg_var = false;
+  int suanki_dg_deneme = 0;
+  std::uint64_t dg_no = 0;
+
+  std::vector<std::uint8_t> kapanis_paketi;
+  int kapanis_tekrar = 0;
+  bool durumsuz_sifirlandi = false;  // karşıdan durumsuz sıfırlama geldi
+  std::uint64_t kapanan_akis_kayiplari = 0;
+  BaglantiIstatistigi sayac;
+
+  BaglantiCekirdek(UcCekirdek& u, bool s);
+  ~BaglantiCekirdek();
+
+  bool istemci_kur(const SoketAdresi& hedef, const std::string& sunucu_adi, Hata& hata);
+  bool sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak, Hata& hata);
+  bool tls_kur(const std::string& sunucu_adi, Hata& hata);
+  void ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp);
+  void cid_kaydet(const std::uint8_t* p, std::size_t n);
+
+  void paket_al(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+  void yaz();
+  void kirlet();
+  void zamanlayiciyi_kur();
+  void suresi_doldu();
+  void anlik_guncelle();
+
+  void uygulama_kapat(std::uint64_t kod, std::string_view neden);
+  void hata_ile_kapat(int liberr);
+  void kapanis_gonder(const ngtcp2_connection_close_error& ce);
+  void bitir(KapanmaNedeni neden);
+  void sil_planla(ngtcp2_duration gecikme);
+
+  void el_sikisma_bitti();
+  Baglanti tutamak();
+  GondermeAkisi gonderme_tutamagi(AkisCekirdek& a);
+  AlmaAkisi alma_tutamagi(AkisCekirdek& a);
+  AkisCekirdek* akis(std::int64_t id) {
+    auto it = akislar.find(id);
+    return it == akislar.end() ? nullptr : it->second.get();
+  }
+  AkisCekirdek& akis_ekle(std::int64_t id);
+  void akisi_kuyruga(AkisCekirdek& a);
+  void akisi_kuyruktan(AkisCekirdek& a);
+  void akisi_temizle_belki(AkisCekirdek& a);
+  void uzak_tek_bitti(AkisCekirdek& a);
+  void akis_acma_dene();
+  void kabul_dagit();
+  void onaylananlari_birak(AkisCekirdek& a);
+  void yazanlari_uyandir(AkisCekirdek& a);
+  void okuyani_uyandir(AkisCekirdek& a);
+  std::size_t okunani_ver(AkisCekirdek& a, std::span<std::uint8_t> hedef);
+  void datagram_yer_ac();
+  Hata kapanma_hatasi() const;
+  std::optional<std::size_t> en_buyuk_datagram_hesapla();
+};
+
+// ---------------------------------------------------------------- uç çekirdeği
+
+struct UcCekirdek {
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> calisma{io.get_executor()};
+  asio::ip::udp::socket soket{io};
+  std::thread is_parcacigi;
+  std::weak_ptr<UcTutucu> tutucu;
+  SoketAdresi yerel;
+  std::shared_ptr<const SunucuTlsIc> sunucu_tls;
+  std::shared_ptr<const IstemciTlsIc> istemci_tls;
+  std::shared_ptr<const TasimaAyari> tasima;
+  PaketSuzgeci suzgec;
+  bool toplu = true;
+  TopluYetenek yetenek;
+  bool kapali = false;
+  bool beklet = false;  // test kancası
+  bool kendini_sil = false;  // son tutamak bu iş parçacığında bırakıldı
+  // Durumsuz sıfırlama jetonlarının anahtarı: uç yaşadıkça aynı, böylece durumunu kaybettiğimiz
+  // bir bağlantının karşısına (uç hâlâ açıkken) geçerli bir sıfırlama gönderebiliriz.
+  std::array<std::uint8_t, 32> sifirlama_sirri{};
+  std::chrono::steady_clock::time_point yanit_penceresi{};
+  int yanit_sayisi = 0;
+  std::atomic<std::size_t> baglanti_sayaci{0};
+
+  std::unordered_map<std::string, std::shared_ptr<BaglantiCekirdek>> cid_haritasi;
+  std::unordered_map<BaglantiCekirdek*, std::shared_ptr<BaglantiCekirdek>> baglantilar;
+  std::deque<std::shared_ptr<BaglantiCekirdek>> kabul_kuyrugu;
+  std::deque<IslemP<Sonuc<Baglanti>>> kabul_bekleyenler;
+  std::size_t yarim = 0;
+
+  std::vector<std::uint8_t> alim_bellegi;
+  std::vector<AlimYuvasi> yuvalar;
+
+  std::vector<std::uint8_t> arena = std::vector<std::uint8_t>(ARENA_PAKET * PAKET_KAPASITESI);
+  std::size_t arena_bayt = 0;
+  std::vector<GonderimOgesi> ogeler;
+  std::array<SoketAdresi, ARENA_PAKET> hedefler;
+  std::size_t hedef_sayisi = 0;
+  bool grup_acik = false;
+  std::size_t grup_parca = 0;
+  struct Bekleyen {
+    std::vector<std::uint8_t> veri;
+    SoketAdresi hedef;
+    std::size_t parca = 0;
+  };
+  std::deque<Bekleyen> bekleyen_gonderim;
+  bool yazilabilir_bekleniyor = false;
+
+  std::vector<std::shared_ptr<BaglantiCekirdek>> kirli;
+  bool yazma_postalandi = false;
+
+  void baslat();
+  void okumayi_kur();
+  void hepsini_oku();
+  void paket_isle(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+
+  bool sifirlama_mi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+
+  bool yanit_verilebilir();
+  void surum_anlasmasi_gonder(const ngtcp2_version_cid& vc, const SoketAdresi& kaynak);
+  void sifirlama_jetonu(const std::uint8_t* cid, std::size_t boy, std::uint8_t* jeton);
+  void durumsuz_sifirlama_gonder(const ngtcp2_version_cid& vc, std::size_t gelen_boy, const SoketAdresi& kaynak);
+
+  void sayaci_guncelle() { baglanti_sayaci.store(baglantilar.size(), std::memory_order_relaxed); }
+
+  // Test kancası: bağlantıların hepsi karşıya haber verilmeden unutulur (çöken bir taraf gibi).
+  void baglantilari_unut();
+
+  void yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+
+  std::uint8_t* paket_yeri();
+  void paket_ekle(std::size_t n, const SoketAdresi& hedef);
+  void cikisi_gonder();
+  void yazilabilirligi_bekle();
+
+  void kirli_ekle(std::shared_ptr<BaglantiCekirdek> b);
+  void yazmayi_planla();
+  void kirlileri_yaz();
+
+  void kabul_dagit();
+  void hepsini_kapat();
+  void sil(BaglantiCekirdek* b);
+
+  ~UcCekirdek();
+};
+
+template <class T, class Baslat>
+asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
+  // İş, paylaşılan bir göstericiyle taşınır: eşyordam parametresi olarak kopyalanan kendine
+  // gösterici tutan nesneler (kısa std::string gibi) g++ 12'de bozulabiliyor.
+  auto bp = std::make_shared<Baslat>(std::move(baslat));
+  auto baslatici = [uc](auto handler, std::shared_ptr<Baslat> b) {
+    using H = decltype(handler);
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    auto ex = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
+    auto h = std::make_shared<H>(std::move(handler));
+    auto is = std::make_shared<Islem<T>>();
+    is->bitir_ = [h, ex, slot](T t) mutable {
+      asio::post(ex, [h, slot, t = std::move(t)]() mutable {
+        if (slot.is_connected()) slot.clear();
+        std::move (*h)(std::move(t));
+      });
+    };
+    if (slot.is_connected()) {
+      std::weak_ptr<Islem<T>> w = is;
+      slot.assign([uc, w](asio::cancellation_type) {
+        asio::post(uc->io, [w] {
+          if (auto s = w.lock()) s->iptal();
+        });
+      });
+    }
+    asio::post(uc->io, [is, b = std::move(b)]() mutable { (*b)(is); });
+  };
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(T)>(std::move(baslatici), asio::use_awaitable,
+                                                                       std::move(bp));
+}
+
+// Genel arayüzün (Uc, Baglanti, akış yarıları) ortak yardımcıları.
+inline ic::UcCekirdek* uc_c(const std::shared_ptr<ic::UcTutucu>& t) { return t->c.get(); }
+
+template <class T>
+void kuyruga_bekle(std::deque<IslemP<T>>& kuyruk, IslemP<T> is) {
+  kuyruk.push_back(is);
+  std::weak_ptr<ic::Islem<T>> w = is;
+  is->iptal_ = [&kuyruk, w] {
+    auto i = w.lock();
+    if (!i) return;
+    std::erase(kuyruk, i);
+    i->tamamla(ic::iptal_hatasi());
+  };
+}
+
+}  // namespace kestrova::ic
