@@ -79,6 +79,39 @@ std::string_view bosluk_kirp(std::string_view metin) {
   return metin;
 }
 
+bool unicode_bosluk_mu(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view unicode_bosluk_kirp(std::string_view metin) {
+  // Baştan: geçerli bir dizinin kod noktası boşluksa atılır.
+  auto kod_noktasi = [](std::string_view s, std::size_t i, std::size_t n) {
+    auto c = static_cast<char32_t>(static_cast<std::uint8_t>(s[i]));
+    if (n == 1) return c;
+    c &= n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07;
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3F);
+    return c;
+  };
+  std::size_t bas = 0;
+  while (bas < metin.size()) {
+    const std::size_t n = dizi_uzunlugu(metin, bas);
+    if (n == 0 || !unicode_bosluk_mu(kod_noktasi(metin, bas, n))) break;
+    bas += n;
+  }
+  std::size_t son = metin.size();
+  while (son > bas) {
+    // Son dizinin başı: en çok üç devam baytı geri.
+    std::size_t i = son - 1;
+    while (i > bas && son - i < 4 && (static_cast<std::uint8_t>(metin[i]) & 0xC0) == 0x80) --i;
+    const std::size_t n = dizi_uzunlugu(metin, i);
+    if (n == 0 || i + n != son || !unicode_bosluk_mu(kod_noktasi(metin, i, n))) break;
+    son = i;
+  }
+  return metin.substr(bas, son - bas);
+}
+
 std::u32string utf8_coz(std::string_view m) {
   std::u32string c;
   c.reserve(m.size());

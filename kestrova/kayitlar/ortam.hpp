@@ -23,4 +23,9 @@ std::optional<std::string> ortam_metni(const char* ad);
 // Baştaki ve sondaki ASCII beyaz boşluğu atar.
 std::string_view bosluk_kirp(std::string_view metin);
 
+// Unicode White_Space özelliğindeki bir karakter mi (U+0009..U+000D, U+0020, U+0085, U+00A0, ...).
+bool unicode_bosluk_mu(char32_t c);
+// Baştaki ve sondaki Unicode beyaz boşluğu atar (geçersiz UTF-8 baytları boşluk sayılmaz).
+std::string_view unicode_bosluk_kirp(std::string_view metin);
+
 }  // namespace kestrova

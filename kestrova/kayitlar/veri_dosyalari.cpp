@@ -239,13 +239,14 @@ std::optional<std::string> sunucu_adresi_bul(const std::vector<std::string>& soz
   return std::string(YERLESIK_SUNUCU);
 }
 
-std::optional<std::string> mdm_metni_oku() {
-  const auto yol = ortak_klasor() / "mdm.json";
+std::optional<std::string> yonetici_dosyasi_oku(const std::filesystem::path& yol, std::size_t sinir) {
   if (!platform::yalniz_yonetici_yazabilir(yol)) return std::nullopt;
-  auto metin = metin_dosyasi_oku(yol, 1024 * 1024);
+  auto metin = metin_dosyasi_oku(yol, sinir);
   if (!metin) return std::nullopt;
   return std::move(*metin);
 }
+
+std::optional<std::string> mdm_metni_oku() { return yonetici_dosyasi_oku(ortak_klasor() / "mdm.json"); }
 
 namespace {
 
