@@ -434,14 +434,16 @@ std::optional<std::int64_t> zaman_coz(std::string_view metin) {
   std::string_view tarih = metin.substr(0, t);
   std::string_view saat = metin.substr(t + 1);
   while (!saat.empty() && saat.back() == 'Z') saat.remove_suffix(1);
+  // Ayraçtan bölünen ilk üç parça; üçüncü ayraçtan sonrası yok sayılır.
   auto bol = [](std::string_view s, char ayrac, std::string_view (&p)[3]) -> bool {
-    std::size_t a = s.find(ayrac);
-    if (a == std::string_view::npos) return false;
-    std::size_t b = s.find(ayrac, a + 1);
-    if (b == std::string_view::npos) return false;
-    p[0] = s.substr(0, a);
-    p[1] = s.substr(a + 1, b - a - 1);
-    p[2] = s.substr(b + 1);
+    std::size_t bas = 0;
+    for (auto& parca : p) {
+      if (bas > s.size()) return false;
+      std::size_t son = s.find(ayrac, bas);
+      if (son == std::string_view::npos) son = s.size();
+      parca = s.substr(bas, son - bas);
+      bas = son + 1;
+    }
     return true;
   };
   std::string_view tp[3], sp[3];

@@ -211,6 +211,7 @@ TEST(Program, CiktilarVeKodlar) {
       {{"guncelleme-anahtar"}, "", "Hata: anahtar yolu gerekli\n", 1},
       {{"guncelleme-imzala", "a"}, "", "Hata: kullanım: guncelleme-imzala <surum.json> <anahtar>\n", 1},
       {{"pano-dosyalar"}, "[]\n", "", 0},
+      {{"giris"}, "", "Hata: kullanım: kestrova giris <e-posta>\n", 1},
   };
   for (const auto& d : durumlar) {
     auto r = test::program_calistir(test::program_yolu(), d.sozcukler, ortam);

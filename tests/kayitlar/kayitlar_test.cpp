@@ -396,6 +396,14 @@ TEST(Bilet, ZamanCozme) {
       {"2025-03-01T08:15", std::nullopt},
       {"2025-03-0xT08:15:00", std::nullopt},
       {"9999999999999999999-01-01T00:00:00", std::nullopt},
+      {"2024-03-01T12:30:45Z", 1709296245},
+      {"2024-03-01T12:30:45.999ZZ", 1709296245},
+      // Üçüncü ayraçtan sonrası yok sayılır; değerler takvim aralığıyla sınırlı değildir.
+      {"2024-03-01-99T12:30:45:99Z", 1709296245},
+      {"1970-01-32T00:00:86400Z", 32 * 86400},
+      {"1970-01-01T-1:00:00", -3600},
+      {"2024-03-T12:30:45Z", std::nullopt},
+      {"2024-03-01T12:30:Z", std::nullopt},
   };
   for (const auto& [m, b] : durumlar) EXPECT_EQ(zaman_coz(m), b) << m;
 }
