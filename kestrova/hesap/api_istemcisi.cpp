@@ -83,6 +83,11 @@ struct Aktarim {
   std::size_t govde_siniri = 0;
   std::size_t parca_boyu = 0;
 
+  // Okuma süresi: bu kadar süre hiç bayt gelmezse aktarım kesilir.
+  std::optional<Saat::duration> okuma_suresi;
+  Saat::time_point son_veri = Saat::now();
+  bool okuma_suresi_doldu = false;
+
   long durum = 0;
   bool konum_var = false;
   Kip kip = Kip::Baslik;
@@ -91,9 +96,20 @@ struct Aktarim {
   bool alici_durdurdu = false;
 };
 
+// libcurl aktarım sürerken (boştayken de saniyede en az bir kez) çağırır.
+int ilerleme_geldi(void* kullanici, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& a = *static_cast<Aktarim*>(kullanici);
+  if (a.okuma_suresi && Saat::now() - a.son_veri > *a.okuma_suresi) {
+    a.okuma_suresi_doldu = true;
+    return 1;
+  }
+  return 0;
+}
+
 std::size_t baslik_geldi(char* veri, std::size_t boy, std::size_t adet, void* kullanici) {
   auto& a = *static_cast<Aktarim*>(kullanici);
   const std::size_t n = boy * adet;
+  a.son_veri = Saat::now();
   std::string_view satir(veri, n);
   if (satir.starts_with("HTTP/")) {
     // Yeni bir yanıt (ara yanıtlar ve yönlendirmeler dahil): durum satırı.
@@ -131,6 +147,7 @@ std::size_t baslik_geldi(char* veri, std::size_t boy, std::size_t adet, void* ku
 std::size_t govde_geldi(char* veri, std::size_t boy, std::size_t adet, void* kullanici) {
   auto& a = *static_cast<Aktarim*>(kullanici);
   const std::size_t n = boy * adet;
+  a.son_veri = Saat::now();
   switch (a.kip) {
     case Aktarim::Kip::Hata:
       // Hata gövdesi yalnız metni için okunur; sınırın ötesi atılır.
@@ -256,10 +273,11 @@ CURLcode ApiIstemcisi::Ic::tek_istek(const std::string& url, const std::string& 
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayar.baglanma_suresi.count()));
   if (kalan) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, kalan->count())));
   if (ayar.okuma_suresi) {
-    // Okuma süresi: o kadar saniye boyunca saniyede bir bayttan az gelirse aktarım kesilir.
-    const auto sn = std::chrono::ceil<std::chrono::seconds>(*ayar.okuma_suresi).count();
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<std::int64_t>(1, sn)));
+    a.okuma_suresi = *ayar.okuma_suresi;
+    a.son_veri = Saat::now();
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ilerleme_geldi);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &a);
   }
   curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(std::clamp<std::size_t>(ayar.parca_boyu, 1024, 512 * 1024)));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, basliklar.l);
@@ -309,7 +327,8 @@ ApiYaniti ApiIstemcisi::Ic::gonder(const Istek& istek, GovdeAlici* alici) {
     a.govde_siniri = ayar.govde_siniri;
     a.parca_boyu = std::max<std::size_t>(1, ayar.parca_boyu);
     hata[0] = '\0';
-    const CURLcode kod = tek_istek(url, yontem, govde, istek, a, kalan, hata);
+    CURLcode kod = tek_istek(url, yontem, govde, istek, a, kalan, hata);
+    if (a.okuma_suresi_doldu) kod = CURLE_OPERATION_TIMEDOUT;
 
     if (a.kip == Aktarim::Kip::Yonlendirme && kod == CURLE_OK) {
       char* hedef = nullptr;

@@ -86,7 +86,8 @@ struct IstemciAyari {
   std::optional<std::chrono::milliseconds> toplam_sure = std::chrono::seconds(10);
   // Bağlantı kurma süresi.
   std::chrono::milliseconds baglanma_suresi = std::chrono::seconds(10);
-  // Verilirse: bu kadar süre hiç veri gelmezse okuma başarısızdır.
+  // Verilirse: bu kadar süre hiç bayt gelmezse okuma başarısızdır (libcurl saniyede en az bir kez
+  // sorduğundan duyarlılık bir saniye kadardır).
   std::optional<std::chrono::milliseconds> okuma_suresi;
   // Belleğe alınan gövdenin üst sınırı (dışarıdan gelen boy belleği büyütemesin).
   std::size_t govde_siniri = 16u * 1024 * 1024;

@@ -315,7 +315,8 @@ std::uint64_t yapi_numarasi_sor(const std::filesystem::path& program) {
   s.hata_ciktisi_atilsin = true;
   auto r = calistir_ve_topla(s, std::chrono::seconds(30), 4096);
   if (!r || !r->kod) return 0;
-  std::string_view m = unicode_bosluk_kirp(utf8_onar(r->cikti));
+  const std::string cikti = utf8_onar(r->cikti);
+  std::string_view m = unicode_bosluk_kirp(cikti);
   if (m.starts_with('+')) m.remove_prefix(1);
   if (m.empty()) return 0;
   std::uint64_t d = 0;
