@@ -14,8 +14,8 @@ PAKETLER=(
   libsodium-dev libargon2-dev
   # görüntü ve video
   libopenh264-dev libzstd-dev libturbojpeg0-dev libpng-dev libqrencode-dev
-  # HTTPS istemcisi
-  libcurl4-openssl-dev
+  # HTTPS istemcisi ve sistemin kök sertifikaları (hesap sunucusunun yerleşik güveni)
+  libcurl4-openssl-dev ca-certificates
   # Unicode büyük/küçük harf ve özellikler
   libicu-dev
   # pencere, çizim ve yazı tipleri

@@ -58,11 +58,14 @@ struct IndirmeHatasi {
   bool yeniden_denenir = false;
 };
 
-// Akan gövdeyi dosyaya yazar ve özetini tutar; en çok `sinir` bayt alır.
+// Akan gövdeyi dosyaya yazar ve özetini tutar; en çok `sinir` bayt alır. Ağdan gelen küçük
+// parçalar 64 KiB'lık bloklarda birleştirilir: her blok bir kez özetlenir ve tek yazımla diske gider.
 class IndirmeAlicisi final : public GovdeAlici {
  public:
   IndirmeAlicisi(std::filesystem::path yol, std::uint64_t sinir, std::atomic<std::uint64_t>& ilerleme)
-      : yol_(std::move(yol)), sinir_(sinir), ilerleme_(ilerleme) {}
+      : yol_(std::move(yol)), sinir_(sinir), ilerleme_(ilerleme) {
+    blok_.reserve(PARCA);
+  }
 
   bool basla(long) override {
     basladi = true;
@@ -76,21 +79,33 @@ class IndirmeAlicisi final : public GovdeAlici {
   }
 
   bool parca(std::span<const std::uint8_t> veri) override {
-    const std::uint64_t kalan = sinir_ - toplam;
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(veri.size(), kalan));
-    veri = veri.first(n);
-    ozet.ekle(veri);
-    if (Bos y = dosya->yaz(veri); !y) return durdur(y.hata().mesaj);
-    toplam += n;
-    ilerleme_.store(toplam);
+    veri = veri.first(static_cast<std::size_t>(std::min<std::uint64_t>(veri.size(), sinir_ - alinan_)));
+    alinan_ += veri.size();
+    while (!veri.empty()) {
+      const std::size_t n = std::min(veri.size(), PARCA - blok_.size());
+      blok_.insert(blok_.end(), veri.begin(), veri.begin() + static_cast<std::ptrdiff_t>(n));
+      veri = veri.subspan(n);
+      if (blok_.size() == PARCA && !bosalt()) return false;
+    }
     // Sınıra varıldı: gövdenin gerisi okunmaz.
-    return toplam < sinir_;
+    return alinan_ < sinir_;
+  }
+
+  // Bekleyen bloğu özetler ve yazar.
+  bool bosalt() {
+    if (blok_.empty()) return true;
+    ozet.ekle(blok_);
+    if (Bos y = dosya->yaz(blok_); !y) return durdur(y.hata().mesaj);
+    toplam += blok_.size();
+    ilerleme_.store(toplam);
+    blok_.clear();
+    return true;
   }
 
   bool basladi = false;
   std::optional<platform::GuncellemeDosyasi> dosya;
   Sha256 ozet;
-  std::uint64_t toplam = 0;
+  std::uint64_t toplam = 0;         // alınıp yazılan
   std::optional<std::string> hata;  // klasör, dosya ya da yazma hatası
 
  private:
@@ -100,6 +115,8 @@ class IndirmeAlicisi final : public GovdeAlici {
   }
   std::filesystem::path yol_;
   std::uint64_t sinir_;
+  std::uint64_t alinan_ = 0;
+  std::vector<std::uint8_t> blok_;
   std::atomic<std::uint64_t>& ilerleme_;
 };
 
@@ -118,6 +135,7 @@ Sonuc<IndirilenGuncelleme, IndirmeHatasi> tek_deneme(const Surum& surum, std::at
   ApiYaniti y = istemci.gonder(Istek{"GET", api_adresi() + "/kestrova/indir", {}, std::nullopt}, alici);
   if (!y.basarili()) return basarisiz(IndirmeHatasi{sunucu_hata_metni(y), true});
   if (!alici.basladi) (void)alici.basla(y.durum);
+  if (!alici.hata) (void)alici.bosalt();
   if (alici.hata) {
     // Yazma hatasında dosya klasörle birlikte bir sonraki açılışta silinir.
     return basarisiz(IndirmeHatasi{*alici.hata, false});
@@ -130,7 +148,9 @@ Sonuc<IndirilenGuncelleme, IndirmeHatasi> tek_deneme(const Surum& surum, std::at
                                                megabayt(surum.boyut), *y.govde_hatasi),
                                    true});
   }
-  if (Bos k = alici.dosya->kapat(); !k) return basarisiz(IndirmeHatasi{k.hata().mesaj, false});
+  // İndirilen dosya diske indirilmez: kurulumdan önce yeniden doğrulanır, yarım kalanı bir
+  // sonraki açılış siler.
+  if (Bos k = alici.dosya->kapat(false); !k) return basarisiz(IndirmeHatasi{k.hata().mesaj, false});
   if (alici.toplam != surum.boyut) {
     std::filesystem::remove(yol, hk);
     return basarisiz(IndirmeHatasi{fmt::format("İndirme eksik kaldı ({:.1f} / {:.1f} MB); kurulmadı",

@@ -63,10 +63,10 @@ Sonuc<std::size_t> GuncellemeDosyasi::oku(std::uint64_t konum, std::span<std::ui
   }
 }
 
-Bos GuncellemeDosyasi::kapat() {
+Bos GuncellemeDosyasi::kapat(bool diske_indir) {
   if (tutamak_ < 0) return {};
   Bos sonuc;
-  if (::fsync(tutamak_) != 0 && errno != EINVAL) sonuc = Hata(sistem_hata_metni(errno));
+  if (diske_indir && ::fsync(tutamak_) != 0 && errno != EINVAL) sonuc = Hata(sistem_hata_metni(errno));
   if (::close(tutamak_) != 0 && sonuc.tamam()) sonuc = Hata(sistem_hata_metni(errno));
   tutamak_ = -1;
   return sonuc;

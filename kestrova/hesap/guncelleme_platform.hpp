@@ -25,8 +25,8 @@ class GuncellemeDosyasi {
   Bos yaz(std::span<const std::uint8_t> veri);
   // `konum`dan okur; 0 dosyanın sonu.
   Sonuc<std::size_t> oku(std::uint64_t konum, std::span<std::uint8_t> tampon);
-  // Diske indirir ve kapatır.
-  Bos kapat();
+  // Kapatır; `diske_indir` doğruysa önce içeriği diske indirir.
+  Bos kapat(bool diske_indir = true);
   // Kipi değiştirir (ör. 0700: çalıştırılabilir).
   Bos kip_koy(unsigned kip);
 
