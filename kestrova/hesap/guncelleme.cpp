@@ -309,7 +309,7 @@ Bos guncellemeyi_kur(const IndirilenGuncelleme& indirilen, const KurulumOrtami& 
     std::filesystem::rename(eski, *program, hk);
     return Hata(fmt::format("Güncelleme kurulamadı: {}", k.hata().mesaj));
   }
-  (void)dosya->kapat();
+  (void)dosya->kapat(false);
   std::filesystem::remove(indirilen.dosya, hk);
   ortam.yeniden_baslat();
   return {};
