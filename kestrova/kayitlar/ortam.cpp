@@ -37,6 +37,33 @@ std::size_t dizi_uzunlugu(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Geçersiz bir dizinin baştaki en uzun tamamlanabilir parçası (en az 1 bayt). Her böyle parça tek
+// bir U+FFFD olur: "E2 82 41" bir U+FFFD ve "A" verir.
+std::size_t bozuk_parca(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  std::size_t n = 0;
+  unsigned alt = 0x80, ust = 0xBF;  // ikinci baytın aralığı
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) alt = 0xA0;
+    if (b0 == 0xED) ust = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) alt = 0x90;
+    if (b0 == 0xF4) ust = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t k = 1;
+  for (; k < n && i + k < s.size(); ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if (k == 1 ? (b < alt || b > ust) : (b & 0xC0) != 0x80) break;
+  }
+  return k;
+}
+
 }  // namespace
 
 bool gecerli_utf8(std::string_view metin) {
@@ -55,7 +82,7 @@ std::string utf8_onar(std::string_view baytlar) {
     const std::size_t n = dizi_uzunlugu(baytlar, i);
     if (n == 0) {
       sonuc += "\xEF\xBF\xBD";
-      ++i;
+      i += bozuk_parca(baytlar, i);
     } else {
       sonuc.append(baytlar.substr(i, n));
       i += n;

@@ -10,7 +10,8 @@ namespace kestrova {
 // Baytlar geçerli UTF-8 mi (aşırı uzun biçimler, vekil kod noktaları ve U+10FFFF üstü geçersiz).
 bool gecerli_utf8(std::string_view metin);
 
-// Geçersiz UTF-8 dizilerini U+FFFD ile değiştirerek metne çevirir.
+// Geçersiz UTF-8 dizilerini U+FFFD ile değiştirerek metne çevirir (her geçersiz dizinin en uzun
+// tamamlanabilir parçası bir U+FFFD olur).
 std::string utf8_onar(std::string_view baytlar);
 
 // UTF-8 metni karakterlere ayırır (bozuk baytlar U+FFFD olur) ve geri birleştirir.

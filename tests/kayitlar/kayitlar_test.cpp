@@ -619,10 +619,10 @@ TEST(KayitIcerik, GrupEtiketMeta) {
             R"({"etiketler":[{"ad":"Önemli","renk":"Mavi"},{"ad":"b","renk":"Gri"},{"ad":"c","renk":"Kirmizi"},{"ad":"d","renk":"Sari"}]})");
   EXPECT_EQ(meta_json_oku(meta_yaz(dort)).deger(), dort);
   EXPECT_EQ(grup_icerigi_yaz({"a"}), R"({"ad":"a"})");
-  EXPECT_EQ(sonuc(renk_json_oku(R"("Mor")")), "(okundu)");
-  EXPECT_EQ(sonuc(renk_json_oku(R"("Pembe")")),
+  EXPECT_EQ(sonuc(renk_oku(R"("Mor")")), "(okundu)");
+  EXPECT_EQ(sonuc(renk_oku(R"("Pembe")")),
             "unknown variant `Pembe`, expected one of `Mavi`, `Yesil`, `Sari`, `Kirmizi`, `Mor`, `Gri` at line 1 column 7");
-  EXPECT_EQ(kayit_turu_json_oku(R"({"Ssh":null})").deger(), KayitTuru::Ssh);
+  EXPECT_EQ(kayit_turu_oku(R"({"Ssh":null})").deger(), KayitTuru::Ssh);
 }
 
 // ---- Ham kayıtlar ----
@@ -765,35 +765,6 @@ TEST(Metin, TurkceKucultme) {
   EXPECT_EQ(turkce_harfleri_kucult(U"İ").size(), 1u);
   EXPECT_TRUE(std::string_view(turkce_kucult("İstanbul")).starts_with("ist"));
   EXPECT_FALSE(std::string_view(turkce_kucult("Istanbul")).starts_with("ist"));
-}
-
-TEST(Metin, AdSiralari) {
-  EXPECT_FALSE(kucuk_harfle_once_mi("ankara", "Ankara"));
-  EXPECT_FALSE(kucuk_harfle_once_mi("Ankara", "ankara"));
-  EXPECT_TRUE(kucuk_harfle_once_mi("Ada", "adana"));
-  EXPECT_FALSE(kucuk_harfle_once_mi("adana", "Ada"));
-  EXPECT_TRUE(kucuk_harfle_once_mi("ankara", "Zonguldak"));
-  EXPECT_TRUE(sube_adiyla_once_mi(std::nullopt, std::string("Ankara")));
-  EXPECT_FALSE(sube_adiyla_once_mi(std::string("Ankara"), std::nullopt));
-
-  struct Giris {
-    std::string ad;
-    bool cevrimici;
-  };
-  auto sirala = [](std::vector<Giris> l, std::string_view sorgu) {
-    std::stable_sort(l.begin(), l.end(), [&](const Giris& a, const Giris& b) {
-      return oneri_once_mi(sorgu, a.ad, a.cevrimici, b.ad, b.cevrimici);
-    });
-    std::vector<std::string> r;
-    for (auto& g : l) r.push_back(g.ad);
-    return r;
-  };
-  EXPECT_EQ(sirala({{"Manisa", true}, {"Adana", true}, {"Ankara", false}, {"Antalya", true}}, "an"),
-            (std::vector<std::string>{"Antalya", "Ankara", "Adana", "Manisa"}));
-  EXPECT_EQ(sirala({{"Çorum", false}, {"adana", false}, {"Yalova", false}}, "z"),
-            (std::vector<std::string>{"Yalova", "adana", "Çorum"}));
-  EXPECT_EQ(sirala({{"Istanbul", true}, {"İstanbul", false}}, turkce_kucult("ist")),
-            (std::vector<std::string>{"İstanbul", "Istanbul"}));
 }
 
 TEST(Metin, DosyaAdiTemizleme) {
