@@ -44,7 +44,8 @@ class CsvOkuyucu {
  private:
   std::string_view bitirenler() const { return {bitiren_.data(), bitiren_.size()}; }
 
-  // Açılış tırnağındayken; kapanış tırnağından sonra ayraç, satır sonu ya da metnin sonu gelmeli.
+  // Açılış tırnağındayken. Kapanış tırnağından sonra ayraca ya da satır sonuna kadar gelenler alana
+  // olduğu gibi eklenir (`"ab" ,` → "ab "); kapanmayan tırnak kaydı okunmaz kılar.
   Bos tirnakli(std::string& h) {
     ++i_;
     for (;;) {
@@ -59,8 +60,9 @@ class CsvOkuyucu {
       }
       break;
     }
-    if (i_ < m_.size() && m_[i_] != ayrac_ && m_[i_] != '\r' && m_[i_] != '\n')
-      return Hata("kapanan tırnaktan sonra ayraç ya da satır sonu gelmeli");
+    const std::size_t son = std::min(m_.find_first_of(bitirenler(), i_), m_.size());
+    h.append(m_.substr(i_, son - i_));
+    i_ = son;
     return {};
   }
 

@@ -1,8 +1,9 @@
 // Toplu içe aktarma: CSV dosyası ve cihaz yönetimi ürününün makine listesi `IceAktarimSatiri`
 // satırlarına çevrilir; gönderme toplu eklemenin işidir. Sunucuya hiçbir şey gitmez.
 //
-// CSV: UTF-8 metin; çift tırnak tırnaklı alanı açar ve kapar, içindeki iki tırnak bir tırnaktır;
-// CR, LF ya da CR LF kaydı bitirir; kayıtların alan sayısı farklı olabilir. Ayraç ilk satırdan
+// CSV: UTF-8 metin; alanın başındaki çift tırnak tırnaklı alanı açar, sonraki tırnak kapar, içindeki
+// iki tırnak bir tırnaktır (kapanıştan sonra ayraca kadar gelenler alana eklenir; kapanmayan tırnak
+// kaydı okunmaz kılar); CR, LF ya da CR LF kaydı bitirir; kayıtların alan sayısı farklı olabilir. Ayraç ilk satırdan
 // seçilir: ';' ','den çoksa ';', değilse ','. İlk kayıt başlık satırıdır; başlıklar ve hücreler iki
 // uçtan kırpılır, başlıklar düz Unicode kurallarıyla küçültülüp kabul edilen adlarla tam olarak
 // karşılaştırılır (her sütun türünde en soldaki eşleşen kazanır).

@@ -495,6 +495,7 @@ std::string dosya_adi_temizle(std::string_view metin);
 struct IceAktarimSatiri {
   std::string sube;
   KayitIcerik kayit;
+  bool operator==(const IceAktarimSatiri&) const = default;
 };
 // Her satır için {"blob": muhurle(kayit_icerigi_yaz(kayit)), "groupId": şube kimliği ya da null};
 // şube adı Unicode boşluklarından kırpılıp tam eşlemeyle küçültülerek `subeler`de aranır.
