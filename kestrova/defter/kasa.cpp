@@ -52,8 +52,6 @@ Bos sodyumla_turet(std::string_view sifre, std::span<const std::uint8_t> tuz, co
 
 Bos argon2_ile_turet(std::string_view sifre, std::span<const std::uint8_t> tuz, const Kdf& kdf,
                      std::span<std::uint8_t, KASA_ANAHTARI_BOYU> cikti) {
-  if (sifre.size() > std::numeric_limits<std::uint32_t>::max()) return Hata(argon2_error_message(ARGON2_PWD_TOO_LONG));
-  if (tuz.size() > std::numeric_limits<std::uint32_t>::max()) return Hata(argon2_error_message(ARGON2_SALT_TOO_LONG));
   // İş parçacığı sayısı çıktıyı değiştirmez; şerit sayısı kadar iş parçacığı açılmaz.
   const std::uint32_t islemci = std::max(1u, std::thread::hardware_concurrency());
   argon2_context b{};
@@ -131,6 +129,9 @@ Sonuc<KasaAnahtari> anahtar_turet(std::string_view sifre, std::span<const std::u
   if (kdf.p >= (1u << 24)) return Hata("too many threads");
   if (tuz.size() < 8) return Hata("salt is too short");
   if (kdf.m > TURETME_BELLEK_SINIRI_KIB || kdf.t > TURETME_GECIS_SINIRI) return Hata(std::string(TURETME_MALIYETI_YUKSEK));
+  // İki kitaplığın da 32 bitlik uzunluk sınırı.
+  if (sifre.size() > std::numeric_limits<std::uint32_t>::max()) return Hata(argon2_error_message(ARGON2_PWD_TOO_LONG));
+  if (tuz.size() > std::numeric_limits<std::uint32_t>::max()) return Hata(argon2_error_message(ARGON2_SALT_TOO_LONG));
   KasaAnahtari anahtar;
   Bos r = kdf.p == 1 && tuz.size() == crypto_pwhash_SALTBYTES ? sodyumla_turet(sifre, tuz, kdf, anahtar.baytlar())
                                                               : argon2_ile_turet(sifre, tuz, kdf, anahtar.baytlar());

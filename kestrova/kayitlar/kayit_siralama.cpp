@@ -87,11 +87,13 @@ std::string dosya_adi_temizle(std::string_view metin) {
 }
 
 std::string_view unicode_kirp(std::string_view s) {
+  // m[i..]'deki kod noktası boşluk mu; `boy` onun bayt sayısı (geçersiz baytta 1).
   auto bosluk = [](std::string_view m, std::size_t i, std::size_t& boy) {
     UChar32 c = 0;
-    std::int32_t j = static_cast<std::int32_t>(i);
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(m.data()), j, static_cast<std::int32_t>(m.size()), c);
-    boy = static_cast<std::size_t>(j) - i;
+    std::int32_t j = 0;
+    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(m.size() - i, 4));
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(m.data() + i), j, n, c);
+    boy = static_cast<std::size_t>(j);
     return c >= 0 && u_isUWhiteSpace(c);
   };
   std::size_t boy = 0;
