@@ -10,7 +10,7 @@
 
 namespace {
 
-bool kirpik_dolu(std::string_view s) { return !s.empty() && kestrova::unicode_kirp(s) == s; }
+bool kirpik_dolu(std::string_view s) { return !s.empty() && kestrova::unicode_bosluk_kirp(s) == s; }
 
 }  // namespace
 

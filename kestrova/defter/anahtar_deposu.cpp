@@ -8,6 +8,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova {
 
@@ -50,7 +51,7 @@ void anahtar_metinlerini_sil(Anahtarlar& depo) {
 
 std::string sifre_anahtari(std::string_view hedef) {
   if (auto n = numara_coz(hedef)) return std::to_string(*n);
-  return kucult(unicode_kirp(hedef));
+  return kucult(unicode_bosluk_kirp(hedef));
 }
 
 MetinHaritasi kayitli_sifreleri_yukle() {

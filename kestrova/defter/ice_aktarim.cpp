@@ -100,7 +100,7 @@ using Sutunlar = std::array<std::optional<std::size_t>, SUTUN_SAYISI>;
 Sutunlar sutunlari_bul(const std::vector<std::string>& basliklar) {
   Sutunlar s;
   for (std::size_t i = 0; i < basliklar.size(); ++i) {
-    const std::string ad = kucult(unicode_kirp(basliklar[i]));
+    const std::string ad = kucult(unicode_bosluk_kirp(basliklar[i]));
     for (const SutunAdi& a : SUTUN_ADLARI) {
       if (a.ad == ad && !s[a.sutun]) s[a.sutun] = i;
     }
@@ -130,7 +130,7 @@ std::vector<std::string> etiketleri_ayir(std::string_view hucre) {
   std::vector<std::string> r;
   while (!hucre.empty()) {
     const std::size_t k = hucre.find_first_of("|/");
-    const std::string_view parca = unicode_kirp(hucre.substr(0, k));
+    const std::string_view parca = unicode_bosluk_kirp(hucre.substr(0, k));
     if (!parca.empty()) r.emplace_back(parca);
     if (k == std::string_view::npos) break;
     hucre.remove_prefix(k + 1);
@@ -155,7 +155,7 @@ Sonuc<std::vector<IceAktarimSatiri>> csv_ice_aktar(std::string_view metin) {
   // Kırpılmış hücre; sütun ya da hücre yoksa boş.
   const auto hucre = [&](Sutun s) -> std::string_view {
     if (!sutun[s] || *sutun[s] >= h.size()) return {};
-    return unicode_kirp(h[*sutun[s]]);
+    return unicode_bosluk_kirp(h[*sutun[s]]);
   };
   std::vector<IceAktarimSatiri> satirlar;
   for (std::size_t sira = 0;; ++sira) {

@@ -485,8 +485,6 @@ std::string turkce_kucult(std::string_view metin);
 std::u32string turkce_harfleri_kucult(std::u32string_view karakterler);
 // Tam Unicode küçük harf eşlemesi (Türkçe kuralı olmadan): I → i, İ → i + U+0307.
 std::string kucult(std::string_view metin);
-// İki uçtaki Unicode boşluklarını (White_Space) atar; geçersiz UTF-8 baytı boşluk sayılmaz.
-std::string_view unicode_kirp(std::string_view metin);
 
 // Harf (A-Z, a-z), rakam, '-' ve '.' kalır; başka her karakter tek '_' olur.
 std::string dosya_adi_temizle(std::string_view metin);

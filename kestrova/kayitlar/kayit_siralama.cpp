@@ -1,7 +1,6 @@
 // Sıralama ve metin yardımcıları: Türkçe küçük harf, karakter karakter küçültme, dosya adı
-// temizleme, Unicode kırpma, toplu içe aktarma öğeleri. Unicode eşlemeleri ICU'dan.
+// temizleme, toplu içe aktarma öğeleri. Unicode eşlemeleri ICU'dan.
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
@@ -9,6 +8,7 @@
 
 #include "kestrova/kayitlar/json_tanim.hpp"
 #include "kestrova/kayitlar/kayit_bicimleri.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova {
 
@@ -86,28 +86,6 @@ std::string dosya_adi_temizle(std::string_view metin) {
   return r;
 }
 
-std::string_view unicode_kirp(std::string_view s) {
-  // m[i..]'deki kod noktası boşluk mu; `boy` onun bayt sayısı (geçersiz baytta 1).
-  auto bosluk = [](std::string_view m, std::size_t i, std::size_t& boy) {
-    UChar32 c = 0;
-    std::int32_t j = 0;
-    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(m.size() - i, 4));
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(m.data() + i), j, n, c);
-    boy = static_cast<std::size_t>(j);
-    return c >= 0 && u_isUWhiteSpace(c);
-  };
-  std::size_t boy = 0;
-  while (!s.empty() && bosluk(s, 0, boy)) s.remove_prefix(boy);
-  while (!s.empty()) {
-    // Son kod noktasının başı (en çok üç devam baytı geride).
-    std::size_t i = s.size() - 1;
-    while (i > 0 && s.size() - i < 4 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    if (!bosluk(s, i, boy) || i + boy != s.size()) break;
-    s.remove_suffix(boy);
-  }
-  return s;
-}
-
 std::vector<json::Deger> toplu_kayitlari_hazirla(
     const std::vector<IceAktarimSatiri>& satirlar, const std::map<std::string, std::string>& subeler,
     const std::function<std::string(std::string_view)>& muhurle) {
@@ -115,7 +93,7 @@ std::vector<json::Deger> toplu_kayitlari_hazirla(
   r.reserve(satirlar.size());
   for (const IceAktarimSatiri& s : satirlar) {
     json::Deger o = json::Deger::bos_nesne();
-    auto it = subeler.find(kucult(unicode_kirp(s.sube)));
+    auto it = subeler.find(kucult(unicode_bosluk_kirp(s.sube)));
     o.koy("groupId", it != subeler.end() ? json::Deger(it->second) : json::Deger());
     o.koy("blob", muhurle(kayit_icerigi_yaz(s.kayit)));
     r.push_back(std::move(o));

@@ -16,17 +16,11 @@
 namespace kestrova {
 namespace {
 
-using test::GeciciDizin;
 using test::OrtamDegiskeni;
 
 class DepoTest : public ::testing::Test {
  protected:
-  GeciciDizin dizin;
-  OrtamDegiskeni yerel{"LOCALAPPDATA", (dizin.yol() / "yerel").string()};
-  OrtamDegiskeni ev{"HOME", (dizin.yol() / "ev").string()};
-  OrtamDegiskeni makine{"ProgramData", (dizin.yol() / "makine").string()};
-  OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
-  OrtamDegiskeni pkexec{"PKEXEC_UID", std::nullopt};
+  test::VeriOrtami dizin;
 
   static std::string dosya_metni(const std::filesystem::path& yol) {
     auto m = metin_dosyasi_oku(yol);

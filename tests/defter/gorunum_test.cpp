@@ -8,13 +8,10 @@
 #include "kestrova/defter/anahtar_deposu.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
-#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
 
-using test::GeciciDizin;
-using test::OrtamDegiskeni;
 
 KasaAnahtari rastgele_anahtar() {
   std::array<std::uint8_t, 32> b{};
@@ -35,12 +32,7 @@ const Ozel KILIT{true, std::vector<std::string>{"kisi-1"}, "tuz", {65536, 3, 1},
 
 class GorunumTest : public ::testing::Test {
  protected:
-  GeciciDizin dizin;
-  OrtamDegiskeni yerel{"LOCALAPPDATA", (dizin.yol() / "yerel").string()};
-  OrtamDegiskeni ev{"HOME", (dizin.yol() / "ev").string()};
-  OrtamDegiskeni makine{"ProgramData", (dizin.yol() / "makine").string()};
-  OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
-  OrtamDegiskeni pkexec{"PKEXEC_UID", std::nullopt};
+  test::VeriOrtami ortam;
 
   const KasaAnahtari kasa = rastgele_anahtar();
   const KasaAnahtari ozel_anahtar = rastgele_anahtar();

@@ -922,7 +922,7 @@ TEST(Metin, Utf8OnarimiVeUnicodeKirpma) {
   const std::vector<std::pair<std::string, std::string>> kirpma = {
       {"  a b \t", "a b"}, {"\u00a0\u3000ad\u2029", "ad"}, {"", ""}, {" \n ", ""}, {"\xFE ", "\xFE"}, {"ş", "ş"},
   };
-  for (const auto& [g, b] : kirpma) EXPECT_EQ(unicode_kirp(g), b) << g;
+  for (const auto& [g, b] : kirpma) EXPECT_EQ(unicode_bosluk_kirp(g), b) << g;
 }
 
 TEST(Metin, DosyaAdiTemizleme) {
