@@ -101,8 +101,7 @@ std::string sifrele(const KasaAnahtari& anahtar, std::span<const std::uint8_t> d
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(kap.data() + MUHUR_NONCE_BOYU, &uzunluk, duz.data(), duz.size(),
                                                  nullptr, 0, nullptr, kap.data(), anahtar.baytlar().data()) != 0)
     std::abort();  // iç değişmez: 32 baytlık anahtarla mühürleme başarısız olamaz ("şifreleme")
-  std::string metin = base64_yaz(kap);
-  return metin;
+  return base64_yaz(kap);
 }
 
 Sonuc<Baytlar> sifre_coz(const KasaAnahtari& anahtar, std::string_view muhurlu) {

@@ -1,4 +1,4 @@
-// Sıralama ve metin yardımcıları: Türkçe küçük harf, karakter karakter küçültme, dosya adı
+// Metin yardımcıları: Türkçe küçük harf, karakter karakter küçültme, düz Unicode küçültme, dosya adı
 // temizleme, toplu içe aktarma öğeleri. Unicode eşlemeleri ICU'dan.
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
