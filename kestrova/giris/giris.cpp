@@ -308,7 +308,8 @@ int kestrova_ana(const std::vector<std::string>& sozcukler) {
   const Bos sonuc = calistir(k);
   std::fflush(stdout);
   if (!sonuc) {
-    fmt::print(stderr, "Hata: {}\n", sonuc.hata().mesaj);
+    // Hatanın nedenleriyle birlikte: hangi dosya, hangi sistem hatası.
+    fmt::print(stderr, "Hata: {}\n", sonuc.hata().zincir());
     return 1;
   }
   return 0;
