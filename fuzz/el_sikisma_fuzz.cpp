@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
   if (veri[0] & 8) s->kilit.yaz(KilitKaydi{s->saat->simdi() + std::chrono::seconds(100), 5});
   KontrolAkisi akis{std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1), 7), std::make_shared<Yutan>()};
   Baglayici e{};
-  asio::io_context io;
+  // io_context her girdide yeniden kurulmaz (kurulumu girdinin işinden pahalıdır).
+  static asio::io_context io;
+  io.restart();
   asio::co_spawn(
       io,
       [](auto s, auto akis, auto e) -> Gorev<void> {

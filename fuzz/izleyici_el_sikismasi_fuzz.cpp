@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
   if (kip & 4) g.beklenen = host_anahtari.acik();
   if (kip & 8) g.protokol_surumu = 1;
   SabitBaglanti baglanti(std::span(veri + 1, boy - 1));
-  // Her girdi kendi io_context'inde; iş parçacığı ya da zamanlayıcı kurulmaz.
-  asio::io_context io;
+  // io_context her girdide yeniden kurulmaz (kurulumu girdinin işinden pahalıdır).
+  static asio::io_context io;
+  io.restart();
   asio::co_spawn(
       io,
       [](SabitBaglanti& b, ElSikismaGirdisi g) -> Gorev<void> {

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
   if (boy == 0) return 0;
   const bool karo = veri[0] & 1;
   auto akis = std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1), 11);
-  asio::io_context io;
+  // io_context her girdide yeniden kurulmaz (kurulumu girdinin işinden pahalıdır).
+  static asio::io_context io;
+  io.restart();
   asio::co_spawn(
       io,
       [](std::shared_ptr<SabitOkuma> akis, bool karo, std::size_t boy) -> Gorev<void> {
