@@ -50,34 +50,29 @@ double is_parcacigi_islemcisi() {
          static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
 }
 
-// Bir sürecin şimdiye dek harcadığı işlemci (saniye).
-double surec_islemcisi(pid_t pid) {
+// /proc/<pid>/stat alanları, süreç adından sonrakiler (ilki hal, 3. alan).
+std::vector<std::string> stat_alanlari(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string s;
   std::getline(f, s);
+  std::vector<std::string> v;
   const auto k = s.rfind(')');
-  if (k == std::string::npos) return 0;
+  if (k == std::string::npos) return v;
   std::istringstream a(s.substr(k + 2));
-  std::string alan;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && a >> alan; ++i) {
-    if (i == 14) utime = std::stoull(alan);
-    if (i == 15) stime = std::stoull(alan);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  for (std::string alan; a >> alan;) v.push_back(alan);
+  return v;
+}
+
+// Bir sürecin şimdiye dek harcadığı işlemci (saniye): utime ve stime (14. ve 15. alanlar).
+double surec_islemcisi(pid_t pid) {
+  const auto a = stat_alanlari(pid);
+  if (a.size() < 13) return 0;
+  return static_cast<double>(std::stoull(a[11]) + std::stoull(a[12])) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 pid_t ust_surec(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string s;
-  std::getline(f, s);
-  const auto k = s.rfind(')');
-  if (k == std::string::npos) return 0;
-  std::istringstream a(s.substr(k + 2));
-  std::string hal;
-  pid_t ust = 0;
-  a >> hal >> ust;
-  return ust;
+  const auto a = stat_alanlari(pid);
+  return a.size() < 2 ? 0 : static_cast<pid_t>(std::stol(a[1]));
 }
 
 std::filesystem::path program_yolu() {

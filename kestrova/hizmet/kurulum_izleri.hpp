@@ -18,6 +18,9 @@ namespace kestrova {
 
 inline constexpr std::string_view KURAL_ADI = "Kestrova";
 inline constexpr const char* KALDIRMA_ANAHTARI = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kestrova";
+// Linux'ta güvenlik duvarı kurallarının kayıt deposundaki yeri (kural başına bir metin değeri).
+inline constexpr const char* GUVENLIK_DUVARI_ANAHTARI =
+    "SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules";
 inline constexpr const char* SISTEM_ILKE_ANAHTARI = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 // Bir çağrıda aynı adlı kurallardan en çok bu kadarı kaldırılır.
 inline constexpr int EN_COK_KURAL_KALDIRMA = 7;

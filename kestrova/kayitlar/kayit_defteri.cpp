@@ -178,6 +178,15 @@ std::optional<KayitDegeri> deger_oku(KayitKoku kok, const std::string& alt_anaht
   return it->second.deger;
 }
 
+std::vector<std::pair<std::string, KayitDegeri>> degerleri_oku(KayitKoku kok, const std::string& alt_anahtar) {
+  const Depo d = depo_oku(kayit_dosyasi(kok));
+  const std::string aranan = kucuk(alt_anahtar);
+  std::vector<std::pair<std::string, KayitDegeri>> v;
+  for (const auto& [k, deger] : d.degerler)
+    if (k.first == aranan) v.emplace_back(deger.ad, deger.deger);
+  return v;
+}
+
 Bos dword_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad, std::uint32_t deger) {
   return degistir(kok, alt_anahtar, [&](Depo& d) -> Bos {
     d.anahtarlar.try_emplace(kucuk(alt_anahtar), alt_anahtar);

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "cekirdek/tel/hata.hpp"
 
@@ -36,6 +38,8 @@ Bos metin_degeri_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::o
                      const std::string& deger);
 std::optional<KayitDegeri> deger_oku(KayitKoku kok, const std::string& alt_anahtar,
                                      const std::optional<std::string>& ad);
+// Anahtarın bütün değerleri (ad, değer), adların küçük harfli sırasıyla.
+std::vector<std::pair<std::string, KayitDegeri>> degerleri_oku(KayitKoku kok, const std::string& alt_anahtar);
 
 // Kendiliğinden başlatma: geçerli kullanıcının Run anahtarında `Kestrova` değeri (tırnaklı
 // program yolu ve `--arka`).

@@ -25,19 +25,9 @@ using namespace std::chrono_literals;
 using test::HamBoru;
 using test::OrtamDegiskeni;
 using test::satir_turu;
+using test::tur_bekle;
 
 constexpr std::uint32_t OTURUM = 5;
-
-std::optional<std::string> tur_bekle(HamBoru& b, std::string_view tur, std::chrono::milliseconds sure = 20s) {
-  const auto son = std::chrono::steady_clock::now() + sure;
-  for (;;) {
-    const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
-    if (kalan.count() <= 0) return std::nullopt;
-    auto s = b.satir(kalan);
-    if (!s) return std::nullopt;
-    if (satir_turu(*s) == tur) return s;
-  }
-}
 
 class IkiSurec : public ::testing::Test {
  protected:
@@ -108,7 +98,7 @@ TEST_F(IkiSurec, TepsiGelenBaglantiyiReddeder) {
   EXPECT_FALSE(tur_bekle(oteki, "OnayIste", 1s));
   EXPECT_FALSE(tur_bekle(oteki, "Tamam", 500ms));
   ASSERT_TRUE(tepsi.yaz(R"({"tur":"OnayYanit","kimlik":1,"izin":false})"));
-  EXPECT_TRUE(tur_bekle(tepsi, "Tamam"));
+  EXPECT_TRUE(tur_bekle(tepsi, "Tamam", 20s));
   const auto kod = sina.bitmesini_bekle(60s);
   ASSERT_TRUE(kod);
   EXPECT_EQ(*kod, 1);

@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using test::HamBoru;
 using test::OrtamDegiskeni;
 using test::satir_turu;
+using test::tur_bekle;
 
 constexpr std::uint32_t HOSTUN_OTURUMU = test::SinamaKanali::HOSTUN_OTURUMU;
 constexpr uid_t NOBODY = test::SinamaKanali::NOBODY;
@@ -36,18 +37,6 @@ Durum durumu_oku(const std::string& satir) {
   EXPECT_TRUE(s && std::holds_alternative<Durum>(*s)) << satir;
   if (!s || !std::holds_alternative<Durum>(*s)) return {};
   return std::get<Durum>(*s);
-}
-
-// Türü `tur` olan ilk satır (öncekiler atlanır); süre dolarsa yok.
-std::optional<std::string> tur_bekle(HamBoru& b, std::string_view tur, std::chrono::milliseconds sure = 5s) {
-  const auto son = std::chrono::steady_clock::now() + sure;
-  for (;;) {
-    const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
-    if (kalan.count() <= 0) return std::nullopt;
-    auto s = b.satir(kalan);
-    if (!s) return std::nullopt;
-    if (satir_turu(*s) == tur) return s;
-  }
 }
 
 class Kanal : public ::testing::Test {

@@ -17,18 +17,16 @@ using test::OrtamDegiskeni;
 
 class Izler : public ::testing::Test {
  protected:
-  int kural_sayisi(std::string_view ad) {
-    auto m = metin_dosyasi_oku(dizin / "makine" / "kestrova-guvenlik-duvari.txt");
-    if (!m) return 0;
-    int n = 0;
-    std::string_view k = *m;
-    while (!k.empty()) {
-      const auto lf = k.find('\n');
-      if (k.substr(0, k.find('\t')) == ad) ++n;
-      k = lf == std::string_view::npos ? std::string_view() : k.substr(lf + 1);
+  // Bu adlı kuralların metinleri.
+  std::vector<std::string> kurallar(std::string_view ad) {
+    std::vector<std::string> v;
+    for (const auto& [kimlik, deger] : degerleri_oku(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI)) {
+      const auto& m = std::get<std::string>(deger);
+      if (m.find("|Name=" + std::string(ad) + "|") != std::string::npos) v.push_back(m);
     }
-    return n;
+    return v;
   }
+  int kural_sayisi(std::string_view ad) { return static_cast<int>(kurallar(ad).size()); }
   void eski_kurallar(int n) {
     auto d = guvenlik_duvarini_ac();
     ASSERT_TRUE(d);
@@ -46,10 +44,9 @@ TEST_F(Izler, UcEskiKuralBirYeniKuralOlur) {
   ASSERT_TRUE(guvenlik_duvari_kuralini_ayarla(std::filesystem::path("/opt/Kestrova/kestrova")));
   EXPECT_EQ(kural_sayisi("Kestrova"), 1);
   EXPECT_EQ(kural_sayisi("Baska"), 1);
-  const auto m = metin_dosyasi_oku(dizin / "makine" / "kestrova-guvenlik-duvari.txt").deger_yoksa("");
-  EXPECT_NE(m.find("Kestrova\tKestrova uzaktan destek (gelen bağlantı)\t/opt/Kestrova/kestrova\t17\t1\t1\t2147483647\t1\n"),
-            std::string::npos)
-      << m;
+  EXPECT_EQ(kurallar("Kestrova"), std::vector<std::string>{
+                                      "v2.30|Name=Kestrova|Desc=Kestrova uzaktan destek (gelen bağlantı)|"
+                                      "App=/opt/Kestrova/kestrova|Protocol=17|Dir=In|Action=Allow|Profile=2147483647|Active=TRUE|"});
 }
 
 TEST_F(Izler, EnCokYediKuralKaldirilir) {

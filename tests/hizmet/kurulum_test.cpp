@@ -16,6 +16,8 @@
 
 #include "kestrova/boru/boru_iletileri.hpp"
 #include "kestrova/hizmet/host_hizmet.hpp"
+#include "kestrova/hizmet/kurulum_izleri.hpp"
+#include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
 #include "tests/ortak/ag_alani.hpp"
@@ -171,7 +173,7 @@ TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
   EXPECT_FALSE(kapan->kurulu_mu());
   // Silinen hizmetin kaydı yöneticisi bitince kalkar.
   EXPECT_TRUE(bekle([&] { return !std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"); }, 5s));
-  EXPECT_EQ(metin_dosyasi_oku(m.dizin / "pd" / "kestrova-guvenlik-duvari.txt").deger_yoksa(""), "");
+  EXPECT_TRUE(degerleri_oku(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI).empty());
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);
   EXPECT_EQ(m.calistir({"kaldir"}).kod, 0);

@@ -174,6 +174,17 @@ SahteBoruSunucusu::~SahteBoruSunucusu() {
   }
 }
 
+std::optional<std::string> tur_bekle(HamBoru& b, std::string_view tur, std::chrono::milliseconds sure) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now());
+    if (kalan.count() <= 0) return std::nullopt;
+    auto s = b.satir(kalan);
+    if (!s) return std::nullopt;
+    if (satir_turu(*s) == tur) return s;
+  }
+}
+
 std::string satir_turu(const std::string& satir) {
   auto s = sunucudan_json_oku(satir);
   if (!s) return {};

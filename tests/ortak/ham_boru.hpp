@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -62,6 +63,10 @@ class SahteBoruSunucusu {
 // `is`i ayrı bir iş parçacığında, etkin kimliği `hesap` (birincil grubuyla, ek grupsuz) olarak
 // çalıştırır ve bitmesini bekler. Yalnız kökte; kimlik yalnız o iş parçacığında değişir.
 void kimlikle_calistir(uid_t hesap, const std::function<void()>& is);
+
+// Türü `tur` olan ilk satır (öncekiler atlanır); süre dolarsa ya da kanal kapanırsa yok.
+std::optional<std::string> tur_bekle(HamBoru& b, std::string_view tur,
+                                     std::chrono::milliseconds sure = std::chrono::seconds(5));
 
 // Satırın `tur`u ("{\"tur\":\"Durum\"…" → "Durum"); JSON değilse boş.
 std::string satir_turu(const std::string& satir);
