@@ -11,6 +11,7 @@
 
 #include "kestrova/boru/boru_platform.hpp"
 #include "kestrova/boru/boru_ortak.hpp"
+#include "kestrova/hizmet/yerel_soket_linux.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova::platform {
@@ -44,15 +45,6 @@ Bos klasoru_hazirla(const std::filesystem::path& klasor) {
   return sonuc;
 }
 
-bool adres_kur(const std::filesystem::path& yol, sockaddr_un& a) {
-  a = sockaddr_un{};
-  a.sun_family = AF_UNIX;
-  const std::string s = yol.string();
-  if (s.size() >= sizeof a.sun_path) return false;
-  std::copy(s.begin(), s.end(), a.sun_path);
-  return true;
-}
-
 }  // namespace
 
 std::filesystem::path boru_klasoru() {
@@ -68,7 +60,7 @@ Sonuc<BoruDinleyicisi> boru_dinle(std::uint32_t oturum) {
   auto kilit = DosyaKilidi::dene(yol.string() + ".kilit");
   if (!kilit) return std::move(kilit).hata();
   sockaddr_un a{};
-  if (!adres_kur(yol, a)) return Hata(fmt::format("{}: yol çok uzun", yol.string()));
+  if (!soket_adresi(yol, a)) return Hata(fmt::format("{}: yol çok uzun", yol.string()));
   const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return yol_hatasi(yol, errno);
   ::unlink(yol.c_str());
@@ -90,7 +82,7 @@ std::optional<UcKimligi> uc_kimligi(int soket) {
 
 std::optional<int> boruya_baglan(std::uint32_t oturum) {
   sockaddr_un a{};
-  if (!adres_kur(soket_yolu(oturum), a)) return std::nullopt;
+  if (!soket_adresi(soket_yolu(oturum), a)) return std::nullopt;
   const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return std::nullopt;
   // Yerel soketin bağlanması beklemez: dinleyen yoksa hemen hata, kuyruğu doluysa EAGAIN.

@@ -33,6 +33,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/hizmet/surec.hpp"
+#include "kestrova/hizmet/yerel_soket_linux.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
@@ -100,15 +101,6 @@ Sonuc<HizmetYapilandirmasi> yapilandirma_oku(std::string_view ad, bool guvenli) 
 Bos yapilandirma_yaz(const HizmetYapilandirmasi& y) {
   if (geteuid() != 0) return yonetici_hatasi(HATA_ERISIM_ENGELLENDI);
   return dosya_atomik_yaz(yapilandirma_yolu(y.ad), hizmet_yapilandirmasi_yaz(y), 0644);
-}
-
-bool soket_adresi(const std::filesystem::path& yol, sockaddr_un& a) {
-  a = sockaddr_un{};
-  a.sun_family = AF_UNIX;
-  const std::string s = yol.string();
-  if (s.size() >= sizeof a.sun_path) return false;
-  std::copy(s.begin(), s.end(), a.sun_path);
-  return true;
 }
 
 bool hepsini_yaz(int fd, std::string_view s) {
