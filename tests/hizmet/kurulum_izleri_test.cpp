@@ -7,6 +7,7 @@
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
+#include "kestrova/kayitlar/klasorler_platform.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -64,7 +65,7 @@ TEST_F(Izler, KisayolYollari) {
   EXPECT_EQ(menu, dizin / "makine" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Kestrova.lnk");
   EXPECT_EQ(masaustu, dizin / "genel" / "Desktop" / "Kestrova.lnk");
   OrtamDegiskeni bos{"PUBLIC", ""};  // boş PUBLIC platformun genel klasörüne düşer
-  EXPECT_EQ(kisayol_yollari().second, std::filesystem::path("/srv/Desktop/Kestrova.lnk"));
+  EXPECT_EQ(kisayol_yollari().second, platform::genel_kok() / "Desktop" / "Kestrova.lnk");
 }
 
 TEST_F(Izler, KisayollarVeKaldirmaKaydi) {
