@@ -229,7 +229,8 @@ TEST_F(Yonetici, CalisirkenSilinenHizmetDurunca) {
   EXPECT_TRUE(y->ac("Sahte"));
   (void)h->denetim_gonder(DENETIM_DURDUR);
   EXPECT_TRUE(bekle([&] { return !y->ac("Sahte"); }));
-  EXPECT_FALSE(std::filesystem::exists(dizin / "makine" / "kestrova-hizmetler" / "Sahte"));
+  // Yapılandırma silindikten sonra yönetici klasörü de kaldırır.
+  EXPECT_TRUE(bekle([&] { return !std::filesystem::exists(dizin / "makine" / "kestrova-hizmetler" / "Sahte"); }));
 }
 
 TEST_F(Yonetici, YoneticiyeKapanSinyaliHizmetiKapatir) {
