@@ -228,6 +228,7 @@ int calis() {
     ::setenv(ad, (klasor / alt).c_str(), 1);
   ::setenv("KESTROVA_OLAY_ONEKI", fmt::format("olcum-{}-", ::getpid()).c_str(), 1);
   for (const char* ad : {"LOCALAPPDATA", "DISPLAY", "SUDO_UID", "KESTROVA_OTURUM", "KESTROVA_OTURUM_KULLANICISI"}) ::unsetenv(ad);
+  ::setenv("KESTROVA_SENTETIK", "1", 1);  // ekransız makinede hostun deneme görüntüsü
   dongu_islemcisi(kisa);
   gercek_hizmet(kisa);
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);

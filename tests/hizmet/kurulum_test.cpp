@@ -93,6 +93,8 @@ class Makine {
   OrtamDegiskeni veri{"LOCALAPPDATA", std::nullopt};
   OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
   OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
+  // Ekransız makinede hizmetin hostu deneme görüntüsünü verir.
+  OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
   OrtamDegiskeni oturum{"KESTROVA_OTURUM", std::nullopt};
   OrtamDegiskeni oturum_kullanicisi{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
   OrtamDegiskeni yonetici{"KESTROVA_HIZMET_YONETICISI", std::nullopt};
