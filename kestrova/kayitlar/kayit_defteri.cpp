@@ -154,6 +154,18 @@ Bos deger_sil(KayitKoku kok, const std::string& alt_anahtar, const std::string& 
   });
 }
 
+Bos anahtar_sil(KayitKoku kok, const std::string& alt_anahtar) {
+  return degistir(kok, alt_anahtar, [&](Depo& d) -> Bos {
+    const std::string k = kucuk(alt_anahtar);
+    auto altinda = [&](const std::string& a) { return a == k || a.starts_with(k + "\\"); };
+    const std::size_t once = d.anahtarlar.size() + d.degerler.size();
+    std::erase_if(d.anahtarlar, [&](const auto& a) { return altinda(a.first); });
+    std::erase_if(d.degerler, [&](const auto& v) { return altinda(v.first.first); });
+    if (d.anahtarlar.size() + d.degerler.size() == once) return Hata(fmt::format("{}: anahtar bulunamadı", alt_anahtar));
+    return {};
+  });
+}
+
 bool deger_var_mi(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad) {
   return deger_oku(kok, alt_anahtar, ad).has_value();
 }
@@ -164,6 +176,15 @@ std::optional<KayitDegeri> deger_oku(KayitKoku kok, const std::string& alt_anaht
   auto it = d.degerler.find({kucuk(alt_anahtar), kucuk(ad.value_or(""))});
   if (it == d.degerler.end()) return std::nullopt;
   return it->second.deger;
+}
+
+std::vector<std::pair<std::string, KayitDegeri>> degerleri_oku(KayitKoku kok, const std::string& alt_anahtar) {
+  const Depo d = depo_oku(kayit_dosyasi(kok));
+  const std::string aranan = kucuk(alt_anahtar);
+  std::vector<std::pair<std::string, KayitDegeri>> v;
+  for (const auto& [k, deger] : d.degerler)
+    if (k.first == aranan) v.emplace_back(deger.ad, deger.deger);
+  return v;
 }
 
 Bos dword_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad, std::uint32_t deger) {

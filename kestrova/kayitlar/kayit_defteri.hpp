@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "cekirdek/tel/hata.hpp"
 
@@ -27,6 +29,8 @@ using KayitDegeri = std::variant<std::uint32_t, std::string>;
 // Anahtarı açar ya da yaratır. Hata: "{alt anahtar}: {sistem hatası}".
 Sonuc<KayitAnahtari> anahtar_ac(KayitKoku kok, const std::string& alt_anahtar);
 Bos deger_sil(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad);
+// Anahtarı bütün değerleri ve alt anahtarlarıyla siler; anahtar yoksa hata.
+Bos anahtar_sil(KayitKoku kok, const std::string& alt_anahtar);
 bool deger_var_mi(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad);
 Bos dword_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad, std::uint32_t deger);
 // `ad` yoksa anahtarın varsayılan değeri.
@@ -34,6 +38,8 @@ Bos metin_degeri_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::o
                      const std::string& deger);
 std::optional<KayitDegeri> deger_oku(KayitKoku kok, const std::string& alt_anahtar,
                                      const std::optional<std::string>& ad);
+// Anahtarın bütün değerleri (ad, değer), adların küçük harfli sırasıyla.
+std::vector<std::pair<std::string, KayitDegeri>> degerleri_oku(KayitKoku kok, const std::string& alt_anahtar);
 
 // Kendiliğinden başlatma: geçerli kullanıcının Run anahtarında `Kestrova` değeri (tırnaklı
 // program yolu ve `--arka`).

@@ -1,0 +1,85 @@
+// Kurulum izlerinin Linux biçimi: güvenlik duvarı kuralları, kayıt deposunun makine kökünde kural
+// başına bir metin değeridir (Windows'un kural deposundaki biçim: "v2.30|Name=…|Desc=…|App=…|…|",
+// değerin adı kuralın kimliği); kısayollar masaüstü girdisi metinleridir.
+#include "kestrova/hizmet/kurulum_izleri.hpp"
+
+#include <vector>
+
+#include <fmt/core.h>
+#include <sodium.h>
+
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/kayit_defteri.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
+
+namespace kestrova {
+
+namespace {
+
+std::string kural_metni(const GuvenlikDuvariKurali& k) {
+  return fmt::format("v2.30|Name={}|Desc={}|App={}|Protocol={}|Dir={}|Action={}|Profile={}|Active={}|", k.ad, k.aciklama,
+                     k.uygulama, k.protokol, k.yon == 1 ? "In" : "Out", k.eylem == 1 ? "Allow" : "Block", k.profiller,
+                     k.etkin ? "TRUE" : "FALSE");
+}
+
+// Metnin "Name=" alanı.
+std::optional<std::string> kural_adi(std::string_view metin) {
+  const auto bas = metin.find("|Name=");
+  if (bas == std::string_view::npos) return std::nullopt;
+  const auto ad = metin.substr(bas + 6);
+  return std::string(ad.substr(0, ad.find('|')));
+}
+
+// Bu adlı ilk kuralın kimliği (değerin adı).
+std::optional<std::string> kural_kimligi(std::string_view ad) {
+  for (const auto& [kimlik, deger] : degerleri_oku(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI)) {
+    const auto* metin = std::get_if<std::string>(&deger);
+    if (metin && kural_adi(*metin) == ad) return kimlik;
+  }
+  return std::nullopt;
+}
+
+class DepoGuvenlikDuvari final : public GuvenlikDuvari {
+ public:
+  Sonuc<bool> var_mi(std::string_view ad) override { return kural_kimligi(ad).has_value(); }
+  Bos kaldir(std::string_view ad) override {
+    auto kimlik = kural_kimligi(ad);
+    if (!kimlik) return Hata(fmt::format("{}: kural bulunamadı", ad));
+    return deger_sil(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI, *kimlik);
+  }
+  Bos ekle(const GuvenlikDuvariKurali& kural) override {
+    const std::string kimlik = fmt::format("{{{:08x}-{:08x}}}", randombytes_random(), randombytes_random());
+    return metin_degeri_yaz(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI, kimlik, kural_metni(kural));
+  }
+};
+
+// Masaüstü girdisinde Exec değeri: çift tırnak içinde, ", `, $ ve \ kaçışlı.
+std::string exec_degeri(const std::filesystem::path& p) {
+  std::string o = "\"";
+  for (char c : p.string()) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') o += '\\';
+    o += c;
+  }
+  return o + "\"";
+}
+
+}  // namespace
+
+Sonuc<std::unique_ptr<GuvenlikDuvari>> guvenlik_duvarini_ac() {
+  return std::unique_ptr<GuvenlikDuvari>(std::make_unique<DepoGuvenlikDuvari>());
+}
+
+namespace platform {
+
+Bos kisayol_yaz(const std::filesystem::path& yol, const std::filesystem::path& program, std::string_view aciklama) {
+  std::error_code hk;
+  std::filesystem::create_directories(yol.parent_path(), hk);
+  const std::string metin = fmt::format(
+      "[Desktop Entry]\nType=Application\nName=Kestrova\nComment={}\nExec={}\nPath={}\nIcon={}\nTerminal=false\n", aciklama,
+      exec_degeri(program), program.parent_path().string(), program.string());
+  return dosya_atomik_yaz(yol, metin, 0644);
+}
+
+}  // namespace platform
+
+}  // namespace kestrova
