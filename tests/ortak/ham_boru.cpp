@@ -57,6 +57,12 @@ HamBoru& HamBoru::operator=(HamBoru&& o) noexcept {
 
 HamBoru::~HamBoru() { kapat(); }
 
+std::optional<std::uint32_t> HamBoru::karsi_surec() const {
+  auto k = platform::uc_kimligi(fd_);
+  if (!k) return std::nullopt;
+  return k->surec;
+}
+
 void HamBoru::kapat() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -33,6 +33,8 @@ class HamBoru {
   // Kanal süre içinde kapandı mı (öncesinde gelen satırlar atlanır).
   bool kapandi(std::chrono::milliseconds sure = std::chrono::seconds(10));
   std::uint64_t alinan_bayt() const { return alinan_; }
+  // Kanalın öteki ucunu dinleyen süreç (hostun süreç numarası).
+  std::optional<std::uint32_t> karsi_surec() const;
   void kapat();
 
  private:
