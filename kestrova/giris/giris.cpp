@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/boru/hizmet_komutlari.hpp"
 #include "kestrova/giris/konsol.hpp"
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
 #include "kestrova/hesap/guncelleme.hpp"
@@ -67,9 +68,9 @@ Bos calistir(const GirisKarari& k) {
       return {};
     }
     case Kip::HizmetYenile:
-      return eksik("hizmet yenile komutu");
+      return hizmet_yenile_komutu();
     case Kip::HizmetDurum:
-      return eksik("hizmet durum komutu");
+      return hizmet_durum_komutu(k.sozcukler);
     case Kip::Kaldir:
       if (auto r = programi_kaldir(); !r) return r;
       fmt::print("Kestrova kaldırıldı\n");

@@ -4,13 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <thread>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "kestrova/boru/boru_platform.hpp"
@@ -139,48 +135,6 @@ TEST_F(Istemci, OturumOlaylariKuyrugaGider) {
   EXPECT_EQ(olaylar->al(5s), std::optional<HostOlayi>(HostOlayi{HostOlayi::Bitti{}}));
 }
 
-// Ayrı süreçte kanal sunucusu taklidi: verilen hesapla dinler (uç, dinleyenin kimliğini görür), her
-// bağlanana `ilk` satırını yazar; `kapat` ise ardından bağlantıyı kapatır.
-class SahteSunucu {
- public:
-  SahteSunucu(std::uint32_t oturum, uid_t hesap, std::string ilk, bool kapat) {
-    const auto yol = platform::boru_klasoru() / ("Kestrova-" + std::to_string(oturum));
-    ::unlink(yol.c_str());
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-      sockaddr_un a{};
-      a.sun_family = AF_UNIX;
-      std::snprintf(a.sun_path, sizeof a.sun_path, "%s", yol.c_str());
-      if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(1);
-      ::chmod(yol.c_str(), 0666);
-      if (hesap != 0 && (::setgid(hesap) != 0 || ::setuid(hesap) != 0)) ::_exit(1);
-      ::listen(s, 8);
-      for (;;) {
-        const int c = ::accept(s, nullptr, nullptr);
-        if (c < 0) continue;
-        const std::string satir = ilk + "\n";
-        (void)!::write(c, satir.data(), satir.size());
-        if (kapat) ::close(c);
-      }
-    }
-    bekle([&] {
-      struct stat st {};
-      return ::stat(yol.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-    });
-    std::this_thread::sleep_for(50ms);  // dinlemeye başlasın
-  }
-  ~SahteSunucu() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 constexpr std::string_view DURUM_SATIRI =
     R"({"tur":"Durum","numara":1,"ad":"a","port":1,"guvenlik_kodu":"k","gecici":"g","kalici_var":false,"sinama":false})";
 
@@ -188,7 +142,7 @@ TEST_F(Istemci, SahibiHizmetOlmayanKanalKullanilmazSonrakiDenenmez) {
   // Kök istemci önce kendi oturumunu (9), sonra hizmetin hostunun oturumunu (5, kabul edilebilir)
   // dener; 9'un sahibi sıradan bir hesap olduğundan 5'e hiç geçilmez.
   OrtamDegiskeni oturum{"KESTROVA_OTURUM", "9"};
-  SahteSunucu sahte(9, test::SinamaKanali::NOBODY, std::string(DURUM_SATIRI), false);
+  test::SahteBoruSunucusu sahte(9, test::SinamaKanali::NOBODY, std::string(DURUM_SATIRI), false);
   testing::internal::CaptureStderr();
   auto b = boruya_baglan(kanal.calisma->yurutucu(), olaylar);
   const std::string hata = testing::internal::GetCapturedStderr();
@@ -207,13 +161,13 @@ TEST_F(Istemci, YoneticiKendiOturumundaKanalYoksaHizmetinkineBaglanir) {
 TEST_F(Istemci, IlkSatiriDurumOlmayanKanalKullanilmaz) {
   OrtamDegiskeni oturum{"KESTROVA_OTURUM", "9"};
   OrtamDegiskeni makine{"ProgramData", (kanal.dizin / "bos").string()};  // oturum tablosu yok: başka ad denenmez
-  SahteSunucu sahte(9, 0, R"({"tur":"Tamam"})", false);
+  test::SahteBoruSunucusu sahte(9, 0, R"({"tur":"Tamam"})", false);
   EXPECT_FALSE(boruya_baglan(kanal.calisma->yurutucu(), olaylar));
 }
 
 TEST_F(Istemci, KanalKopunca) {
   OrtamDegiskeni oturum{"KESTROVA_OTURUM", "9"};
-  SahteSunucu sahte(9, 0, std::string(DURUM_SATIRI), true);
+  test::SahteBoruSunucusu sahte(9, 0, std::string(DURUM_SATIRI), true);
   auto b = boruya_baglan(kanal.calisma->yurutucu(), olaylar);
   ASSERT_TRUE(b);
   EXPECT_TRUE(bekle([&] { return b->boru_ucu->koptu->load(); }));

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kestrova/boru/boru_iletileri.hpp"
 #include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
@@ -65,6 +66,16 @@ class Makine {
   std::string gunluk() { return metin_dosyasi_oku(dizin / "pd" / "Kestrova" / "hizmet" / "hizmet.log").deger_yoksa(""); }
   std::filesystem::path hizmetin_verisi() const { return dizin / "kok-ev" / ".local" / "share" / "Kestrova"; }
   std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
+  // Oturumun kanalında hizmet veren hostun ilk durumu.
+  std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
+    auto b = test::HamBoru::baglan(oturum);
+    if (!b) return std::nullopt;
+    auto s = b->satir(5s);
+    if (!s) return std::nullopt;
+    auto d = sunucudan_json_oku(*s);
+    if (!d || !std::holds_alternative<Durum>(*d)) return std::nullopt;
+    return std::get<Durum>(*d);
+  }
   // Oturumun kanalında hizmet veren hostun süreci.
   std::optional<std::uint32_t> hostun_sureci(std::uint32_t oturum) {
     auto b = test::HamBoru::baglan(oturum);
@@ -128,6 +139,26 @@ TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
   EXPECT_TRUE(bekle([&] { return ::kill(static_cast<pid_t>(*yeni), 0) != 0; }, 5s));
   std::optional<std::uint32_t> tasinan;
   ASSERT_TRUE(bekle([&] { return (tasinan = m.hostun_sureci(2)).has_value(); }));
+
+  // Konsoldaki yönetici kendi oturumunda kanal bulamaz, hizmetin hostunun oturumuna bağlanır.
+  auto durum = m.calistir({"hizmet", "durum"});
+  EXPECT_EQ(durum.kod, 0) << durum.hata;
+  EXPECT_TRUE(durum.cikti.starts_with("Hizmet bağlı · numara ")) << durum.cikti;
+  // Yenile: host aynı ayarlarla kapanır, hizmet yenisini başlatır.
+  auto ayarlar_once = m.hostun_durumu(2);
+  ASSERT_TRUE(ayarlar_once);
+  auto yenile = m.calistir({"hizmet", "yenile"});
+  EXPECT_EQ(yenile.kod, 0) << yenile.hata;
+  EXPECT_EQ(yenile.cikti, "Hizmet yeniden başlatılıyor\n");
+  ASSERT_TRUE(bekle([&] { return kac_kez(m.gunluk(), "host oturum 2 için başlatıldı") == 2; })) << m.gunluk();
+  EXPECT_TRUE(bekle([&] { return ::kill(static_cast<pid_t>(*tasinan), 0) != 0; }, 5s));
+  ASSERT_TRUE(bekle([&] {
+    tasinan = m.hostun_sureci(2);
+    return tasinan && ::kill(static_cast<pid_t>(*tasinan), 0) == 0;
+  }));
+  auto ayarlar_sonra = m.hostun_durumu(2);
+  ASSERT_TRUE(ayarlar_sonra);
+  EXPECT_EQ(ayarlar_sonra->ayarlar, ayarlar_once->ayarlar);
 
   // Durdurma: host kapanış olayı kurulmadan biter.
   auto kaldir = m.calistir({"hizmet", "kaldir"});

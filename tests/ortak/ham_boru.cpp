@@ -1,11 +1,16 @@
 #include "tests/ortak/ham_boru.hpp"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -128,6 +133,45 @@ bool HamBoru::kapandi(std::chrono::milliseconds sure) {
     (void)satir(kalan);
   }
   return true;
+}
+
+SahteBoruSunucusu::SahteBoruSunucusu(std::uint32_t oturum, uid_t hesap, std::string ilk, bool kapat) {
+  const auto yol = platform::boru_klasoru() / ("Kestrova-" + std::to_string(oturum));
+  std::filesystem::create_directories(yol.parent_path());
+  ::unlink(yol.c_str());
+  const std::string satir = ilk + "\n";
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", yol.c_str());
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // Çocukta yalnız sinyal açısından güvenli çağrılar (her şey çatallamadan önce hazırlandı).
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(1);
+    ::chmod(a.sun_path, 0666);
+    if (hesap != 0 && (::setgid(hesap) != 0 || ::setuid(hesap) != 0)) ::_exit(1);
+    ::listen(s, 8);
+    for (;;) {
+      const int c = ::accept(s, nullptr, nullptr);
+      if (c < 0) continue;
+      (void)!::write(c, satir.data(), satir.size());
+      if (kapat) ::close(c);
+    }
+  }
+  // Soket görünüp dinlemeye başlayana dek.
+  for (int i = 0; i < 500; ++i) {
+    struct stat st {};
+    if (::stat(yol.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+SahteBoruSunucusu::~SahteBoruSunucusu() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
 }
 
 std::string satir_turu(const std::string& satir) {

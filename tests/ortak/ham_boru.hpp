@@ -45,6 +45,20 @@ class HamBoru {
   std::uint64_t alinan_ = 0;
 };
 
+// Ayrı süreçte kanal sunucusu taklidi: `oturum`un kanalını verilen hesapla dinler (uç, dinleyenin
+// kimliğini görür), her bağlanana `ilk` satırını yazar; `kapat` ise ardından bağlantıyı kapatır.
+// Nesne yok olunca süreç öldürülür.
+class SahteBoruSunucusu {
+ public:
+  SahteBoruSunucusu(std::uint32_t oturum, uid_t hesap, std::string ilk, bool kapat);
+  ~SahteBoruSunucusu();
+  SahteBoruSunucusu(const SahteBoruSunucusu&) = delete;
+  SahteBoruSunucusu& operator=(const SahteBoruSunucusu&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
 // `is`i ayrı bir iş parçacığında, etkin kimliği `hesap` (birincil grubuyla, ek grupsuz) olarak
 // çalıştırır ve bitmesini bekler. Yalnız kökte; kimlik yalnız o iş parçacığında değişir.
 void kimlikle_calistir(uid_t hesap, const std::function<void()>& is);
