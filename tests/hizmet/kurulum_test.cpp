@@ -241,6 +241,14 @@ TEST(Kurulum, YetkisizKurulumVeKaldirilmisHizmet) {
   EXPECT_EQ(r.kod, 1);
   EXPECT_EQ(r.hata, "Hata: Hizmet kurulumu yönetici yetkisi ister\n");
   EXPECT_EQ(r.cikti, "");
+  // Yönetici olmayan `kaldir` kendini yükseltilmiş çalıştırmaya çalışır; parolasız sudo izni yoksa
+  // (pkexec de yoksa) izin verilmemiş sayılır.
+  if (!std::filesystem::exists("/usr/bin/pkexec") && std::filesystem::exists("/usr/bin/sudo")) {
+    auto k = test::program_calistir("setpriv", {"--reuid=" + std::to_string(u.uid()), "--regid=" + std::to_string(u.gid()),
+                                                "--clear-groups", test::program_yolu(), "kaldir"});
+    EXPECT_EQ(k.kod, 1);
+    EXPECT_EQ(k.hata, "Hata: Yönetici izni verilmedi\n");
+  }
   auto kaldir = m.calistir({"kaldir"});
   EXPECT_EQ(kaldir.kod, 0) << kaldir.hata;
   EXPECT_EQ(kaldir.cikti, "Kestrova kaldırıldı\n");
