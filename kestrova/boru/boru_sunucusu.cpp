@@ -1,12 +1,12 @@
 #include "kestrova/boru/boru_sunucusu.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <vector>
 
 #include <fmt/core.h>
 
-#include "cekirdek/tel/bekleme.hpp"
 #include "kestrova/boru/boru_ortak.hpp"
 #include "kestrova/boru/boru_platform.hpp"
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
@@ -16,19 +16,31 @@ namespace kestrova {
 
 namespace {
 
-using namespace asio::experimental::awaitable_operators;
 using asio::experimental::as_tuple;
 using Soket = asio::local::stream_protocol::socket;
 
 void kanal_acilamadi(std::string_view neden) { fmt::print(stderr, "yerel kanal açılamadı: {}\n", neden); }
 
+// Okunup işlenmeyi bekleyen en çok istek sayısı.
+constexpr std::size_t BEKLEYEN_ISTEK_SINIRI = 16;
+// Aynı anda en çok bu kadar istemci (kanalın örnek sınırı); fazlası bağlanır bağlanmaz kapatılır.
+constexpr int EN_COK_ISTEMCI = 255;
+
 // Bir istemcinin konuşması; bütün alanları yalnız kendi strand'inde kullanılır.
 struct Konusma {
-  Konusma(asio::strand<asio::any_io_executor> s, Soket b) : strand(std::move(s)), baglanti(std::move(b)), zil(strand) {}
+  Konusma(asio::strand<asio::any_io_executor> s, Soket b)
+      : strand(std::move(s)), baglanti(std::move(b)), zil(strand), okuma_zili(strand), yazma_bekcisi(strand) {}
 
   asio::strand<asio::any_io_executor> strand;
   Soket baglanti;
+  // Konuşmayı uyandırır (istek, olay, durum turu).
   asio::steady_timer zil;
+  // Okuyucuyu uyandırır (bekleyen istekler azaldı ya da konuşma bitti).
+  asio::steady_timer okuma_zili;
+  // Yazma süresi dolunca bağlantıyı kapatır.
+  asio::steady_timer yazma_bekcisi;
+  bool okuma_bitti = false;
+  bool bitti = false;
   HostDurumu host;
   std::shared_ptr<const BoruSunucuAyari> ayar;
   bool baska_oturum = false;
@@ -88,28 +100,50 @@ Gorev<std::optional<Sunucudan>> istegi_karsila(Konusma& k, Istemciden istek) {
   co_return yanit;
 }
 
+// Satırları sırayla, her birini bütün olarak yazar. Süresi içinde yazılamayan (okumayan) istemcinin
+// bağlantısı kapatılır.
 Gorev<bool> yaz(Konusma& k, const std::vector<Sunucudan>& giden) {
   std::string satir;
   satir.reserve(128);
   for (const auto& ileti : giden) {
     satir = sunucudan_yaz(ileti);
     satir += '\n';
-    auto r = co_await sinirli_bekle(
-        [&]() -> Gorev<asio::error_code> {
-          auto [hk, n] = co_await asio::async_write(k.baglanti, asio::buffer(satir), as_tuple(asio::use_awaitable));
-          co_return hk;
-        }(),
-        k.ayar->yazma_siniri);
-    if (r.zaman_asimi() || *r) co_return false;
+    k.yazma_bekcisi.expires_after(k.ayar->yazma_siniri);
+    k.yazma_bekcisi.async_wait([&k](asio::error_code hk) {
+      if (!hk) k.baglanti.close(hk);
+    });
+    auto [hk, n] = co_await asio::async_write(k.baglanti, asio::buffer(satir), as_tuple(asio::use_awaitable));
+    k.yazma_bekcisi.cancel();
+    if (hk) co_return false;
   }
   co_return true;
 }
 
-Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
+// Okuyucu: satırları okuyup isteklere çevirir ve konuşmayı uyandırır. İşlenmeyi bekleyen istek
+// çoksa durur (istemci sunucunun belleğini istekle dolduramaz).
+Gorev<void> istekleri_oku(std::shared_ptr<Konusma> k) {
   std::vector<char> tampon(8192);
+  while (!k->bitti) {
+    if (k->istekler.size() >= BEKLEYEN_ISTEK_SINIRI) {
+      k->okuma_zili.expires_at(asio::steady_timer::time_point::max());
+      (void)co_await k->okuma_zili.async_wait(as_tuple(asio::use_awaitable));
+      continue;
+    }
+    auto [hk, n] = co_await k->baglanti.async_read_some(asio::buffer(tampon), as_tuple(asio::use_awaitable));
+    if (hk || n == 0) break;
+    k->bolucu.ekle(std::string_view(tampon.data(), n), [&](std::string_view satir) {
+      // Okunamayan satır yanıtsız düşer.
+      if (auto i = istemciden_json_oku(satir)) k->istekler.push_back(std::move(*i));
+    });
+    k->zil.cancel();
+  }
+  k->okuma_bitti = true;
+  k->zil.cancel();
+}
+
+Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
   auto sonraki = std::chrono::steady_clock::now();  // ilk tur hemen
-  bool okuma_bitti = false;
-  while (!okuma_bitti || !k->istekler.empty()) {
+  for (;;) {
     std::optional<Sunucudan> ileti;
     bool tur = false;
     // Tepsi olmayanın onay olayları bırakılır: sonradan tepsi olsa da eski isteği görmez.
@@ -118,6 +152,7 @@ Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
     if (!k->istekler.empty()) {
       Istemciden istek = std::move(k->istekler.front());
       k->istekler.pop_front();
+      k->okuma_zili.cancel();
       ileti = co_await istegi_karsila(*k, std::move(istek));
       tur = true;
     } else if (auto o = k->tepsi_mi ? k->onay_olaylari->hemen_al() : std::nullopt) {
@@ -131,21 +166,11 @@ Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
       tur = true;
     }
     if (!tur) {
-      if (okuma_bitti) break;
+      // Akış bitti ve okunmuş istek kalmadı.
+      if (k->okuma_bitti) break;
+      // Uyandıran: yeni istek, yeni olay ya da bir sonraki durum turu.
       k->zil.expires_at(sonraki);
-      auto sonuc = co_await (k->baglanti.async_read_some(asio::buffer(tampon), as_tuple(asio::use_awaitable)) ||
-                             k->zil.async_wait(as_tuple(asio::use_awaitable)));
-      if (sonuc.index() == 0) {
-        auto [hk, n] = std::get<0>(sonuc);
-        if (hk || n == 0) {
-          okuma_bitti = true;
-          continue;
-        }
-        k->bolucu.ekle(std::string_view(tampon.data(), n), [&](std::string_view satir) {
-          // Okunamayan satır yanıtsız düşer.
-          if (auto i = istemciden_json_oku(satir)) k->istekler.push_back(std::move(*i));
-        });
-      }
+      (void)co_await k->zil.async_wait(as_tuple(asio::use_awaitable));
       continue;
     }
     std::vector<Sunucudan> giden;
@@ -157,6 +182,8 @@ Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
     }
     if (!giden.empty() && !co_await yaz(*k, giden)) break;
   }
+  k->bitti = true;
+  k->okuma_zili.cancel();
   asio::error_code hk;
   k->baglanti.close(hk);
 }
@@ -184,6 +211,7 @@ Gorev<void> istemciyi_karsila(Soket baglanti, HostDurumu host, std::uint32_t hos
   k->onay_olaylari = k->host.onaylar->onay_olaylarina_abone_ol();
   k->host_olaylari->uyandirici_kur(uyandirici(k));
   k->onay_olaylari->uyandirici_kur(uyandirici(k));
+  asio::co_spawn(strand, istekleri_oku(k), asio::detached);
   co_await asio::co_spawn(strand, istemciyle_konus(k), asio::use_awaitable);
 }
 
@@ -206,14 +234,18 @@ Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> ola
     co_return;
   }
   const auto ayar_payi = std::make_shared<const BoruSunucuAyari>(std::move(ayar));
+  auto istemci_sayisi = std::make_shared<std::atomic<int>>(0);
   for (;;) {
     auto [hata, baglanti] = co_await kabul.async_accept(as_tuple(asio::use_awaitable));
     if (hata) {
       kanal_acilamadi(hata.message());
       co_return;
     }
+    if (istemci_sayisi->load() >= EN_COK_ISTEMCI) continue;  // bağlantı burada kapanır
     // Bir sonraki bağlantı, bu istemciye bakılmadan önce kabul edilebilir.
-    asio::co_spawn(ex, istemciyi_karsila(std::move(baglanti), durum, oturum, olaylar, ayar_payi), asio::detached);
+    istemci_sayisi->fetch_add(1);
+    asio::co_spawn(ex, istemciyi_karsila(std::move(baglanti), durum, oturum, olaylar, ayar_payi),
+                   [istemci_sayisi](std::exception_ptr) { istemci_sayisi->fetch_sub(1); });
   }
 }
 

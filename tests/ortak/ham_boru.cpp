@@ -154,7 +154,7 @@ SahteBoruSunucusu::SahteBoruSunucusu(std::uint32_t oturum, uid_t hesap, std::str
     for (;;) {
       const int c = ::accept(s, nullptr, nullptr);
       if (c < 0) continue;
-      (void)!::write(c, satir.data(), satir.size());
+      (void)!::send(c, satir.data(), satir.size(), MSG_NOSIGNAL);  // istemci okumadan kapatmış olabilir
       if (kapat) ::close(c);
     }
   }
