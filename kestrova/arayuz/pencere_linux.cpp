@@ -264,9 +264,10 @@ class SdlPencere final : public Pencere {
   std::vector<GLuint> dokular_;
 };
 
-// SDL'in video alt sistemi ve GL bağlamı; nesneyle birlikte kapanır.
+// Pencere, GL bağlamı ve ImGui bağlamı; nesneyle birlikte kapanır. SDL'in video alt sistemi süreç
+// boyunca açık kalır: kapatılınca OpenGL sürücüsü bellekten atılır ve sürücünün kendi iç
+// ayırmaları sahipsiz kalır; süreç başına bir iki pencere açıldığından açık tutmanın bedeli yoktur.
 struct SdlOturumu {
-  bool acik = false;
   SDL_Window* pencere = nullptr;
   SDL_GLContext gl = nullptr;
   ImGuiContext* imgui = nullptr;
@@ -279,7 +280,6 @@ struct SdlOturumu {
     if (imgui) ImGui::DestroyContext(imgui);
     if (gl) SDL_GL_DeleteContext(gl);
     if (pencere) SDL_DestroyWindow(pencere);
-    if (acik) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 };
 
@@ -307,8 +307,8 @@ void simgeyi_ayarla(SDL_Window* w, const RgbaResim& r) {
 Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu) {
   SdlOturumu o;
   SDL_SetHint(SDL_HINT_APP_NAME, s.uygulama_adi.c_str());
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
-  o.acik = true;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
