@@ -47,7 +47,7 @@ constexpr int MENU_KENAR_PAYI = 4;
 constexpr int MENU_YAZI_PAYI = 16;
 constexpr float MENU_YAZI_BOYU = 13;
 
-std::uint32_t rgb(Renk r) { return (std::uint32_t{r.r} << 16) | (std::uint32_t{r.g} << 8) | r.b; }
+std::uint32_t rgb(RenkRgba r) { return (std::uint32_t{r.r} << 16) | (std::uint32_t{r.g} << 8) | r.b; }
 
 // Kilitli, iş parçacıkları arasında paylaşılan durum.
 struct Paylasilan {

@@ -15,7 +15,7 @@ const char* gorunen_son(const char* metin) {
 
 // Devre dışı bir kapsamdaysa (BeginDisabled) ImGui'nin saydamlığı; doğrudan verilen renkler de
 // aynı ölçüde soluklaşsın.
-ImU32 renk_al(Renk r) {
+ImU32 renk_al(RenkRgba r) {
   const float a = ImGui::GetStyle().Alpha;
   if (a < 1.0f) r.a = static_cast<std::uint8_t>(r.a * a + 0.5f);
   return im_renk(r);
@@ -43,7 +43,7 @@ Tepki dugme_ciz(const Palet& p, const char* metin, const DugmeBicimi& b) {
   ImDrawList* c = ImGui::GetWindowDrawList();
 
   if (!b.cercevesiz) {
-    Renk d;
+    RenkRgba d;
     if (b.dolgu) {
       d = (t.ustunde && b.ustunde_dolgu) ? *b.ustunde_dolgu : *b.dolgu;
     } else {
@@ -51,7 +51,7 @@ Tepki dugme_ciz(const Palet& p, const char* metin, const DugmeBicimi& b) {
     }
     c->AddRectFilled(ust, alt, renk_al(d), b.kose);
     if (b.kenarli) {
-      const Renk k = t.ustunde ? carp(p.vurgu, 0.6f) : p.kenar;
+      const RenkRgba k = t.ustunde ? carp(p.vurgu, 0.6f) : p.kenar;
       c->AddRect(ust, alt, renk_al(k), b.kose, 0, 1.0f);
     }
   }
@@ -104,7 +104,7 @@ Tepki simge_dugmesi(const Palet& p, const char* kimlik, bool secili) {
     b.dolgu = p.yuzey;
   } else {
     // Kendi dolgusu ve kenarı yok: görünümün durum renkleri (üstündeyken yüzey ve vurgu kenarı).
-    b.dolgu = Renk{0, 0, 0, 0};
+    b.dolgu = RenkRgba{0, 0, 0, 0};
     b.ustunde_dolgu = p.yuzey_ust;
   }
   b.kose = 7;
@@ -115,7 +115,7 @@ Tepki simge_dugmesi(const Palet& p, const char* kimlik, bool secili) {
   return t;
 }
 
-Tepki yazi_dugmesi(Renk renk, const char* metin) {
+Tepki yazi_dugmesi(RenkRgba renk, const char* metin) {
   DugmeBicimi b;
   b.yazi = orantili_yazi(12);
   b.yazi_rengi = renk;
@@ -130,7 +130,7 @@ Tepki yazi_dugmesi(Renk renk, const char* metin) {
   return t;
 }
 
-Tepki secim_cipi(const Palet& p, const char* metin, bool secili, std::optional<Renk> nokta) {
+Tepki secim_cipi(const Palet& p, const char* metin, bool secili, std::optional<RenkRgba> nokta) {
   const Yazi y = orantili_yazi(12);
   const char* son = gorunen_son(metin);
   const ImVec2 olcu = yazi_olcusu(y, metin, son);
@@ -141,8 +141,8 @@ Tepki secim_cipi(const Palet& p, const char* metin, bool secili, std::optional<R
   t.ustunde = ImGui::IsItemHovered();
   const ImVec2 alt(ust.x + boyut.x, ust.y + boyut.y);
   ImDrawList* c = ImGui::GetWindowDrawList();
-  const Renk dolgu = secili ? p.yazi : (t.ustunde ? p.yuzey_ust : p.yuzey);
-  const Renk kenar = secili ? p.yazi : p.kenar;
+  const RenkRgba dolgu = secili ? p.yazi : (t.ustunde ? p.yuzey_ust : p.yuzey);
+  const RenkRgba kenar = secili ? p.yazi : p.kenar;
   c->AddRectFilled(ust, alt, renk_al(dolgu), 13);
   c->AddRect(ust, alt, renk_al(kenar), 13, 0, 1.0f);
   float x = ust.x + 11;
@@ -156,7 +156,7 @@ Tepki secim_cipi(const Palet& p, const char* metin, bool secili, std::optional<R
   return t;
 }
 
-float etiket_cipi(ImDrawList* c, const Palet& p, float x, float cy, const char* metin, EtiketRengi renk) {
+float etiket_cipi(ImDrawList* c, const Palet& p, float x, float cy, const char* metin, Renk renk) {
   const EtiketRenkleri r = etiket_renkleri(renk, p.koyu);
   const Yazi y = kalin_yazi(11.5f);
   const ImVec2 olcu = yazi_olcusu(y, metin);
@@ -186,7 +186,7 @@ void sekilleri_ciz(ImDrawList* c, const Sekiller& sekiller) {
   }
 }
 
-void simge_ciz(ImDrawList* c, float cx, float cy, std::uint8_t tur, Renk renk, float boy) {
+void simge_ciz(ImDrawList* c, float cx, float cy, std::uint8_t tur, RenkRgba renk, float boy) {
   sekilleri_ciz(c, simge_sekilleri(cx, cy, tur, renk, boy));
 }
 
@@ -194,31 +194,68 @@ void durum_noktasi(ImDrawList* c, const Palet& p, float cx, float cy, std::uint8
   sekilleri_ciz(c, durum_noktasi_sekilleri(p, cx, cy, durum, yaricap));
 }
 
-void ekran_simgesi_ciz(ImDrawList* c, float cx, float cy, Renk renk, float boy) {
+void ekran_simgesi_ciz(ImDrawList* c, float cx, float cy, RenkRgba renk, float boy) {
   sekilleri_ciz(c, ekran_simgesi_sekilleri(cx, cy, renk, boy));
 }
 
-void metin(Yazi yazi, Renk renk, const char* m) {
+void metin(Yazi yazi, RenkRgba renk, const char* m) {
   YaziKapsami k(yazi);
   ImGui::PushStyleColor(ImGuiCol_Text, im_renk4(renk));
   ImGui::TextUnformatted(m);
   ImGui::PopStyleColor();
 }
 
-void ortali_metin(Yazi yazi, Renk renk, const char* m) {
+void ortali_metin(Yazi yazi, RenkRgba renk, const char* m) {
   const float w = yazi_olcusu(yazi, m).x;
   const float bos = ImGui::GetContentRegionAvail().x;
   if (bos > w) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (bos - w) * 0.5f);
   metin(yazi, renk, m);
 }
 
-void sarili_metin(Yazi yazi, Renk renk, const char* m, float genislik) {
+void sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik) {
   YaziKapsami k(yazi);
   ImGui::PushStyleColor(ImGuiCol_Text, im_renk4(renk));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + genislik);
   ImGui::TextUnformatted(m);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
+}
+
+void karisik_sarili_metin(std::span<const MetinParcasi> parcalar, float genislik) {
+  float satir = 0;
+  for (const auto& p : parcalar) satir = std::max(satir, p.yazi.boy);
+  const ImVec2 ust = ImGui::GetCursorScreenPos();
+  ImDrawList* c = ImGui::GetWindowDrawList();
+  float x = 0, y = 0;
+  for (const auto& p : parcalar) {
+    std::string_view kalan = p.metin;
+    while (!kalan.empty()) {
+      // Bir belirteç: baştaki boşluklar ve ardından gelen sözcük.
+      std::size_t i = 0;
+      while (i < kalan.size() && kalan[i] == ' ') ++i;
+      const std::size_t bosluk = i;
+      while (i < kalan.size() && kalan[i] != ' ') ++i;
+      const std::string_view belirtec = kalan.substr(0, i);
+      const std::string_view sozcuk = belirtec.substr(bosluk);
+      kalan.remove_prefix(i);
+      const float wb = yazi_olcusu(p.yazi, belirtec.data(), belirtec.data() + belirtec.size()).x;
+      const float ws = yazi_olcusu(p.yazi, sozcuk.data(), sozcuk.data() + sozcuk.size()).x;
+      std::string_view cizilecek = belirtec;
+      float w = wb;
+      if (x > 0 && x + wb > genislik && !sozcuk.empty()) {
+        // Yeni satır; satır başındaki boşluk atılır.
+        x = 0;
+        y += satir;
+        cizilecek = sozcuk;
+        w = ws;
+      }
+      const float dikey = (satir - p.yazi.boy) * 0.5f;
+      c->AddText(p.yazi.font, p.yazi.boy, ImVec2(ust.x + x, ust.y + y + dikey), renk_al(p.renk), cizilecek.data(),
+                 cizilecek.data() + cizilecek.size());
+      x += w;
+    }
+  }
+  ImGui::Dummy(ImVec2(genislik, y + satir));
 }
 
 }  // namespace kestrova

@@ -17,9 +17,9 @@ float cizgi_olcegi(float s) { return std::max(s, 0.9f); }
 
 Nokta yer(float cx, float cy, float s, float x, float y) { return Nokta{cx + x * s, cy + y * s}; }
 
-Sekil daire(Nokta m, float r, Renk renk) { return Sekil{Sekil::Tur::DoluDaire, {m}, r, 0, renk}; }
-Sekil halka(Nokta m, float r, float k, Renk renk) { return Sekil{Sekil::Tur::Halka, {m}, r, k, renk}; }
-Sekil cizgi(std::vector<Nokta> n, float k, Renk renk) { return Sekil{Sekil::Tur::Cizgi, std::move(n), 0, k, renk}; }
+Sekil daire(Nokta m, float r, RenkRgba renk) { return Sekil{Sekil::Tur::DoluDaire, {m}, r, 0, renk}; }
+Sekil halka(Nokta m, float r, float k, RenkRgba renk) { return Sekil{Sekil::Tur::Halka, {m}, r, k, renk}; }
+Sekil cizgi(std::vector<Nokta> n, float k, RenkRgba renk) { return Sekil{Sekil::Tur::Cizgi, std::move(n), 0, k, renk}; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ const std::vector<Nokta>& yildiz_noktalari() {
   return n;
 }
 
-Sekiller simge_sekilleri(float cx, float cy, std::uint8_t tur, Renk renk, float boy) {
+Sekiller simge_sekilleri(float cx, float cy, std::uint8_t tur, RenkRgba renk, float boy) {
   const float s = boy / 16.0f;
   const float w = 1.5f * cizgi_olcegi(s);
   Sekiller sekiller;
@@ -73,7 +73,7 @@ Sekiller simge_sekilleri(float cx, float cy, std::uint8_t tur, Renk renk, float 
   return sekiller;
 }
 
-Sekiller ekran_simgesi_sekilleri(float cx, float cy, Renk renk, float boy) {
+Sekiller ekran_simgesi_sekilleri(float cx, float cy, RenkRgba renk, float boy) {
   const float s = boy / 16.0f;
   const float w = 1.5f * cizgi_olcegi(s);
   Sekiller sekiller;

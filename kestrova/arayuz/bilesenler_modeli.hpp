@@ -31,7 +31,7 @@ struct Sekil {
   std::vector<Nokta> noktalar;
   float yaricap = 0;
   float kalinlik = 0;
-  Renk renk;
+  RenkRgba renk;
 };
 using Sekiller = std::vector<Sekil>;
 
@@ -40,9 +40,9 @@ enum class SimgeTuru : std::uint8_t { YildizDolu = 0, YildizBos = 1, Saat = 2, B
 
 // 16 birimlik ızgarada çizilen simge: s = boy / 16; her koordinat s ile çarpılıp merkeze eklenir,
 // çizgi kalınlığı 1,5 × max(s, 0,9).
-Sekiller simge_sekilleri(float cx, float cy, std::uint8_t tur, Renk renk, float boy);
+Sekiller simge_sekilleri(float cx, float cy, std::uint8_t tur, RenkRgba renk, float boy);
 // Bilgisayar ekranı çerçevesi (aynı ızgarada): çerçeve, ayak ve taban.
-Sekiller ekran_simgesi_sekilleri(float cx, float cy, Renk renk, float boy);
+Sekiller ekran_simgesi_sekilleri(float cx, float cy, RenkRgba renk, float boy);
 // Çevrim içi durumu işareti: 1 dolu `basari`, 0 dolu `pasif`, 2 (bilinmiyor) yarıçapı 0,5 küçük,
 // 1,2 px kalınlıkta `pasif` halka.
 Sekiller durum_noktasi_sekilleri(const Palet& p, float cx, float cy, std::uint8_t durum, float yaricap);

@@ -64,7 +64,7 @@ struct PencereSecenekleri {
   bool baslangicta_gorunur = true;
   std::optional<RgbaResim> simge;
   // Her kareden önce pencere bu renkle temizlenir (düz saydamlık).
-  Renk temizleme_rengi{0, 0, 0, 255};
+  RenkRgba temizleme_rengi{0, 0, 0, 255};
   // Arayüz takımının kendi durumu (pencerelerin yerleri vb.) bu dosyada tutulur ve en çok bu
   // aralıkla kaydedilir; yoksa hiç tutulmaz.
   std::optional<std::filesystem::path> durum_dosyasi;

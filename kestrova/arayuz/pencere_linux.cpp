@@ -362,7 +362,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   std::unique_ptr<PencereUygulamasi> uygulama = std::move(*sonuc);
   if (s.baslangicta_gorunur) p.goster();
 
-  const Renk& t = s.temizleme_rengi;
+  const RenkRgba& t = s.temizleme_rengi;
   int ek_kare = 1;  // ilk kare hemen
   bool bitti = false;
   while (!bitti) {

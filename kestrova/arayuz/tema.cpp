@@ -52,13 +52,13 @@ SistemTemasiSaglayicisi& saglayici() {
 
 }  // namespace
 
-Renk carp(Renk r, float k) {
+RenkRgba carp(RenkRgba r, float k) {
   // Önçarpımlı kanallar: c · a/255 · k; düz renge geri çevrilir.
   const float a = r.a * k;
   const std::uint8_t ya = kanal(a);
-  if (ya == 0) return Renk{0, 0, 0, 0};
+  if (ya == 0) return RenkRgba{0, 0, 0, 0};
   auto geri = [&](std::uint8_t c) { return kanal(std::round(c * r.a / 255.0f * k) * 255.0f / ya); };
-  return Renk{geri(r.r), geri(r.g), geri(r.b), ya};
+  return RenkRgba{geri(r.r), geri(r.g), geri(r.b), ya};
 }
 
 std::string_view tema_metni(TemaTercihi t) {
@@ -105,8 +105,8 @@ bool koyu_mu(TemaTercihi t) {
   return sistem_koyu_mu();
 }
 
-const Renk& Palet::operator[](std::size_t i) const {
-  const Renk* renkler[] = {&zemin,        &yuzey,      &yuzey_ust,   &yuzey_ic,     &kenar,         &cizgi,
+const RenkRgba& Palet::operator[](std::size_t i) const {
+  const RenkRgba* renkler[] = {&zemin,        &yuzey,      &yuzey_ust,   &yuzey_ic,     &kenar,         &cizgi,
                            &yazi,         &yazi_ikincil, &yazi_soluk, &vurgu,       &vurgu_zemin,   &basari,
                            &pasif,        &tehlike,    &uyari,       &giris_zemin,  &uyari_zemin,   &zemin_ikincil,
                            &vurgu_yazi,   &lacivert,   &lacivert_acik, &lacivert_yazi, &basari_koyu};
@@ -115,7 +115,7 @@ const Renk& Palet::operator[](std::size_t i) const {
 
 Palet palet_yap(bool koyu) { return koyu ? KOYU : ACIK; }
 
-EtiketRenkleri etiket_renkleri(EtiketRengi r, bool koyu) {
+EtiketRenkleri etiket_renkleri(Renk r, bool koyu) {
   const auto& s = ETIKET[static_cast<std::size_t>(r) % 6][koyu ? 1 : 0];
   return {onaltilik(s[0]), onaltilik(s[1])};
 }
@@ -130,7 +130,7 @@ GorunumDegerleri gorunum_degerleri(const Palet& p) {
   g.ustunde_kenar = carp(p.vurgu, 0.6f);
   g.basili_zemin = p.vurgu_zemin;
   g.pencere_kenari = p.kenar;
-  g.golge = Renk{0, 0, 0, static_cast<std::uint8_t>(p.koyu ? 140 : 40)};
+  g.golge = RenkRgba{0, 0, 0, static_cast<std::uint8_t>(p.koyu ? 140 : 40)};
   g.secim_zemin = carp(p.vurgu, 0.35f);
   g.secim_kenar = p.vurgu;
   g.baglanti = p.vurgu;

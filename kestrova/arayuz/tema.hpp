@@ -16,26 +16,28 @@
 #include <span>
 #include <string_view>
 
+#include "kestrova/kayitlar/kayit_bicimleri.hpp"
+
 namespace kestrova {
 
 // 8 bit RGBA, düz (önçarpımsız) saydamlık.
-struct Renk {
+struct RenkRgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
-  bool operator==(const Renk&) const = default;
+  bool operator==(const RenkRgba&) const = default;
 };
 
 // 0xRRGGBB → opak renk.
-constexpr Renk onaltilik(std::uint32_t rrggbb) {
-  return Renk{static_cast<std::uint8_t>(rrggbb >> 16), static_cast<std::uint8_t>(rrggbb >> 8),
+constexpr RenkRgba onaltilik(std::uint32_t rrggbb) {
+  return RenkRgba{static_cast<std::uint8_t>(rrggbb >> 16), static_cast<std::uint8_t>(rrggbb >> 8),
               static_cast<std::uint8_t>(rrggbb), 255};
 }
 
 // Rengin dört kanalını (önçarpımlı olarak) k ile çarpar ve yuvarlar: düz saydamlıkta bu, rengin
 // kendisinin a × k saydamlıkla hâlidir. ("vurgu %60", "hale %18" gibi.)
-Renk carp(Renk r, float k);
+RenkRgba carp(RenkRgba r, float k);
 
 // 32 bit ImGui rengi (ABGR sırası, IM_COL32 ile aynı).
-constexpr std::uint32_t renk32(Renk r) {
+constexpr std::uint32_t renk32(RenkRgba r) {
   return (std::uint32_t{r.a} << 24) | (std::uint32_t{r.b} << 16) | (std::uint32_t{r.g} << 8) | r.r;
 }
 
@@ -61,66 +63,65 @@ bool koyu_mu(TemaTercihi t);
 
 // Geçerli görünümün 23 rengi ve koyu bayrağı, bu sırayla.
 struct Palet {
-  Renk zemin;          // pencere ve panel zemini
-  Renk yuzey;          // yükseltilmiş yüzey: düğmeler, açılır pencereler
-  Renk yuzey_ust;      // üstüne gelinen yüzey
-  Renk yuzey_ic;       // gömük yüzey
-  Renk kenar;          // kenarlar
-  Renk cizgi;          // ayırıcı çizgiler
-  Renk yazi;           // ana yazı
-  Renk yazi_ikincil;   // ikincil yazı
-  Renk yazi_soluk;     // soluk yazı
-  Renk vurgu;          // vurgu (birincil düğmeler, seçim, bağlantılar)
-  Renk vurgu_zemin;    // vurgu tonlu zemin (basılı bileşenler)
-  Renk basari;         // başarı, çevrim içi
-  Renk pasif;          // çevrim dışı ve bilinmeyen durum işaretleri
-  Renk tehlike;        // tehlike
-  Renk uyari;          // uyarı
-  Renk giris_zemin;    // metin girişi zemini
-  Renk uyari_zemin;    // uyarı zemini
-  Renk zemin_ikincil;  // ikinci zemin tonu
-  Renk vurgu_yazi;     // vurgu renkli yazı
-  Renk lacivert;       // lacivert yüzey
-  Renk lacivert_acik;  // açık lacivert
-  Renk lacivert_yazi;  // lacivert üstünde yazı
-  Renk basari_koyu;    // güçlü başarı rengi
+  RenkRgba zemin;          // pencere ve panel zemini
+  RenkRgba yuzey;          // yükseltilmiş yüzey: düğmeler, açılır pencereler
+  RenkRgba yuzey_ust;      // üstüne gelinen yüzey
+  RenkRgba yuzey_ic;       // gömük yüzey
+  RenkRgba kenar;          // kenarlar
+  RenkRgba cizgi;          // ayırıcı çizgiler
+  RenkRgba yazi;           // ana yazı
+  RenkRgba yazi_ikincil;   // ikincil yazı
+  RenkRgba yazi_soluk;     // soluk yazı
+  RenkRgba vurgu;          // vurgu (birincil düğmeler, seçim, bağlantılar)
+  RenkRgba vurgu_zemin;    // vurgu tonlu zemin (basılı bileşenler)
+  RenkRgba basari;         // başarı, çevrim içi
+  RenkRgba pasif;          // çevrim dışı ve bilinmeyen durum işaretleri
+  RenkRgba tehlike;        // tehlike
+  RenkRgba uyari;          // uyarı
+  RenkRgba giris_zemin;    // metin girişi zemini
+  RenkRgba uyari_zemin;    // uyarı zemini
+  RenkRgba zemin_ikincil;  // ikinci zemin tonu
+  RenkRgba vurgu_yazi;     // vurgu renkli yazı
+  RenkRgba lacivert;       // lacivert yüzey
+  RenkRgba lacivert_acik;  // açık lacivert
+  RenkRgba lacivert_yazi;  // lacivert üstünde yazı
+  RenkRgba basari_koyu;    // güçlü başarı rengi
   bool koyu = false;
 
   // Sıra numarasıyla renk (0..22).
-  const Renk& operator[](std::size_t i) const;
+  const RenkRgba& operator[](std::size_t i) const;
 };
 
 // Açık satır (false) ya da koyu satır (true).
 Palet palet_yap(bool koyu);
 
-// Adres defterinin etiket renkleri.
-enum class EtiketRengi : std::uint8_t { Mavi, Yesil, Sari, Kirmizi, Mor, Gri };
+// Adres defterinin etiket renkleri (`Renk`, kayıt biçimlerinden).
 struct EtiketRenkleri {
-  Renk yazi;
-  Renk zemin;
+  RenkRgba yazi;
+  RenkRgba zemin;
 };
-EtiketRenkleri etiket_renkleri(EtiketRengi r, bool koyu);
+EtiketRenkleri etiket_renkleri(Renk r, bool koyu);
 
 // Görünümün arayüz takımından bağımsız değerleri (bir palet satırından).
 struct GorunumDegerleri {
-  Renk yazi;                 // yazı rengi
-  Renk durgun_kenar;         // girdiye tepki vermeyen bileşenlerin 1 px kenarı
-  Renk etkin_olmayan_zemin;  // durgun bileşen zemini
-  Renk etkin_olmayan_kenar;
-  Renk ustunde_zemin;        // üstüne gelinen bileşen
-  Renk ustunde_kenar;        // vurgu %60
-  Renk basili_zemin;
+  RenkRgba yazi;                 // yazı rengi
+  RenkRgba durgun_kenar;         // girdiye tepki vermeyen bileşenlerin 1 px kenarı
+  RenkRgba etkin_olmayan_zemin;  // durgun bileşen zemini
+  RenkRgba etkin_olmayan_kenar;
+  RenkRgba ustunde_zemin;        // üstüne gelinen bileşen
+  RenkRgba ustunde_kenar;        // vurgu %60
+  RenkRgba basili_zemin;
   float kose = 7;            // bileşen köşe yarıçapı (durgun, üstünde, basılı, açık)
-  Renk pencere_kenari;
+  RenkRgba pencere_kenari;
   // Açılır pencere gölgesi: kayma (0, 8), bulanıklık 24, yayılma 0, siyah.
   float golge_kayma_x = 0, golge_kayma_y = 8, golge_bulaniklik = 24, golge_yayilma = 0;
-  Renk golge;                // siyah, saydamlık 40 (açık) ya da 140 (koyu)
-  Renk secim_zemin;          // vurgu %35
-  Renk secim_kenar;          // 1 px vurgu
-  Renk baglanti;             // bağlantı rengi
-  Renk giris_zemin;          // metin girişi zemini
-  Renk pencere_dolgu;        // pencere dolgusu
-  Renk panel_dolgu;          // panel dolgusu
+  RenkRgba golge;                // siyah, saydamlık 40 (açık) ya da 140 (koyu)
+  RenkRgba secim_zemin;          // vurgu %35
+  RenkRgba secim_kenar;          // 1 px vurgu
+  RenkRgba baglanti;             // bağlantı rengi
+  RenkRgba giris_zemin;          // metin girişi zemini
+  RenkRgba pencere_dolgu;        // pencere dolgusu
+  RenkRgba panel_dolgu;          // panel dolgusu
   float aralik_x = 8, aralik_y = 8;       // öğeler arası
   float dugme_ic_x = 12, dugme_ic_y = 6;  // düğme içi dolgu
   float govde_boyu = 13.5f, dugme_boyu = 13, kucuk_boyu = 12;

@@ -60,8 +60,8 @@ class YaziKapsami {
 // Yazının bu boydaki ölçüsü (sarmasız).
 ImVec2 yazi_olcusu(Yazi y, const char* metin, const char* son = nullptr);
 
-// Renk → ImGui rengi.
-inline ImU32 im_renk(Renk r) { return renk32(r); }
-inline ImVec4 im_renk4(Renk r) { return ImVec4(r.r / 255.0f, r.g / 255.0f, r.b / 255.0f, r.a / 255.0f); }
+// RenkRgba → ImGui rengi.
+inline ImU32 im_renk(RenkRgba r) { return renk32(r); }
+inline ImVec4 im_renk4(RenkRgba r) { return ImVec4(r.r / 255.0f, r.g / 255.0f, r.b / 255.0f, r.a / 255.0f); }
 
 }  // namespace kestrova

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using test::SahteTepsiYoneticisi;
 using test::XSunucusu;
 
-RgbaResim duz_resim(Renk r) {
+RgbaResim duz_resim(RenkRgba r) {
   RgbaResim s{32, 32, {}};
   for (int i = 0; i < 32 * 32; ++i) s.rgba.insert(s.rgba.end(), {r.r, r.g, r.b, r.a});
   return s;
@@ -38,7 +38,7 @@ RgbaResim duz_resim(Renk r) {
 SimgeKurulumu kurulum() {
   SimgeKurulumu k;
   k.kimlik = "kestrova";
-  k.resim = duz_resim(Renk{0x2F, 0x5B, 0xEA, 255});
+  k.resim = duz_resim(RenkRgba{0x2F, 0x5B, 0xEA, 255});
   k.ipucu = "Kestrova · 123 456 789";
   k.menu = {MenuOgesi{"ac", "Kestrova'i aç", true, false}, MenuOgesi::cizgi(),
             MenuOgesi{"numara", "Numara", false, false}, MenuOgesi{"kes", "Bağlantıyı kes", true, false}};
@@ -184,7 +184,7 @@ TEST_F(SimgeX, YerlesirResminiCizerMenuVeIpucu) {
     return r.rgba[(16 * 32 + 16) * 4] == 0x2F && r.rgba[(16 * 32 + 16) * 4 + 2] == 0xEA;
   }));
   // Yeni resim hemen çizilir.
-  ASSERT_TRUE((*s)->resim_ayarla(duz_resim(Renk{200, 10, 20, 255})));
+  ASSERT_TRUE((*s)->resim_ayarla(duz_resim(RenkRgba{200, 10, 20, 255})));
   EXPECT_TRUE(bekle([&] { return bolge(kx, ky, 32, 32).rgba[(5 * 32 + 5) * 4] == 200; }));
   EXPECT_FALSE((*s)->resim_ayarla(RgbaResim{16, 16, std::vector<std::uint8_t>(16 * 16 * 4)}));
 
@@ -250,7 +250,7 @@ TEST(SimgeKaydedici, DurumuVeDosyayiTutar) {
   (*s)->oge_metni_ayarla("numara", "Numara: 111 222 333");
   (*s)->oge_metni_ayarla("yok", "x");
   ASSERT_TRUE((*s)->ipucu_ayarla("Kestrova · MUHASEBE-PC bağlı"));
-  ASSERT_TRUE((*s)->resim_ayarla(duz_resim(Renk{1, 2, 3, 4})));
+  ASSERT_TRUE((*s)->resim_ayarla(duz_resim(RenkRgba{1, 2, 3, 4})));
   EXPECT_EQ(k->resim_sayisi(), 1u);
   EXPECT_EQ(k->menu()[3], (MenuOgesi{"kes", "Bağlantıyı kes", false, false}));
   EXPECT_EQ(k->menu()[2].metin, "Numara: 111 222 333");

@@ -94,15 +94,15 @@ TEST(Bilesenler, EtiketCipiGenisliginiDondurur) {
   float w1 = 0, w2 = 0;
   a.kare([&] {
     ImDrawList* c = ImGui::GetWindowDrawList();
-    w1 = etiket_cipi(c, p, 10, 50, "Muhasebe", EtiketRengi::Mavi);
-    w2 = etiket_cipi(c, p, 10 + w1 + 6, 50, "", EtiketRengi::Gri);
+    w1 = etiket_cipi(c, p, 10, 50, "Muhasebe", Renk::Mavi);
+    w2 = etiket_cipi(c, p, 10 + w1 + 6, 50, "", Renk::Gri);
   });
   EXPECT_FLOAT_EQ(w1, yazi_olcusu(kalin_yazi(11.5f), "Muhasebe").x + 22);
   EXPECT_FLOAT_EQ(w2, 22);
 }
 
 TEST(Bilesenler, SimgeGeometrisi) {
-  const Renk r = onaltilik(0x123456);
+  const RenkRgba r = onaltilik(0x123456);
   // Boy 16: ızgaranın kendi ölçeği; yıldızın ilk dış noktası merkezin 7 üstünde.
   const Sekiller bos = simge_sekilleri(100, 100, static_cast<std::uint8_t>(SimgeTuru::YildizBos), r, 16);
   ASSERT_EQ(bos.size(), 1u);
@@ -150,7 +150,7 @@ TEST(Bilesenler, DurumNoktasi) {
   struct Durum {
     std::uint8_t durum;
     Sekil::Tur tur;
-    Renk renk;
+    RenkRgba renk;
     float yaricap;
   };
   const Durum durumlar[] = {{1, Sekil::Tur::DoluDaire, p.basari, 4},

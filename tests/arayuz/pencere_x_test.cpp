@@ -87,9 +87,9 @@ std::optional<CozulmusResim> resmi_oku(const std::filesystem::path& yol) {
   return png_coz(*b, 4096ull * 4096);
 }
 
-Renk piksel(const CozulmusResim& r, std::uint32_t x, std::uint32_t y) {
+RenkRgba piksel(const CozulmusResim& r, std::uint32_t x, std::uint32_t y) {
   const std::size_t i = (std::size_t{y} * r.genislik + x) * 4;
-  return Renk{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
+  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
 }
 
 TEST_F(PencereX, SeceneklerVeKomutlar) {
@@ -103,7 +103,7 @@ TEST_F(PencereX, SeceneklerVeKomutlar) {
   s.gorev_cubugunda = false;
   s.gosterilince_etkinlesir = false;
   s.baslangicta_gorunur = false;
-  s.temizleme_rengi = Renk{0, 0, 0, 0};
+  s.temizleme_rengi = RenkRgba{0, 0, 0, 0};
   std::optional<std::uint64_t> tutamak;
   bool ilk_gorunur = true;
   std::optional<PencereDikdortgeni> ilk, son;
@@ -147,7 +147,7 @@ TEST_F(PencereX, SeceneklerVeKomutlar) {
   ASSERT_TRUE(resim);
   EXPECT_EQ(resim->genislik, 520u);
   EXPECT_EQ(resim->yukseklik, 226u);
-  EXPECT_EQ(piksel(*resim, 5, 5), (Renk{20, 27, 45, 255}));
+  EXPECT_EQ(piksel(*resim, 5, 5), (RenkRgba{20, 27, 45, 255}));
 }
 
 TEST_F(PencereX, SinifVeDurumlarGosterilmedenOnce) {
@@ -270,8 +270,8 @@ TEST_F(PencereX, BilesenlerIkiGorunumde) {
       ImDrawList* c = ImGui::GetWindowDrawList();
       const ImVec2 y = ImGui::GetCursorScreenPos();
       float x = y.x;
-      for (EtiketRengi e : {EtiketRengi::Mavi, EtiketRengi::Yesil, EtiketRengi::Sari, EtiketRengi::Kirmizi,
-                            EtiketRengi::Mor, EtiketRengi::Gri})
+      for (Renk e : {Renk::Mavi, Renk::Yesil, Renk::Sari, Renk::Kirmizi,
+                            Renk::Mor, Renk::Gri})
         x += etiket_cipi(c, pal, x, y.y + 14, "Etiket", e) + 6;
       for (std::uint8_t t = 0; t < 5; ++t) simge_ciz(c, y.x + 20 + t * 30, y.y + 50, t, pal.yazi, 16);
       for (std::uint8_t d = 0; d < 3; ++d) durum_noktasi(c, pal, y.x + 180 + d * 20, y.y + 50, d, 5);

@@ -82,14 +82,14 @@ TEST(Tema, PaletSatirlari) {
 
 TEST(Tema, CarpmaOncarpimliKanallarla) {
   // Koyu vurgu %60: önçarpımlı (55, 70, 153, 153); düz renk aynı tonda, saydamlık 153.
-  const Renk r = carp(onaltilik(0x5B74FF), 0.6f);
+  const RenkRgba r = carp(onaltilik(0x5B74FF), 0.6f);
   EXPECT_EQ(r.a, 153);
   EXPECT_NEAR(r.r * r.a / 255.0, 55, 0.5);
   EXPECT_NEAR(r.g * r.a / 255.0, 70, 0.5);
   EXPECT_NEAR(r.b * r.a / 255.0, 153, 0.5);
   // Şeridin halesi: %18.
   EXPECT_EQ(carp(onaltilik(0x3DDC97), 0.18f).a, 46);
-  EXPECT_EQ(carp(onaltilik(0x3DDC97), 0.0f), (Renk{0, 0, 0, 0}));
+  EXPECT_EQ(carp(onaltilik(0x3DDC97), 0.0f), (RenkRgba{0, 0, 0, 0}));
 }
 
 TEST(Tema, GorunumDegerleri) {
@@ -111,10 +111,10 @@ TEST(Tema, GorunumDegerleri) {
 }
 
 TEST(Tema, EtiketRenkleri) {
-  EXPECT_EQ(etiket_renkleri(EtiketRengi::Mavi, false).yazi, onaltilik(0x1F4FD1));
-  EXPECT_EQ(etiket_renkleri(EtiketRengi::Mavi, false).zemin, onaltilik(0xE5ECFF));
-  EXPECT_EQ(etiket_renkleri(EtiketRengi::Gri, true).yazi, onaltilik(0xB4BBCA));
-  EXPECT_EQ(etiket_renkleri(EtiketRengi::Kirmizi, true).zemin, onaltilik(0x33191A));
+  EXPECT_EQ(etiket_renkleri(Renk::Mavi, false).yazi, onaltilik(0x1F4FD1));
+  EXPECT_EQ(etiket_renkleri(Renk::Mavi, false).zemin, onaltilik(0xE5ECFF));
+  EXPECT_EQ(etiket_renkleri(Renk::Gri, true).yazi, onaltilik(0xB4BBCA));
+  EXPECT_EQ(etiket_renkleri(Renk::Kirmizi, true).zemin, onaltilik(0x33191A));
 }
 
 TEST(Tema, SistemTercihiSaglayiciyiIzler) {

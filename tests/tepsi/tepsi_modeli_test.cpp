@@ -376,9 +376,9 @@ TEST(TepsiModeli, KonumDosyasi) {
   EXPECT_FLOAT_EQ(serit_konumunu_oku(), 1.0f);
 }
 
-Renk piksel(const RgbaResim& r, int x, int y) {
+RenkRgba piksel(const RgbaResim& r, int x, int y) {
   const std::size_t i = static_cast<std::size_t>(y * 32 + x) * 4;
-  return Renk{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
+  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
 }
 
 TEST(TepsiModeli, TepsiSimgesi) {
@@ -397,22 +397,22 @@ TEST(TepsiModeli, TepsiSimgesi) {
   ASSERT_EQ(s.rgba.size(), 32u * 32 * 4);
   // (3, 5) ← x 6..7, y 10..11: R (18+21+18+21)/4 = 19 (aşağı yuvarlama), G (10+10+11+11)/4 = 10,
   // A (0+255+255+0)/4 = 127.
-  EXPECT_EQ(piksel(s, 3, 5), (Renk{19, 10, 7, 127}));
+  EXPECT_EQ(piksel(s, 3, 5), (RenkRgba{19, 10, 7, 127}));
   // Nokta: (24, 24) mavi, 7 uzaktaki (24, 17) beyaz, 8 uzaktaki (24, 16) logodan.
   const RgbaResim n = tepsi_simgesi_yap(true, png);
-  EXPECT_EQ(piksel(n, 24, 24), (Renk{0x2F, 0x5B, 0xEA, 255}));
-  EXPECT_EQ(piksel(n, 29, 24), (Renk{0x2F, 0x5B, 0xEA, 255}));
-  EXPECT_EQ(piksel(n, 24, 17), (Renk{255, 255, 255, 255}));
+  EXPECT_EQ(piksel(n, 24, 24), (RenkRgba{0x2F, 0x5B, 0xEA, 255}));
+  EXPECT_EQ(piksel(n, 29, 24), (RenkRgba{0x2F, 0x5B, 0xEA, 255}));
+  EXPECT_EQ(piksel(n, 24, 17), (RenkRgba{255, 255, 255, 255}));
   EXPECT_EQ(piksel(n, 24, 16), piksel(s, 24, 16));
   EXPECT_EQ(piksel(n, 3, 5), piksel(s, 3, 5));
   // Çözülemeyen logo: saydam (noktası dışında).
   const std::uint8_t bozuk[] = {1, 2, 3};
   const RgbaResim b = tepsi_simgesi_yap(true, bozuk);
-  EXPECT_EQ(piksel(b, 3, 5), (Renk{0, 0, 0, 0}));
-  EXPECT_EQ(piksel(b, 24, 24), (Renk{0x2F, 0x5B, 0xEA, 255}));
+  EXPECT_EQ(piksel(b, 3, 5), (RenkRgba{0, 0, 0, 0}));
+  EXPECT_EQ(piksel(b, 24, 24), (RenkRgba{0x2F, 0x5B, 0xEA, 255}));
   // Sınırdan büyük bir logo çözülmez (gömülü resimlerin sınırı 256 × 256).
   const auto buyuk = *png_kodla(512, 512, std::vector<std::uint8_t>(512 * 512 * 4, 255));
-  EXPECT_EQ(piksel(tepsi_simgesi_yap(false, buyuk), 10, 10), (Renk{0, 0, 0, 0}));
+  EXPECT_EQ(piksel(tepsi_simgesi_yap(false, buyuk), 10, 10), (RenkRgba{0, 0, 0, 0}));
   // Gömülü simge: ortası opak, köşesi saydam.
   const RgbaResim g = tepsi_simgesi_yap(false);
   EXPECT_EQ(piksel(g, 16, 4).a, 255);
