@@ -221,6 +221,27 @@ void sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik) {
   ImGui::PopStyleColor();
 }
 
+void ortali_sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik) {
+  ImFont* f = yazi.font ? yazi.font : ImGui::GetFont();
+  const float olcek = f->FontSize > 0 ? yazi.boy / f->FontSize : 1.0f;
+  const char* son = m + std::strlen(m);
+  const float x0 = ImGui::GetCursorPosX();
+  while (m < son) {
+    const char* kes = f->CalcWordWrapPositionA(olcek, m, son, genislik);
+    if (kes == m) kes = m + 1;  // sığmayan tek karakter yine de ilerler
+    const float w = yazi_olcusu(yazi, m, kes).x;
+    ImGui::SetCursorPosX(x0 + std::max(0.0f, (genislik - w) * 0.5f));
+    {
+      YaziKapsami k(yazi);
+      ImGui::PushStyleColor(ImGuiCol_Text, im_renk4(renk));
+      ImGui::TextUnformatted(m, kes);
+      ImGui::PopStyleColor();
+    }
+    m = kes;
+    while (m < son && (*m == ' ' || *m == '\n')) ++m;
+  }
+}
+
 void karisik_sarili_metin(std::span<const MetinParcasi> parcalar, float genislik) {
   float satir = 0;
   for (const auto& p : parcalar) satir = std::max(satir, p.yazi.boy);

@@ -69,6 +69,8 @@ void metin(Yazi yazi, RenkRgba renk, const char* m);
 void ortali_metin(Yazi yazi, RenkRgba renk, const char* m);
 // Genişliğe göre sarılan metin.
 void sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik);
+// Genişliğe göre sarılan, her satırı ortalanmış metin.
+void ortali_sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik);
 
 // Farklı yazı ve renkteki parçalardan tek bir paragraf: parçalar arasına boşluk konmaz, satırlar
 // sözcük sınırlarında `genislik`te sarılır (sığmayan tek sözcük kendi satırına taşar). Satır

@@ -126,6 +126,19 @@ TEST(PanoSistemi, DevBoyutluPngCozulmez) {
   EXPECT_TRUE(png_coz(gri_1bit(16384, 1), PANO_PIKSEL_SINIRI));
 }
 
+TEST(PanoSistemi, PikselSiniriCaginaninkidir) {
+  // Sınır piksel sayısıdır ve bellek ayrılmadan denetlenir: aynı resim küçük bir sınırla (logo,
+  // simge) reddedilir, panonun sınırıyla çözülür; 5120 × 1440'lık bir ekran görüntüsü panoya sığar.
+  struct Durum {
+    std::uint32_t g, y;
+    std::uint64_t sinir;
+    bool cozulur;
+  };
+  for (const auto& d : {Durum{40, 40, 1599, false}, Durum{40, 40, 1600, true}, Durum{2048, 1024, 1024 * 1024, false},
+                        Durum{5120, 1440, PANO_PIKSEL_SINIRI, true}})
+    EXPECT_EQ(png_coz(gri_1bit(d.g, d.y), d.sinir).has_value(), d.cozulur) << d.g << "x" << d.y << " / " << d.sinir;
+}
+
 TEST(PanoSistemi, KucukResimPngBuyukResimDosyaOlur) {
   GeciciKlasor k;
   auto ham = std::make_unique<SahteHamPano>();
