@@ -16,6 +16,8 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
+#include "tests/ortak/sahte_tepsi_baglantisi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -26,55 +28,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SahteBaglanti final : public TepsiBaglantisi {
- public:
-  struct Ortak {
-    std::mutex kilit;
-    HostGoruntusu host;
-    std::vector<TepsiIstegi> gonderilen;
-  };
-  explicit SahteBaglanti(std::shared_ptr<Ortak> o) : o_(std::move(o)) {}
-  HostGoruntusu oku() const override {
-    std::lock_guard k(o_->kilit);
-    return o_->host;
-  }
-  void gonder(const TepsiIstegi& i) override {
-    std::lock_guard k(o_->kilit);
-    o_->gonderilen.push_back(i);
-  }
+using SahteBaglanti = test::SahteTepsiBaglantisi;
 
- private:
-  std::shared_ptr<Ortak> o_;
-};
-
-// Tepsi penceresini sarar: pencerenin tutamağını yayınlar, istenince ekran görüntüsü alır, bitince
-// pencereyi kapatır.
+// Tepsi penceresinin sürücüsü: pencerenin tutamağı, istenen ekran görüntüsü, kapatma.
 struct Surucu {
   std::atomic<std::uint64_t> tutamak{0};
   std::atomic<bool> bitir{false};
   std::mutex kilit;
   std::optional<std::filesystem::path> goruntu;
   std::atomic<int> goruntu_sayaci{0};
-};
-
-class SarmalUygulama final : public PencereUygulamasi {
- public:
-  SarmalUygulama(std::unique_ptr<PencereUygulamasi> ic, Surucu& s) : ic_(std::move(ic)), s_(s) {}
-  void kare(Pencere& p) override {
-    if (auto t = p.yerel_tutamak()) s_.tutamak = *t;
-    ic_->kare(p);
-    std::lock_guard k(s_.kilit);
-    if (s_.goruntu) {
-      p.ekran_goruntusu_al(*s_.goruntu);
-      s_.goruntu.reset();
-      ++s_.goruntu_sayaci;
-    }
-    if (s_.bitir) p.kapat();
-  }
-
- private:
-  std::unique_ptr<PencereUygulamasi> ic_;
-  Surucu& s_;
 };
 
 bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 8000ms) {
@@ -309,11 +271,16 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
     ASSERT_TRUE(bekle([&] { return cikis == 0; }));
   });
 
-  Bos r = pencereyi_calistir(tepsi_pencere_secenekleri(), [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
-    auto a = ic(p);
-    if (!a) return std::move(a).hata();
-    return std::unique_ptr<PencereUygulamasi>(std::make_unique<SarmalUygulama>(std::move(*a), surucu));
-  });
+  Bos r = pencereyi_calistir(tepsi_pencere_secenekleri(), test::kancali_kurucu(ic, [&](Pencere& p) {
+                               if (auto t = p.yerel_tutamak()) surucu.tutamak = *t;
+                               std::lock_guard k(surucu.kilit);
+                               if (surucu.goruntu) {
+                                 p.ekran_goruntusu_al(*surucu.goruntu);
+                                 surucu.goruntu.reset();
+                                 ++surucu.goruntu_sayaci;
+                               }
+                               if (surucu.bitir) p.kapat();
+                             }));
   surucu.bitir = true;
   surus.join();
   ASSERT_TRUE(r) << r.hata().mesaj;
