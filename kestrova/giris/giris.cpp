@@ -12,6 +12,7 @@
 #include "kestrova/goruntuleyici/sina_komutu.hpp"
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
 #include "kestrova/hizmet/pano_dosyalari.hpp"
+#include "kestrova/hizli/hizli_destek.hpp"
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/host/host_komutu.hpp"
 #include "kestrova/host/kodlayici_sina.hpp"
@@ -38,8 +39,12 @@ Bos calistir(const GirisKarari& k) {
   switch (k.kip) {
     case Kip::AnaPencere:
       return eksik("ana pencere");
-    case Kip::HizliDestek:
-      return eksik(fmt::format("hızlı destek kipi ({})", k.hizli_kod));
+    case Kip::HizliDestek: {
+      HizliCevre c;
+      // Kayıt alınamazsa açılacak ana pencere henüz yok.
+      c.ana_pencere = [] { return Bos(eksik("ana pencere")); };
+      return hizli_destek_calistir(k.hizli_kod, c);
+    }
     case Kip::Host:
       return host_komutu(k.sozcukler);
     case Kip::Baglan:

@@ -1,0 +1,278 @@
+// Hızlı destek kipi uçtan uca, kendi Xvfb'sinde: programın `Destek-ABCD2345` adlı bir kopyası
+// argümansız başlar; sınamaların HTTPS hesap sunucusu kaydı verir ("Örnek Ltd", yalnizFirma false);
+// pencerenin başlığı "Örnek Ltd · Uzaktan destek", şifre ekranda (ekrandan okunur), 40. karenin
+// resmi KESTROVA_GORUNTU'ya yazılır; gerçek bir `kestrova sina` o şifreyle sınamaların sinyal
+// sunucusu üzerinden bağlanınca onay kartı çıkar, "İzin ver"e gerçek bir tıklama bağlantıyı açar ve
+// oturum kartı görünür; pencere kapanınca süreç 0 koduyla biter. Kayıt alınamazsa ana pencere
+// yolu seçilir. Resimler ciktilar/ altına.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "kestrova/arayuz/hizli_destek_paneli.hpp"
+#include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/sayfalar/hizli_kartlar.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
+#include "tests/ortak/hesap_ortami.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+#include "tests/sunucular/sinyal_sunucusu.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HesapOrtami;
+using test::HttpIstegi;
+using test::HttpYaniti;
+
+constexpr std::uint32_t NUMARA = 555000222;
+constexpr std::string_view SIFRE_ALFABESI = "abcdefghjkmnpqrstuvwxyz23456789";
+
+bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 20s) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (std::chrono::steady_clock::now() < son) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return kosul();
+}
+
+// Kökün, sınıfı verilen ve eşlenmiş çocuğu.
+std::optional<::Window> pencere_bul(Display* d, const std::string& sinif) {
+  ::Window kok, ust;
+  ::Window* cocuklar = nullptr;
+  unsigned n = 0;
+  XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &cocuklar, &n);
+  std::optional<::Window> bulunan;
+  for (unsigned i = 0; i < n && !bulunan; ++i) {
+    XWindowAttributes oz;
+    if (!XGetWindowAttributes(d, cocuklar[i], &oz) || oz.map_state != IsViewable) continue;
+    XClassHint s{};
+    if (XGetClassHint(d, cocuklar[i], &s)) {
+      if (s.res_class && sinif == s.res_class) bulunan = cocuklar[i];
+      if (s.res_name) XFree(s.res_name);
+      if (s.res_class) XFree(s.res_class);
+    }
+  }
+  if (cocuklar) XFree(cocuklar);
+  return bulunan;
+}
+
+// Pencerenin içeriği (RGBA).
+CozulmusResim pencere_resmi(Display* d, ::Window w) {
+  XWindowAttributes oz{};
+  XGetWindowAttributes(d, w, &oz);
+  CozulmusResim r{static_cast<std::uint32_t>(oz.width), static_cast<std::uint32_t>(oz.height), {}};
+  XImage* g = XGetImage(d, w, 0, 0, static_cast<unsigned>(oz.width), static_cast<unsigned>(oz.height), AllPlanes,
+                        ZPixmap);
+  if (!g) return r;
+  for (int y = 0; y < oz.height; ++y)
+    for (int x = 0; x < oz.width; ++x) {
+      const unsigned long p = XGetPixel(g, x, y);
+      r.rgba.insert(r.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                   static_cast<std::uint8_t>(p), 255});
+    }
+  XDestroyImage(g);
+  return r;
+}
+
+void resmi_yaz(const CozulmusResim& r, const char* ad) {
+  const auto klasor = std::filesystem::current_path() / "ciktilar";
+  std::filesystem::create_directories(klasor);
+  if (auto png = png_kodla(r.genislik, r.yukseklik, r.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
+}
+
+// Tam bu renkteki piksellerin kutusu.
+std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> renk_kutusu(const CozulmusResim& r, RenkRgba renk) {
+  int sol = 1 << 30, sag = -1, ust = 1 << 30, alt = -1;
+  for (std::uint32_t y = 0; y < r.yukseklik; ++y)
+    for (std::uint32_t x = 0; x < r.genislik; ++x) {
+      const std::uint8_t* p = &r.rgba[(y * r.genislik + x) * 4];
+      if (p[0] != renk.r || p[1] != renk.g || p[2] != renk.b) continue;
+      sol = std::min(sol, static_cast<int>(x));
+      sag = std::max(sag, static_cast<int>(x));
+      ust = std::min(ust, static_cast<int>(y));
+      alt = std::max(alt, static_cast<int>(y));
+    }
+  if (sag < 0) return std::nullopt;
+  return std::pair{std::pair{sol, ust}, std::pair{sag, alt}};
+}
+
+// Pencerenin _NET_WM_NAME'i (UTF-8).
+std::string pencere_adi(Display* d, ::Window w) {
+  Atom tur = None;
+  int bicim = 0;
+  unsigned long adet = 0, kalan = 0;
+  unsigned char* veri = nullptr;
+  std::string ad;
+  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(d, "UTF8_STRING", False), &tur, &bicim, &adet, &kalan, &veri) == Success &&
+      veri)
+    ad.assign(reinterpret_cast<char*>(veri), adet);
+  if (veri) XFree(veri);
+  return ad;
+}
+
+class HizliDestekX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HesapOrtami::kullanilabilir()) GTEST_SKIP() << "güven dosyası yalnız kök hesabında geçerli";
+    if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+    hesap = std::make_unique<HesapOrtami>();
+    d = XOpenDisplay(x.gosterge().c_str());
+    ASSERT_NE(d, nullptr);
+    program = hesap->dizin / "indirilenler" / "Destek-ABCD2345";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::copy_file(test::program_yolu(), program);
+    ::chmod(program.c_str(), 0755);
+  }
+  void TearDown() override {
+    if (d) XCloseDisplay(d);
+  }
+  std::vector<std::string> ortam() const {
+    auto o = hesap->ortam();
+    o.push_back("DISPLAY=" + x.gosterge());
+    o.push_back("KESTROVA_SUNUCU=" + sinyal.adres());
+    o.push_back("KESTROVA_SENTETIK=");
+    o.push_back("KESTROVA_YEREL_YOK=1");
+    o.push_back("KESTROVA_KESIF_DINLEME=127.0.0.1:0");
+    o.push_back("KESTROVA_GORUNTU=" + goruntu.string());
+    return o;
+  }
+
+  test::XSunucusu x{"1280x800x24"};
+  std::unique_ptr<HesapOrtami> hesap;
+  test::SinyalSunucusu sinyal{[] {
+    test::SinyalSunucusuAyari a;
+    a.numara_ver = [](const AcikAnahtar&) { return NUMARA; };
+    return a;
+  }()};
+  Display* d = nullptr;
+  std::filesystem::path program;
+  std::filesystem::path goruntu = std::filesystem::temp_directory_path() /
+                                  ("kestrova-hizli-" + std::to_string(::getpid()) + ".png");
+};
+
+TEST_F(HizliDestekX, BaslikSifreOnayVeOturum) {
+  hesap->sunucu.yol_ekle("GET", "/kestrova/hizli/ABCD2345", [](const HttpIstegi&) {
+    return HttpYaniti::json(200, R"({"ad":"Örnek Ltd","metin":"Destek ekibimiz size yardımcı olacak","yalnizFirma":false})");
+  });
+  std::filesystem::remove(goruntu);
+  test::CalisanProgram destek(program, {}, ortam());
+
+  std::optional<::Window> w;
+  ASSERT_TRUE(bekle([&] { return (w = pencere_bul(d, "Kestrova Destek")).has_value(); })) << destek.hata();
+  EXPECT_EQ(pencere_adi(d, *w), "Örnek Ltd · Uzaktan destek");
+  XWindowAttributes oz{};
+  XGetWindowAttributes(d, *w, &oz);
+  EXPECT_EQ(oz.width, 420);
+  EXPECT_EQ(oz.height, 560);
+
+  // 40. karenin resmi.
+  ASSERT_TRUE(bekle([&] { return std::filesystem::exists(goruntu); }));
+  auto png = dosya_oku(goruntu);
+  ASSERT_TRUE(png);
+  auto kare40 = png_coz(*png, 4096ull * 4096);
+  ASSERT_TRUE(kare40);
+  EXPECT_EQ(kare40->genislik, 420u);
+  std::filesystem::remove(goruntu);
+
+  // Kayıt olunca durum satırı "Hazır"; şifre ve numara ekrandan okunur.
+  ASSERT_TRUE(bekle([&] { return sinyal.kayitli_mi(NUMARA); }));
+  ASSERT_TRUE(bekle([&] { return renk_kutusu(pencere_resmi(d, *w), hizli_renk::HAZIR).has_value(); }));
+  const CozulmusResim bos = pencere_resmi(d, *w);
+  resmi_yaz(bos, "hizli-bos.png");
+  test::EkranMetni sifre_yeri;
+  sifre_yeri.x = 0;
+  sifre_yeri.y = 0;
+  sifre_yeri.genislik = 420;
+  sifre_yeri.yukseklik = 560;
+  sifre_yeri.yazi = hizli_renk::SIFRE;
+  sifre_yeri.zemin = hizli_renk::ZEMIN;
+  sifre_yeri.boy = 22;
+  sifre_yeri.alfabe = SIFRE_ALFABESI;
+  sifre_yeri.adet = 6;
+  const std::string sifre = test::esaralikli_metni_oku(bos, sifre_yeri);
+  ASSERT_EQ(sifre.size(), 6u);
+  test::EkranMetni numara_yeri = sifre_yeri;
+  numara_yeri.yazi = hizli_renk::BEYAZ;
+  numara_yeri.boy = 32;
+  numara_yeri.alfabe = "0123456789 ";
+  numara_yeri.adet = 11;
+  const auto sifre_kutusu = renk_kutusu(bos, hizli_renk::SIFRE);
+  ASSERT_TRUE(sifre_kutusu);
+  // Numara şifrenin "Şifre" etiketinin üstünde.
+  numara_yeri.y = sifre_kutusu->first.second - 75;
+  numara_yeri.yukseklik = 60;
+  EXPECT_EQ(test::esaralikli_metni_oku(bos, numara_yeri), "555 000 222");
+
+  // Gerçek bir görüntüleyici o şifreyle bağlanır: onay kartı.
+  std::vector<std::string> sina_ortami = hesap->ortam();
+  sina_ortami.push_back("KESTROVA_YEREL_YOK=1");
+  const auto resim = hesap->dizin / "sina.ppm";
+  test::ProgramSonucu sina_sonucu;
+  std::jthread sina([&] {
+    sina_sonucu = test::program_calistir(test::program_yolu(),
+                                         {"sina", std::to_string(NUMARA), "--sifre", sifre, "--betik", "yok", "--cikti",
+                                          resim.string(), "--sunucu", sinyal.adres()},
+                                         sina_ortami);
+  });
+  std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> izin;
+  if (!bekle([&] { return (izin = renk_kutusu(pencere_resmi(d, *w), hizli_renk::IZIN)).has_value(); })) {
+    sina.join();
+    FAIL() << "onay kartı çıkmadı; sina: " << sina_sonucu.kod << " " << sina_sonucu.cikti << sina_sonucu.hata;
+  }
+  resmi_yaz(pencere_resmi(d, *w), "hizli-onay.png");
+  int px = 0, py = 0;
+  ::Window cocuk;
+  XTranslateCoordinates(d, *w, DefaultRootWindow(d), (izin->first.first + izin->second.first) / 2,
+                        (izin->first.second + izin->second.second) / 2, &px, &py, &cocuk);
+  XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(100ms);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(80ms);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+
+  // Bağlantı açılır: oturum kartı (kırmızı kesme düğmesi).
+  ASSERT_TRUE(bekle([&] { return renk_kutusu(pencere_resmi(d, *w), hizli_renk::KES).has_value(); }));
+  resmi_yaz(pencere_resmi(d, *w), "hizli-oturum.png");
+  sina.join();
+  EXPECT_EQ(sina_sonucu.kod, 0) << sina_sonucu.cikti << sina_sonucu.hata;
+  EXPECT_TRUE(std::filesystem::exists(resim));
+
+  // Oturum bitince kart kalkar; pencere kapanınca süreç 0 koduyla biter.
+  ASSERT_TRUE(bekle([&] { return !renk_kutusu(pencere_resmi(d, *w), hizli_renk::KES).has_value(); }));
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = *w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  XSendEvent(d, *w, False, NoEventMask, &e);
+  XSync(d, False);
+  EXPECT_EQ(destek.bitmesini_bekle(20s), 0) << destek.hata();
+}
+
+TEST_F(HizliDestekX, KayitYoksaAnaPencereYolu) {
+  hesap->sunucu.yol_ekle("GET", "/kestrova/hizli/ABCD2345", [](const HttpIstegi&) { return HttpYaniti::json(404, "{}"); });
+  const auto r = test::program_calistir(program, {}, ortam());
+  // Ana pencere henüz yok: girişin hatası; hiçbir hızlı destek penceresi açılmadı.
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_NE(r.hata.find("ana pencere"), std::string::npos) << r.hata;
+  EXPECT_FALSE(pencere_bul(d, "Kestrova Destek"));
+  EXPECT_EQ(hesap->sunucu.istekler("GET", "/kestrova/hizli/ABCD2345").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrova
