@@ -10,6 +10,7 @@
 // - Ekran görüntüsü: kare çizildikten sonra arka tampon glReadPixels ile okunur, satırlar ters
 //   çevrilir, PNG olarak bütün dosya yazılır.
 // - Ölçek 1: X11'de nokta pikseldir.
+// - Yalnız X11 sürücüsü: X ekranı yoksa pencere açılamaz.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <SDL_syswm.h>
@@ -98,7 +99,7 @@ void x11_durum_ekle(const X11Bilgisi& x, const char* durum) {
 
 class SdlPencere final : public Pencere {
  public:
-  SdlPencere(SDL_Window* w, SDL_GLContext gl, const PencereSecenekleri& s) : w_(w), gl_(gl), secenekler_(s) {
+  SdlPencere(SDL_Window* w, const PencereSecenekleri& s) : w_(w), secenekler_(s) {
     durum_ = std::make_shared<YenilemeDurumu>();
     durum_->olay_turu = SDL_RegisterEvents(1);
     yenileyici_ = std::make_shared<SdlYenileyici>(durum_);
@@ -249,7 +250,6 @@ class SdlPencere final : public Pencere {
 
  private:
   SDL_Window* w_;
-  SDL_GLContext gl_;
   PencereSecenekleri secenekler_;
   std::shared_ptr<YenilemeDurumu> durum_;
   std::shared_ptr<SdlYenileyici> yenileyici_;
@@ -307,6 +307,9 @@ void simgeyi_ayarla(SDL_Window* w, const RgbaResim& r) {
 Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu) {
   SdlOturumu o;
   SDL_SetHint(SDL_HINT_APP_NAME, s.uygulama_adi.c_str());
+  // Yalnız X11: ekran yoksa SDL'in ekransız sürücülerine düşülmez (görünmez bir pencere olurdu);
+  // pencere sistemi açılamaz.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
 
@@ -356,7 +359,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   if (!ImGui_ImplOpenGL3_Init("#version 150")) return Hata("arayüz takımı OpenGL'e bağlanamadı");
   o.gl_arka_ucu = true;
 
-  SdlPencere p(o.pencere, o.gl, s);
+  SdlPencere p(o.pencere, s);
   auto sonuc = kurucu(p);
   if (!sonuc) return std::move(sonuc).hata();
   std::unique_ptr<PencereUygulamasi> uygulama = std::move(*sonuc);

@@ -274,5 +274,18 @@ TEST_F(HizliDestekX, KayitYoksaAnaPencereYolu) {
   EXPECT_EQ(hesap->sunucu.istekler("GET", "/kestrova/hizli/ABCD2345").size(), 1u);
 }
 
+TEST_F(HizliDestekX, PencereAcilamazsaHataKutusuVeCikisKodu) {
+  hesap->sunucu.yol_ekle("GET", "/kestrova/hizli/ABCD2345",
+                         [](const HttpIstegi&) { return HttpYaniti::json(200, R"({"ad":"Örnek Ltd"})"); });
+  auto o = ortam();
+  std::erase_if(o, [](const std::string& s) { return s.starts_with("DISPLAY="); });
+  o.push_back("DISPLAY");
+  const auto r = test::program_calistir(program, {}, o);
+  EXPECT_EQ(r.kod, 1);
+  // Kutunun metni standart hataya da yazılır; ardından girişin hata satırı.
+  EXPECT_TRUE(r.hata.starts_with("Destek uygulaması açılamadı: pencere sistemi açılamadı")) << r.hata;
+  EXPECT_NE(r.hata.find("\nHata: pencere sistemi açılamadı"), std::string::npos) << r.hata;
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -1,0 +1,264 @@
+// `kestrova tepsi` süreci kendi Xvfb'sinde, Python ile yazılmış sahte bir hostun yerel kanalına
+// karşı (tests/tepsi/sahte_host.py) ve simge kaydedicisiyle: tepsi kendini `Tepsi` ile tanıtır;
+// `bagli` ["MUHASEBE-PC", 111222333] gelince ipucu "Kestrova · MUHASEBE-PC bağlı", "Bağlantıyı kes"
+// etkin, simgede nokta ve üst kenarda 46 noktalık şerit; kırmızı kareye gerçek bir tıklama tek bir
+// `Kes`; `OnayIste` istemi açar ve "Reddet"e gerçek bir tıklama
+// {"tur":"OnayYanit","kimlik":…,"izin":false} yollar; ikinci bir `tepsi` hemen 0 koduyla biter;
+// kanal kopunca tepsi 0 koduyla biter. Kanal yoksa "Kestrova hizmetine bağlanılamadı".
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/json.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const ILK_DURUM =
+    R"({"tur":"Durum","numara":123456789,"ad":"vm","ip":null,"port":7070,"guvenlik_kodu":"AB12","gecici":"abc234",)"
+    R"("kalici_var":false,"internet":null,"takma":null,"sinama":false,"bagli":null,"aktarim":null,)"
+    R"("ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,"pano":true,)"
+    R"("dosya":true,"yetki_istenebilir":true,"yerel_ag":true,"hesapla_sifresiz":true}})";
+
+std::string bagli_durum() {
+  std::string d = ILK_DURUM;
+  const std::string eski = R"("bagli":null)";
+  d.replace(d.find(eski), eski.size(), R"("bagli":["MUHASEBE-PC",111222333])");
+  return d;
+}
+
+bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 15s) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (std::chrono::steady_clock::now() < son) {
+    if (kosul()) return true;
+    std::this_thread::sleep_for(30ms);
+  }
+  return kosul();
+}
+
+class TepsiSureciX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+    d = XOpenDisplay(x.gosterge().c_str());
+    ASSERT_NE(d, nullptr);
+    std::filesystem::create_directories(dizin / "boru");
+    ::chmod((dizin / "boru").c_str(), 0755);
+    fifo = dizin / "denetim";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    if (denetim >= 0) ::close(denetim);
+    if (d) XCloseDisplay(d);
+  }
+  std::vector<std::string> ortam() const {
+    return {"DISPLAY=" + x.gosterge(),
+            "LOCALAPPDATA=" + (dizin / "veri").string(),
+            "HOME=" + (dizin / "ev").string(),
+            "KESTROVA_ORTAK=" + (dizin / "ortak").string(),
+            "KESTROVA_BORU_KLASORU=" + (dizin / "boru").string(),
+            "KESTROVA_SIMGE_KAYDI=" + (dizin / "simge.json").string(),
+            "KESTROVA_OTURUM_KULLANICISI=root"};
+  }
+  void host_baslat() {
+    host = std::make_unique<test::CalisanProgram>(
+        "python3",
+        std::vector<std::string>{std::string(KESTROVA_KAYNAK_DIZINI) + "/tests/tepsi/sahte_host.py",
+                                 (dizin / "boru" / "Kestrova-1").string(), fifo.string(), ILK_DURUM});
+    ASSERT_TRUE(host->satiri_bekle("hazir", 20s)) << host->hata();
+    denetim = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(denetim, 0);
+  }
+  void hosta_yaz(const std::string& satir) {
+    const std::string s = satir + "\n";
+    ASSERT_EQ(::write(denetim, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
+  // Sahte hostun gördüğü istemci satırları.
+  std::vector<std::string> gelenler() {
+    host->bekle([] { return true; }, 0s);
+    std::vector<std::string> v;
+    for (const auto& s : host->satirlar())
+      if (s.starts_with("istemci: ")) v.push_back(s.substr(9));
+    return v;
+  }
+  std::optional<json::Deger> simge() {
+    auto m = metin_dosyasi_oku(dizin / "simge.json");
+    if (!m) return std::nullopt;
+    auto j = json_deger_oku(*m);
+    if (!j) return std::nullopt;
+    return *j;
+  }
+  std::optional<::Window> tepsi_penceresi() {
+    ::Window kok, ust;
+    ::Window* c = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &c, &n);
+    std::optional<::Window> w;
+    for (unsigned i = 0; i < n && !w; ++i) {
+      XClassHint s{};
+      if (XGetClassHint(d, c[i], &s)) {
+        if (s.res_class && std::string(s.res_class) == "Kestrova tepsi") w = c[i];
+        if (s.res_name) XFree(s.res_name);
+        if (s.res_class) XFree(s.res_class);
+      }
+    }
+    if (c) XFree(c);
+    return w;
+  }
+  struct Geometri {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool gorunur = false;
+  };
+  Geometri geometri(::Window w) {
+    Geometri g;
+    XWindowAttributes oz{};
+    if (!XGetWindowAttributes(d, w, &oz)) return g;
+    ::Window cocuk;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &cocuk);
+    g.w = oz.width;
+    g.h = oz.height;
+    g.gorunur = oz.map_state == IsViewable;
+    return g;
+  }
+  CozulmusResim resim(::Window w) {
+    const Geometri g = geometri(w);
+    CozulmusResim r{static_cast<std::uint32_t>(g.w), static_cast<std::uint32_t>(g.h), {}};
+    XImage* im = XGetImage(d, w, 0, 0, static_cast<unsigned>(g.w), static_cast<unsigned>(g.h), AllPlanes, ZPixmap);
+    if (!im) return r;
+    for (int y = 0; y < g.h; ++y)
+      for (int xx = 0; xx < g.w; ++xx) {
+        const unsigned long p = XGetPixel(im, xx, y);
+        r.rgba.insert(r.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                     static_cast<std::uint8_t>(p), 255});
+      }
+    XDestroyImage(im);
+    const auto klasor = std::filesystem::current_path() / "ciktilar";
+    std::filesystem::create_directories(klasor);
+    return r;
+  }
+  void resmi_yaz(const CozulmusResim& r, const char* ad) {
+    const auto klasor = std::filesystem::current_path() / "ciktilar";
+    std::filesystem::create_directories(klasor);
+    if (auto png = png_kodla(r.genislik, r.yukseklik, r.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
+  }
+  void tikla(int px, int py) {
+    XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(80ms);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(80ms);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+  }
+
+  test::XSunucusu x{"1280x800x24"};
+  Display* d = nullptr;
+  test::GeciciDizin dizin;
+  std::filesystem::path fifo;
+  int denetim = -1;
+  std::unique_ptr<test::CalisanProgram> host;
+};
+
+TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
+  host_baslat();
+  test::CalisanProgram tepsi(test::program_yolu(), {"tepsi"}, ortam());
+  ASSERT_TRUE(bekle([&] { return !gelenler().empty(); })) << tepsi.hata();
+  EXPECT_EQ(gelenler()[0], R"({"tur":"Tepsi"})");
+  ASSERT_TRUE(bekle([&] {
+    auto s = simge();
+    return s && s->bul("ipucu")->metin() == "Kestrova · 123 456 789";
+  })) << tepsi.hata();
+
+  // Görüntüleyici bağlandı.
+  hosta_yaz(bagli_durum());
+  ASSERT_TRUE(bekle([&] {
+    auto s = simge();
+    return s && s->bul("ipucu")->metin() == "Kestrova · MUHASEBE-PC bağlı";
+  })) << tepsi.hata();
+  {
+    const auto s = *simge();
+    const auto& menu = s.bul("menu")->liste();
+    ASSERT_EQ(menu.size(), 6u);
+    EXPECT_EQ(menu[3].bul("metin")->metin(), "Bağlantıyı kes");
+    EXPECT_TRUE(menu[3].bul("etkin")->mantiksal());
+    EXPECT_EQ(menu[5].bul("metin")->metin(), "Kapat");
+    EXPECT_EQ(s.bul("resim")->metin().substr((24 * 32 + 24) * 8, 8), "2f5beaff");
+  }
+  std::optional<::Window> w;
+  ASSERT_TRUE(bekle([&] { return (w = tepsi_penceresi()).has_value() && geometri(*w).gorunur; }));
+  ASSERT_TRUE(bekle([&] { return geometri(*w).h == 46 && geometri(*w).y == 0; }));
+  const Geometri serit = geometri(*w);
+  resmi_yaz(resim(*w), "tepsi-sureci-serit.png");
+
+  // Kırmızı kareye gerçek tıklama: tek bir Kes.
+  tikla(serit.x + serit.w - 27, serit.y + 23);
+  ASSERT_TRUE(bekle([&] { return gelenler().size() == 2; }));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(gelenler(), (std::vector<std::string>{R"({"tur":"Tepsi"})", R"({"tur":"Kes"})"}));
+
+  // Onay isteği: istem; "Reddet"e gerçek tıklama.
+  hosta_yaz(R"({"tur":"OnayIste","kimlik":5,"ad":"Ayşe Yılmaz","numara":444555666})");
+  ASSERT_TRUE(bekle([&] {
+    const Geometri g = geometri(*w);
+    return g.gorunur && g.w == 520 && g.h == 226;
+  }));
+  std::this_thread::sleep_for(200ms);
+  const Geometri istem = geometri(*w);
+  const CozulmusResim r = resim(*w);
+  resmi_yaz(r, "tepsi-sureci-onay.png");
+  int sol = 1 << 30, sag = -1, ust = 1 << 30, alt = -1;
+  for (std::uint32_t yy = 80; yy < r.yukseklik; ++yy)
+    for (std::uint32_t xx = 0; xx < r.genislik; ++xx) {
+      const std::uint8_t* p = &r.rgba[(yy * r.genislik + xx) * 4];
+      if (p[0] == 0x5B && p[1] == 0x74 && p[2] == 0xFF) {
+        sol = std::min(sol, static_cast<int>(xx));
+        sag = std::max(sag, static_cast<int>(xx));
+        ust = std::min(ust, static_cast<int>(yy));
+        alt = std::max(alt, static_cast<int>(yy));
+      }
+    }
+  ASSERT_GT(sag, sol);
+  tikla(istem.x + sag + 8 + 44, istem.y + (ust + alt) / 2);
+  ASSERT_TRUE(bekle([&] { return gelenler().size() == 3; }));
+  EXPECT_EQ(gelenler()[2], R"({"tur":"OnayYanit","kimlik":5,"izin":false})");
+  // İstem kalkar, şerit döner.
+  ASSERT_TRUE(bekle([&] { return geometri(*w).h == 46; }));
+
+  // İkinci bir tepsi hemen çıkar ve kanala bağlanmaz.
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto ikinci = test::program_calistir(test::program_yolu(), {"tepsi"}, ortam());
+  EXPECT_EQ(ikinci.kod, 0) << ikinci.hata;
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
+  std::this_thread::sleep_for(300ms);
+  int baglanan = 0;
+  for (const auto& s : host->satirlar()) baglanan += s == "baglandi";
+  EXPECT_EQ(baglanan, 1);
+
+  // Kanal koptu: tepsi 0 koduyla biter.
+  hosta_yaz("!kapat");
+  EXPECT_EQ(tepsi.bitmesini_bekle(20s), 0) << tepsi.hata();
+}
+
+TEST_F(TepsiSureciX, KanalYoksaHata) {
+  const auto r = test::program_calistir(test::program_yolu(), {"tepsi"}, ortam());
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, "Hata: Kestrova hizmetine bağlanılamadı\n");
+}
+
+}  // namespace
+}  // namespace kestrova
