@@ -104,13 +104,8 @@ void surum_izle(std::stop_token dur, const SurumDenetleyici& denetle, std::uint6
 // Bu programın kendisini argümansız başlatır ve bırakır; program yolu bulunamazsa bir şey olmaz.
 void ana_pencereyi_baslat();
 
-struct TepsiSecenekleri {
-  std::uint64_t yapi_numarasi = 0;
-  SurumDenetleyici surum_denetle;
-};
-
 // `tepsi` komutu. Oturumda başka bir tepsi çalışıyorsa hemen başarı; kanal yoksa
 // "Kestrova hizmetine bağlanılamadı". "Kapat" ya da kopan kanal süreci 0 koduyla bitirir.
-Bos tepsiyi_calistir(const TepsiSecenekleri& secenekler);
+Bos tepsiyi_calistir();
 
 }  // namespace kestrova
