@@ -89,6 +89,8 @@ class SimgeX : public ::testing::Test {
     x.ortama_yaz();
     d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
+    // Sorgulanırken kapanan bir pencere (ipucu, menü) sınamayı bitirmesin.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     gelenler.kur();
   }
   void TearDown() override {
