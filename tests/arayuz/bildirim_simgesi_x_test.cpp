@@ -8,7 +8,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <mutex>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/sahte_tepsi_yoneticisi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
@@ -73,15 +73,6 @@ struct Gelenler {
   }
 };
 
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 5000ms) {
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (std::chrono::steady_clock::now() < son) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return kosul();
-}
-
 class SimgeX : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,70 +89,8 @@ class SimgeX : public ::testing::Test {
     if (d) XCloseDisplay(d);
   }
 
-  void fare(int px, int py) {
-    XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
-    XSync(d, False);
-  }
-  void tus(unsigned t, bool bas) {
-    XTestFakeButtonEvent(d, t, bas ? True : False, CurrentTime);
-    XSync(d, False);
-  }
-  void tikla(int px, int py, unsigned t) {
-    fare(px, py);
-    std::this_thread::sleep_for(30ms);
-    tus(t, true);
-    std::this_thread::sleep_for(30ms);
-    tus(t, false);
-  }
-
-  // Kökün çocukları arasında eşlenmiş, pencere yöneticisine kapalı ve sınıfı "Kestrova" olan
-  // pencereler (menü, ipucu).
-  std::vector<::Window> acilir_pencereler() {
-    std::vector<::Window> sonuc;
-    ::Window kok_d, ust;
-    ::Window* cocuklar = nullptr;
-    unsigned n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &kok_d, &ust, &cocuklar, &n);
-    for (unsigned i = 0; i < n; ++i) {
-      XWindowAttributes oz;
-      if (!XGetWindowAttributes(d, cocuklar[i], &oz) || oz.map_state != IsViewable || !oz.override_redirect) continue;
-      XClassHint sinif{};
-      if (XGetClassHint(d, cocuklar[i], &sinif)) {
-        if (sinif.res_class && std::string(sinif.res_class) == "Kestrova") sonuc.push_back(cocuklar[i]);
-        if (sinif.res_name) XFree(sinif.res_name);
-        if (sinif.res_class) XFree(sinif.res_class);
-      }
-    }
-    if (cocuklar) XFree(cocuklar);
-    return sonuc;
-  }
-
-  XWindowAttributes ozellikler(::Window p) {
-    XWindowAttributes oz{};
-    XGetWindowAttributes(d, p, &oz);
-    return oz;
-  }
-
-  // Ekranın bir bölgesini okur (RGBA).
-  RgbaResim bolge(int bx, int by, int w, int h) {
-    RgbaResim r{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
-    XImage* g = XGetImage(d, DefaultRootWindow(d), bx, by, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          AllPlanes, ZPixmap);
-    if (!g) return r;
-    for (int y = 0; y < h; ++y)
-      for (int xx = 0; xx < w; ++xx) {
-        const unsigned long p = XGetPixel(g, xx, y);
-        r.rgba.insert(r.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p), 255});
-      }
-    XDestroyImage(g);
-    return r;
-  }
-  void resmi_yaz(const RgbaResim& r, const char* ad) {
-    const auto klasor = std::filesystem::current_path() / "ciktilar";
-    std::filesystem::create_directories(klasor);
-    if (auto png = png_kodla(r.genislik, r.yukseklik, r.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
-  }
+  std::vector<std::uint64_t> acilirlar() { return test::acilir_pencereler(d, "Kestrova"); }
+  void tikla(int px, int py, unsigned t) { test::tikla(d, px, py, t); }
 
   XSunucusu x{"1024x768x24"};
   Display* d = nullptr;
@@ -179,65 +108,63 @@ TEST_F(SimgeX, YerlesirResminiCizerMenuVeIpucu) {
   ASSERT_TRUE(yonetici.hazir());
   auto s = bildirim_simgesi_kur(kurulum());
   ASSERT_TRUE(s) << s.hata().mesaj;
-  ASSERT_TRUE(bekle([&] { return yonetici.yerlesenler().size() == 1; }));
+  ASSERT_TRUE(test::bekle([&] { return yonetici.yerlesenler().size() == 1; }));
   const int kx = yonetici.kap_x(), ky = yonetici.kap_y();
-  ASSERT_TRUE(bekle([&] {
-    const RgbaResim r = bolge(kx, ky, 32, 32);
+  ASSERT_TRUE(test::bekle([&] {
+    const CozulmusResim r = test::ekran_resmi(d, kx, ky, 32, 32);
     return r.rgba[(16 * 32 + 16) * 4] == 0x2F && r.rgba[(16 * 32 + 16) * 4 + 2] == 0xEA;
   }));
   // Yeni resim hemen çizilir.
   ASSERT_TRUE((*s)->resim_ayarla(duz_resim(RenkRgba{200, 10, 20, 255})));
-  EXPECT_TRUE(bekle([&] { return bolge(kx, ky, 32, 32).rgba[(5 * 32 + 5) * 4] == 200; }));
+  EXPECT_TRUE(test::bekle([&] { return test::ekran_resmi(d, kx, ky, 32, 32).rgba[(5 * 32 + 5) * 4] == 200; }));
   EXPECT_FALSE((*s)->resim_ayarla(RgbaResim{16, 16, std::vector<std::uint8_t>(16 * 16 * 4)}));
 
   // Üstünde beklemek ipucunu açar; ayrılmak kapatır.
-  fare(kx + 16, ky + 16);
-  ASSERT_TRUE(bekle([&] { return acilir_pencereler().size() == 1; }));
+  test::fare_tasi(d, kx + 16, ky + 16);
+  ASSERT_TRUE(test::bekle([&] { return acilirlar().size() == 1; }));
   EXPECT_GE(gelenler.say(SimgeOlayi::Tur::Giris), 1);
   {
-    const auto ip = acilir_pencereler()[0];
-    const auto oz = ozellikler(ip);
+    const test::PencereYeri ip = test::pencere_yeri(d, acilirlar()[0]);
     std::this_thread::sleep_for(100ms);
-    resmi_yaz(bolge(oz.x, oz.y, oz.width, oz.height), "simge-ipucu.png");
-    EXPECT_GT(oz.width, 100);
+    test::ciktiya_yaz(test::ekran_resmi(d, ip.x, ip.y, ip.w, ip.h), "simge-ipucu.png");
+    EXPECT_GT(ip.w, 100);
   }
-  fare(10, 700);
-  ASSERT_TRUE(bekle([&] { return acilir_pencereler().empty(); }));
+  test::fare_tasi(d, 10, 700);
+  ASSERT_TRUE(test::bekle([&] { return acilirlar().empty(); }));
   EXPECT_GE(gelenler.say(SimgeOlayi::Tur::Cikis), 1);
 
   // Sağ tıklama: bir basma, bir bırakma olayı ve menü.
   tikla(kx + 16, ky + 16, 3);
-  ASSERT_TRUE(bekle([&] { return acilir_pencereler().size() == 1; }));
+  ASSERT_TRUE(test::bekle([&] { return acilirlar().size() == 1; }));
   EXPECT_EQ(gelenler.say(SimgeOlayi::Tur::Tik, SimgeOlayi::Tus::Sag), 2);
-  const ::Window menu = acilir_pencereler()[0];
-  const XWindowAttributes mo = ozellikler(menu);
+  const test::PencereYeri mo = test::pencere_yeri(d, acilirlar()[0]);
   // Öğeler: 4 kenar payı; "aç" 4..30, ayırıcı 30..39, "Numara" 39..65, "kes" 65..91.
   (*s)->oge_metni_ayarla("numara", "Numara: 123 456 789");
-  fare(mo.x + 40, mo.y + 78);
+  test::fare_tasi(d, mo.x + 40, mo.y + 78);
   std::this_thread::sleep_for(150ms);
-  resmi_yaz(bolge(mo.x, mo.y, mo.width, mo.height), "simge-menu.png");
+  test::ciktiya_yaz(test::ekran_resmi(d, mo.x, mo.y, mo.w, mo.h), "simge-menu.png");
   // Devre dışı öğe seçilmez, menü açık kalır.
   tikla(mo.x + 40, mo.y + 52, 1);
   std::this_thread::sleep_for(150ms);
   EXPECT_TRUE(gelenler.secim_listesi().empty());
-  EXPECT_EQ(acilir_pencereler().size(), 1u);
+  EXPECT_EQ(acilirlar().size(), 1u);
   tikla(mo.x + 40, mo.y + 78, 1);
-  ASSERT_TRUE(bekle([&] { return gelenler.secim_listesi().size() == 1; }));
+  ASSERT_TRUE(test::bekle([&] { return gelenler.secim_listesi().size() == 1; }));
   EXPECT_EQ(gelenler.secim_listesi()[0], "kes");
-  EXPECT_TRUE(bekle([&] { return acilir_pencereler().empty(); }));
+  EXPECT_TRUE(test::bekle([&] { return acilirlar().empty(); }));
 
   // Menü dışına tıklama menüyü kapatır, seçim yapmaz.
   tikla(kx + 16, ky + 16, 3);
-  ASSERT_TRUE(bekle([&] { return acilir_pencereler().size() == 1; }));
+  ASSERT_TRUE(test::bekle([&] { return acilirlar().size() == 1; }));
   tikla(300, 500, 1);
-  EXPECT_TRUE(bekle([&] { return acilir_pencereler().empty(); }));
+  EXPECT_TRUE(test::bekle([&] { return acilirlar().empty(); }));
   EXPECT_EQ(gelenler.secim_listesi().size(), 1u);
 
   // Sol çift tıklama.
   const int once = gelenler.say(SimgeOlayi::Tur::CiftTik);
   tikla(kx + 16, ky + 16, 1);
   tikla(kx + 16, ky + 16, 1);
-  EXPECT_TRUE(bekle([&] { return gelenler.say(SimgeOlayi::Tur::CiftTik) == once + 1; }));
+  EXPECT_TRUE(test::bekle([&] { return gelenler.say(SimgeOlayi::Tur::CiftTik) == once + 1; }));
 }
 
 TEST(SimgeKaydedici, DurumuVeDosyayiTutar) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -64,21 +63,6 @@ Bos calistir(const PencereSecenekleri& s, std::function<void(Pencere&)> kare) {
 
 std::string xprop(std::uint64_t pencere, const char* ozellik) {
   return test::komut_calistir({"xprop", "-id", std::to_string(pencere), ozellik}).cikti;
-}
-
-// Pencere yöneticisinin "kapat" düğmesinin gönderdiği ileti.
-void kapat_iletisi_gonder(std::uint64_t pencere) {
-  Display* d = XOpenDisplay(nullptr);
-  ASSERT_NE(d, nullptr);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = static_cast<::Window>(pencere);
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, static_cast<::Window>(pencere), False, NoEventMask, &e);
-  XCloseDisplay(d);
 }
 
 std::optional<CozulmusResim> resmi_oku(const std::filesystem::path& yol) {
@@ -222,20 +206,23 @@ TEST_F(PencereX, KapatmaIstegiIptalEdilebilir) {
   s.ic_boyut = {200, 100};
   int istek = 0;
   std::optional<std::uint64_t> t;
+  Display* d_ = XOpenDisplay(nullptr);
+  ASSERT_NE(d_, nullptr);
   Bos r = calistir(s, [&](Pencere& p) {
     if (!t) {
       t = p.yerel_tutamak();
-      kapat_iletisi_gonder(*t);
+      test::kapatma_iletisi_gonder(d_, *t);
     }
     if (p.kapatma_istendi()) {
       ++istek;
       if (istek == 1) {
         p.kapatmayi_iptal_et();
-        kapat_iletisi_gonder(*t);
+        test::kapatma_iletisi_gonder(d_, *t);
       }
     }
     p.sonraki_kare(std::chrono::milliseconds(20));
   });
+  XCloseDisplay(d_);
   ASSERT_TRUE(r) << r.hata().mesaj;
   EXPECT_EQ(istek, 2);
 }

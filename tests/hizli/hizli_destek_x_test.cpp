@@ -9,8 +9,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -36,84 +34,14 @@ using test::HttpYaniti;
 constexpr std::uint32_t NUMARA = 555000222;
 constexpr std::string_view SIFRE_ALFABESI = "abcdefghjkmnpqrstuvwxyz23456789";
 
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 20s) {
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (std::chrono::steady_clock::now() < son) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return kosul();
-}
-
-// Kökün, sınıfı verilen ve eşlenmiş çocuğu.
-std::optional<::Window> pencere_bul(Display* d, const std::string& sinif) {
-  ::Window kok, ust;
-  ::Window* cocuklar = nullptr;
-  unsigned n = 0;
-  XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &cocuklar, &n);
-  std::optional<::Window> bulunan;
-  for (unsigned i = 0; i < n && !bulunan; ++i) {
-    XWindowAttributes oz;
-    if (!XGetWindowAttributes(d, cocuklar[i], &oz) || oz.map_state != IsViewable) continue;
-    XClassHint s{};
-    if (XGetClassHint(d, cocuklar[i], &s)) {
-      if (s.res_class && sinif == s.res_class) bulunan = cocuklar[i];
-      if (s.res_name) XFree(s.res_name);
-      if (s.res_class) XFree(s.res_class);
-    }
-  }
-  if (cocuklar) XFree(cocuklar);
-  return bulunan;
-}
-
-// Pencerenin içeriği (RGBA).
-CozulmusResim pencere_resmi(Display* d, ::Window w) {
-  XWindowAttributes oz{};
-  XGetWindowAttributes(d, w, &oz);
-  CozulmusResim r{static_cast<std::uint32_t>(oz.width), static_cast<std::uint32_t>(oz.height), {}};
-  XImage* g = XGetImage(d, w, 0, 0, static_cast<unsigned>(oz.width), static_cast<unsigned>(oz.height), AllPlanes,
-                        ZPixmap);
-  if (!g) return r;
-  for (int y = 0; y < oz.height; ++y)
-    for (int x = 0; x < oz.width; ++x) {
-      const unsigned long p = XGetPixel(g, x, y);
-      r.rgba.insert(r.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                   static_cast<std::uint8_t>(p), 255});
-    }
-  XDestroyImage(g);
-  return r;
-}
-
-void resmi_yaz(const CozulmusResim& r, const char* ad) {
-  const auto klasor = std::filesystem::current_path() / "ciktilar";
-  std::filesystem::create_directories(klasor);
-  if (auto png = png_kodla(r.genislik, r.yukseklik, r.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
-}
-
-// Tam bu renkteki piksellerin kutusu.
-std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> renk_kutusu(const CozulmusResim& r, RenkRgba renk) {
-  int sol = 1 << 30, sag = -1, ust = 1 << 30, alt = -1;
-  for (std::uint32_t y = 0; y < r.yukseklik; ++y)
-    for (std::uint32_t x = 0; x < r.genislik; ++x) {
-      const std::uint8_t* p = &r.rgba[(y * r.genislik + x) * 4];
-      if (p[0] != renk.r || p[1] != renk.g || p[2] != renk.b) continue;
-      sol = std::min(sol, static_cast<int>(x));
-      sag = std::max(sag, static_cast<int>(x));
-      ust = std::min(ust, static_cast<int>(y));
-      alt = std::max(alt, static_cast<int>(y));
-    }
-  if (sag < 0) return std::nullopt;
-  return std::pair{std::pair{sol, ust}, std::pair{sag, alt}};
-}
-
 // Pencerenin _NET_WM_NAME'i (UTF-8).
-std::string pencere_adi(Display* d, ::Window w) {
+std::string pencere_adi(Display* d, std::uint64_t w) {
   Atom tur = None;
   int bicim = 0;
   unsigned long adet = 0, kalan = 0;
   unsigned char* veri = nullptr;
   std::string ad;
-  if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+  if (XGetWindowProperty(d, static_cast<::Window>(w), XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
                          XInternAtom(d, "UTF8_STRING", False), &tur, &bicim, &adet, &kalan, &veri) == Success &&
       veri)
     ad.assign(reinterpret_cast<char*>(veri), adet);
@@ -168,16 +96,14 @@ TEST_F(HizliDestekX, BaslikSifreOnayVeOturum) {
   std::filesystem::remove(goruntu);
   test::CalisanProgram destek(program, {}, ortam());
 
-  std::optional<::Window> w;
-  ASSERT_TRUE(bekle([&] { return (w = pencere_bul(d, "Kestrova Destek")).has_value(); })) << destek.hata();
+  std::optional<std::uint64_t> w;
+  ASSERT_TRUE(test::bekle([&] { return (w = test::sinifli_pencere(d, "Kestrova Destek")).has_value(); })) << destek.hata();
   EXPECT_EQ(pencere_adi(d, *w), "Örnek Ltd · Uzaktan destek");
-  XWindowAttributes oz{};
-  XGetWindowAttributes(d, *w, &oz);
-  EXPECT_EQ(oz.width, 420);
-  EXPECT_EQ(oz.height, 560);
+  EXPECT_EQ(test::pencere_yeri(d, *w).w, 420);
+  EXPECT_EQ(test::pencere_yeri(d, *w).h, 560);
 
   // 40. karenin resmi.
-  ASSERT_TRUE(bekle([&] { return std::filesystem::exists(goruntu); }));
+  ASSERT_TRUE(test::bekle([&] { return std::filesystem::exists(goruntu); }));
   auto png = dosya_oku(goruntu);
   ASSERT_TRUE(png);
   auto kare40 = png_coz(*png, 4096ull * 4096);
@@ -186,10 +112,10 @@ TEST_F(HizliDestekX, BaslikSifreOnayVeOturum) {
   std::filesystem::remove(goruntu);
 
   // Kayıt olunca durum satırı "Hazır"; şifre ve numara ekrandan okunur.
-  ASSERT_TRUE(bekle([&] { return sinyal.kayitli_mi(NUMARA); }));
-  ASSERT_TRUE(bekle([&] { return renk_kutusu(pencere_resmi(d, *w), hizli_renk::HAZIR).has_value(); }));
-  const CozulmusResim bos = pencere_resmi(d, *w);
-  resmi_yaz(bos, "hizli-bos.png");
+  ASSERT_TRUE(test::bekle([&] { return sinyal.kayitli_mi(NUMARA); }));
+  ASSERT_TRUE(test::bekle([&] { return test::renk_kutusu(test::pencere_resmi(d, *w), hizli_renk::HAZIR).has_value(); }));
+  const CozulmusResim bos = test::pencere_resmi(d, *w);
+  test::ciktiya_yaz(bos, "hizli-bos.png");
   test::EkranMetni sifre_yeri;
   sifre_yeri.x = 0;
   sifre_yeri.y = 0;
@@ -207,10 +133,10 @@ TEST_F(HizliDestekX, BaslikSifreOnayVeOturum) {
   numara_yeri.boy = 32;
   numara_yeri.alfabe = "0123456789 ";
   numara_yeri.adet = 11;
-  const auto sifre_kutusu = renk_kutusu(bos, hizli_renk::SIFRE);
+  const auto sifre_kutusu = test::renk_kutusu(bos, hizli_renk::SIFRE);
   ASSERT_TRUE(sifre_kutusu);
   // Numara şifrenin "Şifre" etiketinin üstünde.
-  numara_yeri.y = sifre_kutusu->first.second - 75;
+  numara_yeri.y = sifre_kutusu->ust - 75;
   numara_yeri.yukseklik = 60;
   EXPECT_EQ(test::esaralikli_metni_oku(bos, numara_yeri), "555 000 222");
 
@@ -225,42 +151,25 @@ TEST_F(HizliDestekX, BaslikSifreOnayVeOturum) {
                                           resim.string(), "--sunucu", sinyal.adres()},
                                          sina_ortami);
   });
-  std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> izin;
-  if (!bekle([&] { return (izin = renk_kutusu(pencere_resmi(d, *w), hizli_renk::IZIN)).has_value(); })) {
+  std::optional<test::RenkKutusu> izin;
+  if (!test::bekle([&] { return (izin = test::renk_kutusu(test::pencere_resmi(d, *w), hizli_renk::IZIN)).has_value(); })) {
     sina.join();
     FAIL() << "onay kartı çıkmadı; sina: " << sina_sonucu.kod << " " << sina_sonucu.cikti << sina_sonucu.hata;
   }
-  resmi_yaz(pencere_resmi(d, *w), "hizli-onay.png");
-  int px = 0, py = 0;
-  ::Window cocuk;
-  XTranslateCoordinates(d, *w, DefaultRootWindow(d), (izin->first.first + izin->second.first) / 2,
-                        (izin->first.second + izin->second.second) / 2, &px, &py, &cocuk);
-  XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(100ms);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(80ms);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XSync(d, False);
+  test::ciktiya_yaz(test::pencere_resmi(d, *w), "hizli-onay.png");
+  const test::PencereYeri yer = test::pencere_yeri(d, *w);
+  test::tikla(d, yer.x + izin->orta_x(), yer.y + izin->orta_y());
 
   // Bağlantı açılır: oturum kartı (kırmızı kesme düğmesi).
-  ASSERT_TRUE(bekle([&] { return renk_kutusu(pencere_resmi(d, *w), hizli_renk::KES).has_value(); }));
-  resmi_yaz(pencere_resmi(d, *w), "hizli-oturum.png");
+  ASSERT_TRUE(test::bekle([&] { return test::renk_kutusu(test::pencere_resmi(d, *w), hizli_renk::KES).has_value(); }));
+  test::ciktiya_yaz(test::pencere_resmi(d, *w), "hizli-oturum.png");
   sina.join();
   EXPECT_EQ(sina_sonucu.kod, 0) << sina_sonucu.cikti << sina_sonucu.hata;
   EXPECT_TRUE(std::filesystem::exists(resim));
 
   // Oturum bitince kart kalkar; pencere kapanınca süreç 0 koduyla biter.
-  ASSERT_TRUE(bekle([&] { return !renk_kutusu(pencere_resmi(d, *w), hizli_renk::KES).has_value(); }));
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = *w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  XSendEvent(d, *w, False, NoEventMask, &e);
-  XSync(d, False);
+  ASSERT_TRUE(test::bekle([&] { return !test::renk_kutusu(test::pencere_resmi(d, *w), hizli_renk::KES).has_value(); }));
+  test::kapatma_iletisi_gonder(d, *w);
   EXPECT_EQ(destek.bitmesini_bekle(20s), 0) << destek.hata();
 }
 
@@ -270,7 +179,7 @@ TEST_F(HizliDestekX, KayitYoksaAnaPencereYolu) {
   // Ana pencere henüz yok: girişin hatası; hiçbir hızlı destek penceresi açılmadı.
   EXPECT_EQ(r.kod, 1);
   EXPECT_NE(r.hata.find("ana pencere"), std::string::npos) << r.hata;
-  EXPECT_FALSE(pencere_bul(d, "Kestrova Destek"));
+  EXPECT_FALSE(test::sinifli_pencere(d, "Kestrova Destek"));
   EXPECT_EQ(hesap->sunucu.istekler("GET", "/kestrova/hizli/ABCD2345").size(), 1u);
 }
 

@@ -118,4 +118,19 @@ std::string esaralikli_metni_oku(const CozulmusResim& ekran, const EkranMetni& m
   return en_iyi;
 }
 
+std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& r, RenkRgba renk, int ust_sinir) {
+  RenkKutusu k{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), -1, -1};
+  for (std::uint32_t y = static_cast<std::uint32_t>(std::max(0, ust_sinir)); y < r.yukseklik; ++y)
+    for (std::uint32_t x = 0; x < r.genislik; ++x) {
+      const std::uint8_t* p = &r.rgba[(y * r.genislik + x) * 4];
+      if (p[0] != renk.r || p[1] != renk.g || p[2] != renk.b) continue;
+      k.sol = std::min(k.sol, static_cast<int>(x));
+      k.sag = std::max(k.sag, static_cast<int>(x));
+      k.ust = std::min(k.ust, static_cast<int>(y));
+      k.alt = std::max(k.alt, static_cast<int>(y));
+    }
+  if (k.sag < 0) return std::nullopt;
+  return k;
+}
+
 }  // namespace kestrova::test

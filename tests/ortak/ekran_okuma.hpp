@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,13 @@ struct EkranMetni {
 
 // Okunan metin; bölgede iz yoksa boş.
 std::string esaralikli_metni_oku(const CozulmusResim& ekran, const EkranMetni& m);
+
+// Tam bu renkteki piksellerin kapsadığı dikdörtgen (düğme dolgularını bulmak için); yoksa boş.
+struct RenkKutusu {
+  int sol = 0, ust = 0, sag = 0, alt = 0;  // sağ ve alt dahil
+  int orta_x() const { return (sol + sag) / 2; }
+  int orta_y() const { return (ust + alt) / 2; }
+};
+std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& resim, RenkRgba renk, int ust_sinir = 0);
 
 }  // namespace kestrova::test

@@ -8,15 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include <thread>
 
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/pencere_surucusu.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/sahte_tepsi_baglantisi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
@@ -39,20 +40,6 @@ struct Surucu {
   std::atomic<int> goruntu_sayaci{0};
 };
 
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 8000ms) {
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (std::chrono::steady_clock::now() < son) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return kosul();
-}
-
-struct Geometri {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool gorunur = false;
-};
-
 class TepsiPenceresiX : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,34 +52,10 @@ class TepsiPenceresiX : public ::testing::Test {
     if (d) XCloseDisplay(d);
   }
 
-  Geometri geometri() {
-    Geometri g;
-    const auto w = static_cast<::Window>(surucu.tutamak.load());
-    if (!w) return g;
-    XWindowAttributes oz{};
-    if (!XGetWindowAttributes(d, w, &oz)) return g;
-    ::Window cocuk;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &cocuk);
-    g.w = oz.width;
-    g.h = oz.height;
-    g.gorunur = oz.map_state == IsViewable;
-    return g;
-  }
-  void fare(int px, int py) {
-    XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(60ms);
-  }
-  void tus(bool bas) {
-    XTestFakeButtonEvent(d, 1, bas ? True : False, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(60ms);
-  }
-  void tikla(int px, int py) {
-    fare(px, py);
-    tus(true);
-    tus(false);
-  }
+  test::PencereYeri geometri() { return test::pencere_yeri(d, surucu.tutamak.load()); }
+  void fare(int px, int py) { test::fare_tasi(d, px, py); }
+  void tus(bool bas) { test::fare_tusu(d, 1, bas); }
+  void tikla(int px, int py) { test::tikla(d, px, py); }
   std::optional<CozulmusResim> goruntu_al(const char* ad) {
     const auto klasor = std::filesystem::current_path() / "ciktilar";
     std::filesystem::create_directories(klasor);
@@ -104,7 +67,7 @@ class TepsiPenceresiX : public ::testing::Test {
       surucu.goruntu = yol;
     }
     hucre->yenile();
-    if (!bekle([&] { return surucu.goruntu_sayaci > once && std::filesystem::exists(yol); })) return std::nullopt;
+    if (!test::bekle([&] { return surucu.goruntu_sayaci > once && std::filesystem::exists(yol); })) return std::nullopt;
     auto b = dosya_oku(yol);
     if (!b) return std::nullopt;
     return png_coz(*b, 4096ull * 4096);
@@ -163,8 +126,8 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
       ~Bitir() { s.bitir = true; }
     } bitir{surucu};
     // Açılışta gizli; ipucu numarayı gösterir; sol tık (bırakma) ana pencereyi açtı.
-    ASSERT_TRUE(bekle([&] { return surucu.tutamak != 0; }));
-    ASSERT_TRUE(bekle([&] {
+    ASSERT_TRUE(test::bekle([&] { return surucu.tutamak != 0; }));
+    ASSERT_TRUE(test::bekle([&] {
       auto s = simge_durumu();
       return s && s->bul("ipucu")->metin() == "Kestrova · 123 456 789";
     }));
@@ -173,15 +136,15 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
 
     // Görüntüleyici bağlandı.
     host_degistir([](HostGoruntusu& h) { h.bagli = std::pair{std::string("MUHASEBE-PC"), 111222333u}; });
-    ASSERT_TRUE(bekle([&] {
-      const Geometri gg = geometri();
+    ASSERT_TRUE(test::bekle([&] {
+      const test::PencereYeri gg = geometri();
       return gg.gorunur && gg.h == 46 && gg.y == 0;
     }));
-    Geometri serit = geometri();
+    test::PencereYeri serit = geometri();
     // Genişlik içerikten (logo, ad, saat, kesme düğmesi), en az 220; yer ortada.
     EXPECT_GT(serit.w, 220);
     EXPECT_NEAR(serit.x, (1280 - serit.w) / 2, 1);
-    ASSERT_TRUE(bekle([&] {
+    ASSERT_TRUE(test::bekle([&] {
       auto s = simge_durumu();
       return s && s->bul("ipucu")->metin() == "Kestrova · MUHASEBE-PC bağlı";
     }));
@@ -201,50 +164,40 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
 
     // Kırmızı kareye gerçek tıklama: tek bir Kes.
     tikla(serit.x + serit.w - 27, serit.y + 23);
-    ASSERT_TRUE(bekle([&] { return !gonderilen().empty(); }));
+    ASSERT_TRUE(test::bekle([&] { return !gonderilen().empty(); }));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(gonderilen(), (std::vector<TepsiIstegi>{tepsi_istekleri::Kes{}}));
 
     // Süren aktarım şeridi genişletir (x yerinde kalır); %100'de hap kalkar.
     host_degistir([](HostGoruntusu& h) { h.alinan = {"rapor-2024.pdf", 42, 100}; });
-    ASSERT_TRUE(bekle([&] { return geometri().w > serit.w + 100; }));
+    ASSERT_TRUE(test::bekle([&] { return geometri().w > serit.w + 100; }));
     EXPECT_EQ(geometri().x, serit.x);
     ASSERT_TRUE(goruntu_al("tepsi-serit-aktarim.png"));
     host_degistir([](HostGoruntusu& h) { h.alinan.biten = 100; });
-    ASSERT_TRUE(bekle([&] { return geometri().w == serit.w; }));
+    ASSERT_TRUE(test::bekle([&] { return geometri().w == serit.w; }));
 
     // Onay isteği: ortada 520 × 226.
     ASSERT_TRUE(olaylar->gonder(TepsiOlayi{TepsiOlayi::OnayIstegi{"Ayşe Yılmaz", 7, 444555666}}));
     hucre->yenile();
-    ASSERT_TRUE(bekle([&] {
-      const Geometri gg = geometri();
+    ASSERT_TRUE(test::bekle([&] {
+      const test::PencereYeri gg = geometri();
       return gg.gorunur && gg.w == 520 && gg.h == 226;
     }));
-    const Geometri istem = geometri();
+    const test::PencereYeri istem = geometri();
     EXPECT_EQ(istem.x, (1280 - 520) / 2);
     EXPECT_EQ(istem.y, (800 - 226) / 2);
     r = goruntu_al("tepsi-onay.png");
     ASSERT_TRUE(r);
     // "İzin ver" düğmesi: avatarın altındaki vurgu renkli bölge; "Reddet" 8 sağında, 88 genişlikte.
-    int sol = 10000, sag = -1, ust = 10000, alt = -1;
-    for (std::uint32_t yy = 80; yy < r->yukseklik; ++yy)
-      for (std::uint32_t xx = 0; xx < r->genislik; ++xx) {
-        const std::uint8_t* p = &r->rgba[(yy * r->genislik + xx) * 4];
-        if (p[0] == 0x5B && p[1] == 0x74 && p[2] == 0xFF) {
-          sol = std::min(sol, static_cast<int>(xx));
-          sag = std::max(sag, static_cast<int>(xx));
-          ust = std::min(ust, static_cast<int>(yy));
-          alt = std::max(alt, static_cast<int>(yy));
-        }
-      }
-    ASSERT_GT(sag, sol);
-    EXPECT_GE(sag - sol + 1, 86);
-    tikla(istem.x + sag + 8 + 44, istem.y + (ust + alt) / 2);
-    ASSERT_TRUE(bekle([&] { return gonderilen().size() == 2; }));
+    const auto izin = test::renk_kutusu(*r, palet_yap(true).vurgu, 80);
+    ASSERT_TRUE(izin);
+    EXPECT_GE(izin->sag - izin->sol + 1, 86);
+    tikla(istem.x + izin->sag + 8 + 44, istem.y + izin->orta_y());
+    ASSERT_TRUE(test::bekle([&] { return gonderilen().size() == 2; }));
     EXPECT_EQ(gonderilen()[1], (TepsiIstegi{tepsi_istekleri::OnayYanit{7, false}}));
     // Şerit hatırlanan yerine döner.
-    ASSERT_TRUE(bekle([&] {
-      const Geometri gg = geometri();
+    ASSERT_TRUE(test::bekle([&] {
+      const test::PencereYeri gg = geometri();
       return gg.gorunur && gg.h == 46 && gg.x == serit.x;
     }));
     std::this_thread::sleep_for(300ms);
@@ -256,7 +209,7 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
     tus(true);
     for (int i = 1; i <= 8; ++i) fare(serit.x + 40 + i * 150, serit.y + 20);
     tus(false);
-    ASSERT_TRUE(bekle([&] {
+    ASSERT_TRUE(test::bekle([&] {
       auto m = metin_dosyasi_oku(dizin / "Kestrova" / "serit-konum.txt");
       return m && *m == "1.0000";
     }));
@@ -264,11 +217,11 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
 
     // Görüntüleyici gitti: gizli.
     host_degistir([](HostGoruntusu& h) { h.bagli.reset(); });
-    ASSERT_TRUE(bekle([&] { return !geometri().gorunur; }));
+    ASSERT_TRUE(test::bekle([&] { return !geometri().gorunur; }));
 
     // Kanal koptu: 0 koduyla çıkış.
     host_degistir([](HostGoruntusu& h) { h.koptu = true; });
-    ASSERT_TRUE(bekle([&] { return cikis == 0; }));
+    ASSERT_TRUE(test::bekle([&] { return cikis == 0; }));
   });
 
   Bos r = pencereyi_calistir(tepsi_pencere_secenekleri(), test::kancali_kurucu(ic, [&](Pencere& p) {

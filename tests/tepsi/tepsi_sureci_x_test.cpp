@@ -8,17 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
 
-#include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/arayuz/tema.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
@@ -39,15 +38,6 @@ std::string bagli_durum() {
   const std::string eski = R"("bagli":null)";
   d.replace(d.find(eski), eski.size(), R"("bagli":["MUHASEBE-PC",111222333])");
   return d;
-}
-
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = 15s) {
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (std::chrono::steady_clock::now() < son) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(30ms);
-  }
-  return kosul();
 }
 
 class TepsiSureciX : public ::testing::Test {
@@ -102,69 +92,9 @@ class TepsiSureciX : public ::testing::Test {
     if (!j) return std::nullopt;
     return *j;
   }
-  std::optional<::Window> tepsi_penceresi() {
-    ::Window kok, ust;
-    ::Window* c = nullptr;
-    unsigned n = 0;
-    XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &c, &n);
-    std::optional<::Window> w;
-    for (unsigned i = 0; i < n && !w; ++i) {
-      XClassHint s{};
-      if (XGetClassHint(d, c[i], &s)) {
-        if (s.res_class && std::string(s.res_class) == "Kestrova tepsi") w = c[i];
-        if (s.res_name) XFree(s.res_name);
-        if (s.res_class) XFree(s.res_class);
-      }
-    }
-    if (c) XFree(c);
-    return w;
-  }
-  struct Geometri {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool gorunur = false;
-  };
-  Geometri geometri(::Window w) {
-    Geometri g;
-    XWindowAttributes oz{};
-    if (!XGetWindowAttributes(d, w, &oz)) return g;
-    ::Window cocuk;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &g.x, &g.y, &cocuk);
-    g.w = oz.width;
-    g.h = oz.height;
-    g.gorunur = oz.map_state == IsViewable;
-    return g;
-  }
-  CozulmusResim resim(::Window w) {
-    const Geometri g = geometri(w);
-    CozulmusResim r{static_cast<std::uint32_t>(g.w), static_cast<std::uint32_t>(g.h), {}};
-    XImage* im = XGetImage(d, w, 0, 0, static_cast<unsigned>(g.w), static_cast<unsigned>(g.h), AllPlanes, ZPixmap);
-    if (!im) return r;
-    for (int y = 0; y < g.h; ++y)
-      for (int xx = 0; xx < g.w; ++xx) {
-        const unsigned long p = XGetPixel(im, xx, y);
-        r.rgba.insert(r.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p), 255});
-      }
-    XDestroyImage(im);
-    const auto klasor = std::filesystem::current_path() / "ciktilar";
-    std::filesystem::create_directories(klasor);
-    return r;
-  }
-  void resmi_yaz(const CozulmusResim& r, const char* ad) {
-    const auto klasor = std::filesystem::current_path() / "ciktilar";
-    std::filesystem::create_directories(klasor);
-    if (auto png = png_kodla(r.genislik, r.yukseklik, r.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
-  }
-  void tikla(int px, int py) {
-    XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(80ms);
-    XTestFakeButtonEvent(d, 1, True, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(80ms);
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
-  }
+  std::optional<std::uint64_t> tepsi_penceresi() { return test::sinifli_pencere(d, "Kestrova tepsi", false); }
+  test::PencereYeri geometri(std::uint64_t w) { return test::pencere_yeri(d, w); }
+  void tikla(int px, int py) { test::tikla(d, px, py); }
 
   test::XSunucusu x{"1280x800x24"};
   Display* d = nullptr;
@@ -177,16 +107,16 @@ class TepsiSureciX : public ::testing::Test {
 TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
   host_baslat();
   test::CalisanProgram tepsi(test::program_yolu(), {"tepsi"}, ortam());
-  ASSERT_TRUE(bekle([&] { return !gelenler().empty(); })) << tepsi.hata();
+  ASSERT_TRUE(test::bekle([&] { return !gelenler().empty(); })) << tepsi.hata();
   EXPECT_EQ(gelenler()[0], R"({"tur":"Tepsi"})");
-  ASSERT_TRUE(bekle([&] {
+  ASSERT_TRUE(test::bekle([&] {
     auto s = simge();
     return s && s->bul("ipucu")->metin() == "Kestrova · 123 456 789";
   })) << tepsi.hata();
 
   // Görüntüleyici bağlandı.
   hosta_yaz(bagli_durum());
-  ASSERT_TRUE(bekle([&] {
+  ASSERT_TRUE(test::bekle([&] {
     auto s = simge();
     return s && s->bul("ipucu")->metin() == "Kestrova · MUHASEBE-PC bağlı";
   })) << tepsi.hata();
@@ -199,45 +129,36 @@ TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
     EXPECT_EQ(menu[5].bul("metin")->metin(), "Kapat");
     EXPECT_EQ(s.bul("resim")->metin().substr((24 * 32 + 24) * 8, 8), "2f5beaff");
   }
-  std::optional<::Window> w;
-  ASSERT_TRUE(bekle([&] { return (w = tepsi_penceresi()).has_value() && geometri(*w).gorunur; }));
-  ASSERT_TRUE(bekle([&] { return geometri(*w).h == 46 && geometri(*w).y == 0; }));
-  const Geometri serit = geometri(*w);
-  resmi_yaz(resim(*w), "tepsi-sureci-serit.png");
+  std::optional<std::uint64_t> w;
+  ASSERT_TRUE(test::bekle([&] { return (w = tepsi_penceresi()).has_value() && geometri(*w).gorunur; }));
+  ASSERT_TRUE(test::bekle([&] { return geometri(*w).h == 46 && geometri(*w).y == 0; }));
+  const test::PencereYeri serit = geometri(*w);
+  test::ciktiya_yaz(test::pencere_resmi(d, *w), "tepsi-sureci-serit.png");
 
   // Kırmızı kareye gerçek tıklama: tek bir Kes.
   tikla(serit.x + serit.w - 27, serit.y + 23);
-  ASSERT_TRUE(bekle([&] { return gelenler().size() == 2; }));
+  ASSERT_TRUE(test::bekle([&] { return gelenler().size() == 2; }));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(gelenler(), (std::vector<std::string>{R"({"tur":"Tepsi"})", R"({"tur":"Kes"})"}));
 
   // Onay isteği: istem; "Reddet"e gerçek tıklama.
   hosta_yaz(R"({"tur":"OnayIste","kimlik":5,"ad":"Ayşe Yılmaz","numara":444555666})");
-  ASSERT_TRUE(bekle([&] {
-    const Geometri g = geometri(*w);
+  ASSERT_TRUE(test::bekle([&] {
+    const test::PencereYeri g = geometri(*w);
     return g.gorunur && g.w == 520 && g.h == 226;
   }));
   std::this_thread::sleep_for(200ms);
-  const Geometri istem = geometri(*w);
-  const CozulmusResim r = resim(*w);
-  resmi_yaz(r, "tepsi-sureci-onay.png");
-  int sol = 1 << 30, sag = -1, ust = 1 << 30, alt = -1;
-  for (std::uint32_t yy = 80; yy < r.yukseklik; ++yy)
-    for (std::uint32_t xx = 0; xx < r.genislik; ++xx) {
-      const std::uint8_t* p = &r.rgba[(yy * r.genislik + xx) * 4];
-      if (p[0] == 0x5B && p[1] == 0x74 && p[2] == 0xFF) {
-        sol = std::min(sol, static_cast<int>(xx));
-        sag = std::max(sag, static_cast<int>(xx));
-        ust = std::min(ust, static_cast<int>(yy));
-        alt = std::max(alt, static_cast<int>(yy));
-      }
-    }
-  ASSERT_GT(sag, sol);
-  tikla(istem.x + sag + 8 + 44, istem.y + (ust + alt) / 2);
-  ASSERT_TRUE(bekle([&] { return gelenler().size() == 3; }));
+  const test::PencereYeri istem = geometri(*w);
+  const CozulmusResim r = test::pencere_resmi(d, *w);
+  test::ciktiya_yaz(r, "tepsi-sureci-onay.png");
+  // "İzin ver" avatarın altındaki vurgu renkli bölge; "Reddet" 8 sağında, 88 genişlikte.
+  const auto izin = test::renk_kutusu(r, palet_yap(true).vurgu, 80);
+  ASSERT_TRUE(izin);
+  tikla(istem.x + izin->sag + 8 + 44, istem.y + izin->orta_y());
+  ASSERT_TRUE(test::bekle([&] { return gelenler().size() == 3; }));
   EXPECT_EQ(gelenler()[2], R"({"tur":"OnayYanit","kimlik":5,"izin":false})");
   // İstem kalkar, şerit döner.
-  ASSERT_TRUE(bekle([&] { return geometri(*w).h == 46; }));
+  ASSERT_TRUE(test::bekle([&] { return geometri(*w).h == 46; }));
 
   // İkinci bir tepsi hemen çıkar ve kanala bağlanmaz.
   const auto t0 = std::chrono::steady_clock::now();
