@@ -25,6 +25,23 @@ ImVec2 im(Nokta n) { return ImVec2(n.x, n.y); }
 
 }  // namespace
 
+TamPencere::TamPencere(const char* kimlik, float ic_kenar) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(ic_kenar, ic_kenar));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::Begin(kimlik, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+}
+
+TamPencere::~TamPencere() {
+  ImGui::End();
+  ImGui::PopStyleVar(2);
+}
+
 Tepki dugme_ciz(const Palet& p, const char* metin, const DugmeBicimi& b) {
   const char* son = gorunen_son(metin);
   const ImVec2 olcu = yazi_olcusu(b.yazi, metin, son);
@@ -198,7 +215,7 @@ void ekran_simgesi_ciz(ImDrawList* c, float cx, float cy, RenkRgba renk, float b
   sekilleri_ciz(c, ekran_simgesi_sekilleri(cx, cy, renk, boy));
 }
 
-void metin(Yazi yazi, RenkRgba renk, const char* m) {
+void renkli_metin(Yazi yazi, RenkRgba renk, const char* m) {
   YaziKapsami k(yazi);
   ImGui::PushStyleColor(ImGuiCol_Text, im_renk4(renk));
   ImGui::TextUnformatted(m);
@@ -209,7 +226,7 @@ void ortali_metin(Yazi yazi, RenkRgba renk, const char* m) {
   const float w = yazi_olcusu(yazi, m).x;
   const float bos = ImGui::GetContentRegionAvail().x;
   if (bos > w) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (bos - w) * 0.5f);
-  metin(yazi, renk, m);
+  renkli_metin(yazi, renk, m);
 }
 
 void sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik) {

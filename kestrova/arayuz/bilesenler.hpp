@@ -19,6 +19,16 @@
 
 namespace kestrova {
 
+// Pencerenin bütün alanını kaplayan, çerçevesiz, taşınmaz, zeminsiz bir ImGui penceresi (iç
+// kenarı `ic_kenar`); pencerenin içeriği onun ömrü boyunca çizilir.
+class TamPencere {
+ public:
+  explicit TamPencere(const char* kimlik, float ic_kenar = 0);
+  ~TamPencere();
+  TamPencere(const TamPencere&) = delete;
+  TamPencere& operator=(const TamPencere&) = delete;
+};
+
 struct Tepki {
   bool tiklandi = false;
   bool ustunde = false;
@@ -64,7 +74,7 @@ void ekran_simgesi_ciz(ImDrawList* cizici, float cx, float cy, RenkRgba renk, fl
 void sekilleri_ciz(ImDrawList* cizici, const Sekiller& sekiller);
 
 // Renkli metin, verilen yazıyla (imlecin yerinde, bir öğe olarak).
-void metin(Yazi yazi, RenkRgba renk, const char* m);
+void renkli_metin(Yazi yazi, RenkRgba renk, const char* m);
 // Yatayda ortalanmış metin (geçerli satırın kullanılabilir genişliğinde).
 void ortali_metin(Yazi yazi, RenkRgba renk, const char* m);
 // Genişliğe göre sarılan metin.

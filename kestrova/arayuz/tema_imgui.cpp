@@ -137,6 +137,12 @@ void gorunumu_uygula(ArayuzGorunumu& g) {
   g.kurulu = true;
 }
 
+void pencereyi_temalandir(Pencere& p, std::optional<TemaTercihi> tercih) {
+  yazilari_kur(ImGui::GetIO());
+  gorunumu_uygula(p.gorunum());
+  p.gorunum().tercih = tercih ? *tercih : temayi_oku();
+}
+
 void temayi_kaydet(ArayuzGorunumu& g, TemaTercihi t) {
   temayi_yaz(t);
   g.tercih = t;

@@ -7,6 +7,9 @@
 
 #include <imgui.h>
 
+#include <optional>
+
+#include "kestrova/arayuz/pencere.hpp"
 #include "kestrova/arayuz/tema.hpp"
 
 namespace kestrova {
@@ -30,6 +33,10 @@ void yazilari_kur(ImGuiIO& io);
 
 // İki görünümü palet satırlarından kurar.
 void gorunumu_uygula(ArayuzGorunumu& g);
+
+// Bir pencerenin kurucusunun ilk adımı: yazılar ve iki görünüm; verilirse tercih de (yoksa
+// `tema.txt`'deki).
+void pencereyi_temalandir(Pencere& p, std::optional<TemaTercihi> tercih = std::nullopt);
 
 // Tercihi `tema.txt`'ye yazar (yazılamazsa yok sayılır) ve bağlama koyar; sonraki kare izler.
 void temayi_kaydet(ArayuzGorunumu& g, TemaTercihi t);

@@ -6,6 +6,7 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/arayuz/gomulu.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
@@ -87,17 +88,12 @@ class HizliUygulama final : public PencereUygulamasi {
       if (p.kare_sayaci() == GORUNTU_KARESI) p.ekran_goruntusu_al(*goruntu_yolu_);
     }
 
-    const ImGuiIO& io = ImGui::GetIO();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 24));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::Begin("hizli", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    const HizliEylem e = hizli_ekrani(ekran());
-    ImGui::End();
-    ImGui::PopStyleVar(2);
+    HizliEylem e = HizliEylem::Yok;
+    {
+      // Zemin pencerenin temizleme rengidir; içerik 24 noktalık kenarın içinde.
+      TamPencere pencere("hizli", 24);
+      e = hizli_ekrani(ekran());
+    }
     eylemi_uygula(e);
   }
 
@@ -183,9 +179,7 @@ PencereKurucu hizli_uygulama_kurucusu(HizliBilgi bilgi) {
   auto paylasilan = std::make_shared<HizliBilgi>(std::move(bilgi));
   return [paylasilan](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
     HizliBilgi b = std::move(*paylasilan);
-    yazilari_kur(ImGui::GetIO());
-    gorunumu_uygula(p.gorunum());
-    p.gorunum().tercih = TemaTercihi::Koyu;
+    pencereyi_temalandir(p, TemaTercihi::Koyu);
     auto calisma = CalismaZamani::kur();
     if (!calisma) return std::move(calisma).hata();
     std::optional<Doku> logo;

@@ -32,16 +32,16 @@ HizliEylem hizli_onay_dugmeleri(float genislik) {
 HizliEylem hizli_istek_karti(const std::string& ad) {
   HizliCerceve c;
   sarili_metin(kalin_yazi(16), hizli_renk::BEYAZ, ad.c_str(), c.ic_genislik());
-  metin(orantili_yazi(13), hizli_renk::SOLUK, "bilgisayarınıza bağlanmak istiyor");
+  renkli_metin(orantili_yazi(13), hizli_renk::SOLUK, "bilgisayarınıza bağlanmak istiyor");
   ImGui::Dummy(ImVec2(1, 12));
   return hizli_onay_dugmeleri(c.ic_genislik());
 }
 
 HizliEylem hizli_oturum_karti(const std::string& ad) {
   HizliCerceve c;
-  metin(orantili_yazi(12.5f), hizli_renk::HAZIR, "● Bağlı");
+  renkli_metin(orantili_yazi(12.5f), hizli_renk::HAZIR, "● Bağlı");
   sarili_metin(kalin_yazi(16), hizli_renk::BEYAZ, ad.c_str(), c.ic_genislik());
-  metin(orantili_yazi(13), hizli_renk::SOLUK, "ekranınızı görüyor ve yönetebiliyor");
+  renkli_metin(orantili_yazi(13), hizli_renk::SOLUK, "ekranınızı görüyor ve yönetebiliyor");
   ImGui::Dummy(ImVec2(1, 12));
   return renkli_dugme("Bağlantıyı kes", kalin_yazi(14), hizli_renk::BEYAZ, hizli_renk::KES, c.ic_genislik())
              ? HizliEylem::Kes

@@ -97,8 +97,8 @@ SeritEylemi onay_istemi(const SeritIcerigi& s) {
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
   ImGui::Dummy(ImVec2(1, 1));
-  metin(kalin_yazi(16.5f), p.yazi, "Bağlantı isteği");
-  metin(orantili_yazi(13), p.yazi_soluk, "Kestrova uzaktan destek");
+  renkli_metin(kalin_yazi(16.5f), p.yazi, "Bağlantı isteği");
+  renkli_metin(orantili_yazi(13), p.yazi_soluk, "Kestrova uzaktan destek");
   ImGui::PopStyleVar();
   ImGui::EndGroup();
 
@@ -110,7 +110,7 @@ SeritEylemi onay_istemi(const SeritIcerigi& s) {
        " bu bilgisayara bağlanmak istiyor. İzin verirseniz ekranınızı görür ve kullanabilir."}};
   karisik_sarili_metin(ileti, icerik_w);
   ImGui::Dummy(ImVec2(1, 12));
-  metin(orantili_yazi(12.5f), p.yazi_soluk, geri_sayim_metni(s.kalan_saniye).c_str());
+  renkli_metin(orantili_yazi(12.5f), p.yazi_soluk, geri_sayim_metni(s.kalan_saniye).c_str());
   ImGui::Dummy(ImVec2(1, 8));
   ImGui::PopStyleVar();
 
@@ -126,18 +126,10 @@ SeritEylemi onay_istemi(const SeritIcerigi& s) {
 
 SeritCizimi seridi_ciz(const SeritIcerigi& s) {
   SeritCizimi sonuc;
-  const ImGuiIO& io = ImGui::GetIO();
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(io.DisplaySize);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::Begin("tepsi", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
-                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  TamPencere pencere("tepsi");
   switch (s.kip) {
     case SeritKipi::Bagli:
-      sonuc.eylem = serit(s, io.DisplaySize.x, sonuc.istenen_genislik);
+      sonuc.eylem = serit(s, ImGui::GetIO().DisplaySize.x, sonuc.istenen_genislik);
       break;
     case SeritKipi::Onay:
       sonuc.eylem = onay_istemi(s);
@@ -145,8 +137,6 @@ SeritCizimi seridi_ciz(const SeritIcerigi& s) {
     case SeritKipi::Bos:
       break;
   }
-  ImGui::End();
-  ImGui::PopStyleVar(2);
   return sonuc;
 }
 

@@ -22,13 +22,6 @@ namespace {
 constexpr auto KARE_ARALIGI = std::chrono::milliseconds(500);
 constexpr auto KAPATMA_BEKLEMESI = std::chrono::milliseconds(300);
 
-template <class... F>
-struct Ziyaretci : F... {
-  using F::operator()...;
-};
-template <class... F>
-Ziyaretci(F...) -> Ziyaretci<F...>;
-
 class TepsiPenceresi final : public PencereUygulamasi {
  public:
   TepsiPenceresi(TepsiPenceresiGirdisi g, std::unique_ptr<BildirimSimgesi> simge, std::optional<Doku> logo,
@@ -179,9 +172,7 @@ PencereKurucu tepsi_penceresi_kurucusu(TepsiPenceresiGirdisi girdi) {
   return [paylasilan](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
     TepsiPenceresiGirdisi g = std::move(*paylasilan);
     // 1. Yazılar ve görünüm; tepsinin pencereleri hep koyu.
-    yazilari_kur(ImGui::GetIO());
-    gorunumu_uygula(p.gorunum());
-    p.gorunum().tercih = TemaTercihi::Koyu;
+    pencereyi_temalandir(p, TemaTercihi::Koyu);
     // 2. Bundan sonra üreticilerin yenileme istekleri pencereye ulaşır.
     g.hucre->koy(p.yenileyici());
     // 3. Şeridi gizli tutan iş parçacığı (pencerenin yerel tutamağıyla).

@@ -212,7 +212,7 @@ TEST(Bilesenler, BasliksizKareDengeli) {
     ImDrawList* c = ImGui::GetWindowDrawList();
     durum_noktasi(c, p, 300, 300, 2, 5);
     ekran_simgesi_ciz(c, 320, 300, p.yazi, 16);
-    metin(kalin_yazi(16.5f), p.yazi, "Bağlantı isteği");
+    renkli_metin(kalin_yazi(16.5f), p.yazi, "Bağlantı isteği");
     ortali_metin(orantili_yazi(13), p.yazi_soluk, "Kestrova uzaktan destek");
   });
   EXPECT_GT(a.cizim()->TotalVtxCount, 0);

@@ -55,8 +55,7 @@ class IslevUygulamasi final : public PencereUygulamasi {
 
 Bos calistir(const PencereSecenekleri& s, std::function<void(Pencere&)> kare) {
   return pencereyi_calistir(s, [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
-    yazilari_kur(ImGui::GetIO());
-    gorunumu_uygula(p.gorunum());
+    pencereyi_temalandir(p);
     return std::unique_ptr<PencereUygulamasi>(std::make_unique<IslevUygulamasi>(kare));
   });
 }
@@ -242,8 +241,8 @@ TEST_F(PencereX, BilesenlerIkiGorunumde) {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
       ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
       ImGui::Begin("kok", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-      metin(kalin_yazi(17), pal.yazi, "Bağlantı isteği · Şifre İzni");
-      metin(orantili_yazi(13.5f), pal.yazi_ikincil, "Çağrı, ışık, ğüşöç İĞÜŞÖÇ … ↑ ↓ ●");
+      renkli_metin(kalin_yazi(17), pal.yazi, "Bağlantı isteği · Şifre İzni");
+      renkli_metin(orantili_yazi(13.5f), pal.yazi_ikincil, "Çağrı, ışık, ğüşöç İĞÜŞÖÇ … ↑ ↓ ●");
       birincil_dugme(pal, "İzin ver");
       ImGui::SameLine();
       dugme(pal, "Reddet", ImVec2(88, 36));
@@ -264,8 +263,8 @@ TEST_F(PencereX, BilesenlerIkiGorunumde) {
       for (std::uint8_t d = 0; d < 3; ++d) durum_noktasi(c, pal, y.x + 180 + d * 20, y.y + 50, d, 5);
       ekran_simgesi_ciz(c, y.x + 260, y.y + 50, pal.vurgu, 24);
       ImGui::Dummy(ImVec2(10, 70));
-      metin(esaralikli_yazi(32), pal.yazi, "123 456 789");
-      metin(esaralikli_yazi(22), pal.vurgu_yazi, "abc234");
+      renkli_metin(esaralikli_yazi(32), pal.yazi, "123 456 789");
+      renkli_metin(esaralikli_yazi(22), pal.vurgu_yazi, "abc234");
       ImGui::End();
       if (p.kare_sayaci() == 2) p.ekran_goruntusu_al(yol);
       if (p.kare_sayaci() == 3) p.kapat();
