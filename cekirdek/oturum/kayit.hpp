@@ -19,6 +19,7 @@
 #include "cekirdek/baglanti/aktarma.hpp"
 #include "cekirdek/baglanti/imza.hpp"
 #include "cekirdek/baglanti/sinyal.hpp"
+#include "cekirdek/oturum/internet_durumu.hpp"
 #include "cekirdek/oturum/oturum.hpp"
 #include "cekirdek/tasima/tasima.hpp"
 #include "cekirdek/tel/asenkron.hpp"
@@ -41,14 +42,6 @@ inline constexpr std::string_view UC_KAPANDI = "uç kapandı";
 // "İnternet bağlantısı yok ({})"
 std::string internet_yok_metni(std::string_view hata);
 
-// Kayıt durumu: ulaşılabilir mi ve gösterilecek metin.
-struct InternetDurumu {
-  bool ulasilabilir = false;
-  std::string metin;
-  bool operator==(const InternetDurumu&) const = default;
-};
-// Sunucu adresi yoksa boş kalır; varsa başta (false, "Sunucuya bağlanılıyor…").
-using InternetHucresi = Kilitli<std::optional<InternetDurumu>>;
 std::shared_ptr<InternetHucresi> internet_hucresi_kur(bool sunucu_var);
 
 // Kayıt imzasının girdisi: kayıt etiketi ‖ kayıt bağlantısından dışa aktarılan 32 bayt (47 bayt).

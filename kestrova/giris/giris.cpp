@@ -5,12 +5,16 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/boru/hizmet_komutlari.hpp"
 #include "kestrova/giris/konsol.hpp"
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
 #include "kestrova/hesap/guncelleme.hpp"
 #include "kestrova/hesap/hesap_komutlari.hpp"
 #include "kestrova/goruntuleyici/sina_komutu.hpp"
+#include "kestrova/hizmet/hizmet_calisma.hpp"
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
+#include "kestrova/hizmet/hizmet_yoneticisi.hpp"
+#include "kestrova/hizmet/kurulum.hpp"
 #include "kestrova/hizmet/pano_dosyalari.hpp"
 #include "kestrova/hizli/hizli_destek.hpp"
 #include "kestrova/hizmet/surec.hpp"
@@ -54,11 +58,14 @@ Bos calistir(const GirisKarari& k) {
     case Kip::Tepsi:
       return eksik("tepsi");
     case Kip::Hizmet:
-      return eksik("hizmet kipi");
+      return hizmet_olarak_calis();
+    case Kip::HizmetYoneticisi:
+      return hizmet_yoneticisini_calistir(k.sozcukler);
     case Kip::HizmetKur:
     case Kip::HizmetKaldir: {
       const bool kur = k.kip == Kip::HizmetKur;
-      const Bos sonuc = eksik(kur ? "hizmet kurulumu" : "hizmet kaldırma");
+      const Bos sonuc = kur ? hizmeti_kur(k.veri ? std::optional<std::filesystem::path>(*k.veri) : std::nullopt)
+                             : hizmeti_kaldir();
       hizmet_gunlugune_yaz(
           fmt::format("{}: {}", kur ? "kur" : "kaldir", sonuc.tamam() ? std::string(tamam_metni()) : sonuc.hata().zincir()));
       if (!sonuc) return sonuc;
@@ -66,11 +73,13 @@ Bos calistir(const GirisKarari& k) {
       return {};
     }
     case Kip::HizmetYenile:
-      return eksik("hizmet yenile komutu");
+      return hizmet_yenile_komutu();
     case Kip::HizmetDurum:
-      return eksik("hizmet durum komutu");
+      return hizmet_durum_komutu(k.sozcukler);
     case Kip::Kaldir:
-      return eksik("kaldırma komutu");
+      if (auto r = programi_kaldir(); !r) return r;
+      fmt::print("Kestrova kaldırıldı\n");
+      return {};
     case Kip::Giris:
       return giris_komutu(k.sozcukler, satir_oku);
     case Kip::Defter:
@@ -267,6 +276,8 @@ GirisKarari giris_karari(const std::vector<std::string>& sozcukler, const std::o
     return karar(Kip::Hizmet);
   }
   if (ilk == "kaldir") return karar(Kip::Kaldir);
+  // Linux'ta hizmet yöneticisinin kendisi (işletim sisteminin hizmet yöneticisinin karşılığı).
+  if (ilk == "hizmet-yoneticisi") return karar(Kip::HizmetYoneticisi, sozcukler);
   if (ilk == "giris") return karar(Kip::Giris, sozcukler);
   if (ilk == "defter") return karar(Kip::Defter, sozcukler);
   if (ilk == "pano-dosyalar") return karar(Kip::PanoDosyalar);

@@ -26,6 +26,7 @@ enum class Kip : std::uint8_t {
   Hizmet,         // hizmet olarak çalış
   HizmetKur,      // veri_klasoru (isteğe bağlı)
   HizmetKaldir,
+  HizmetYoneticisi,  // sozcukler: ilk sözcük ve varsa hizmetin adı
   HizmetYenile,
   HizmetDurum,
   Kaldir,

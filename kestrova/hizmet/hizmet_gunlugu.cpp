@@ -10,9 +10,9 @@
 namespace kestrova {
 
 void hizmet_gunlugune_yaz(std::string_view ileti) {
+  // Klasör yaratılmaz (kurulum onu yalnız yöneticilere açık hazırlar); yoksa satır düşer.
   const auto klasor = hizmet_veri_klasoru();
   std::error_code hk;
-  std::filesystem::create_directories(klasor, hk);
   const auto yol = klasor / "hizmet.log";
   if (std::filesystem::file_size(yol, hk) > 1048576 && !hk)
     std::filesystem::rename(yol, klasor / "hizmet.1.log", hk);

@@ -40,9 +40,13 @@ class AdliOlay {
   void bekle() const;
   // En çok `sure` bekler; kurulduysa true.
   bool bekle(std::chrono::milliseconds sure) const;
+  // Kendiliğinden sıfırlanan olay gibi: en çok `sure` bekler; kurulduysa sıfırlar ve true döner
+  // (iki kurma arasında bekleyen yoksa bir kez sayılır).
+  bool bekle_ve_sifirla(std::chrono::milliseconds sure);
 
  private:
   AdliOlay() = default;
+  bool sureli_bekle(std::chrono::milliseconds sure, bool sifirla) const;
   struct Ic;
   std::unique_ptr<Ic> ic_;
 };

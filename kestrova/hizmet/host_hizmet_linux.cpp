@@ -153,7 +153,11 @@ void AdliOlay::bekle() const {
   pthread_mutex_unlock(&ic_->p->kilit);
 }
 
-bool AdliOlay::bekle(std::chrono::milliseconds sure) const {
+bool AdliOlay::bekle(std::chrono::milliseconds sure) const { return sureli_bekle(sure, false); }
+
+bool AdliOlay::bekle_ve_sifirla(std::chrono::milliseconds sure) { return sureli_bekle(sure, true); }
+
+bool AdliOlay::sureli_bekle(std::chrono::milliseconds sure, bool sifirla) const {
   timespec son {};
   clock_gettime(CLOCK_MONOTONIC, &son);
   const auto ns = static_cast<long long>(son.tv_nsec) + std::chrono::nanoseconds(sure).count();
@@ -166,6 +170,7 @@ bool AdliOlay::bekle(std::chrono::milliseconds sure) const {
     if (r == ETIMEDOUT) break;
   }
   const bool k = ic_->p->kurulu != 0;
+  if (k && sifirla) ic_->p->kurulu = 0;
   pthread_mutex_unlock(&ic_->p->kilit);
   return k;
 }

@@ -17,6 +17,7 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/hizmet/oturum_hesabi_ic.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/hesap_linux.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -24,6 +25,8 @@
 extern char** environ;
 
 namespace kestrova {
+
+namespace platform {
 
 namespace {
 
@@ -40,19 +43,29 @@ std::optional<std::filesystem::path> ekran_soketi() {
   return std::filesystem::path("/tmp/.X11-unix") / ("X" + numara);
 }
 
-std::optional<platform::Hesap> oturum_hesabi() {
-  // Oturum kullanıcısının kimliği yalnız yönetici bir süreçten alınabilir.
-  if (geteuid() != 0) return std::nullopt;
+}  // namespace
+
+std::optional<Hesap> ortamdaki_oturum_hesabi() {
   if (auto ad = ortam_metni("KESTROVA_OTURUM_KULLANICISI"); ad && !ad->empty()) {
-    auto h = platform::hesap_bul(*ad);
+    auto h = hesap_bul(*ad);
     if (h && h->uid != 0) return h;
     return std::nullopt;
   }
   if (auto soket = ekran_soketi()) {
     struct stat st {};
-    if (::stat(soket->c_str(), &st) == 0 && st.st_uid != 0) return platform::hesap_bul(st.st_uid);
+    if (::stat(soket->c_str(), &st) == 0 && st.st_uid != 0) return hesap_bul(st.st_uid);
   }
   return std::nullopt;
+}
+
+}  // namespace platform
+
+namespace {
+
+std::optional<platform::Hesap> oturum_hesabi() {
+  // Oturum kullanıcısının kimliği yalnız yönetici bir süreçten alınabilir.
+  if (geteuid() != 0) return std::nullopt;
+  return platform::ortamdaki_oturum_hesabi();
 }
 
 std::string sid_metni(std::uint32_t uid) { return fmt::format("S-1-22-1-{}", uid); }

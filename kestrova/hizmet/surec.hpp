@@ -27,6 +27,8 @@ struct SurecSecenekleri {
   bool hata_ciktisi_atilsin = false;
   // Standart girdi boş (/dev/null).
   bool girdi_kapali = true;
+  // `cikti_yakala` olmadan: standart çıktı ve hata /dev/null'a gider (çağıranınkiler açık kalmaz).
+  bool cikti_atilsin = false;
   // Çağıranın oturumundan ve süreç grubundan ayrılır (çağıran bitince yaşamaya devam eder).
   bool ayri = false;
   std::optional<std::filesystem::path> calisma_klasoru;

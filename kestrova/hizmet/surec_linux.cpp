@@ -108,6 +108,14 @@ Sonuc<Surec> Surec::baslat(const SurecSecenekleri& s) {
         if (bos_fd != 0) ::close(bos_fd);
       }
     }
+    if (!s.cikti_yakala && s.cikti_atilsin) {
+      const int bos_fd = ::open("/dev/null", O_WRONLY);
+      if (bos_fd >= 0) {
+        ::dup2(bos_fd, 1);
+        ::dup2(bos_fd, 2);
+        if (bos_fd > 2) ::close(bos_fd);
+      }
+    }
     if (s.cikti_yakala) {
       ::dup2(boru[1], 1);
       const int hata_fd = s.hata_ciktisi_atilsin ? ::open("/dev/null", O_WRONLY) : -1;

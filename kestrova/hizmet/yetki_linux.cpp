@@ -12,6 +12,8 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/hizmet/hizmet_calisma.hpp"
+#include "kestrova/hizmet/hizmet_yoneticisi.hpp"
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -169,12 +171,12 @@ std::optional<std::filesystem::path> kurulu_program_varsa() {
 }
 
 bool hizmet_kurulu_mu() {
-  static HizmetSorusu soru(
-      [] { return std::chrono::steady_clock::now(); },
-      [] {
-        struct stat st {};
-        return ::stat("/etc/systemd/system/kestrova.service", &st) == 0;
-      });
+  // Yöneticiye ulaşılamazsa kurulu değil sayılır.
+  static HizmetSorusu soru([] { return std::chrono::steady_clock::now(); },
+                           [] {
+                             auto y = HizmetYoneticisi::baglan(false);
+                             return y && y->ac(HIZMET_ADI).tamam();
+                           });
   return soru.sor();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <asio/experimental/concurrent_channel.hpp>
 #include <fmt/core.h>
 
 #include "cekirdek/baglanti/kesif_ag.hpp"
@@ -72,6 +73,20 @@ KesifAgAyari kesif_ayari() {
   if (auto k = u32_ayristir(std::string_view(*d).substr(iki_nokta + 1)); k && *k <= 65535)
     a.port = static_cast<std::uint16_t>(*k);
   return a;
+}
+
+// Onay kancası: istek hostun onay masasına girer, yanıt (ya da yanıtsızlık) beklenir. Bekleyen
+// görev bırakılınca (izleyici gitti, süre doldu) yanıt ucu da bırakılır ve istek geri çekilir.
+OnayKancasi onay_kancasi(std::shared_ptr<OnayMasasi> masa) {
+  return [masa](std::string ad, std::uint32_t numara) -> Gorev<std::optional<bool>> {
+    using Kanal = asio::experimental::concurrent_channel<void(asio::error_code, std::optional<bool>)>;
+    auto kanal = std::make_shared<Kanal>(co_await asio::this_coro::executor, 1);
+    OnayYaniti yanit = masa->onay_iste(std::move(ad), numara);
+    yanit.sonucta([kanal](std::optional<bool> c) { kanal->try_send(asio::error_code(), c); });
+    auto [hk, cevap] = co_await kanal->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+    if (hk) co_return std::nullopt;
+    co_return cevap;
+  };
 }
 
 Gorev<void> kesif_yanitlayicisi(std::uint32_t numara, std::uint16_t kapi, std::string ad,
@@ -170,8 +185,8 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   d.guvenlik_kodu = parmak_izi_yaz(acik);
 
   // 13. Paylaşılan hücreler.
-  d.bagli = std::make_shared<BagliHucresi>();
-  d.yerel_ag = std::make_shared<std::atomic<bool>>(etkin.yerel_ag);
+  d.yerel_ag->store(etkin.yerel_ag);
+  d.host = std::make_shared<HostIcerigi>();
 
   // 14. Yakalama kaynağı. Ekranı olmayan bir makinede (DISPLAY yok) deneme kaynağı kullanılır.
   std::shared_ptr<Yakalayici> yakalayici;
@@ -211,7 +226,7 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   // 17. QUIC ucu; devirde eski süreç kapıyı bırakana dek yeniden denenir.
   auto uc = calisma.bekle(host_uc_noktasi_ac(istenen_kapi, devam.has_value()));
   if (!uc) return basarisiz(std::move(uc).hata());
-  d.uc = *uc;
+  d.host->uc = *uc;
   d.port = uc->yerel_adres().port();
   if (d.port == 0) d.port = istenen_kapi;
 
@@ -250,12 +265,8 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   if (secenekler.hizli && secenekler.hizli->yalniz_firma)
     b.kisitlama = fmt::format("Bu bilgisayara yalnız {} destek ekibi bağlanabilir", secenekler.hizli->ad);
   b.kancalar.calistirici = host_dosya_calistiricisi(secenekler.hizmet);
-  if (etkin.onay) {
-    // Onaylar tepsiye gider; tepsisi bağlı olmayan bir hostta her istek hemen yanıtsız kalır.
-    b.kancalar.onay_kancasi = [](std::string, std::uint32_t) -> Gorev<std::optional<bool>> {
-      co_return std::nullopt;
-    };
-  }
+  if (etkin.onay) b.kancalar.onay_kancasi = onay_kancasi(d.onaylar);
+  b.aktarim_ilerlemesi = d.aktarim;
   b.olay_gonderici = std::move(olaylar);
   b.kesme_sinyali = std::move(kes);
 
@@ -264,17 +275,16 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   d.numara = b.numara;
   d.internet = internet;
   d.takma = takma;
-  d.numara_degeri = numara;
   d.sinama = sinama;
-  d.kimlik_yolu = kimlik_dosyasi;
+  d.host->kimlik_yolu = kimlik_dosyasi;
 
   // 30. Numara ortak klasöre (yalnız makinenin asıl hostu).
   numara_yaz(numara);
 
   // 32–33. Oturum sunucusu ve bağlantı kabulü.
   auto sunucu = host_durumu_kur(std::move(b), std::move(yakalayici), std::move(girdi));
-  d.oturum_sunucusu = sunucu;
-  asio::co_spawn(calisma.yurutucu(), baglantilari_kabul_et(sunucu, d.uc), asio::detached);
+  d.host->oturum_sunucusu = sunucu;
+  asio::co_spawn(calisma.yurutucu(), baglantilari_kabul_et(sunucu, d.host->uc), asio::detached);
 
   // 34. Sinyal sunucusuna kayıt: süreç boyunca sürer, verilen numara numara dosyasına da yazılır.
   if (secenekler.sunucu) {

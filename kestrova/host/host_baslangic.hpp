@@ -18,6 +18,7 @@
 #include "cekirdek/tasima/tasima.hpp"
 #include "cekirdek/tel/hata.hpp"
 #include "cekirdek/tel/kilitli.hpp"
+#include "kestrova/boru/host_durumu.hpp"
 #include "kestrova/host/host_calisma.hpp"
 #include "kestrova/kayitlar/kayit_bicimleri.hpp"
 
@@ -42,25 +43,8 @@ struct HostSecenekleri {
   bool hizmet = false;    // hizmetin başlattığı host
 };
 
-// Hostun paylaşılan durumu. Hücreler oturum sunucusu, görevler ve kancalarla paylaşılır.
-struct HostDurumu {
-  std::string ad;
-  std::string guvenlik_kodu;
-  std::shared_ptr<Kilitli<std::string>> gecici;
-  std::shared_ptr<Kilitli<std::optional<std::string>>> kalici;
-  std::shared_ptr<std::atomic<std::uint32_t>> numara;
-  // Sinyal sunucusuna kayıt durumu (sunucu adresi yoksa boş).
-  std::shared_ptr<InternetHucresi> internet;
-  std::shared_ptr<TakmaAdHucresi> takma;
-  std::shared_ptr<BagliHucresi> bagli;
-  std::shared_ptr<std::atomic<bool>> yerel_ag;
-  std::uint32_t numara_degeri = 0;
-  std::uint16_t port = 0;  // ucun gerçekten bağlandığı kapı
-  bool yonetici = false;
-  bool sinama = false;
-  std::optional<std::string> ip;
-
-  // Hostun yaşadığı sürece tutulanlar.
+// Hostun kendi sürecinde yaşayan parçaları: kimlik dosyası, QUIC ucu ve oturum sunucusu.
+struct HostIcerigi {
   std::filesystem::path kimlik_yolu;
   Uc uc;
   std::shared_ptr<OturumSunucusu> oturum_sunucusu;

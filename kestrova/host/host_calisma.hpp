@@ -18,6 +18,7 @@
 #include "cekirdek/tel/asenkron.hpp"
 #include "cekirdek/tel/hata.hpp"
 #include "cekirdek/tel/kilitli.hpp"
+#include "kestrova/boru/host_durumu.hpp"
 
 namespace kestrova {
 
@@ -56,9 +57,6 @@ class CalismaZamani {
   struct Ic;
   std::unique_ptr<Ic> ic_;
 };
-
-// Bağlı görüntüleyicinin hücresi: adı ve numarası.
-using BagliHucresi = Kilitli<std::optional<std::pair<std::string, std::uint32_t>>>;
 
 // Yeni süreç eski sürecin bıraktığı kapıyı bu aralıkla ve bu kadar ek denemeyle bekler.
 inline constexpr std::chrono::milliseconds UC_DENEME_ARALIGI{250};

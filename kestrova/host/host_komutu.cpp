@@ -5,7 +5,10 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/goruntu/masaustu.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "cekirdek/tel/yayin.hpp"
+#include "kestrova/boru/boru_sunucusu.hpp"
 #include "kestrova/giris/giris.hpp"
 #include "kestrova/giris/surum.hpp"
 #include "kestrova/hizmet/devir.hpp"
@@ -13,7 +16,6 @@
 #include "kestrova/hizmet/yetki.hpp"
 #include "kestrova/host/host_baslangic.hpp"
 #include "kestrova/host/host_calisma.hpp"
-#include "kestrova/host/host_yayin.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova {
@@ -91,6 +93,13 @@ Bos host_komutu(const std::vector<std::string>& sozcukler) {
   auto kes = std::make_shared<Bildirim>();
   if (s.hizmet) {
     host_gunlugunu_yonlendir();
+    // Ctrl+Alt+Del isteği hizmetin olayına gider; hizmet güvenli dikkat dizisini gönderir.
+    sas_olay_kurucusu_ayarla([](std::string_view ad) {
+      auto olay = AdliOlay::ac(ad);
+      if (!olay) return false;
+      olay->kur();
+      return true;
+    });
     hizmet_kipini_kur();
     tepsi_bekcisini_baslat();
     // Kapanışta süren oturum da biter.
@@ -103,11 +112,18 @@ Bos host_komutu(const std::vector<std::string>& sozcukler) {
   auto durum = host_baslat(**calisma, hs, devam, olaylar, kes);
   if (!durum) return durum.hata();
 
+  // Hizmet kipinde yerel kanalın sunucusu bu yayına abone olur; alıcısı yoksa olaylar düşer.
+  auto yayin = std::make_shared<Yayin<HostOlayi>>(HOST_OLAY_YAYINI_ODASI);
+  if (s.hizmet) {
+    BoruSunucuAyari ayar;
+    ayar.bloklu = (*calisma)->bloklu();
+    ayar.kancalar = hostun_istek_kancalari([kes] { kes->bildir(); });
+    asio::co_spawn((*calisma)->yurutucu(), boruyu_dinle(*durum, yayin, std::move(ayar)), asio::detached);
+  }
+
   for (const auto& satir : afis_satirlari(*durum, s.hizmet)) fmt::print("{}\n", satir);
   std::fflush(stdout);
 
-  // Hizmet kipinde boru sunucusu bu yayına abone olur; alıcısı yoksa olaylar düşer.
-  auto yayin = std::make_shared<Yayin<HostOlayi>>(HOST_OLAY_YAYINI_ODASI);
   konsol_host_calistir(*olaylar, [yayin](const HostOlayi& o) { yayin->gonder(o); }, *durum->bagli,
                        konsol_cikisi(s.hizmet));
   return {};

@@ -152,6 +152,18 @@ Bos deger_sil(KayitKoku kok, const std::string& alt_anahtar, const std::string& 
   });
 }
 
+Bos anahtar_sil(KayitKoku kok, const std::string& alt_anahtar) {
+  return degistir(kok, alt_anahtar, [&](Depo& d) -> Bos {
+    const std::string k = kucuk(alt_anahtar);
+    auto altinda = [&](const std::string& a) { return a == k || a.starts_with(k + "\\"); };
+    const std::size_t once = d.anahtarlar.size() + d.degerler.size();
+    std::erase_if(d.anahtarlar, [&](const auto& a) { return altinda(a.first); });
+    std::erase_if(d.degerler, [&](const auto& v) { return altinda(v.first.first); });
+    if (d.anahtarlar.size() + d.degerler.size() == once) return Hata(fmt::format("{}: anahtar bulunamadı", alt_anahtar));
+    return {};
+  });
+}
+
 bool deger_var_mi(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad) {
   return deger_oku(kok, alt_anahtar, ad).has_value();
 }

@@ -27,6 +27,8 @@ using KayitDegeri = std::variant<std::uint32_t, std::string>;
 // Anahtarı açar ya da yaratır. Hata: "{alt anahtar}: {sistem hatası}".
 Sonuc<KayitAnahtari> anahtar_ac(KayitKoku kok, const std::string& alt_anahtar);
 Bos deger_sil(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad);
+// Anahtarı bütün değerleri ve alt anahtarlarıyla siler; anahtar yoksa hata.
+Bos anahtar_sil(KayitKoku kok, const std::string& alt_anahtar);
 bool deger_var_mi(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad);
 Bos dword_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::string& ad, std::uint32_t deger);
 // `ad` yoksa anahtarın varsayılan değeri.

@@ -183,11 +183,15 @@ TEST(Giris, KucukIslemler) {
   EXPECT_EQ(tamam_metni(), "tamam");
 }
 
+constexpr std::string_view HIZMET_DISINDA =
+    "Hata: Hizmet olarak başlatılamadı (hizmet yöneticisinden çalışmalı): Hizmet işlemi hizmet denetleyicisine bağlanamadı\n";
+
 // Program dosyası çalıştırılarak: çıktılar ve çıkış kodları baytı baytına.
 TEST(Program, CiktilarVeKodlar) {
   test::GeciciDizin dizin;
   const std::vector<std::string> ortam = {"ProgramData=" + (dizin.yol() / "makine").string(),
-                                          "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(), "DISPLAY"};
+                                          "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(), "DISPLAY",
+                                          "KESTROVA_HIZMET_KANALI"};
   const std::string kullanim =
       "kullanım:\n"
       "  kestrova host [--sinama] [--sentetik] [--port 7070]\n"
@@ -212,6 +216,9 @@ TEST(Program, CiktilarVeKodlar) {
       {{"guncelleme-imzala", "a"}, "", "Hata: kullanım: guncelleme-imzala <surum.json> <anahtar>\n", 1},
       {{"pano-dosyalar"}, "[]\n", "", 0},
       {{"giris"}, "", "Hata: kullanım: kestrova giris <e-posta>\n", 1},
+      // Hizmet yöneticisinin başlatmadığı süreç hizmet olamaz (başka bir ikinci sözcük de aynı).
+      {{"hizmet"}, "", std::string(HIZMET_DISINDA), 1},
+      {{"hizmet", "kurulum"}, "", std::string(HIZMET_DISINDA), 1},
   };
   for (const auto& d : durumlar) {
     auto r = test::program_calistir(test::program_yolu(), d.sozcukler, ortam);
@@ -220,18 +227,20 @@ TEST(Program, CiktilarVeKodlar) {
     EXPECT_EQ(r.kod, d.kod) << d.sozcukler[0];
   }
   // Henüz bulunmayan kipler eksik olanı adlandıran bir hatayla biter.
-  for (const Sozcukler& s : {Sozcukler{"tepsi"}, Sozcukler{"hizmet"},
-                             Sozcukler{"kaldir"}, Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
+  for (const Sozcukler& s : {Sozcukler{"tepsi"}, Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
     auto r = test::program_calistir(test::program_yolu(), s, ortam);
     EXPECT_EQ(r.kod, 1) << s[0];
     EXPECT_TRUE(r.cikti.empty()) << s[0];
     EXPECT_TRUE(r.hata.starts_with("Hata: ") && r.hata.ends_with(" bu sürümde henüz yok\n")) << r.hata;
   }
-  // hizmet kur: sonucu hizmet günlüğüne de yazılır.
-  auto r = test::program_calistir(test::program_yolu(), {"hizmet", "kur"}, ortam);
+  // hizmet kaldir: sonucu (hizmet klasörü varsa) hizmet günlüğüne de yazılır.
+  std::filesystem::create_directories(dizin.yol() / "makine/Kestrova/hizmet");
+  const std::string neden = geteuid() == 0 ? "Belirtilen hizmet yüklü bir hizmet olarak yok" : "Hizmeti kaldırmak yönetici yetkisi ister";
+  auto r = test::program_calistir(test::program_yolu(), {"hizmet", "kaldir"}, ortam);
   EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, "Hata: " + neden + "\n");
   auto gunluk = test::program_calistir("/bin/cat", {(dizin.yol() / "makine/Kestrova/hizmet/hizmet.log").string()});
-  EXPECT_NE(gunluk.cikti.find(" kur: hizmet kurulumu bu sürümde henüz yok\n"), std::string::npos) << gunluk.cikti;
+  EXPECT_NE(gunluk.cikti.find(" kaldir: " + neden + "\n"), std::string::npos) << gunluk.cikti;
 }
 
 // Sözcüksüz başlangıçta program dosyasının adı hızlı destek kipini seçer.

@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cekirdek/tel/yayin.hpp"
 #include "kestrova/hizmet/devir.hpp"
 #include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/host/host_baslangic.hpp"
 #include "kestrova/host/host_calisma.hpp"
 #include "kestrova/host/host_komutu.hpp"
-#include "kestrova/host/host_yayin.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
 #include "tests/ortak/gorev_calistir.hpp"

@@ -1,5 +1,6 @@
-// Hostun olay yayını: her olay o anda abone olan her alıcıya gider. Her alıcının kuyruğu sınırlıdır;
-// sınırı aşan alıcının en eski olayları düşer ve kaçırdıklarını sayar. Alıcı yoksa olay düşer.
+// Olay yayını: her olay o anda abone olan her alıcıya gider. Her alıcının kuyruğu sınırlıdır; sınırı
+// aşan alıcının en eski olayları düşer ve kaçırdıklarını sayar. Alıcı yoksa olay düşer. Alıcı
+// beklemeyen (asenkron) bir tüketiciye, her yeni olayda çağrılan bir uyandırıcıyla haber verir.
 #pragma once
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,14 +30,28 @@ class Yayin {
       kuyruk_.pop_front();
       return d;
     }
+    // Bekleyen bir olay varsa hemen verir.
+    std::optional<T> hemen_al() {
+      std::lock_guard k(kilit_);
+      if (kuyruk_.empty()) return std::nullopt;
+      T d = std::move(kuyruk_.front());
+      kuyruk_.pop_front();
+      return d;
+    }
     std::uint64_t kacirilan() const {
       std::lock_guard k(kilit_);
       return kacirilan_;
+    }
+    // Her yeni olaydan sonra (kilit dışında, gönderenin iş parçacığında) çağrılır; kısa sürmeli.
+    void uyandirici_kur(std::function<void()> u) {
+      std::lock_guard k(kilit_);
+      uyandirici_ = std::move(u);
     }
 
    private:
     friend class Yayin;
     void koy(const T& d, std::size_t oda) {
+      std::function<void()> u;
       {
         std::lock_guard k(kilit_);
         kuyruk_.push_back(d);
@@ -43,13 +59,16 @@ class Yayin {
           kuyruk_.pop_front();
           ++kacirilan_;
         }
+        u = uyandirici_;
       }
       kosul_.notify_all();
+      if (u) u();
     }
     mutable std::mutex kilit_;
     std::condition_variable kosul_;
     std::deque<T> kuyruk_;
     std::uint64_t kacirilan_ = 0;
+    std::function<void()> uyandirici_;
   };
 
   explicit Yayin(std::size_t oda) : oda_(oda == 0 ? 1 : oda) {}

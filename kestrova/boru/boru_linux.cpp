@@ -1,0 +1,111 @@
+// Yerel kanalın Linux biçimi: Unix soketi, kilit dosyası, SO_PEERCRED.
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+#include "kestrova/boru/boru_platform.hpp"
+#include "kestrova/boru/boru_ortak.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+
+namespace kestrova::platform {
+
+namespace {
+
+std::filesystem::path soket_yolu(std::uint32_t oturum) { return boru_klasoru() / boru_adi(oturum); }
+
+Hata yol_hatasi(const std::filesystem::path& yol, int kod) {
+  return Hata(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
+}
+
+// Klasörü yaratır ve denetler: kökte sahibi kök olmalı, grup ve başkaları yazamamalı (soketi kimse
+// değiştiremesin). Kök olmayan süreç (sınamalar) kendi klasörünü aynı kuralla kullanır.
+Bos klasoru_hazirla(const std::filesystem::path& klasor) {
+  std::error_code hk;
+  std::filesystem::create_directories(klasor.parent_path(), hk);
+  if (::mkdir(klasor.c_str(), 0755) != 0 && errno != EEXIST) return yol_hatasi(klasor, errno);
+  const int fd = ::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return yol_hatasi(klasor, errno);
+  struct stat st {};
+  Bos sonuc;
+  if (::fstat(fd, &st) != 0) {
+    sonuc = yol_hatasi(klasor, errno);
+  } else if (st.st_uid != geteuid()) {
+    sonuc = Hata(fmt::format("{}: klasör başka bir hesaba ait", klasor.string()));
+  } else if ((st.st_mode & 07777) != 0755 && ::fchmod(fd, 0755) != 0) {
+    sonuc = yol_hatasi(klasor, errno);
+  }
+  ::close(fd);
+  return sonuc;
+}
+
+bool adres_kur(const std::filesystem::path& yol, sockaddr_un& a) {
+  a = sockaddr_un{};
+  a.sun_family = AF_UNIX;
+  const std::string s = yol.string();
+  if (s.size() >= sizeof a.sun_path) return false;
+  std::copy(s.begin(), s.end(), a.sun_path);
+  return true;
+}
+
+}  // namespace
+
+std::filesystem::path boru_klasoru() {
+  if (auto k = ortam_metni("KESTROVA_BORU_KLASORU"); k && !k->empty()) return *k;
+  return "/run/kestrova";
+}
+
+Sonuc<BoruDinleyicisi> boru_dinle(std::uint32_t oturum) {
+  const auto klasor = boru_klasoru();
+  if (auto r = klasoru_hazirla(klasor); !r) return std::move(r).hata();
+  const auto yol = soket_yolu(oturum);
+  // İlk örnek: kilidi tutan süreç kanalın sahibidir; kalmış bir soket dosyası yenisiyle değişir.
+  auto kilit = DosyaKilidi::dene(yol.string() + ".kilit");
+  if (!kilit) return std::move(kilit).hata();
+  sockaddr_un a{};
+  if (!adres_kur(yol, a)) return Hata(fmt::format("{}: yol çok uzun", yol.string()));
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return yol_hatasi(yol, errno);
+  ::unlink(yol.c_str());
+  if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::chmod(yol.c_str(), 0666) != 0 ||
+      ::listen(s, 64) != 0) {
+    const int k = errno;
+    ::close(s);
+    return yol_hatasi(yol, k);
+  }
+  return BoruDinleyicisi{s, std::move(*kilit)};
+}
+
+std::optional<UcKimligi> uc_kimligi(int soket) {
+  ucred c{};
+  socklen_t n = sizeof c;
+  if (::getsockopt(soket, SOL_SOCKET, SO_PEERCRED, &c, &n) != 0 || n != sizeof c) return std::nullopt;
+  return UcKimligi{static_cast<std::uint32_t>(c.pid), static_cast<std::uint32_t>(c.uid)};
+}
+
+std::optional<int> boruya_baglan(std::uint32_t oturum) {
+  sockaddr_un a{};
+  if (!adres_kur(soket_yolu(oturum), a)) return std::nullopt;
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return std::nullopt;
+  // Yerel soketin bağlanması beklemez: dinleyen yoksa hemen hata, kuyruğu doluysa EAGAIN.
+  const int bayrak = ::fcntl(s, F_GETFL);
+  ::fcntl(s, F_SETFL, bayrak | O_NONBLOCK);
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return std::nullopt;
+  }
+  ::fcntl(s, F_SETFL, bayrak);
+  return s;
+}
+
+void soket_kapat(int soket) {
+  if (soket >= 0) ::close(soket);
+}
+
+}  // namespace kestrova::platform

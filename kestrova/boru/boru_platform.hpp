@@ -1,0 +1,41 @@
+// Yerel kanalın işletim sistemine dokunan parçaları (yalnız boru klasörü kullanır). Linux'ta kanal,
+// kökün sahibi olduğu 0755 bir klasörde herkesin bağlanabildiği (0666) bir Unix soketidir; ilk
+// örnek, soketin yanındaki kilit dosyasında beklemeden alınan bir kilittir.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "cekirdek/tel/hata.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+
+namespace kestrova::platform {
+
+// Kanalların klasörü: KESTROVA_BORU_KLASORU (sınamalar), yoksa sistemin çalışma klasörü altında.
+std::filesystem::path boru_klasoru();
+
+// Dinleyen kanal: soket ve onu bu sürece ayıran kilit.
+struct BoruDinleyicisi {
+  int soket = -1;
+  DosyaKilidi kilit;
+};
+
+// Oturumun kanalını açar. Kanalı başka bir süreç tutuyorsa, klasör güvenilir değilse ya da soket
+// kurulamazsa hata (kullanıcıya gösterilecek metin).
+Sonuc<BoruDinleyicisi> boru_dinle(std::uint32_t oturum);
+
+// Bağlı ucun süreci ve hesabı (kullanıcı numarası); okunamazsa yok.
+struct UcKimligi {
+  std::uint32_t surec = 0;
+  std::uint32_t hesap = 0;
+};
+std::optional<UcKimligi> uc_kimligi(int soket);
+
+// Oturumun kanalına bağlanır (beklemeden); kanal yoksa ya da bağlanılamazsa yok.
+std::optional<int> boruya_baglan(std::uint32_t oturum);
+
+// Soketi kapatır.
+void soket_kapat(int soket);
+
+}  // namespace kestrova::platform

@@ -1,0 +1,252 @@
+#include "kestrova/boru/boru_sunucusu.hpp"
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "kestrova/boru/boru_ortak.hpp"
+#include "kestrova/boru/boru_platform.hpp"
+#include "kestrova/hizmet/oturum_kullanicisi.hpp"
+#include "kestrova/hizmet/oturum_tablosu.hpp"
+
+namespace kestrova {
+
+namespace {
+
+using asio::experimental::as_tuple;
+using Soket = asio::local::stream_protocol::socket;
+
+void kanal_acilamadi(std::string_view neden) { fmt::print(stderr, "yerel kanal açılamadı: {}\n", neden); }
+
+// Okunup işlenmeyi bekleyen en çok istek sayısı.
+constexpr std::size_t BEKLEYEN_ISTEK_SINIRI = 16;
+// Aynı anda en çok bu kadar istemci (kanalın örnek sınırı); fazlası bağlanır bağlanmaz kapatılır.
+constexpr int EN_COK_ISTEMCI = 255;
+
+// Bir istemcinin konuşması; bütün alanları yalnız kendi strand'inde kullanılır.
+struct Konusma {
+  Konusma(asio::strand<asio::any_io_executor> s, Soket b)
+      : strand(std::move(s)), baglanti(std::move(b)), zil(strand), okuma_zili(strand), yazma_bekcisi(strand) {}
+
+  asio::strand<asio::any_io_executor> strand;
+  Soket baglanti;
+  // Konuşmayı uyandırır (istek, olay, durum turu).
+  asio::steady_timer zil;
+  // Okuyucuyu uyandırır (bekleyen istekler azaldı ya da konuşma bitti).
+  asio::steady_timer okuma_zili;
+  // Yazma süresi dolunca bağlantıyı kapatır.
+  asio::steady_timer yazma_bekcisi;
+  bool okuma_bitti = false;
+  bool bitti = false;
+  HostDurumu host;
+  std::shared_ptr<const BoruSunucuAyari> ayar;
+  bool baska_oturum = false;
+  bool yetkili = false;
+  bool tepsi_mi = false;
+  std::optional<std::string> kullanici_sid;
+  std::optional<Durum> son_durum;
+  std::shared_ptr<Yayin<HostOlayi>::Alici> host_olaylari;
+  std::shared_ptr<Yayin<OnayOlayi>::Alici> onay_olaylari;
+  SatirBolucu bolucu;
+  std::deque<Istemciden> istekler;
+
+  ~Konusma() {
+    if (tepsi_mi) host.onaylar->gosteren_cikar();
+  }
+};
+
+// Yeni bir olay konuşmayı (strand'inde) uyandırır.
+std::function<void()> uyandirici(std::weak_ptr<Konusma> k) {
+  return [k] {
+    if (auto kk = k.lock()) asio::post(kk->strand, [kk] { kk->zil.cancel(); });
+  };
+}
+
+std::optional<Sunucudan> onay_iletisi(const OnayOlayi& o) {
+  if (o.numara == ONAY_IPTALI) return sunucudan::OnayIptal{o.kimlik};
+  return sunucudan::OnayIste{o.kimlik, o.ad, o.numara};
+}
+
+std::optional<Sunucudan> host_iletisi(const HostOlayi& o) {
+  if (const auto* b = o.al<HostOlayi::Baglandi>()) return sunucudan::Baglandi{b->ad, b->numara};
+  if (o.al<HostOlayi::Bitti>()) return sunucudan::Bitti{};
+  return std::nullopt;  // şifre değişimi ve yeniden başlatma kanala gitmez
+}
+
+Gorev<Sunucudan> havuzda_isle(HostDurumu& host, Istemciden istek, bool yetkili, std::optional<std::string> sid,
+                              const IstekKancalari& kancalar) {
+  co_return istegi_isle(host, std::move(istek), yetkili, sid, kancalar);
+}
+
+// İsteği işler: yanıt ya da (düşen istekte) yok.
+Gorev<std::optional<Sunucudan>> istegi_karsila(Konusma& k, Istemciden istek) {
+  if (std::holds_alternative<istemciden::Tepsi>(istek)) {
+    if (k.baska_oturum) co_return std::nullopt;
+    if (!k.tepsi_mi) {
+      k.tepsi_mi = true;
+      k.host.onaylar->gosteren_ekle();
+      co_return std::nullopt;
+    }
+  }
+  if (std::holds_alternative<istemciden::OnayYanit>(istek) && (k.baska_oturum || !k.tepsi_mi)) co_return std::nullopt;
+  // İstek işleri dosyaya yazar ya da bir alt süreci bekler: engelleyen işlerin havuzunda.
+  Sunucudan yanit = co_await asio::co_spawn(
+      k.ayar->bloklu, havuzda_isle(k.host, std::move(istek), k.yetkili, k.kullanici_sid, k.ayar->kancalar),
+      asio::use_awaitable);
+  k.son_durum.reset();
+  co_return yanit;
+}
+
+// Satırları sırayla, her birini bütün olarak yazar. Süresi içinde yazılamayan (okumayan) istemcinin
+// bağlantısı kapatılır.
+Gorev<bool> yaz(Konusma& k, const std::vector<Sunucudan>& giden) {
+  std::string satir;
+  satir.reserve(128);
+  for (const auto& ileti : giden) {
+    satir = sunucudan_yaz(ileti);
+    satir += '\n';
+    k.yazma_bekcisi.expires_after(k.ayar->yazma_siniri);
+    k.yazma_bekcisi.async_wait([&k](asio::error_code hk) {
+      if (!hk) k.baglanti.close(hk);
+    });
+    auto [hk, n] = co_await asio::async_write(k.baglanti, asio::buffer(satir), as_tuple(asio::use_awaitable));
+    k.yazma_bekcisi.cancel();
+    if (hk) co_return false;
+  }
+  co_return true;
+}
+
+// Okuyucu: satırları okuyup isteklere çevirir ve konuşmayı uyandırır. İşlenmeyi bekleyen istek
+// çoksa durur (istemci sunucunun belleğini istekle dolduramaz).
+Gorev<void> istekleri_oku(std::shared_ptr<Konusma> k) {
+  std::vector<char> tampon(8192);
+  while (!k->bitti) {
+    if (k->istekler.size() >= BEKLEYEN_ISTEK_SINIRI) {
+      k->okuma_zili.expires_at(asio::steady_timer::time_point::max());
+      (void)co_await k->okuma_zili.async_wait(as_tuple(asio::use_awaitable));
+      continue;
+    }
+    auto [hk, n] = co_await k->baglanti.async_read_some(asio::buffer(tampon), as_tuple(asio::use_awaitable));
+    if (hk || n == 0) break;
+    k->bolucu.ekle(std::string_view(tampon.data(), n), [&](std::string_view satir) {
+      // Okunamayan satır yanıtsız düşer.
+      if (auto i = istemciden_json_oku(satir)) k->istekler.push_back(std::move(*i));
+    });
+    k->zil.cancel();
+  }
+  k->okuma_bitti = true;
+  k->zil.cancel();
+}
+
+Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
+  auto sonraki = std::chrono::steady_clock::now();  // ilk tur hemen
+  for (;;) {
+    std::optional<Sunucudan> ileti;
+    bool tur = false;
+    // Tepsi olmayanın onay olayları bırakılır: sonradan tepsi olsa da eski isteği görmez.
+    while (!k->tepsi_mi && k->onay_olaylari->hemen_al()) {
+    }
+    if (!k->istekler.empty()) {
+      Istemciden istek = std::move(k->istekler.front());
+      k->istekler.pop_front();
+      k->okuma_zili.cancel();
+      ileti = co_await istegi_karsila(*k, std::move(istek));
+      tur = true;
+    } else if (auto o = k->tepsi_mi ? k->onay_olaylari->hemen_al() : std::nullopt) {
+      ileti = onay_iletisi(*o);
+      tur = true;
+    } else if (auto h = k->host_olaylari->hemen_al()) {
+      ileti = host_iletisi(*h);
+      tur = true;
+    } else if (std::chrono::steady_clock::now() >= sonraki) {
+      sonraki = std::chrono::steady_clock::now() + k->ayar->durum_araligi;
+      tur = true;
+    }
+    if (!tur) {
+      // Akış bitti ve okunmuş istek kalmadı.
+      if (k->okuma_bitti) break;
+      // Uyandıran: yeni istek, yeni olay ya da bir sonraki durum turu.
+      k->zil.expires_at(sonraki);
+      (void)co_await k->zil.async_wait(as_tuple(asio::use_awaitable));
+      continue;
+    }
+    std::vector<Sunucudan> giden;
+    if (ileti) giden.push_back(std::move(*ileti));
+    Durum d = durum_olustur(k->host);
+    if (!k->son_durum || !(*k->son_durum == d)) {
+      giden.emplace_back(d);
+      k->son_durum = std::move(d);
+    }
+    if (!giden.empty() && !co_await yaz(*k, giden)) break;
+  }
+  k->bitti = true;
+  k->okuma_zili.cancel();
+  asio::error_code hk;
+  k->baglanti.close(hk);
+}
+
+// Bağlanan istemcinin kimliğine bakar; kabul ederse konuşur.
+Gorev<void> istemciyi_karsila(Soket baglanti, HostDurumu host, std::uint32_t host_oturumu,
+                              std::shared_ptr<Yayin<HostOlayi>> olaylar, std::shared_ptr<const BoruSunucuAyari> ayar) {
+  const auto kimlik = platform::uc_kimligi(baglanti.native_handle());
+  // Süreci okunamayan istemci yönetici değildir, oturumu da bilinmez.
+  const bool yetkili = kimlik && kimlik->hesap == 0;
+  const std::uint32_t oturum = kimlik ? hesabin_oturumu(oturum_tablosunu_oku(), kimlik->hesap) : OTURUM_YOK;
+  if (oturum != host_oturumu && !yetkili) {
+    fmt::print(stderr, "başka oturumdan yetkisiz bağlantı reddedildi ({})\n", oturum);
+    std::fflush(stderr);
+    co_return;
+  }
+  auto strand = asio::make_strand(baglanti.get_executor());
+  auto k = std::make_shared<Konusma>(strand, std::move(baglanti));
+  k->host = std::move(host);
+  k->ayar = std::move(ayar);
+  k->baska_oturum = oturum != host_oturumu;
+  k->yetkili = yetkili;
+  if (kimlik) k->kullanici_sid = belirtec_sid_metni(Belirtec{kimlik->hesap});
+  k->host_olaylari = olaylar->abone_ol();
+  k->onay_olaylari = k->host.onaylar->onay_olaylarina_abone_ol();
+  k->host_olaylari->uyandirici_kur(uyandirici(k));
+  k->onay_olaylari->uyandirici_kur(uyandirici(k));
+  asio::co_spawn(strand, istekleri_oku(k), asio::detached);
+  co_await asio::co_spawn(strand, istemciyle_konus(k), asio::use_awaitable);
+}
+
+}  // namespace
+
+Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> olaylar, BoruSunucuAyari ayar) {
+  const std::uint32_t oturum = oturum_kimligi();
+  auto dinleyici = platform::boru_dinle(oturum);
+  if (!dinleyici) {
+    kanal_acilamadi(dinleyici.hata().mesaj);
+    co_return;
+  }
+  auto ex = co_await asio::this_coro::executor;
+  asio::local::stream_protocol::acceptor kabul(ex);
+  asio::error_code hk;
+  kabul.assign(asio::local::stream_protocol(), dinleyici->soket, hk);
+  if (hk) {
+    platform::soket_kapat(dinleyici->soket);
+    kanal_acilamadi(hk.message());
+    co_return;
+  }
+  const auto ayar_payi = std::make_shared<const BoruSunucuAyari>(std::move(ayar));
+  auto istemci_sayisi = std::make_shared<std::atomic<int>>(0);
+  for (;;) {
+    auto [hata, baglanti] = co_await kabul.async_accept(as_tuple(asio::use_awaitable));
+    if (hata) {
+      kanal_acilamadi(hata.message());
+      co_return;
+    }
+    if (istemci_sayisi->load() >= EN_COK_ISTEMCI) continue;  // bağlantı burada kapanır
+    // Bir sonraki bağlantı, bu istemciye bakılmadan önce kabul edilebilir.
+    istemci_sayisi->fetch_add(1);
+    asio::co_spawn(ex, istemciyi_karsila(std::move(baglanti), durum, oturum, olaylar, ayar_payi),
+                   [istemci_sayisi](std::exception_ptr) { istemci_sayisi->fetch_sub(1); });
+  }
+}
+
+}  // namespace kestrova

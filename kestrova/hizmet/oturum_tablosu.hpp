@@ -1,0 +1,83 @@
+// Oturum tablosu: bu makinenin kullanıcı oturumları (kimlik, hal, kullanıcı, X ekranı) ve konsol
+// oturumunun kimliği; hizmet hostu hangi oturumda çalıştıracağını, yerel kanal da bir istemcinin
+// hangi oturumdan geldiğini buradan öğrenir. Her okuyuş dosyayı yeniden okur.
+//
+// Linux'ta tablo, ürünün makine klasöründe `oturumlar.txt` metin dosyasıdır. Yalnız sahibi kök olan,
+// başkasının yazamadığı sıradan bir dosyaya güvenilir; yoksa (ya da güvenilmezse) tek bir konsol
+// oturumu (kimlik 1) vardır: kullanıcısı KESTROVA_OTURUM_KULLANICISI ya da X ekranının (DISPLAY)
+// soketinin sahibi, ekranı DISPLAY. Kullanıcısı olmayan konsol oturumu giriş ekranındadır.
+//
+// Dosya biçimi (satır satır; boş ve "#" ile başlayan satırlar, tanınmayan satırlar atlanır):
+//   konsol <kimlik>
+//   oturum <kimlik> <hal> <kullanıcı|-> <ekran|->
+// Kimlik onlu bir u32'dir; 4294967295 "oturum yok" demektir. Hal `etkin` (oturum açık ve önde),
+// `bagli`, `kopuk` ya da başka bir sözcüktür; yalnız `etkin` etkin sayılır. Kullanıcı bir hesap adı
+// ya da numarasıdır. Bir oturum kimliği ikinci kez geçerse ilki geçerlidir.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+// Oturum yok (konsol oturumu yokken de bu).
+inline constexpr std::uint32_t OTURUM_YOK = 4294967295u;
+// Tablo yokken konsol oturumunun kimliği.
+inline constexpr std::uint32_t VARSAYILAN_KONSOL_OTURUMU = 1;
+inline constexpr std::string_view OTURUM_TABLOSU_DOSYASI = "oturumlar.txt";
+
+struct OturumBilgisi {
+  std::uint32_t kimlik = 0;
+  bool etkin = false;
+  std::string kullanici;              // boş: oturumda kimse oturum açmamış
+  std::optional<std::string> ekran;   // X ekranı (DISPLAY değeri)
+  bool operator==(const OturumBilgisi&) const = default;
+};
+
+struct OturumTablosu {
+  std::uint32_t konsol = OTURUM_YOK;
+  std::vector<OturumBilgisi> oturumlar;
+  bool operator==(const OturumTablosu&) const = default;
+
+  const OturumBilgisi* bul(std::uint32_t kimlik) const;
+};
+
+// Metinden tablo (bozuk satırlar atlanır).
+OturumTablosu oturum_tablosu_coz(std::string_view metin);
+std::filesystem::path oturum_tablosu_yolu();
+// Dosyadan; yoksa ya da güvenilmezse `varsayilan_oturum_tablosu`.
+OturumTablosu oturum_tablosunu_oku();
+// Tablo yokken: bu sürecin ortamından tek konsol oturumu.
+OturumTablosu varsayilan_oturum_tablosu();
+
+// Oturumun kullanıcı adı, boşluklardan kırpılınca boş değilse true; oturum yoksa false.
+bool oturumda_kullanici_var_mi(const OturumTablosu& tablo, std::uint32_t oturum);
+bool oturumda_kullanici_var_mi(std::uint32_t oturum);
+
+// Hostun oturumu: kullanıcısı olan konsol oturumu; yoksa kullanıcısı olan etkin öteki oturumların
+// (0 ve konsol dışında) en küçüğü; o da yoksa konsol oturumu (giriş ekranında olabilir) ya da yok.
+std::uint32_t host_oturumu_sec(const OturumTablosu& tablo);
+std::uint32_t host_oturumu_sec();
+
+// Hesabın (kullanıcı numarası) oturumu: kullanıcısı o hesap olan konsol oturumu; yoksa o hesabın
+// etkin oturumlarının, o da yoksa bütün oturumlarının en küçüğü; hiçbiri yoksa OTURUM_YOK.
+std::uint32_t hesabin_oturumu(const OturumTablosu& tablo, std::uint32_t hesap);
+
+// Bu sürecin oturumu: hizmetin başlattığı host için hizmetin verdiği KESTROVA_OTURUM; yoksa adına
+// çalışılan hesabın tablodaki oturumu. Bulunamazsa 0.
+std::uint32_t surecin_oturumu();
+
+// Hizmetin, başlattığı hosta oturumu bildirdiği ortam değişkenleri.
+inline constexpr const char* OTURUM_ORTAM_DEGISKENI = "KESTROVA_OTURUM";
+inline constexpr const char* OTURUM_KULLANICISI_ORTAM_DEGISKENI = "KESTROVA_OTURUM_KULLANICISI";
+
+// Oturumda çalışacak hostun ortamı: `taban` (çağıranın "AD=değer" satırları) içinden ekran, yetki
+// çerezi ve oturum değişkenleri çıkarılır, oturumunkiler eklenir.
+std::vector<std::string> oturum_ortami(const std::vector<std::string>& taban, std::uint32_t oturum,
+                                       const OturumBilgisi* bilgi);
+
+}  // namespace kestrova

@@ -1,0 +1,12 @@
+// Programın sürüm metni ve yapı numarası (güncelleme denetimi yapı numarasını karşılaştırır).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kestrova {
+
+inline constexpr std::uint64_t YAPI_NUMARASI = 1794833193;
+inline constexpr std::string_view SURUM_METNI = "0.1.0";
+
+}  // namespace kestrova

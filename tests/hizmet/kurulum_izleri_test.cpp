@@ -1,0 +1,112 @@
+// Kurulumun izleri geçici makine kökünde: güvenlik duvarı kuralları, kısayollar, kaldırma kaydı.
+#include "kestrova/hizmet/kurulum_izleri.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/kayit_defteri.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using test::OrtamDegiskeni;
+
+class Izler : public ::testing::Test {
+ protected:
+  int kural_sayisi(std::string_view ad) {
+    auto m = metin_dosyasi_oku(dizin / "makine" / "kestrova-guvenlik-duvari.txt");
+    if (!m) return 0;
+    int n = 0;
+    std::string_view k = *m;
+    while (!k.empty()) {
+      const auto lf = k.find('\n');
+      if (k.substr(0, k.find('\t')) == ad) ++n;
+      k = lf == std::string_view::npos ? std::string_view() : k.substr(lf + 1);
+    }
+    return n;
+  }
+  void eski_kurallar(int n) {
+    auto d = guvenlik_duvarini_ac();
+    ASSERT_TRUE(d);
+    for (int i = 0; i < n; ++i) ASSERT_TRUE((*d)->ekle(GuvenlikDuvariKurali{"Kestrova", "eski", "/eski/kestrova"}));
+    ASSERT_TRUE((*d)->ekle(GuvenlikDuvariKurali{"Baska", "", "/usr/bin/baska"}));
+  }
+
+  test::GeciciDizin dizin;
+  OrtamDegiskeni makine{"ProgramData", (dizin / "makine").string()};
+  OrtamDegiskeni genel{"PUBLIC", (dizin / "genel").string()};
+};
+
+TEST_F(Izler, UcEskiKuralBirYeniKuralOlur) {
+  eski_kurallar(3);
+  ASSERT_TRUE(guvenlik_duvari_kuralini_ayarla(std::filesystem::path("/opt/Kestrova/kestrova")));
+  EXPECT_EQ(kural_sayisi("Kestrova"), 1);
+  EXPECT_EQ(kural_sayisi("Baska"), 1);
+  const auto m = metin_dosyasi_oku(dizin / "makine" / "kestrova-guvenlik-duvari.txt").deger_yoksa("");
+  EXPECT_NE(m.find("Kestrova\tKestrova uzaktan destek (gelen bağlantı)\t/opt/Kestrova/kestrova\t17\t1\t1\t2147483647\t1\n"),
+            std::string::npos)
+      << m;
+}
+
+TEST_F(Izler, EnCokYediKuralKaldirilir) {
+  eski_kurallar(9);
+  ASSERT_TRUE(guvenlik_duvari_kuralini_ayarla(std::nullopt));
+  EXPECT_EQ(kural_sayisi("Kestrova"), 2);
+  // Kural yokken kaldırma da başarılıdır.
+  ASSERT_TRUE(guvenlik_duvari_kuralini_ayarla(std::nullopt));
+  ASSERT_TRUE(guvenlik_duvari_kuralini_ayarla(std::nullopt));
+  EXPECT_EQ(kural_sayisi("Kestrova"), 0);
+}
+
+TEST_F(Izler, KisayolYollari) {
+  const auto [menu, masaustu] = kisayol_yollari();
+  EXPECT_EQ(menu, dizin / "makine" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Kestrova.lnk");
+  EXPECT_EQ(masaustu, dizin / "genel" / "Desktop" / "Kestrova.lnk");
+  OrtamDegiskeni bos{"PUBLIC", ""};  // boş PUBLIC platformun genel klasörüne düşer
+  EXPECT_EQ(kisayol_yollari().second, std::filesystem::path("/srv/Desktop/Kestrova.lnk"));
+}
+
+TEST_F(Izler, KisayollarVeKaldirmaKaydi) {
+  const auto program = dizin / "program dosyalari" / "Kestrova" / "kestrova";
+  std::filesystem::create_directories(program.parent_path());
+  std::ofstream(program) << std::string(5000, 'x');
+  ASSERT_TRUE(kisayol_ve_kayit_yaz(program));
+  const auto [menu, masaustu] = kisayol_yollari();
+  const auto girdi = metin_dosyasi_oku(menu);
+  ASSERT_TRUE(girdi);
+  EXPECT_EQ(*girdi, "[Desktop Entry]\nType=Application\nName=Kestrova\nComment=Kestrova uzaktan destek\nExec=\"" +
+                        program.string() + "\"\nPath=" + program.parent_path().string() + "\nIcon=" + program.string() +
+                        "\nTerminal=false\n");
+  EXPECT_EQ(metin_dosyasi_oku(masaustu).deger_yoksa(""), *girdi);
+  auto deger = [](const char* ad) { return deger_oku(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI, std::string(ad)); };
+  EXPECT_EQ(deger("DisplayName"), std::optional<KayitDegeri>(std::string("Kestrova")));
+  EXPECT_EQ(deger("DisplayVersion"), std::optional<KayitDegeri>(std::string("0.1.0 (1794833193)")));
+  EXPECT_EQ(deger("Publisher"), std::optional<KayitDegeri>(std::string("Dalvoren")));
+  EXPECT_EQ(deger("DisplayIcon"), std::optional<KayitDegeri>("\"" + program.string() + "\",0"));
+  EXPECT_EQ(deger("InstallLocation"), std::optional<KayitDegeri>(program.parent_path().string()));
+  EXPECT_EQ(deger("UninstallString"), std::optional<KayitDegeri>("\"" + program.string() + "\" kaldir"));
+  EXPECT_EQ(deger("NoModify"), std::optional<KayitDegeri>(std::uint32_t{1}));
+  EXPECT_EQ(deger("NoRepair"), std::optional<KayitDegeri>(std::uint32_t{1}));
+  EXPECT_EQ(deger("EstimatedSize"), std::optional<KayitDegeri>(std::uint32_t{4}));  // 5000 >> 10
+  // Anahtar bütün değerleriyle silinir.
+  ASSERT_TRUE(anahtar_sil(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI));
+  EXPECT_FALSE(deger("DisplayName"));
+  EXPECT_FALSE(anahtar_sil(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI));
+}
+
+TEST_F(Izler, BaslatMenusuYazilamazsaSonrakilerYazilmaz) {
+  // Başlat menüsünün klasörü yerine bir dosya var.
+  const auto [menu, masaustu] = kisayol_yollari();
+  std::filesystem::create_directories(menu.parent_path().parent_path());
+  std::ofstream(menu.parent_path()) << "klasör değil";
+  EXPECT_FALSE(kisayol_ve_kayit_yaz("/opt/Kestrova/kestrova"));
+  EXPECT_FALSE(std::filesystem::exists(masaustu));
+  EXPECT_FALSE(deger_var_mi(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI, "DisplayName"));
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,299 @@
+// Kurulum ve kaldırma gerçek süreçlerle, kökte, geçici makine köklerinde ve kendi ağ ad alanında
+// (hizmetin hostu 7070 kapısını açar): `kestrova hizmet kur` hizmeti kurar ve başlatır, hizmet
+// oturum tablosunun oturumunda bir host çalıştırır, ölen hostu yeniden başlatır, oturum değişince
+// taşır; `hizmet kaldir` hostu kapanış olayı kurmadan bitirir. Kullanıcının kimliği hizmete geçer.
+#include "kestrova/hizmet/kurulum.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kestrova/boru/boru_iletileri.hpp"
+#include "kestrova/hizmet/host_hizmet.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/koruma.hpp"
+#include "tests/ortak/ag_alani.hpp"
+#include "tests/ortak/ham_boru.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using Saat = std::chrono::steady_clock;
+using test::OrtamDegiskeni;
+
+bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = 60s) {
+  const auto son = Saat::now() + sure;
+  while (!kosul()) {
+    if (Saat::now() > son) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+std::size_t kac_kez(const std::string& metin, const std::string& parca) {
+  std::size_t n = 0;
+  for (auto i = metin.find(parca); i != std::string::npos; i = metin.find(parca, i + parca.size())) ++n;
+  return n;
+}
+
+// Sınamanın makinesi: geçici kökler, hizmetin ortamı ve programın çalıştırılışı.
+class Makine {
+ public:
+  Makine() {
+    ::chmod(dizin.yol().c_str(), 0755);
+    std::filesystem::create_directories(dizin / "pd" / "Kestrova");
+  }
+  test::ProgramSonucu calistir(const std::vector<std::string>& sozcukler, const std::vector<std::string>& ek = {}) {
+    return test::program_calistir(test::program_yolu(), sozcukler, ek);
+  }
+  void oturumlar(const std::string& tablo) {
+    const auto yol = dizin / "pd" / "Kestrova" / "oturumlar.txt";
+    const auto gecici = yol.string() + ".yeni";
+    std::ofstream(gecici) << tablo;
+    ::chmod(gecici.c_str(), 0644);
+    std::filesystem::rename(gecici, yol);
+  }
+  std::string gunluk() { return metin_dosyasi_oku(dizin / "pd" / "Kestrova" / "hizmet" / "hizmet.log").deger_yoksa(""); }
+  std::filesystem::path hizmetin_verisi() const { return dizin / "kok-ev" / ".local" / "share" / "Kestrova"; }
+  std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
+  // Oturumun kanalında hizmet veren hostun ilk durumu.
+  std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
+    auto b = test::HamBoru::baglan(oturum);
+    if (!b) return std::nullopt;
+    auto s = b->satir(5s);
+    if (!s) return std::nullopt;
+    auto d = sunucudan_json_oku(*s);
+    if (!d || !std::holds_alternative<Durum>(*d)) return std::nullopt;
+    return std::get<Durum>(*d);
+  }
+  // Oturumun kanalında hizmet veren hostun süreci.
+  std::optional<std::uint32_t> hostun_sureci(std::uint32_t oturum) {
+    auto b = test::HamBoru::baglan(oturum);
+    if (!b || !b->satir(5s)) return std::nullopt;
+    return b->karsi_surec();
+  }
+
+  test::GeciciDizin dizin;
+  OrtamDegiskeni pf{"ProgramFiles", (dizin / "pf").string()};
+  OrtamDegiskeni pd{"ProgramData", (dizin / "pd").string()};
+  OrtamDegiskeni genel{"PUBLIC", (dizin / "genel").string()};
+  OrtamDegiskeni ev{"HOME", (dizin / "kok-ev").string()};
+  OrtamDegiskeni veri{"LOCALAPPDATA", std::nullopt};
+  OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
+  OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
+  OrtamDegiskeni oturum{"KESTROVA_OTURUM", std::nullopt};
+  OrtamDegiskeni oturum_kullanicisi{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni yonetici{"KESTROVA_HIZMET_YONETICISI", std::nullopt};
+  OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
+  OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
+  OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
+};
+
+TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_ALANINDA();
+  Makine m;
+  test::GeciciKullanici a(m.dizin.yol()), b(m.dizin.yol());
+  ASSERT_TRUE(a.hazir() && b.hazir());
+  m.oturumlar("konsol 1\noturum 1 etkin " + a.ad() + " -\noturum 2 etkin " + b.ad() + " -\n");
+
+  auto kur = m.calistir({"hizmet", "kur"});
+  ASSERT_EQ(kur.kod, 0) << kur.hata;
+  EXPECT_EQ(kur.cikti, "Kestrova hizmeti kuruldu ve başlatıldı\n");
+  EXPECT_TRUE(std::filesystem::exists(m.kurulu()));
+  ASSERT_TRUE(bekle([&] { return m.gunluk().find("host oturum 1 için başlatıldı") != std::string::npos; })) << m.gunluk();
+  EXPECT_NE(m.gunluk().find(" hizmet başladı (0.1.0)\n"), std::string::npos);
+  EXPECT_NE(m.gunluk().find(" kur: tamam\n"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat((m.dizin / "pd" / "Kestrova" / "hizmet").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, 0u);
+
+  std::optional<std::uint32_t> host;
+  ASSERT_TRUE(bekle([&] { return (host = m.hostun_sureci(1)).has_value(); })) << m.gunluk();
+
+  // Ölen host beklemeden sonra yeniden başlar.
+  const auto oldurulme = Saat::now();
+  ::kill(static_cast<pid_t>(*host), SIGKILL);
+  ASSERT_TRUE(bekle([&] { return kac_kez(m.gunluk(), "host oturum 1 için başlatıldı") == 2; })) << m.gunluk();
+  EXPECT_GE(Saat::now() - oldurulme, 3500ms);
+  EXPECT_NE(m.gunluk().find(" host süreci bitti\n"), std::string::npos);
+  std::optional<std::uint32_t> yeni;
+  ASSERT_TRUE(bekle([&] { return (yeni = m.hostun_sureci(1)).has_value(); }));
+  EXPECT_NE(*yeni, *host);
+
+  // Konsol giriş ekranına döndü: host kullanıcısı olan oturuma taşınır.
+  m.oturumlar("konsol 1\noturum 1 etkin - -\noturum 2 etkin " + b.ad() + " -\n");
+  ASSERT_TRUE(bekle([&] { return m.gunluk().find("host oturum 2 için başlatıldı") != std::string::npos; })) << m.gunluk();
+  EXPECT_NE(m.gunluk().find(" oturum değişti (1 → 2); host yenileniyor\n"), std::string::npos);
+  EXPECT_TRUE(bekle([&] { return ::kill(static_cast<pid_t>(*yeni), 0) != 0; }, 5s));
+  std::optional<std::uint32_t> tasinan;
+  ASSERT_TRUE(bekle([&] { return (tasinan = m.hostun_sureci(2)).has_value(); }));
+
+  // Konsoldaki yönetici kendi oturumunda kanal bulamaz, hizmetin hostunun oturumuna bağlanır.
+  auto durum = m.calistir({"hizmet", "durum"});
+  EXPECT_EQ(durum.kod, 0) << durum.hata;
+  EXPECT_TRUE(durum.cikti.starts_with("Hizmet bağlı · numara ")) << durum.cikti;
+  // Yenile: host aynı ayarlarla kapanır, hizmet yenisini başlatır.
+  auto ayarlar_once = m.hostun_durumu(2);
+  ASSERT_TRUE(ayarlar_once);
+  auto yenile = m.calistir({"hizmet", "yenile"});
+  EXPECT_EQ(yenile.kod, 0) << yenile.hata;
+  EXPECT_EQ(yenile.cikti, "Hizmet yeniden başlatılıyor\n");
+  ASSERT_TRUE(bekle([&] { return kac_kez(m.gunluk(), "host oturum 2 için başlatıldı") == 2; })) << m.gunluk();
+  EXPECT_TRUE(bekle([&] { return ::kill(static_cast<pid_t>(*tasinan), 0) != 0; }, 5s));
+  ASSERT_TRUE(bekle([&] {
+    tasinan = m.hostun_sureci(2);
+    return tasinan && ::kill(static_cast<pid_t>(*tasinan), 0) == 0;
+  }));
+  auto ayarlar_sonra = m.hostun_durumu(2);
+  ASSERT_TRUE(ayarlar_sonra);
+  EXPECT_EQ(ayarlar_sonra->ayarlar, ayarlar_once->ayarlar);
+
+  // Durdurma: host kapanış olayı kurulmadan biter.
+  auto kaldir = m.calistir({"hizmet", "kaldir"});
+  ASSERT_EQ(kaldir.kod, 0) << kaldir.hata;
+  EXPECT_EQ(kaldir.cikti, "Kestrova hizmeti kaldırıldı\n");
+  EXPECT_TRUE(bekle([&] { return ::kill(static_cast<pid_t>(*tasinan), 0) != 0; }, 10s));
+  EXPECT_NE(m.gunluk().find(" hizmet durdu\n"), std::string::npos);
+  auto kapan = AdliOlay::ac(HOST_KAPAN_OLAYI);
+  ASSERT_TRUE(kapan);
+  EXPECT_FALSE(kapan->kurulu_mu());
+  // Silinen hizmetin kaydı yöneticisi bitince kalkar.
+  EXPECT_TRUE(bekle([&] { return !std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"); }, 5s));
+  EXPECT_EQ(metin_dosyasi_oku(m.dizin / "pd" / "kestrova-guvenlik-duvari.txt").deger_yoksa(""), "");
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
+  EXPECT_EQ(m.calistir({"kaldir"}).kod, 0);
+}
+
+TEST(Kurulum, KullanicininKimligiHizmeteGecerGuncellemeKorur) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_ALANINDA();
+  Makine m;
+  test::GeciciKullanici u(m.dizin.yol());
+  ASSERT_TRUE(u.hazir());
+  m.oturumlar("konsol 1\n");  // hostun oturumu giriş ekranında
+  const Baytlar anahtar(32, 0x42);
+  // Kullanıcının kendi veri klasörü: kendi anahtarıyla korunmuş kimlik ve takma ad, kalıcı şifre yok.
+  const int r = test::kullanici_olarak_surecte(u, [&] {
+    const auto k = u.ev() / ".local" / "share" / "Kestrova";
+    std::filesystem::create_directories(k);
+    if (!korumali_dosya_yaz(k / "kimlik.bin", anahtar)) return 1;
+    if (!dosya_atomik_yaz(k / "takma-ad.txt", "ofis@firma")) return 2;
+    return 0;
+  });
+  ASSERT_EQ(r, 0);
+  // Yükseltilmiş kurulum, onu isteyen kullanıcının veri klasöründen okur (kökünkinden değil).
+  auto kur = m.calistir({"hizmet", "kur"}, {"SUDO_UID=" + std::to_string(u.uid())});
+  ASSERT_EQ(kur.kod, 0) << kur.hata;
+  ASSERT_TRUE(bekle([&] { return m.gunluk().find(" kimlik devralındı\n") != std::string::npos; })) << m.gunluk();
+  auto kimlik = korumali_dosya_oku(m.hizmetin_verisi() / "kimlik.bin");
+  ASSERT_TRUE(kimlik);
+  EXPECT_EQ(kimlik->baytlar, anahtar);
+  EXPECT_EQ(metin_dosyasi_oku(m.hizmetin_verisi() / "takma-ad.txt").deger_yoksa(""), "ofis@firma");
+  EXPECT_FALSE(std::filesystem::exists(m.hizmetin_verisi() / "kalici-sifre.bin"));
+  EXPECT_FALSE(std::filesystem::exists(m.dizin / "pd" / "Kestrova" / "hizmet" / "devir.bin"));
+
+  // Yeniden kurulum (güncelleme) hizmetin kendi anahtarını korur.
+  ASSERT_EQ(test::kullanici_olarak_surecte(u, [&] {
+              return korumali_dosya_yaz(u.ev() / ".local" / "share" / "Kestrova" / "kimlik.bin", Baytlar(32, 0x43)) ? 0 : 1;
+            }),
+            0);
+  auto yeniden = m.calistir({"hizmet", "kur"}, {"SUDO_UID=" + std::to_string(u.uid())});
+  ASSERT_EQ(yeniden.kod, 0) << yeniden.hata;
+  ASSERT_TRUE(bekle([&] { return m.gunluk().find(" güncelleme: hizmetin kimliği") != std::string::npos; })) << m.gunluk();
+  EXPECT_EQ(korumali_dosya_oku(m.hizmetin_verisi() / "kimlik.bin")->baytlar, anahtar);
+  EXPECT_EQ(m.calistir({"kaldir"}).kod, 0);
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
+}
+
+// Makine kökündeki dosyalar ve içerikleri (hizmet günlüğü dışında).
+std::map<std::string, std::string> agac(const std::filesystem::path& kok) {
+  std::map<std::string, std::string> v;
+  std::error_code hk;
+  for (auto it = std::filesystem::recursive_directory_iterator(kok, hk); it != std::filesystem::recursive_directory_iterator();
+       it.increment(hk)) {
+    if (it->path().filename() == "hizmet.log") continue;
+    v[it->path().string()] = it->is_regular_file() ? metin_dosyasi_oku(it->path()).deger_yoksa("?") : "/";
+  }
+  return v;
+}
+
+TEST(Kurulum, YetkisizKurulumVeKaldirilmisHizmet) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  Makine m;
+  test::GeciciKullanici u(m.dizin.yol());
+  ASSERT_TRUE(u.hazir());
+  auto r = test::program_calistir("setpriv", {"--reuid=" + std::to_string(u.uid()), "--regid=" + std::to_string(u.gid()),
+                                              "--clear-groups", test::program_yolu(), "hizmet", "kur"});
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, "Hata: Hizmet kurulumu yönetici yetkisi ister\n");
+  EXPECT_EQ(r.cikti, "");
+  // Yönetici olmayan `kaldir` kendini yükseltilmiş çalıştırmaya çalışır; parolasız sudo izni yoksa
+  // (pkexec de yoksa) izin verilmemiş sayılır.
+  if (!std::filesystem::exists("/usr/bin/pkexec") && std::filesystem::exists("/usr/bin/sudo")) {
+    auto k = test::program_calistir("setpriv", {"--reuid=" + std::to_string(u.uid()), "--regid=" + std::to_string(u.gid()),
+                                                "--clear-groups", test::program_yolu(), "kaldir"});
+    EXPECT_EQ(k.kod, 1);
+    EXPECT_EQ(k.hata, "Hata: Yönetici izni verilmedi\n");
+  }
+  auto kaldir = m.calistir({"kaldir"});
+  EXPECT_EQ(kaldir.kod, 0) << kaldir.hata;
+  EXPECT_EQ(kaldir.cikti, "Kestrova kaldırıldı\n");
+  const auto once = agac(m.dizin.yol());
+  auto h = m.calistir({"hizmet", "kaldir"});
+  EXPECT_EQ(h.kod, 1);
+  EXPECT_EQ(h.hata, "Hata: Belirtilen hizmet yüklü bir hizmet olarak yok\n");
+  EXPECT_EQ(agac(m.dizin.yol()), once);
+}
+
+TEST(Kurulum, KopyaHedefinYanindaYazilipUstuneTasinir) {
+  test::GeciciDizin d;
+  const auto kaynak = d / "kaynak";
+  std::ofstream(kaynak) << "yeni program";
+  const auto hedef = d / "yok" / "kestrova";
+  // Hedefin klasörü bir süre yok: denemeler sürer, klasör gelince kopya yerine geçer.
+  std::thread klasor([&] {
+    std::this_thread::sleep_for(150ms);
+    std::filesystem::create_directories(hedef.parent_path());
+    std::ofstream(hedef) << "eski";
+  });
+  ASSERT_TRUE(programi_kopyala(kaynak, hedef, 50ms));
+  klasor.join();
+  EXPECT_EQ(metin_dosyasi_oku(hedef).deger_yoksa(""), "yeni program");
+  struct stat st {};
+  ASSERT_EQ(::stat(hedef.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(hedef.parent_path()), {}), 1);  // geçici dosya kalmadı
+  auto r = programi_kopyala(kaynak, d / "hic" / "yok" / "kestrova", 1ms);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.hata().mesaj.starts_with("Program kopyalanamadı (" + (d / "hic" / "yok" / "kestrova").string() + "): "))
+      << r.hata().mesaj;
+}
+
+TEST(Kurulum, KopyalarTamYolaGoreSonlandirilir) {
+  test::GeciciDizin d;
+  std::filesystem::copy_file("/bin/sleep", d / "kestrova");
+  std::filesystem::copy_file("/bin/sleep", d / "Kestrova");
+  test::CalisanProgram kucuk(d / "kestrova", {"30"});
+  test::CalisanProgram buyuk(d / "Kestrova", {"30"});
+  std::this_thread::sleep_for(100ms);
+  kopyalari_sonlandir(d / "Kestrova");
+  EXPECT_TRUE(buyuk.bitmesini_bekle(5s).has_value());
+  EXPECT_FALSE(kucuk.bitmesini_bekle(std::chrono::seconds(0)).has_value());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,57 @@
+#include "tests/ortak/sinama_kanali.hpp"
+
+#include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kestrova/kayitlar/klasorler.hpp"
+
+namespace kestrova::test {
+
+using namespace std::chrono_literals;
+
+SinamaKanali::SinamaKanali() {
+  if (geteuid() != 0 || !kullanici.hazir()) return;
+  std::filesystem::create_directories(urun_makine_klasoru());
+  std::ofstream(urun_makine_klasoru() / "oturumlar.txt")
+      << "konsol 5\noturum 5 etkin " << kullanici.ad() << " -\noturum 6 etkin nobody -\n";
+  ::chmod((urun_makine_klasoru() / "oturumlar.txt").c_str(), 0644);
+  host.ad = "pc";
+  host.gecici->yaz("abc234");
+  host.numara->store(123456789);
+  host.port = 7070;
+  host.guvenlik_kodu = "34A1·9907·C802";
+  auto c = CalismaZamani::kur(2);
+  if (!c) return;
+  calisma = *c;
+  asio::co_spawn(calisma->yurutucu(), boruyu_dinle(host, yayin, ayar()), asio::detached);
+  // Kanal hazır olana dek.
+  for (int i = 0; i < 200 && !hazir_; ++i) {
+    hazir_ = HamBoru::baglan(HOSTUN_OTURUMU).has_value();
+    if (!hazir_) std::this_thread::sleep_for(10ms);
+  }
+}
+
+BoruSunucuAyari SinamaKanali::ayar() {
+  BoruSunucuAyari a;
+  a.bloklu = calisma->bloklu();
+  a.kancalar.kes = [this] { ++kesilen; };
+  a.kancalar.kisa_surede_cik = [this] { ++cikis; };
+  a.kancalar.tepsi_kapat = [this] { ++tepsi_kapatilan; };
+  a.kancalar.pano_tanisi = [] { return std::string("biçimler: \nmetin: Err(x)"); };
+  a.durum_araligi = 100ms;
+  return a;
+}
+
+void SinamaKanali::ikinci_sunucuyu_calistir() {
+  auto ikinci = CalismaZamani::kur(1);
+  if (!ikinci) return;
+  (*ikinci)->bekle([](SinamaKanali& k) -> Gorev<int> {
+    co_await boruyu_dinle(k.host, k.yayin, k.ayar());
+    co_return 0;
+  }(*this));
+}
+
+}  // namespace kestrova::test
