@@ -20,6 +20,7 @@
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/host/host_komutu.hpp"
 #include "kestrova/host/kodlayici_sina.hpp"
+#include "kestrova/tepsi/tepsi.hpp"
 
 namespace kestrova {
 
@@ -56,7 +57,7 @@ Bos calistir(const GirisKarari& k) {
     case Kip::Sina:
       return sina_komutu(k.hedef, k.sifre, k.cikti, k.sozcukler);
     case Kip::Tepsi:
-      return eksik("tepsi");
+      return tepsiyi_calistir();
     case Kip::Hizmet:
       return hizmet_olarak_calis();
     case Kip::HizmetYoneticisi:

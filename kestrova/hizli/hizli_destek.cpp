@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/core.h>
@@ -43,12 +45,45 @@ void host_olaylarini_izle(std::stop_token dur, std::shared_ptr<HostOlayKanali> k
   }
 }
 
+// Onay masasının olaylarını pencerenin kuyruğuna aktarır: numarası ONAY_IPTALI olan geri
+// çekilmedir. Yayın kapanır ya da bu alıcı geride kalıp olay kaçırırsa biter.
+void onay_olaylarini_ilet(std::stop_token dur, std::shared_ptr<Yayin<OnayOlayi>::Alici> alici,
+                          std::shared_ptr<HizliOnayKuyrugu> kuyruk, std::shared_ptr<Yenileyici> yenileyici) {
+  while (!dur.stop_requested()) {
+    auto o = alici->al(BEKLEME);
+    if (alici->kacirilan() > 0) return;
+    if (!o) continue;
+    if (o->numara == ONAY_IPTALI) {
+      (void)kuyruk->gonder(HizliOnay{HizliOnay::Geri{o->kimlik}});
+    } else {
+      (void)kuyruk->gonder(HizliOnay{HizliOnay::Istek{o->kimlik, o->ad}});
+    }
+    yenileyici->yenile();
+  }
+}
+
+// Pencereden sonra sürecin sonuna dek yaşayanlar: host durdurulamaz, çalışma zamanı da onunla kalır.
+struct SurecBoyuKalan {
+  std::shared_ptr<CalismaZamani> calisma;
+  std::variant<std::string, HostDurumu> host;
+};
+SurecBoyuKalan* surec_boyu_kalan = nullptr;
+
 class HizliUygulama final : public PencereUygulamasi {
  public:
   HizliUygulama(HizliBilgi bilgi, std::optional<Doku> logo, std::shared_ptr<CalismaZamani> calisma)
       : bilgi_(std::move(bilgi)), logo_(logo), calisma_(std::move(calisma)) {
     if (auto g = ortam_metni("KESTROVA_GORUNTU")) goruntu_yolu_ = *g;
   }
+  // İzleyiciler durur; host ve çalışma zamanı yıkılmaz (iş parçacıkları hâlâ onları kullanır),
+  // süreç pencere kapanınca biter.
+  ~HizliUygulama() override {
+    onay_izleyici_ = {};
+    olay_izleyici_ = {};
+    surec_boyu_kalan = new SurecBoyuKalan{std::move(calisma_), std::move(host_)};
+  }
+  HizliUygulama(const HizliUygulama&) = delete;
+  HizliUygulama& operator=(const HizliUygulama&) = delete;
 
   // Hostu başlatır ve olaylarını izleyen iş parçacıklarını kurar.
   void hostu_baslat(Pencere& p) {
@@ -143,7 +178,6 @@ class HizliUygulama final : public PencereUygulamasi {
   HizliBilgi bilgi_;
   std::optional<Doku> logo_;
   std::optional<std::string> goruntu_yolu_;
-  // Yıkım sırası: önce iş parçacıkları, sonra host, en son çalışma zamanı.
   std::shared_ptr<CalismaZamani> calisma_;
   std::shared_ptr<Bildirim> kes_ = std::make_shared<Bildirim>();
   std::shared_ptr<HizliOnayKuyrugu> onaylar_ = std::make_shared<HizliOnayKuyrugu>();
@@ -153,8 +187,16 @@ class HizliUygulama final : public PencereUygulamasi {
   std::jthread onay_izleyici_;
 };
 
-void HizliUygulama::onaylari_izle(HostDurumu&, std::shared_ptr<Yenileyici>) {}
-void HizliUygulama::onay_yanitla(std::uint64_t, bool) {}
+// Pencere onay isteklerini kendisi gösterir: masanın gösterenlerine bir kez eklenir (hiç çıkmaz) ve
+// masanın olaylarını pencerenin kuyruğuna aktaran iş parçacığını başlatır.
+void HizliUygulama::onaylari_izle(HostDurumu& d, std::shared_ptr<Yenileyici> yenileyici) {
+  d.onaylar->gosteren_ekle();
+  onay_izleyici_ = std::jthread(onay_olaylarini_ilet, d.onaylar->onay_olaylarina_abone_ol(), onaylar_, yenileyici);
+}
+
+void HizliUygulama::onay_yanitla(std::uint64_t kimlik, bool izin) {
+  if (auto* d = std::get_if<HostDurumu>(&host_)) d->onaylar->onay_yanitla(kimlik, izin);
+}
 
 std::optional<RgbaResim> simge_resmi() {
   auto r = png_coz(uygulama_simgesi(), GOMULU_RESIM_PIKSEL_SINIRI);
@@ -200,7 +242,10 @@ Bos hizli_destek_calistir(const std::string& kod, const HizliCevre& cevre) {
     hata_kutusu_goster(fmt::format("Destek uygulaması açılamadı: {}", r.hata().mesaj));
     return Hata(r.hata().mesaj);
   }
-  return {};
+  // Host hâlâ çalışıyor: süreç yıkıcılar çalışmadan biter.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
 }
 
 }  // namespace kestrova

@@ -45,7 +45,7 @@ struct HizliCevre {
 };
 
 // Kayıt alınamazsa ana pencerenin sonucu; pencere açılamazsa "Destek uygulaması açılamadı: {}"
-// kutusu ve hatanın metni; pencere kapanınca başarı.
+// kutusu ve hatanın metni; pencere kapanınca süreç 0 koduyla biter (host durdurulamaz).
 Bos hizli_destek_calistir(const std::string& kod, const HizliCevre& cevre);
 
 // Pencerenin kurucusu (sınamalar doğrudan kullanır).

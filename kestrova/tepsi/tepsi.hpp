@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "cekirdek/oturum/oturum.hpp"
+#include "cekirdek/oturum/host_olayi.hpp"
 #include "cekirdek/tel/hata.hpp"
 #include "kestrova/arayuz/bildirim_simgesi.hpp"
 #include "kestrova/arayuz/pencere.hpp"

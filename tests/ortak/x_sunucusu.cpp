@@ -101,7 +101,12 @@ void cocuklari_gez(Display* d, F&& f) {
   ::Window* cocuklar = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &cocuklar, &n)) return;
+  // Gezilirken kapanan bir pencerenin BadWindow hatası sınamayı bitirmesin.
+  XSync(d, False);
+  auto eski = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   for (unsigned i = 0; i < n; ++i) f(cocuklar[i]);
+  XSync(d, False);
+  XSetErrorHandler(eski);
   if (cocuklar) XFree(cocuklar);
 }
 

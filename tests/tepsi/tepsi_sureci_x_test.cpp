@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "kestrova/arayuz/tema.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
+#include "kestrova/tepsi/serit.hpp"
 #include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -77,14 +80,17 @@ class TepsiSureciX : public ::testing::Test {
     const std::string s = satir + "\n";
     ASSERT_EQ(::write(denetim, s.data(), s.size()), static_cast<ssize_t>(s.size()));
   }
-  // Sahte hostun gördüğü istemci satırları.
-  std::vector<std::string> gelenler() {
-    host->bekle([] { return true; }, 0s);
+  // Sahte hostun şimdiye dek okunmuş çıktısındaki istemci satırları.
+  std::vector<std::string> gelenler() const {
     std::vector<std::string> v;
     for (const auto& s : host->satirlar())
       if (s.starts_with("istemci: ")) v.push_back(s.substr(9));
     return v;
   }
+  // Sahte hostun çıktısını okuyarak koşulu bekler.
+  bool hostta_bekle(const std::function<bool()>& kosul) { return host->bekle(kosul, 60s); }
+  // Sahte hostun çıktısını bir süre okur: gelmemesi gerekenin gelmediğini görmek için.
+  void hostu_dinle(std::chrono::seconds sure) { (void)host->bekle([] { return false; }, sure); }
   std::optional<json::Deger> simge() {
     auto m = metin_dosyasi_oku(dizin / "simge.json");
     if (!m) return std::nullopt;
@@ -107,7 +113,7 @@ class TepsiSureciX : public ::testing::Test {
 TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
   host_baslat();
   test::CalisanProgram tepsi(test::program_yolu(), {"tepsi"}, ortam());
-  ASSERT_TRUE(test::bekle([&] { return !gelenler().empty(); })) << tepsi.hata();
+  ASSERT_TRUE(hostta_bekle([&] { return !gelenler().empty(); })) << tepsi.hata();
   EXPECT_EQ(gelenler()[0], R"({"tur":"Tepsi"})");
   ASSERT_TRUE(test::bekle([&] {
     auto s = simge();
@@ -133,12 +139,17 @@ TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
   ASSERT_TRUE(test::bekle([&] { return (w = tepsi_penceresi()).has_value() && geometri(*w).gorunur; }));
   ASSERT_TRUE(test::bekle([&] { return geometri(*w).h == 46 && geometri(*w).y == 0; }));
   const test::PencereYeri serit = geometri(*w);
+  // Kırmızı kare pencerenin sağ ucunda çizilince (boyut değişiminden önceki genişlikle çizilmiş bir
+  // kare olabilir) görüntü alınır ve kareye gerçek bir tıklama yapılır: tek bir Kes.
+  std::optional<test::RenkKutusu> kare;
+  ASSERT_TRUE(test::bekle([&] {
+    kare = test::renk_kutusu(test::pencere_resmi(d, *w), KES_RENGI);
+    return kare && std::abs(kare->orta_x() - (serit.w - 27)) <= 1;
+  }));
   test::ciktiya_yaz(test::pencere_resmi(d, *w), "tepsi-sureci-serit.png");
-
-  // Kırmızı kareye gerçek tıklama: tek bir Kes.
-  tikla(serit.x + serit.w - 27, serit.y + 23);
-  ASSERT_TRUE(test::bekle([&] { return gelenler().size() == 2; }));
-  std::this_thread::sleep_for(500ms);
+  tikla(serit.x + kare->orta_x(), serit.y + kare->orta_y());
+  ASSERT_TRUE(hostta_bekle([&] { return gelenler().size() == 2; }));
+  hostu_dinle(1s);
   EXPECT_EQ(gelenler(), (std::vector<std::string>{R"({"tur":"Tepsi"})", R"({"tur":"Kes"})"}));
 
   // Onay isteği: istem; "Reddet"e gerçek tıklama.
@@ -155,7 +166,7 @@ TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
   const auto izin = test::renk_kutusu(r, palet_yap(true).vurgu, 80);
   ASSERT_TRUE(izin);
   tikla(istem.x + izin->sag + 8 + 44, istem.y + izin->orta_y());
-  ASSERT_TRUE(test::bekle([&] { return gelenler().size() == 3; }));
+  ASSERT_TRUE(hostta_bekle([&] { return gelenler().size() == 3; }));
   EXPECT_EQ(gelenler()[2], R"({"tur":"OnayYanit","kimlik":5,"izin":false})");
   // İstem kalkar, şerit döner.
   ASSERT_TRUE(test::bekle([&] { return geometri(*w).h == 46; }));
@@ -165,7 +176,7 @@ TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
   const auto ikinci = test::program_calistir(test::program_yolu(), {"tepsi"}, ortam());
   EXPECT_EQ(ikinci.kod, 0) << ikinci.hata;
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
-  std::this_thread::sleep_for(300ms);
+  hostu_dinle(1s);
   int baglanan = 0;
   for (const auto& s : host->satirlar()) baglanan += s == "baglandi";
   EXPECT_EQ(baglanan, 1);
