@@ -19,6 +19,18 @@ pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
+find_package(OpenGL REQUIRED)
+
+# Dear ImGui 1.86 (libimgui-dev): tek bir durağan arşiv; pkg-config satırı yalnız -limgui verir.
+# Arka uçları (SDL2, OpenGL3, FreeType) ve stb'nin paylaşılan kitaplığı arşivden sonra bağlanır.
+pkg_check_modules(IMGUI REQUIRED imgui)
+pkg_check_modules(STB REQUIRED stb)
+find_library(IMGUI_ARSIVI NAMES libimgui.a imgui REQUIRED)
+add_library(imgui::imgui STATIC IMPORTED)
+set_target_properties(imgui::imgui PROPERTIES IMPORTED_LOCATION ${IMGUI_ARSIVI}
+  INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS}"
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS}"
+  INTERFACE_LINK_LIBRARIES "${STB_LINK_LIBRARIES};SDL2::SDL2;OpenGL::GL;Freetype::Freetype;${CMAKE_DL_LIBS}")
 
 if(NOT TARGET X11::Xrandr)
   message(FATAL_ERROR "libxrandr-dev bulunamadı")

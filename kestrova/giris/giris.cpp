@@ -16,9 +16,11 @@
 #include "kestrova/hizmet/hizmet_yoneticisi.hpp"
 #include "kestrova/hizmet/kurulum.hpp"
 #include "kestrova/hizmet/pano_dosyalari.hpp"
+#include "kestrova/hizli/hizli_destek.hpp"
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/host/host_komutu.hpp"
 #include "kestrova/host/kodlayici_sina.hpp"
+#include "kestrova/tepsi/tepsi.hpp"
 
 namespace kestrova {
 
@@ -42,8 +44,12 @@ Bos calistir(const GirisKarari& k) {
   switch (k.kip) {
     case Kip::AnaPencere:
       return eksik("ana pencere");
-    case Kip::HizliDestek:
-      return eksik(fmt::format("hızlı destek kipi ({})", k.hizli_kod));
+    case Kip::HizliDestek: {
+      HizliCevre c;
+      // Kayıt alınamazsa açılacak ana pencere henüz yok.
+      c.ana_pencere = [] { return Bos(eksik("ana pencere")); };
+      return hizli_destek_calistir(k.hizli_kod, c);
+    }
     case Kip::Host:
       return host_komutu(k.sozcukler);
     case Kip::Baglan:
@@ -51,7 +57,7 @@ Bos calistir(const GirisKarari& k) {
     case Kip::Sina:
       return sina_komutu(k.hedef, k.sifre, k.cikti, k.sozcukler);
     case Kip::Tepsi:
-      return eksik("tepsi");
+      return tepsiyi_calistir();
     case Kip::Hizmet:
       return hizmet_olarak_calis();
     case Kip::HizmetYoneticisi:

@@ -17,14 +17,15 @@ namespace kestrova {
 
 namespace fs = std::filesystem;
 
-std::optional<CozulmusResim> png_coz(std::span<const std::uint8_t> png) {
+std::optional<CozulmusResim> png_coz(std::span<const std::uint8_t> png, std::uint64_t piksel_siniri) {
   png_image resim{};
   resim.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&resim, png.data(), png.size())) return std::nullopt;
   // Boyut, piksel belleği ayrılmadan önce denetlenir: karşının başlığı belleği büyütemesin.
-  const std::uint64_t bayt = std::uint64_t{resim.width} * resim.height * 4;
+  const std::uint64_t piksel = std::uint64_t{resim.width} * resim.height;
+  const std::uint64_t bayt = piksel * 4;
   if (resim.width == 0 || resim.height == 0 || resim.width > PNG_KENAR_SINIRI || resim.height > PNG_KENAR_SINIRI ||
-      bayt > PNG_PIKSEL_BAYT_SINIRI) {
+      piksel > piksel_siniri) {
     png_image_free(&resim);
     return std::nullopt;
   }
@@ -135,7 +136,7 @@ void SistemPanosu::pano_yaz(const PanoIcerigi& icerik) {
     return;
   }
   if (const auto* r = icerik.al<PanoIcerigi::Resim>()) {
-    auto c = png_coz(r->png);
+    auto c = png_coz(r->png, PANO_PIKSEL_SINIRI);
     if (!c) return;  // çözülemeyen resim düşer
     (void)ham_->resim_yaz(PanoResmi{c->genislik, c->yukseklik, std::move(c->rgba), r->png});
   }
@@ -179,7 +180,7 @@ void SistemPanosu::dosya_listesini_yaz(const std::vector<std::string>& yollar) {
         if (!f) png.clear();
       }
     }
-    if (auto c = png_coz(png)) {
+    if (auto c = png_coz(png, PANO_PIKSEL_SINIRI)) {
       PanoResmi r{c->genislik, c->yukseklik, std::move(c->rgba), png};
       if (ham_->resim_yaz(r)) {
         // İzleyici resmi geri okuyunca aynı dosyayı bulsun (yeni dosya yazılmasın).

@@ -23,9 +23,12 @@
 
 namespace kestrova {
 
-// Karşıdan gelen PNG'lerin çözülme sınırları: kenar başına 16384, toplam 256 MiB piksel verisi.
+// PNG çözmenin her çağıranda aynı olan sınırı: kenar başına 16384 piksel.
 inline constexpr std::uint32_t PNG_KENAR_SINIRI = 16384;
+// Karşıdan gelen pano resimlerinin sınırı: 256 MiB RGBA piksel verisi (5120 × 1440'lık bir ekran
+// görüntüsü rahatça sığar).
 inline constexpr std::uint64_t PNG_PIKSEL_BAYT_SINIRI = 256ull * 1024 * 1024;
+inline constexpr std::uint64_t PANO_PIKSEL_SINIRI = PNG_PIKSEL_BAYT_SINIRI / 4;
 
 // Panodaki bir resim: 8 bit RGBA, satırlar yukarıdan aşağı. Platform resmi zaten PNG olarak
 // veriyorsa (X11 `image/png`) `png` o baytlardır ve yeniden kodlanmaz.
@@ -42,9 +45,11 @@ struct CozulmusResim {
   Baytlar rgba;
 };
 
-// PNG'yi RGBA'ya çözer (paletler, gri ve 16 bit kanallar 8 bit RGBA olur); sınırları aşan ya da
-// bozuk resim boş.
-std::optional<CozulmusResim> png_coz(std::span<const std::uint8_t> png);
+// PNG'yi RGBA'ya çözer (paletler, gri ve 16 bit kanallar 8 bit RGBA olur). Piksel sayısı
+// (genişlik × yükseklik) `piksel_siniri`nı ya da bir kenar PNG_KENAR_SINIRI'nı aşıyorsa, piksel
+// belleği ayrılmadan boş döner; bozuk resim de boş. Her çağıran kendi sınırını verir: dışarıdan
+// gelen küçük resimler (logo, simge) küçük bir sınırla çözülür.
+std::optional<CozulmusResim> png_coz(std::span<const std::uint8_t> png, std::uint64_t piksel_siniri);
 // 8 bit RGBA PNG; kodlanamazsa boş.
 std::optional<Baytlar> png_kodla(std::uint32_t genislik, std::uint32_t yukseklik, std::span<const std::uint8_t> rgba);
 

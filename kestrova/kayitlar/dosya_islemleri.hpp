@@ -40,6 +40,8 @@ class DosyaKilidi {
   static Sonuc<DosyaKilidi> al(const std::filesystem::path& kilit_yolu);
   // Beklemeden dener; başkası tutuyorsa hata.
   static Sonuc<DosyaKilidi> dene(const std::filesystem::path& kilit_yolu);
+  // Beklemeden dener; başkası tutuyorsa yok, kilit dosyası açılamazsa hata.
+  static Sonuc<std::optional<DosyaKilidi>> bossa_al(const std::filesystem::path& kilit_yolu);
   DosyaKilidi(DosyaKilidi&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
   DosyaKilidi& operator=(DosyaKilidi&& o) noexcept;
   DosyaKilidi(const DosyaKilidi&) = delete;

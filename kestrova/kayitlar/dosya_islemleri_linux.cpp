@@ -205,6 +205,19 @@ Sonuc<DosyaKilidi> DosyaKilidi::dene(const std::filesystem::path& kilit_yolu) {
   return kilitle(kilit_yolu, false, [](int fd) { return DosyaKilidi(fd); });
 }
 
+Sonuc<std::optional<DosyaKilidi>> DosyaKilidi::bossa_al(const std::filesystem::path& kilit_yolu) {
+  const int fd = ::open(kilit_yolu.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return yol_hatasi(kilit_yolu, errno);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::optional<DosyaKilidi>(DosyaKilidi(fd));
+    if (errno == EINTR) continue;
+    const int k = errno;
+    ::close(fd);
+    if (k == EWOULDBLOCK) return std::optional<DosyaKilidi>();
+    return yol_hatasi(kilit_yolu, k);
+  }
+}
+
 DosyaKilidi& DosyaKilidi::operator=(DosyaKilidi&& o) noexcept {
   if (this != &o) {
     if (fd_ >= 0) ::close(fd_);

@@ -260,16 +260,28 @@ TEST(Program, CiktilarVeKodlar) {
 
 // Sözcüksüz başlangıçta program dosyasının adı hızlı destek kipini seçer.
 TEST(Program, HizliDestekDosyaAdi) {
+  // Hızlı destek kipi kaydı ulaşılamayan sunucudan üç kez, 2 s arayla dener, sonra ana pencereye
+  // (bu yapıda henüz yok) döner; kodsuz ad hemen ana pencereye gider.
   test::GeciciDizin dizin;
-  for (const auto& [ad, beklenen] : {std::pair<std::string, std::string>{"Destek-ab23cd45", "Hata: hızlı destek kipi (AB23CD45) bu sürümde henüz yok\n"},
-                                     {"Destek-AB23", "Hata: ana pencere bu sürümde henüz yok\n"}}) {
-    const auto kopya = dizin.yol() / ad;
+  struct Durum {
+    const char* ad;
+    bool hizli;
+  };
+  for (const auto& d : {Durum{"Destek-ab23cd45", true}, Durum{"Destek-AB23", false}}) {
+    const auto kopya = dizin.yol() / d.ad;
     std::error_code hk;
     std::filesystem::create_hard_link(test::program_yolu(), kopya, hk);
     if (hk) std::filesystem::copy_file(test::program_yolu(), kopya);
-    auto r = test::program_calistir(kopya, {});
-    EXPECT_EQ(r.hata, beklenen);
-    EXPECT_EQ(r.kod, 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = test::program_calistir(kopya, {}, {"KESTROVA_API=https://127.0.0.1:1/api", "DISPLAY"});
+    const auto sure = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(r.hata, "Hata: ana pencere bu sürümde henüz yok\n") << d.ad;
+    EXPECT_EQ(r.kod, 1) << d.ad;
+    if (d.hizli) {
+      EXPECT_GE(sure, std::chrono::seconds(4)) << d.ad;
+    } else {
+      EXPECT_LT(sure, std::chrono::seconds(2)) << d.ad;
+    }
   }
 }
 

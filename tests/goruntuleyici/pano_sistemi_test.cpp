@@ -72,13 +72,13 @@ TEST(PanoSistemi, PngGidipGelir) {
   const Baytlar rgba = gurultu(7, 5, 1);
   auto png = png_kodla(7, 5, rgba);
   ASSERT_TRUE(png);
-  auto c = png_coz(*png);
+  auto c = png_coz(*png, PANO_PIKSEL_SINIRI);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->genislik, 7u);
   EXPECT_EQ(c->yukseklik, 5u);
   EXPECT_EQ(c->rgba, rgba);
   EXPECT_FALSE(png_kodla(7, 5, Baytlar(10)));
-  EXPECT_FALSE(png_coz(Baytlar{1, 2, 3}));
+  EXPECT_FALSE(png_coz(Baytlar{1, 2, 3}, PANO_PIKSEL_SINIRI));
 }
 
 // 1 bitlik gri bir PNG, elle (libpng'nin düşük düzey yazıcısıyla).
@@ -104,7 +104,7 @@ Baytlar gri_1bit(std::uint32_t g, std::uint32_t y) {
 }
 
 TEST(PanoSistemi, BirBitGriOpakRgbaOlur) {
-  auto c = png_coz(gri_1bit(8, 2));
+  auto c = png_coz(gri_1bit(8, 2), PANO_PIKSEL_SINIRI);
   ASSERT_TRUE(c);
   ASSERT_EQ(c->rgba.size(), 8u * 2 * 4);
   for (std::size_t i = 0; i < c->rgba.size(); i += 4) {
@@ -121,9 +121,22 @@ TEST(PanoSistemi, DevBoyutluPngCozulmez) {
   for (auto [g, y] : {std::pair<std::uint32_t, std::uint32_t>{20000, 1}, {16384, 16384}}) {
     const Baytlar png = gri_1bit(g, y);
     EXPECT_LT(png.size(), 2u * 1024 * 1024);
-    EXPECT_FALSE(png_coz(png)) << g << "x" << y;
+    EXPECT_FALSE(png_coz(png, PANO_PIKSEL_SINIRI)) << g << "x" << y;
   }
-  EXPECT_TRUE(png_coz(gri_1bit(16384, 1)));
+  EXPECT_TRUE(png_coz(gri_1bit(16384, 1), PANO_PIKSEL_SINIRI));
+}
+
+TEST(PanoSistemi, PikselSiniriCaginaninkidir) {
+  // Sınır piksel sayısıdır ve bellek ayrılmadan denetlenir: aynı resim küçük bir sınırla (logo,
+  // simge) reddedilir, panonun sınırıyla çözülür; 5120 × 1440'lık bir ekran görüntüsü panoya sığar.
+  struct Durum {
+    std::uint32_t g, y;
+    std::uint64_t sinir;
+    bool cozulur;
+  };
+  for (const auto& d : {Durum{40, 40, 1599, false}, Durum{40, 40, 1600, true}, Durum{2048, 1024, 1024 * 1024, false},
+                        Durum{5120, 1440, PANO_PIKSEL_SINIRI, true}})
+    EXPECT_EQ(png_coz(gri_1bit(d.g, d.y), d.sinir).has_value(), d.cozulur) << d.g << "x" << d.y << " / " << d.sinir;
 }
 
 TEST(PanoSistemi, KucukResimPngBuyukResimDosyaOlur) {

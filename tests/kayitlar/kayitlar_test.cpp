@@ -948,5 +948,24 @@ TEST(Metin, TopluKayitOgeleri) {
   EXPECT_TRUE(ogeler[2].bul("groupId")->null_mu());
 }
 
+// Beklemeden kilit: tutuluyorsa yok (hata değil), bırakılınca alınır; açılamayan yol hatadır.
+TEST(DosyaKilidi, BossaAl) {
+  GeciciDizin d;
+  const auto yol = d.yol() / "tepsi.kilit";
+  auto ilk = DosyaKilidi::bossa_al(yol);
+  ASSERT_TRUE(ilk);
+  ASSERT_TRUE(ilk->has_value());
+  {
+    auto ikinci = DosyaKilidi::bossa_al(yol);
+    ASSERT_TRUE(ikinci);
+    EXPECT_FALSE(ikinci->has_value());
+  }
+  ilk->reset();
+  auto ucuncu = DosyaKilidi::bossa_al(yol);
+  ASSERT_TRUE(ucuncu);
+  EXPECT_TRUE(ucuncu->has_value());
+  EXPECT_FALSE(DosyaKilidi::bossa_al(d.yol() / "yok" / "tepsi.kilit"));
+}
+
 }  // namespace
 }  // namespace kestrova

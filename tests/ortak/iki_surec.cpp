@@ -347,13 +347,4 @@ std::map<std::string, std::string> agac_ozeti(const fs::path& kok) {
   return m;
 }
 
-bool bekle(const std::function<bool()>& kosul, std::chrono::seconds sinir) {
-  const auto son = std::chrono::steady_clock::now() + sinir;
-  while (!kosul()) {
-    if (std::chrono::steady_clock::now() > son) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 }  // namespace kestrova::test

@@ -160,7 +160,5 @@ std::optional<Bayt32> dosya_ozeti(const std::filesystem::path& yol);
 void ornek_dosya_yaz(const std::filesystem::path& yol, std::uint64_t boyut, std::uint32_t tohum);
 // Bir ağacın içeriği: göreli yol -> dosyanın özeti (klasörler boş özetle, "/" ile biter).
 std::map<std::string, std::string> agac_ozeti(const std::filesystem::path& kok);
-// Koşul tutana dek (en çok `sinir`) kısa aralıklarla yoklar; tuttuysa true.
-bool bekle(const std::function<bool()>& kosul, std::chrono::seconds sinir = std::chrono::seconds(120));
 
 }  // namespace kestrova::test

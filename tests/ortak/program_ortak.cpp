@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -181,6 +182,15 @@ std::optional<int> CalisanProgram::bitmesini_bekle(std::chrono::seconds sinir) {
       ::usleep(20000);
     }
   }
+}
+
+bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() > son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace kestrova::test

@@ -15,6 +15,10 @@
 
 namespace kestrova::test {
 
+// Koşul tutana dek (en çok `sinir`) kısa aralıklarla yoklar; tuttuysa true. Sınır yalnız asılı
+// kalmaya karşıdır.
+bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = std::chrono::seconds(120));
+
 struct ProgramSonucu {
   std::string cikti;  // standart çıktı
   std::string hata;   // standart hata

@@ -15,6 +15,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <thread>
+
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
 
 extern char** environ;
 
@@ -85,6 +91,131 @@ KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar) {
   s.durum = r.kod;
   s.cikti = std::move(r.cikti);
   return s;
+}
+
+namespace {
+
+template <class F>
+void cocuklari_gez(Display* d, F&& f) {
+  ::Window kok, ust;
+  ::Window* cocuklar = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &cocuklar, &n)) return;
+  // Gezilirken kapanan bir pencerenin BadWindow hatası sınamayı bitirmesin.
+  XSync(d, False);
+  auto eski = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  for (unsigned i = 0; i < n; ++i) f(cocuklar[i]);
+  XSync(d, False);
+  XSetErrorHandler(eski);
+  if (cocuklar) XFree(cocuklar);
+}
+
+bool sinifi_mi(Display* d, ::Window w, const std::string& sinif) {
+  XClassHint s{};
+  if (!XGetClassHint(d, w, &s)) return false;
+  const bool esit = s.res_class && sinif == s.res_class;
+  if (s.res_name) XFree(s.res_name);
+  if (s.res_class) XFree(s.res_class);
+  return esit;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sinif, bool eslenmis) {
+  std::optional<std::uint64_t> bulunan;
+  cocuklari_gez(d, [&](::Window w) {
+    if (bulunan || !sinifi_mi(d, w, sinif)) return;
+    XWindowAttributes oz{};
+    if (eslenmis && (!XGetWindowAttributes(d, w, &oz) || oz.map_state != IsViewable)) return;
+    bulunan = w;
+  });
+  return bulunan;
+}
+
+std::vector<std::uint64_t> acilir_pencereler(Display* d, const std::string& sinif) {
+  std::vector<std::uint64_t> sonuc;
+  cocuklari_gez(d, [&](::Window w) {
+    XWindowAttributes oz{};
+    if (!XGetWindowAttributes(d, w, &oz) || oz.map_state != IsViewable || !oz.override_redirect) return;
+    if (sinifi_mi(d, w, sinif)) sonuc.push_back(w);
+  });
+  return sonuc;
+}
+
+PencereYeri pencere_yeri(Display* d, std::uint64_t pencere) {
+  PencereYeri y;
+  const auto w = static_cast<::Window>(pencere);
+  XWindowAttributes oz{};
+  if (!w || !XGetWindowAttributes(d, w, &oz)) return y;
+  ::Window cocuk;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &y.x, &y.y, &cocuk);
+  y.w = oz.width;
+  y.h = oz.height;
+  y.gorunur = oz.map_state == IsViewable;
+  return y;
+}
+
+namespace {
+CozulmusResim resim_al(Display* d, ::Window w, int x, int y, int gen, int yuk) {
+  CozulmusResim r{static_cast<std::uint32_t>(gen), static_cast<std::uint32_t>(yuk), {}};
+  if (gen <= 0 || yuk <= 0) return r;
+  XImage* g = XGetImage(d, w, x, y, static_cast<unsigned>(gen), static_cast<unsigned>(yuk), AllPlanes, ZPixmap);
+  if (!g) return r;
+  r.rgba.reserve(static_cast<std::size_t>(gen) * yuk * 4);
+  for (int yy = 0; yy < yuk; ++yy)
+    for (int xx = 0; xx < gen; ++xx) {
+      const unsigned long p = XGetPixel(g, xx, yy);
+      r.rgba.insert(r.rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                   static_cast<std::uint8_t>(p), 255});
+    }
+  XDestroyImage(g);
+  return r;
+}
+}  // namespace
+
+CozulmusResim pencere_resmi(Display* d, std::uint64_t pencere) {
+  const PencereYeri y = pencere_yeri(d, pencere);
+  return resim_al(d, static_cast<::Window>(pencere), 0, 0, y.w, y.h);
+}
+
+CozulmusResim ekran_resmi(Display* d, int x, int y, int w, int h) {
+  return resim_al(d, DefaultRootWindow(d), x, y, w, h);
+}
+
+void fare_tasi(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void fare_tusu(Display* d, unsigned tus, bool basili) {
+  XTestFakeButtonEvent(d, tus, basili ? True : False, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void tikla(Display* d, int x, int y, unsigned tus) {
+  fare_tasi(d, x, y);
+  fare_tusu(d, tus, true);
+  fare_tusu(d, tus, false);
+}
+
+void kapatma_iletisi_gonder(Display* d, std::uint64_t pencere) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = static_cast<::Window>(pencere);
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, static_cast<::Window>(pencere), False, NoEventMask, &e);
+  XSync(d, False);
+}
+
+void ciktiya_yaz(const CozulmusResim& resim, const std::string& ad) {
+  const auto klasor = std::filesystem::current_path() / "ciktilar";
+  std::filesystem::create_directories(klasor);
+  if (auto png = png_kodla(resim.genislik, resim.yukseklik, resim.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
 }
 
 }  // namespace kestrova::test

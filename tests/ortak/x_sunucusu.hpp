@@ -1,11 +1,18 @@
-// X gerektiren testler için: kendi Xvfb sunucusu (boş ekran numarasını Xvfb -displayfd ile seçer)
-// ve X araçlarını (xdotool, xprop) çalıştırma.
+// X gerektiren testler için: kendi Xvfb sunucusu (boş ekran numarasını Xvfb -displayfd ile seçer),
+// X araçlarını (xdotool, xprop) çalıştırma ve pencereleri dışarıdan sürme (bulma, yeri ve resmi,
+// gerçek fare tıklamaları).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sys/types.h>
+
+#include "kestrova/goruntuleyici/pano_izleyici.hpp"
+
+typedef struct _XDisplay Display;
 
 namespace kestrova::test {
 
@@ -36,5 +43,31 @@ struct KomutSonucu {
 };
 // Programı kabuk olmadan çalıştırır (PATH'te arar), standart çıktısını toplar.
 KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar);
+
+// Kökün, sınıfı (WM_CLASS'ın ikinci yarısı) verilen çocuğu; `eslenmis` ise yalnız görünür olanı.
+std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sinif, bool eslenmis = true);
+// Kökün, pencere yöneticisine kapalı (override-redirect), görünür ve sınıfı verilen çocukları.
+std::vector<std::uint64_t> acilir_pencereler(Display* d, const std::string& sinif);
+
+struct PencereYeri {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool gorunur = false;
+};
+// Pencerenin ekrandaki yeri ve görünürlüğü; pencere yoksa boş bir yer.
+PencereYeri pencere_yeri(Display* d, std::uint64_t pencere);
+// Pencerenin ya da ekranın bir bölgesinin resmi (RGBA, saydamlık 255).
+CozulmusResim pencere_resmi(Display* d, std::uint64_t pencere);
+CozulmusResim ekran_resmi(Display* d, int x, int y, int w, int h);
+
+// XTest ile gerçek fare: taşıma ve tıklama (basma, bırakma; tuş 1 sol, 3 sağ).
+void fare_tasi(Display* d, int x, int y);
+void fare_tusu(Display* d, unsigned tus, bool basili);
+void tikla(Display* d, int x, int y, unsigned tus = 1);
+
+// Pencere yöneticisinin "kapat" düğmesinin ilettiği WM_DELETE_WINDOW.
+void kapatma_iletisi_gonder(Display* d, std::uint64_t pencere);
+
+// Resmi, çalışılan klasörün ciktilar/ klasörüne PNG olarak yazar (sınamanın gözle bakılacak resmi).
+void ciktiya_yaz(const CozulmusResim& resim, const std::string& ad);
 
 }  // namespace kestrova::test

@@ -1,0 +1,53 @@
+#include "tests/ortak/basliksiz_arayuz.hpp"
+
+namespace kestrova::test {
+
+BasliksizArayuz::BasliksizArayuz(float genislik, float yukseklik, bool koyu) {
+  baglam_ = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.DisplaySize = ImVec2(genislik, yukseklik);
+  io.DeltaTime = 1.0f / 60;
+  yazilari_kur(io);
+  unsigned char* p = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&p, &w, &h);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+  gorunumu_uygula(gorunum_);
+  gorunum_.tercih = koyu ? TemaTercihi::Koyu : TemaTercihi::Acik;
+}
+
+BasliksizArayuz::~BasliksizArayuz() { ImGui::DestroyContext(baglam_); }
+
+void BasliksizArayuz::kare(const std::function<void()>& ciz) {
+  ImGui::SetCurrentContext(baglam_);
+  gorunum_.kare_basi();
+  ImGui::NewFrame();
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::Begin("kok", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  ciz();
+  ImGui::End();
+  ImGui::Render();
+}
+
+void BasliksizArayuz::fare(float x, float y, bool sol_basili) {
+  ImGui::SetCurrentContext(baglam_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(x, y);
+  io.MouseDown[0] = sol_basili;
+}
+
+void BasliksizArayuz::tikla(float x, float y, const std::function<void()>& ciz) {
+  fare(x, y, false);
+  kare(ciz);
+  fare(x, y, true);
+  kare(ciz);
+  fare(x, y, false);
+  kare(ciz);
+}
+
+}  // namespace kestrova::test
