@@ -328,7 +328,7 @@ HttpYaniti DefterYollari::Ic::grubu_ozellestir(FirmaDefteri& f, const std::strin
   const std::string olusturan = it->ozel ? it->ozel->olusturan : cihaz;
   it->blob = *blob;
   it->ozel = SunucuKilidi{*kisiler, *salt, *sarili, *kdf, olusturan};
-  it->surum = *onceki + 1;
+  it->surum = *onceki == std::numeric_limits<std::int64_t>::max() ? *onceki : *onceki + 1;
   json::Deger yanit = json::Deger::bos_nesne();
   yanit.koy("keyVersion", it->surum);
   return json_yanit(yanit);
