@@ -64,10 +64,14 @@ Bos kaydi_sil(const Defter& defter, std::string_view kayit_id) {
 Sonuc<std::vector<DefterKisisi>> kisileri_al(const Defter& defter) {
   auto yanit = defter_istegi(defter, "GET", "defter/kisiler");
   if (!yanit) return std::move(yanit).hata();
+  return kisileri_oku(*yanit);
+}
+
+std::vector<DefterKisisi> kisileri_oku(const json::Deger& yanit) {
   std::vector<DefterKisisi> kisiler;
-  if (yanit->tur() != json::Deger::Tur::Liste) return kisiler;
-  kisiler.reserve(yanit->liste().size());
-  for (const json::Deger& o : yanit->liste()) {
+  if (yanit.tur() != json::Deger::Tur::Liste) return kisiler;
+  kisiler.reserve(yanit.liste().size());
+  for (const json::Deger& o : yanit.liste()) {
     DefterKisisi k;
     k.id = json_metin_uyesi(o, "id");
     k.name = json_metin_uyesi(o, "name");

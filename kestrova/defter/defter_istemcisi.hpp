@@ -58,7 +58,10 @@ Sonuc<json::Deger> defter_istegi(const Defter& defter, std::string_view yontem, 
 Bos subeyi_sil(const Defter& defter, std::string_view sube_id);
 // DELETE defter/kayit/<kimlik>.
 Bos kaydi_sil(const Defter& defter, std::string_view kayit_id);
-// GET defter/kisiler; dizi olmayan yanıt boş liste, nesne olmayan öğe varsayılanlarla bir kişi.
+// GET defter/kisiler; yanıt `kisileri_oku` ile okunur.
 Sonuc<std::vector<DefterKisisi>> kisileri_al(const Defter& defter);
+// Kişiler yanıtı: dizi olmayan yanıt boş liste, her öğe sırasıyla bir kişi (nesne olmayan öğe
+// varsayılanlarla).
+std::vector<DefterKisisi> kisileri_oku(const json::Deger& yanit);
 
 }  // namespace kestrova

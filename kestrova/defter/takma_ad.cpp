@@ -29,8 +29,12 @@ Sonuc<CozulenTakmaAd> takma_adi_coz(std::string_view ad) {
   const std::string parca = yol_parcasi(kucult(unicode_bosluk_kirp(ad)));
   auto yanit = api_json_cagir("GET", "/kestrova/ad/" + parca, {}, std::nullopt);
   if (!yanit) return std::move(yanit).hata();
-  const json::Deger* numara = yanit->bul("numara");
-  const json::Deger* acik_metni = yanit->bul("acik");
+  return takma_ad_yanitini_oku(*yanit);
+}
+
+Sonuc<CozulenTakmaAd> takma_ad_yanitini_oku(const json::Deger& yanit) {
+  const json::Deger* numara = yanit.bul("numara");
+  const json::Deger* acik_metni = yanit.bul("acik");
   const auto acik = acik_metni && acik_metni->metin_mi() ? onaltilik_32_oku(acik_metni->metin()) : std::nullopt;
   if (!numara || numara->tur() != json::Deger::Tur::Isaretsiz ||
       numara->isaretsiz() > std::numeric_limits<std::uint32_t>::max() || !acik)

@@ -18,6 +18,9 @@
 namespace kestrova {
 
 struct Defter;
+namespace json {
+class Deger;
+}
 
 // POST ad {"ad": kırpılmış ad, "numara"}: sunucunun kaydettiği ad (yanıtta yoksa boş metin).
 Sonuc<std::string> takma_ad_kaydet(const Defter& defter, std::string_view ad, std::uint32_t numara);
@@ -28,8 +31,10 @@ struct CozulenTakmaAd {
   std::uint32_t numara = 0;
   Bayt32 acik{};
 };
-// GET ad/<ad>. Yanıt {numara: 32 bite sığan negatif olmayan tamsayı, acik: 32 bayta çözülen
-// onaltılık metin (iki harf büyüklüğü de)} değilse "beklenmeyen yanıt".
+// GET ad/<ad>; yanıt `takma_ad_yanitini_oku` ile okunur.
 Sonuc<CozulenTakmaAd> takma_adi_coz(std::string_view ad);
+// Çözme yanıtı: {numara: 32 bite sığan negatif olmayan tamsayı, acik: 32 bayta çözülen 64
+// onaltılık hane (iki harf büyüklüğü de)} değilse "beklenmeyen yanıt".
+Sonuc<CozulenTakmaAd> takma_ad_yanitini_oku(const json::Deger& yanit);
 
 }  // namespace kestrova

@@ -7,7 +7,8 @@
 // Yol tablosu: yöntem ve tabana ("/api") göre yol ile bir işleyici; testler kendi işleyicilerini
 // ekler ya da var olanın yerine koyar. Hazır yollar küçük bir hesap modelini konuşur: oturum açma ve
 // iki aşamalı doğrulama, cihaz kaydı, oturum kapatma, yeni hesap, tarayıcıyla giriş (başlatma
-// yönlendirmesi ve kod takası), imzalı sürüm bilgisi ve indirme. Her istek (yöntem, hedef,
+// yönlendirmesi ve kod takası), imzalı sürüm bilgisi ve indirme; adres defteri ve takma ad yolları
+// `defter_yollari.hpp`dedir (cihaz başlıkları verilen jetonlarla denetlenir). Her istek (yöntem, hedef,
 // başlıklar, gövde, varış anı) kaydedilir. Arızalar istenince: `message` metin, dizi ya da sayı
 // olarak, HTML 502, JSON olmayan 200, boş gövde, yanıtsız bekleme, gövde ortasında bekleme,
 // başka bir kökene yönlendirme.
