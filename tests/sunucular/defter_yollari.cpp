@@ -560,7 +560,8 @@ void DefterYollari::degistir(const std::string& firma, const std::function<void(
 FirmaDefteri DefterYollari::defter(const std::string& firma) const {
   std::lock_guard<std::mutex> k(ic_->kilit);
   auto it = ic_->firmalar.find(firma);
-  return it == ic_->firmalar.end() ? FirmaDefteri{} : it->second;
+  if (it == ic_->firmalar.end()) return {};
+  return it->second;
 }
 
 std::optional<SunucuTakmaAdi> DefterYollari::takma_ad(const std::string& ad) const {
