@@ -16,13 +16,9 @@ namespace {
 using test::DefterOrtami;
 using test::HttpIstegi;
 using test::HttpYaniti;
+using test::istek_govdesi;
 
 constexpr std::string_view SIFRE = "kasa sifresi 1";
-
-json::Deger govde(const HttpIstegi& i) {
-  auto d = json_deger_oku(i.govde);
-  return d ? std::move(*d) : json::Deger();
-}
 
 KayitIcerik icerik(std::string ad, std::string adres, KayitTuru tur = KayitTuru::Kestrova) {
   KayitIcerik k;
@@ -92,7 +88,7 @@ TEST_F(DefterYazimi, SubeVeKayitGovdeleri) {
   ASSERT_TRUE(id) << id.hata().mesaj;
   auto post = sunucu().istekler("POST", "/kestrova/defter/grup");
   ASSERT_EQ(post.size(), 1u);
-  json::Deger g = govde(post[0]);
+  json::Deger g = istek_govdesi(post[0]);
   EXPECT_FALSE(g.bul("id")) << "yeni şube kimliksiz";
   EXPECT_EQ(g.bul("keyVersion")->isaretsiz(), 1u);
   const auto kasa = kasa_anahtari_al(defter());
@@ -100,7 +96,7 @@ TEST_F(DefterYazimi, SubeVeKayitGovdeleri) {
 
   ASSERT_TRUE(sube_kaydet(defter(), *id, "Ana Depo"));
   post = sunucu().istekler("POST", "/kestrova/defter/grup");
-  EXPECT_EQ(json_metin_uyesi(govde(post[1]), "id"), *id) << "yeniden adlandırma kimliği gönderir";
+  EXPECT_EQ(json_metin_uyesi(istek_govdesi(post[1]), "id"), *id) << "yeniden adlandırma kimliği gönderir";
 
   ASSERT_TRUE(kayit_kaydet(defter(), std::nullopt, std::nullopt, icerik("Kasa 1", "123456789")));
   const auto kayit_istegi = sunucu().istekler("POST", "/kestrova/defter/kayit");
@@ -177,7 +173,7 @@ TEST_F(DefterYazimi, TopluEklemePartilerVeSubeler) {
   const auto partiler = sunucu().istekler("POST", "/kestrova/defter/kayitlar");
   ASSERT_EQ(partiler.size(), 3u);
   std::vector<std::size_t> boylar;
-  for (const auto& p : partiler) boylar.push_back(govde(p).bul("kayitlar")->liste().size());
+  for (const auto& p : partiler) boylar.push_back(istek_govdesi(p).bul("kayitlar")->liste().size());
   EXPECT_EQ(boylar, (std::vector<std::size_t>{500, 500, 1}));
   EXPECT_EQ(sunucu().istekler().back().yol, "/kestrova/defter") << "sonunda yeniden okunur";
   for (const auto& i : sunucu().istekler()) EXPECT_EQ(i.govde.find("Kasa "), std::string::npos) << i.yol;
@@ -257,12 +253,12 @@ TEST_F(DefterYazimi, AcikOzelSubeyeEklenenlerSubeninAnahtariylaAyriPartilerde) {
   const auto partiler = sunucu().istekler("POST", "/kestrova/defter/kayitlar");
   ASSERT_EQ(partiler.size(), 2u) << "251 kasa satırı, 251 şube satırı";
   for (const auto& p : partiler) {
-    const json::Deger g = govde(p);
+    const json::Deger g = istek_govdesi(p);
     EXPECT_EQ(g.bul("kayitlar")->liste().size(), 251u);
     EXPECT_EQ(g.bul("keyVersion")->isaretsiz(), 1u);
   }
-  EXPECT_TRUE(govde(partiler[0]).bul("kayitlar")->liste()[0].bul("groupId")->null_mu());
-  EXPECT_EQ(json_metin_uyesi(govde(partiler[1]).bul("kayitlar")->liste()[0], "groupId"), arsiv);
+  EXPECT_TRUE(istek_govdesi(partiler[0]).bul("kayitlar")->liste()[0].bul("groupId")->null_mu());
+  EXPECT_EQ(json_metin_uyesi(istek_govdesi(partiler[1]).bul("kayitlar")->liste()[0], "groupId"), arsiv);
 
   // Görünüm şubenin kayıtlarını yalnız şubenin anahtarıyla açar: hepsi okunur.
   const DefterGorunumu g = gorunum_kur(defter());

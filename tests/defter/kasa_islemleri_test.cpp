@@ -20,6 +20,7 @@ namespace {
 using test::DefterOrtami;
 using test::HttpIstegi;
 using test::HttpYaniti;
+using test::istek_govdesi;
 
 constexpr std::string_view SIFRE = "kasa sifresi 1";
 constexpr std::string_view YENI_SIFRE = "yeni kasa sifresi";
@@ -31,11 +32,6 @@ std::vector<std::string> anahtarlar(const HttpIstegi& i) {
   if (d && d->tur() == json::Deger::Tur::Nesne)
     for (const auto& u : d->nesne()) r.push_back(u.anahtar);
   return r;
-}
-
-json::Deger govde(const HttpIstegi& i) {
-  auto d = json_deger_oku(i.govde);
-  return d ? std::move(*d) : json::Deger();
 }
 
 std::vector<std::string> blob_kimlikleri(const json::Deger& d, std::string_view uye) {
@@ -181,7 +177,7 @@ TEST_F(KasaIslemleri, DegisiklikOzelSubeleriDisaridaBirakirYetimleriAlir) {
   ASSERT_EQ(put.size(), 1u);
   EXPECT_EQ(anahtarlar(put[0]),
             (std::vector<std::string>{"gruplar", "kayitlar", "kdf", "metaBlob", "oncekiSurum", "salt", "wrappedKey"}));
-  const json::Deger g = govde(put[0]);
+  const json::Deger g = istek_govdesi(put[0]);
   EXPECT_EQ(g.bul("oncekiSurum")->isaretsiz(), 1u);
   EXPECT_EQ(blob_kimlikleri(g, "gruplar"), (std::vector<std::string>{o.depo, o.merkez}));
   EXPECT_EQ(blob_kimlikleri(g, "kayitlar").size(), 5u) << "4 kasa kaydı ve yetim; özel şubenin kaydı yok";
@@ -250,7 +246,7 @@ TEST_F(KasaIslemleri, OzelSubeKurulurKilidiAcilir) {
   const auto post = sunucu().istekler("POST", "/kestrova/defter/grup");
   ASSERT_EQ(post.size(), 1u);
   EXPECT_EQ(anahtarlar(post[0]), (std::vector<std::string>{"blob", "keyVersion", "ozel"}));
-  const json::Deger g = govde(post[0]);
+  const json::Deger g = istek_govdesi(post[0]);
   EXPECT_EQ(g.bul("keyVersion")->isaretsiz(), 1u);
   EXPECT_EQ(json_degeri_yaz(*g.bul("ozel")->bul("kisiler")), R"(["kisi-mehmet","kisi-ayse"])");
   const Anahtarlar depo = anahtarlari_yukle("firma-1");
@@ -282,7 +278,7 @@ TEST_F(KasaIslemleri, OzelSubeKasaAnahtariGerektirmezYanitsizKimlikBosKimlikAlti
   ASSERT_TRUE(id) << id.hata().mesaj;
   EXPECT_EQ(*id, "");
   EXPECT_EQ(anahtarlari_yukle("firma-1").gruplar.at("").first, 1);
-  EXPECT_EQ(json_degeri_yaz(*govde(sunucu().istekler("POST", "/kestrova/defter/grup")[0]).bul("ozel")->bul("kisiler")),
+  EXPECT_EQ(json_degeri_yaz(*istek_govdesi(sunucu().istekler("POST", "/kestrova/defter/grup")[0]).bul("ozel")->bul("kisiler")),
             "[]");
 }
 
@@ -296,7 +292,7 @@ TEST_F(KasaIslemleri, PaylasilanSubeOzellestirilirYalnizKendiKayitlariylaSurumYo
   ASSERT_EQ(put.size(), 1u);
   EXPECT_EQ(anahtarlar(put[0]),
             (std::vector<std::string>{"blob", "kayitlar", "kdf", "kisiler", "oncekiSurum", "salt", "wrappedKey"}));
-  const json::Deger g = govde(put[0]);
+  const json::Deger g = istek_govdesi(put[0]);
   EXPECT_EQ(g.bul("oncekiSurum")->isaretsiz(), 1u) << "kasanın sürümü";
   EXPECT_EQ(blob_kimlikleri(g, "kayitlar"),
             (std::vector<std::string>{kayit_kimligi(once, "depo-1"), kayit_kimligi(once, "depo-2")}));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "kestrova/hesap/cihaz_kaydi.hpp"
+#include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
@@ -33,6 +34,11 @@ SinamaBilgisayari DefterOrtami::bilgisayar_ekle(const std::string& ad) {
 
 std::unique_ptr<OrtamDegiskeni> DefterOrtami::etkin(const SinamaBilgisayari& b) const {
   return std::make_unique<OrtamDegiskeni>("LOCALAPPDATA", b.yerel.string());
+}
+
+json::Deger istek_govdesi(const HttpIstegi& istek) {
+  auto d = json_deger_oku(istek.govde);
+  return d ? std::move(*d) : json::Deger();
 }
 
 }  // namespace kestrova::test

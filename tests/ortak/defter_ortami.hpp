@@ -14,6 +14,10 @@
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/sunucular/defter_yollari.hpp"
 
+namespace kestrova::json {
+class Deger;
+}
+
 namespace kestrova::test {
 
 inline constexpr std::string_view SINAMA_FIRMASI = "firma-1";
@@ -40,5 +44,8 @@ class DefterOrtami {
   HesapOrtami hesap;
   SinamaBilgisayari a;  // kuruluşta etkin olan
 };
+
+// İsteğin gövdesi JSON değeri olarak; okunamazsa null.
+json::Deger istek_govdesi(const HttpIstegi& istek);
 
 }  // namespace kestrova::test
