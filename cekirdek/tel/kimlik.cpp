@@ -24,6 +24,23 @@ std::string onaltilik_yaz(std::span<const std::uint8_t> veri, std::string_view h
   return s;
 }
 
+std::optional<Bayt32> onaltilik_32_oku(std::string_view metin) {
+  auto hane = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (metin.size() != 64) return std::nullopt;
+  Bayt32 b{};
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const int y = hane(metin[2 * i]), d = hane(metin[2 * i + 1]);
+    if (y < 0 || d < 0) return std::nullopt;
+    b[i] = static_cast<std::uint8_t>(y * 16 + d);
+  }
+  return b;
+}
+
 std::uint32_t numara_hesapla(const Bayt32& acik) {
   std::uint8_t girdi[etiket::NUMARA.size() + 32];
   std::memcpy(girdi, etiket::NUMARA.data(), etiket::NUMARA.size());

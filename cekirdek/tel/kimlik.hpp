@@ -29,6 +29,9 @@ inline Bayt32 sha256_ozeti(std::string_view veri) {
 std::string onaltilik_yaz(std::span<const std::uint8_t> veri,
                           std::string_view haneler = KUCUK_ONALTILIK);
 
+// Tam 64 onaltılık haneden (iki harf büyüklüğü de) 32 bayt; başka her metin yok.
+std::optional<Bayt32> onaltilik_32_oku(std::string_view metin);
+
 // Açık anahtardan aygıt numarası: SHA-256("kestrova-numara:" ‖ anahtar) ilk 8 baytı büyük uçlu
 // v; (v mod 900000000) + 100000000.
 std::uint32_t numara_hesapla(const Bayt32& acik);

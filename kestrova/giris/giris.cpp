@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/boru/hizmet_komutlari.hpp"
+#include "kestrova/defter/defter_komutu.hpp"
 #include "kestrova/giris/konsol.hpp"
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
 #include "kestrova/hesap/guncelleme.hpp"
@@ -84,7 +85,7 @@ Bos calistir(const GirisKarari& k) {
     case Kip::Giris:
       return giris_komutu(k.sozcukler, satir_oku);
     case Kip::Defter:
-      return eksik("defter komutu");
+      return defter_komutu(k.sozcukler, satir_oku_bosluklu);
     case Kip::PanoDosyalar:
       return pano_dosyalari_komutu();
     case Kip::KodlayiciSina:

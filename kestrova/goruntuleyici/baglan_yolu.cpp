@@ -4,6 +4,7 @@
 
 #include "cekirdek/baglanti/hedef.hpp"
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
+#include "kestrova/defter/takma_ad.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/bilinen_bilgisayarlar.hpp"
@@ -212,6 +213,12 @@ HedefeUlasIslevi varsayilan_hedefe_ulas() {
   return [](std::optional<std::string> sunucu, std::string hedef) -> Gorev<Sonuc<SurucuUlasimi>> {
     HedefAyari ayar;
     ayar.bilinen_anahtar = [](std::string_view h) -> std::optional<AcikAnahtar> { return bilinen_anahtar_bul(h); };
+    // Takma ad hesap sunucusunda çözülür; hedefe_ulas bunu engelleyici havuzda çalıştırır.
+    ayar.takma_adi_coz = [](const std::string& ad) -> Sonuc<TakmaAdKaydi> {
+      auto c = takma_adi_coz(ad);
+      if (!c) return std::move(c).hata();
+      return TakmaAdKaydi{c->numara, c->acik};
+    };
     auto gorev = hedefe_ulas(std::move(sunucu), std::move(hedef), std::move(ayar));
     auto u = co_await std::move(gorev);
     if (!u) co_return basarisiz(u.hata());

@@ -408,28 +408,35 @@ Sonuc<json::Deger> yanit_json_oku(const ApiYaniti& yanit) {
 
 namespace {
 
-ApiYaniti ortak_cagri(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
-                      const std::optional<json::Deger>& govde) {
+ApiYaniti istegi_gonder(Istek istek, const std::optional<json::Deger>& govde) {
   ApiIstemcisi istemci = api_istemcisi();
+  return govde ? json_gonder(istemci, std::move(istek), *govde) : istemci.gonder(istek);
+}
+
+Istek ortak_istek(std::string_view yontem, std::string_view yol, const Basliklar& basliklar) {
   Istek istek;
   istek.yontem = std::string(yontem);
   istek.url = api_adresi() + std::string(yol);
   istek.basliklar = basliklar;
-  return govde ? json_gonder(istemci, std::move(istek), *govde) : istemci.gonder(istek);
+  return istek;
 }
 
 }  // namespace
 
-Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
-                                  const std::optional<json::Deger>& govde) {
-  const ApiYaniti y = ortak_cagri(yontem, yol, basliklar, govde);
+Sonuc<json::Deger> istek_json_cagir(Istek istek, const std::optional<json::Deger>& govde) {
+  const ApiYaniti y = istegi_gonder(std::move(istek), govde);
   if (!y.basarili()) return Hata(sunucu_hata_metni(y));
   return yanit_json_oku(y);
 }
 
+Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
+                                  const std::optional<json::Deger>& govde) {
+  return istek_json_cagir(ortak_istek(yontem, yol, basliklar), govde);
+}
+
 Bos api_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
               const std::optional<json::Deger>& govde) {
-  const ApiYaniti y = ortak_cagri(yontem, yol, basliklar, govde);
+  const ApiYaniti y = istegi_gonder(ortak_istek(yontem, yol, basliklar), govde);
   if (!y.basarili()) return Hata(sunucu_hata_metni(y));
   return {};
 }

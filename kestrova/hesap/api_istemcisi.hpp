@@ -135,6 +135,9 @@ Sonuc<json::Deger> yanit_json_oku(const ApiYaniti& yanit);
 // `sunucu_hata_metni`; başarıda gövde JSON olarak.
 Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
                                   const std::optional<json::Deger>& govde);
+// Hazır bir isteği (adresi, yöntemi ve başlıklarıyla) yeni bir istemciyle gönderir; `govde` varsa
+// JSON olarak. Sonuç `api_json_cagir`ınki gibidir.
+Sonuc<json::Deger> istek_json_cagir(Istek istek, const std::optional<json::Deger>& govde);
 // Aynı çağrı, yanıtın gövdesi okunmadan: başarı durum kodudur.
 Bos api_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
               const std::optional<json::Deger>& govde);

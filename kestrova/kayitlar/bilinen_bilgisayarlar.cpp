@@ -20,25 +20,6 @@ bool unicode_bosluk(char32_t c) {
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-int onaltilik_hane(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<SabitAnahtar> onaltiliktan(std::string_view s) {
-  if (s.size() != 64) return std::nullopt;
-  SabitAnahtar a{};
-  for (std::size_t i = 0; i < 32; ++i) {
-    const int y = onaltilik_hane(s[2 * i]);
-    const int d = onaltilik_hane(s[2 * i + 1]);
-    if (y < 0 || d < 0) return std::nullopt;
-    a[i] = static_cast<std::uint8_t>(y * 16 + d);
-  }
-  return a;
-}
-
 std::filesystem::path kilit_yolu(const std::filesystem::path& yol) {
   auto k = yol;
   k += ".kilit";
@@ -104,7 +85,7 @@ std::optional<SabitAnahtar> bilinen_anahtar_bul(const std::filesystem::path& yol
   const MetinHaritasi h = bilinen_bilgisayarlar_yukle(yol);
   const auto it = h.find(bilinen_hedef_anahtari(hedef));
   if (it == h.end()) return std::nullopt;
-  return onaltiliktan(it->second);
+  return onaltilik_32_oku(it->second);
 }
 
 std::optional<SabitAnahtar> bilinen_anahtar_bul(std::string_view hedef) {

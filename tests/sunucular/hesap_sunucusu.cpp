@@ -25,6 +25,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
+#include "tests/sunucular/defter_yollari.hpp"
 
 namespace kestrova::test {
 
@@ -290,6 +291,7 @@ struct HesapSunucusu::Ic : std::enable_shared_from_this<HesapSunucusu::Ic> {
   std::map<std::string, std::string> mfa_biletleri;   // bilet → e-posta
   std::set<std::string> erisim_jetonlari;
   std::map<std::string, std::string> sosyal_kodlar;   // kod → cc
+  std::map<std::string, SinamaCihazi> cihaz_jetonlari;  // jeton → cihaz
   std::optional<std::string> zarf;
   std::optional<HttpYaniti> indirme;
   std::uint64_t sayac = 0;
@@ -668,9 +670,11 @@ void HesapSunucusu::Ic::hazir_yollari_kur() {
          if (!ic.bearer_gecerli(i)) return ileti_yaniti(401, "Yetkisiz");
          auto g = govde_nesnesi(i);
          if (!g || metin(*g, "cihaz").size() != 64) return ileti_yaniti(400, "Geçersiz istek");
+         const std::string jeton = ic.jeton("cihaz-jetonu");
+         ic.cihaz_jetonlari[jeton] = SinamaCihazi{metin(*g, "cihaz"), ic.model.firma_id};
          json::Deger d = json::Deger::bos_nesne();
          d.koy("firmaId", ic.model.firma_id);
-         d.koy("jeton", ic.jeton("cihaz-jetonu"));
+         d.koy("jeton", jeton);
          return HttpYaniti::json(200, json_degeri_yaz(d));
        }));
   ekle("POST", "/kestrova/kayit", [](const HttpIstegi&) { return HttpYaniti{}; });
@@ -710,7 +714,10 @@ void HesapSunucusu::Ic::hazir_yollari_kur() {
 
 // ---- Dış yüz ----
 
-HesapSunucusu::HesapSunucusu(const std::filesystem::path& klasor) : ic_(std::make_shared<Ic>()) { ic_->baslat(klasor); }
+HesapSunucusu::HesapSunucusu(const std::filesystem::path& klasor) : ic_(std::make_shared<Ic>()) {
+  ic_->baslat(klasor);
+  defter_ = std::make_unique<DefterYollari>(*this);
+}
 
 HesapSunucusu::~HesapSunucusu() { durdur(); }
 
@@ -735,6 +742,25 @@ void HesapSunucusu::ariza_koy(const std::string& yontem, const std::string& yol,
   HttpYaniti y = ariza_yaniti(ariza, yabanci_hedef);
   yol_ekle(yontem, yol, [y](const HttpIstegi&) { return y; });
 }
+
+std::string HesapSunucusu::cihaz_kaydet(const std::string& cihaz, const std::string& firma) {
+  std::lock_guard<std::mutex> k(ic_->kilit);
+  const std::string jeton = ic_->jeton("cihaz-jetonu");
+  ic_->cihaz_jetonlari[jeton] = SinamaCihazi{cihaz, firma};
+  return jeton;
+}
+
+std::optional<SinamaCihazi> HesapSunucusu::cihaz_dogrula(const HttpIstegi& istek) const {
+  auto cihaz = istek.baslik("X-Kestrova-Cihaz");
+  auto jeton = istek.baslik("X-Kestrova-Jeton");
+  if (!cihaz || !jeton) return std::nullopt;
+  std::lock_guard<std::mutex> k(ic_->kilit);
+  auto it = ic_->cihaz_jetonlari.find(*jeton);
+  if (it == ic_->cihaz_jetonlari.end() || it->second.cihaz != *cihaz) return std::nullopt;
+  return it->second;
+}
+
+DefterYollari& HesapSunucusu::defter() { return *defter_; }
 
 void HesapSunucusu::modeli_degistir(const std::function<void(HesapModeli&)>& degistir) {
   std::lock_guard<std::mutex> k(ic_->kilit);

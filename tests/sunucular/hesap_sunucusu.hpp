@@ -7,7 +7,8 @@
 // Yol tablosu: yöntem ve tabana ("/api") göre yol ile bir işleyici; testler kendi işleyicilerini
 // ekler ya da var olanın yerine koyar. Hazır yollar küçük bir hesap modelini konuşur: oturum açma ve
 // iki aşamalı doğrulama, cihaz kaydı, oturum kapatma, yeni hesap, tarayıcıyla giriş (başlatma
-// yönlendirmesi ve kod takası), imzalı sürüm bilgisi ve indirme. Her istek (yöntem, hedef,
+// yönlendirmesi ve kod takası), imzalı sürüm bilgisi ve indirme; adres defteri ve takma ad yolları
+// `defter_yollari.hpp`dedir (cihaz başlıkları verilen jetonlarla denetlenir). Her istek (yöntem, hedef,
 // başlıklar, gövde, varış anı) kaydedilir. Arızalar istenince: `message` metin, dizi ya da sayı
 // olarak, HTML 502, JSON olmayan 200, boş gövde, yanıtsız bekleme, gövde ortasında bekleme,
 // başka bir kökene yönlendirme.
@@ -97,6 +98,13 @@ void guven_dosyasi_yaz(const std::filesystem::path& klasor, const std::optional<
                        const std::optional<std::string>& guncelleme_anahtari = acik_anahtar_hex(SINAMA_GUNCELLEME_TOHUMU),
                        const std::optional<std::string>& bilet_anahtari = acik_anahtar_hex(SINAMA_BILET_TOHUMU));
 
+class DefterYollari;
+
+// Cihaz başlıklarıyla tanınan bir cihaz: açık anahtarı (64 küçük onaltılık hane) ve firması.
+struct SinamaCihazi {
+  std::string cihaz, firma;
+};
+
 // Hazır yolların hesap modeli.
 struct HesapModeli {
   enum class IkiAdim : std::uint8_t { Yok, Kurulacak, Kurulu };
@@ -133,6 +141,15 @@ class HesapSunucusu {
   void ariza_koy(const std::string& yontem, const std::string& yol, Ariza ariza,
                  const std::string& yabanci_hedef = "https://localhost:9/api");
 
+  // Cihaz kayıtları: `/kestrova/cihaz` her verdiği jetonu hatırlar; `cihaz_kaydet` girişsiz bir
+  // cihaz jetonu verir. `cihaz_dogrula` isteğin X-Kestrova-Cihaz ve X-Kestrova-Jeton başlıklarını
+  // denetler.
+  std::string cihaz_kaydet(const std::string& cihaz, const std::string& firma);
+  std::optional<SinamaCihazi> cihaz_dogrula(const HttpIstegi& istek) const;
+
+  // Adres defteri ve takma ad yolları (defter_yollari.hpp).
+  DefterYollari& defter();
+
   // Hesap modeli (kilidin altında değiştirilir).
   void modeli_degistir(const std::function<void(HesapModeli&)>& degistir);
 
@@ -156,6 +173,7 @@ class HesapSunucusu {
 
  private:
   std::shared_ptr<Ic> ic_;
+  std::unique_ptr<DefterYollari> defter_;
 };
 
 }  // namespace kestrova::test
