@@ -427,6 +427,14 @@ Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol,
   return yanit_json_oku(y);
 }
 
+Sonuc<std::string> api_govde_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
+                                   const std::optional<json::Deger>& govde) {
+  ApiYaniti y = ortak_cagri(yontem, yol, basliklar, govde);
+  if (!y.basarili()) return Hata(sunucu_hata_metni(y));
+  if (y.govde_hatasi) return Hata(*y.govde_hatasi);
+  return std::move(y.govde);
+}
+
 Bos api_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
               const std::optional<json::Deger>& govde) {
   const ApiYaniti y = ortak_cagri(yontem, yol, basliklar, govde);

@@ -135,6 +135,10 @@ Sonuc<json::Deger> yanit_json_oku(const ApiYaniti& yanit);
 // `sunucu_hata_metni`; başarıda gövde JSON olarak.
 Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
                                   const std::optional<json::Deger>& govde);
+// Aynı çağrı, başarılı yanıtın gövdesi metin olarak (kayıt okuyucularına; gövde sonuna dek
+// okunamadıysa onun metni).
+Sonuc<std::string> api_govde_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
+                                   const std::optional<json::Deger>& govde);
 // Aynı çağrı, yanıtın gövdesi okunmadan: başarı durum kodudur.
 Bos api_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
               const std::optional<json::Deger>& govde);

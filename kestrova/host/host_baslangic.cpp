@@ -12,9 +12,11 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/sifre.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/hesap/uzak_bag.hpp"
 #include "kestrova/hizmet/devir.hpp"
 #include "kestrova/hizmet/dosya_sistemi.hpp"
 #include "kestrova/hizmet/yetki.hpp"
+#include "kestrova/host/host_kancalari.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -224,6 +226,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
                                      tarama_acik_mi(etkin.yerel_ag, secenekler.hizli.has_value())),
                  asio::detached);
 
+  // Hesap bağı kalıcı şifreyle karşılaştırılır (düştüyse bildirimi gider) ve önceden gönderilemeyen
+  // bir düşme bildirimi yeniden denenir; ikisi de ağ beklediği için kendi iş parçacığında, sonuç
+  // kullanılmaz. Süreç boyunca yaşar; ayrılır.
+  std::thread([kalici = b.kalici_sifre->oku()] {
+    (void)uzak_bagi_denetle(kalici);
+    bag_dustu_bildir();
+  }).detach();
+
   // 20–27. Oturum sunucusunun bağlamı.
   b.ad = d.ad;
   b.klavye = klavye_duzeni_kodu();
@@ -252,12 +262,20 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   if (secenekler.hizli && secenekler.hizli->yalniz_firma)
     b.kisitlama = fmt::format("Bu bilgisayara yalnız {} destek ekibi bağlanabilir", secenekler.hizli->ad);
   b.kancalar.calistirici = host_dosya_calistiricisi(secenekler.hizmet);
-  if (etkin.onay) {
-    // Onaylar tepsiye gider; tepsisi bağlı olmayan bir hostta her istek hemen yanıtsız kalır.
-    b.kancalar.onay_kancasi = [](std::string, std::uint32_t) -> Gorev<std::optional<bool>> {
-      co_return std::nullopt;
-    };
-  }
+  HesapKancaAyari hesap;
+  hesap.numara = b.numara;
+  hesap.kalici = b.kalici_sifre;
+  hesap.acik = acik;
+  hesap.hizmet = secenekler.hizmet;
+  if (secenekler.hizli) hesap.hizli_kodu = secenekler.hizli->kod;
+  hesap.firma_bileti = etkin.firma_bileti;
+  hesap.hesap_kanitlari = etkin.hesap_kanitlari;
+  hesap_kancalarini_kur(b.kancalar, hesap);
+  // Onaylar tepsiye gider; tepsisi bağlı olmayan bir hostta her istek hemen yanıtsız kalır. Aynı
+  // kanca iki yerde: ayarların istediği onay ve onay isteyen (`sor`) kişisel biletler.
+  OnayKancasi onay = [](std::string, std::uint32_t) -> Gorev<std::optional<bool>> { co_return std::nullopt; };
+  if (etkin.onay) b.kancalar.onay_kancasi = onay;
+  if (!secenekler.hizli) b.kancalar.sorulu_onay_kancasi = onay;
   b.olay_gonderici = std::move(olaylar);
   b.kesme_sinyali = std::move(kes);
 
