@@ -276,6 +276,10 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   OnayKancasi onay = [](std::string, std::uint32_t) -> Gorev<std::optional<bool>> { co_return std::nullopt; };
   if (etkin.onay) b.kancalar.onay_kancasi = onay;
   if (!secenekler.hizli) b.kancalar.sorulu_onay_kancasi = onay;
+  // Kişisel biletle açılan oturumun paylaşım denetimi 60 s'de bir; sınamalar aralığı
+  // KESTROVA_PAYLASIM_ARALIGI (milisaniye) ile kısaltır.
+  if (auto a = ortam_metni("KESTROVA_PAYLASIM_ARALIGI"))
+    if (auto ms = u32_ayristir(*a); ms && *ms > 0) b.paylasim_araligi = std::chrono::milliseconds(*ms);
   b.olay_gonderici = std::move(olaylar);
   b.kesme_sinyali = std::move(kes);
 
