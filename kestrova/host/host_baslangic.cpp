@@ -204,10 +204,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
     auto gecici = b.gecici_sifre;
     auto kalici = b.kalici_sifre;
     const bool arayuz = secenekler.arayuz;
+    // Devir dosyası yazılıp yükseltilmiş süreç başlatılırken iki şifre de değişmesin: önce tek
+    // kullanımlık şifrenin, sonra kalıcı şifrenin kilidi; ters sırayla bırakılır.
     b.kancalar.yetki_kancasi = [kimlik_dosyasi, gecici, kalici, istenen_kapi, sinama, sentetik, arayuz]() -> Bos {
-      const std::string g = gecici->oku();
-      const std::optional<std::string> k = kalici->oku();
-      return yonetici_olarak_devam_et(kimlik_dosyasi, g, k, istenen_kapi, sinama, sentetik, arayuz);
+      return gecici->ile([&](const std::string& g) {
+        return kalici->ile([&](const std::optional<std::string>& k) {
+          return yonetici_olarak_devam_et(kimlik_dosyasi, g, k, istenen_kapi, sinama, sentetik, arayuz);
+        });
+      });
     };
   }
 
