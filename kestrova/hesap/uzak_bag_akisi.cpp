@@ -72,16 +72,23 @@ Gorev<bool> bitisi_bekle(std::shared_ptr<Kanal<char>> bitis) {
   co_return true;
 }
 
-// Bağlandı bildirimi ya da (oturum bildirimden önce bittiyse) yok.
-Gorev<std::optional<BaglantiBilgisi>> kabulu_al(std::shared_ptr<AkisOrtagi> o) {
-  auto al = [](std::shared_ptr<Kanal<BaglantiBilgisi>> k) -> Gorev<std::optional<BaglantiBilgisi>> {
-    auto [h, b] = co_await k->async_receive(as_tuple(asio::use_awaitable));
+// Kanaldaki ilk değer; kanal kapanırsa ya da oturum biterse yok. Bekleyen bir değer varsa (oturum
+// bittikten sonra da) hemen o.
+template <class T>
+Gorev<std::optional<T>> al_ya_da_bitis(std::shared_ptr<Kanal<T>> kanal, std::shared_ptr<Kanal<char>> bitis) {
+  std::optional<T> hazir;
+  kanal->try_receive([&](asio::error_code h, T deger) {
+    if (!h) hazir = std::move(deger);
+  });
+  if (hazir) co_return hazir;
+  auto al = [](std::shared_ptr<Kanal<T>> k) -> Gorev<std::optional<T>> {
+    auto [h, deger] = co_await k->async_receive(as_tuple(asio::use_awaitable));
     if (h) co_return std::nullopt;
-    co_return b;
+    co_return deger;
   };
-  auto kabul = al(o->kabul);
-  auto bitis = bitisi_bekle(o->bitis);
-  auto r = co_await (std::move(kabul) || std::move(bitis));
+  auto deger = al(kanal);
+  auto son = bitisi_bekle(bitis);
+  auto r = co_await (std::move(deger) || std::move(son));
   if (r.index() == 0) co_return std::get<0>(std::move(r));
   co_return std::nullopt;
 }
@@ -90,26 +97,8 @@ Gorev<std::optional<BaglantiBilgisi>> kabulu_al(std::shared_ptr<AkisOrtagi> o) {
 // atılır ve beklemeyi yeniden başlatır. Süre dolarsa ya da oturum biterse yok.
 template <class T>
 Gorev<std::optional<T>> yaniti_bekle(std::shared_ptr<AkisOrtagi> o, std::chrono::nanoseconds sure) {
-  auto al = [](std::shared_ptr<AkisOrtagi> o) -> Gorev<std::optional<OturumMesaji>> {
-    // Oturum bittikten sonra da kuyrukta kalanlar okunur.
-    std::optional<OturumMesaji> hazir;
-    o->gelen->try_receive([&](asio::error_code h, OturumMesaji m) {
-      if (!h) hazir = std::move(m);
-    });
-    if (hazir) co_return hazir;
-    auto gelen = [](std::shared_ptr<Kanal<OturumMesaji>> k) -> Gorev<std::optional<OturumMesaji>> {
-      auto [h, m] = co_await k->async_receive(as_tuple(asio::use_awaitable));
-      if (h) co_return std::nullopt;
-      co_return m;
-    };
-    auto ileti = gelen(o->gelen);
-    auto bitis = bitisi_bekle(o->bitis);
-    auto r = co_await (std::move(ileti) || std::move(bitis));
-    if (r.index() == 0) co_return std::get<0>(std::move(r));
-    co_return std::nullopt;
-  };
   for (;;) {
-    auto bekleme = sinirli_bekle(al(o), sure);
+    auto bekleme = sinirli_bekle(al_ya_da_bitis<OturumMesaji>(o->gelen, o->bitis), sure);
     auto r = co_await std::move(bekleme);
     if (r.zaman_asimi() || !*r) co_return std::nullopt;
     if (const T* t = (*r)->template al<T>()) co_return *t;
@@ -201,7 +190,7 @@ Gorev<Bos> akis(AkisGirdisi a, asio::thread_pool& havuz) {
                  asio::bind_cancellation_slot(o->oturum_iptali.slot(), [o](std::exception_ptr) { o->bitis->close(); }));
 
   // 4. Bağlandı bildirimi.
-  auto kabul_bekleme = sinirli_bekle(kabulu_al(o), a.ayar.baglanti);
+  auto kabul_bekleme = sinirli_bekle(al_ya_da_bitis<BaglantiBilgisi>(o->kabul, o->bitis), a.ayar.baglanti);
   auto bilgi = co_await std::move(kabul_bekleme);
   Bos sonuc;
   if (bilgi.zaman_asimi() || !*bilgi) {

@@ -26,14 +26,6 @@ using test::HesapOrtami;
 constexpr std::uint32_t NUMARA = 123456789;
 const std::string JETON(30, 'j');
 
-std::string zaman(std::int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm u{};
-  gmtime_r(&tt, &u);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour,
-                     u.tm_min, u.tm_sec);
-}
-
 TEST(HostKancalari, VarOlmaKurallari) {
   auto numara = std::make_shared<std::atomic<std::uint32_t>>(NUMARA);
   auto kalici = std::make_shared<Kilitli<std::optional<std::string>>>();
@@ -89,7 +81,7 @@ class HostKancaTest : public ::testing::Test {
     const std::int64_t t = static_cast<std::int64_t>(std::time(nullptr));
     const std::string b = fmt::format(
         R"({{"tur":"{}","firmaId":"{}","firma":"F","kullanici":{{"ad":"Ayşe","eposta":"a@b"}},"bakan":"{}","hedef":{},"verildi":"{}","gecerli":"{}"{}}})",
-        tur, firma, onaltilik_yaz(izleyici_acik), hedef, zaman(t), zaman(t + 300), ek);
+        tur, firma, onaltilik_yaz(izleyici_acik), hedef, test::sunucu_zamani(t), test::sunucu_zamani(t + 300), ek);
     return {b, test::imzala(test::SINAMA_BILET_TOHUMU, b)};
   }
   BiletKancasi hesap_kancasi(bool hizmet = false, std::optional<std::string> firma = std::nullopt) {

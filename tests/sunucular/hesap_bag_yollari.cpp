@@ -19,14 +19,6 @@ HttpYaniti ileti(int durum, std::string_view m) {
   return HttpYaniti::json(durum, json_degeri_yaz(d));
 }
 
-std::string zaman_metni(std::int64_t t) {
-  std::time_t tt = static_cast<std::time_t>(t);
-  std::tm u{};
-  gmtime_r(&tt, &u);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour,
-                     u.tm_min, u.tm_sec);
-}
-
 std::string rastgele_hex(std::size_t bayt) {
   std::vector<std::uint8_t> b(bayt);
   randombytes_buf(b.data(), b.size());
@@ -63,6 +55,14 @@ std::optional<std::string> cihaz(const HttpIstegi& i) {
 
 }  // namespace
 
+std::string sunucu_zamani(std::int64_t unix_saniye) {
+  std::time_t tt = static_cast<std::time_t>(unix_saniye);
+  std::tm u{};
+  gmtime_r(&tt, &u);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", u.tm_year + 1900, u.tm_mon + 1, u.tm_mday, u.tm_hour,
+                     u.tm_min, u.tm_sec);
+}
+
 struct BagYollari::Ic {
   mutable std::mutex kilit;
   BagModeli model;
@@ -94,7 +94,7 @@ BagYollari::BagYollari(HesapSunucusu& sunucu) : ic_(std::make_shared<Ic>()) {
                     const std::int64_t simdi = static_cast<std::int64_t>(std::time(nullptr));
                     const std::string belge = fmt::format(
                         R"({{"tur":"{}","firmaId":"{}","firma":"Örnek Firma","kullanici":{{"ad":"Ayşe","eposta":"ayse@ornek.com"}},"bakan":"{}","hedef":{},"verildi":"{}","gecerli":"{}"{}}})",
-                        m.bilet_turu, m.bilet_firmasi, c, *n, zaman_metni(simdi), zaman_metni(simdi + m.bilet_suresi),
+                        m.bilet_turu, m.bilet_firmasi, c, *n, sunucu_zamani(simdi), sunucu_zamani(simdi + m.bilet_suresi),
                         m.bilet_eki);
                     return HttpYaniti::json(200, zarf_yaz(belge, imzala(SINAMA_BILET_TOHUMU, belge)));
                   }));

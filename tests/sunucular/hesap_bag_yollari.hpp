@@ -61,6 +61,9 @@ struct BagModeli {
   std::vector<std::string> kaldirilan_paylasimlar;  // yoldaki kodlanmış parça
 };
 
+// Unix saniyesi sunucunun zaman damgası olarak: "2025-03-01T08:15:00Z".
+std::string sunucu_zamani(std::int64_t unix_saniye);
+
 class BagYollari {
  public:
   explicit BagYollari(HesapSunucusu& sunucu);
