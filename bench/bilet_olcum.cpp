@@ -11,6 +11,11 @@
 //
 // Sınama hesap sunucusuna güven dosyasıyla güvenildiğinden (yalnız kök hesabında geçerli) akış
 // ölçümleri kök olmayan bir hesapta atlanır.
+//
+// Ölçülenler (8 çekirdekli, başka derlemelerle yüklü bir sanal makine, yük ortalaması 13-15):
+// BM_BiletDogrula 47-50 µs, aynı koşuda çıplak Ed25519 doğrulaması 47-50 µs ve belgenin okunması
+// 0,8-0,9 µs: süre neredeyse tümüyle imza doğrulamasıdır. BM_UzakBagAkisi 460 ms (300 ms'si
+// OturumuBitir'den sonraki bekleme), tek HTTPS çağrısı 3,5-9,5 ms.
 #include <unistd.h>
 
 #include <cstdlib>
