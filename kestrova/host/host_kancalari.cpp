@@ -9,15 +9,7 @@ namespace kestrova {
 
 namespace {
 
-bool ascii_harf_duyarsiz_esit(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (k(a[i]) != k(b[i])) return false;
-  return true;
-}
-
-BiletKancasi sabit_turle_denetle(BiletTuru tur, NumaraHucresi numara) {
+BiletKancasi sabit_turle_denetle(BiletTuru tur, PaylasilanNumara numara) {
   return [tur = std::move(tur), numara](const std::string& belge, const std::string& imza,
                                         const AcikAnahtar& izleyici) -> std::optional<BiletSonucu> {
     auto anahtar = bilet_dogrulama_anahtari();
@@ -35,11 +27,11 @@ std::optional<KisiselKimlik> gecerli_kisisel_kimlik(const Bayt32& acik, bool hiz
 
 }  // namespace
 
-BiletKancasi firma_bileti_denetle(std::string firma_id, NumaraHucresi numara) {
+BiletKancasi firma_bileti_denetle(std::string firma_id, PaylasilanNumara numara) {
   return sabit_turle_denetle(BiletFirma{std::move(firma_id)}, std::move(numara));
 }
 
-BiletKancasi hizli_bileti_denetle(std::string kod, NumaraHucresi numara) {
+BiletKancasi hizli_bileti_denetle(std::string kod, PaylasilanNumara numara) {
   return sabit_turle_denetle(BiletHizli{std::move(kod)}, std::move(numara));
 }
 
@@ -59,8 +51,13 @@ BiletKancasi hesap_bileti_denetle(HesapKancaGirdisi g) {
 
 std::optional<UzakBag> uzak_bagi_bul(Kilitli<std::optional<std::string>>& kalici, const Bayt32& acik) {
   auto bag = kalici.ile([](const std::optional<std::string>& sifre) { return uzak_bagi_denetle(sifre); });
-  if (!bag || !ascii_harf_duyarsiz_esit(bag->cihaz, onaltilik_yaz(acik))) return std::nullopt;
+  if (!bag || !esit_harf_duyarsiz(bag->cihaz, onaltilik_yaz(acik))) return std::nullopt;
   return bag;
+}
+
+void kalici_sifre_degisti(Kilitli<std::optional<std::string>>& kalici, const std::optional<std::string>& yeni) {
+  (void)uzak_bagi_denetle(yeni);
+  kalici.yaz(yeni);
 }
 
 Gecerlilik gecerlilikleri_birlestir(std::optional<Gecerlilik> a, std::optional<Gecerlilik> b) {

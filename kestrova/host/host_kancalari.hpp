@@ -24,19 +24,19 @@
 
 namespace kestrova {
 
-using NumaraHucresi = std::shared_ptr<std::atomic<std::uint32_t>>;
+using PaylasilanNumara = std::shared_ptr<std::atomic<std::uint32_t>>;
 using KaliciHucresi = std::shared_ptr<Kilitli<std::optional<std::string>>>;
 
 // Şirket bileti: cihaz yönetimi ilkesinin firma kimliğiyle `bilet_dogrula` (BiletFirma).
-BiletKancasi firma_bileti_denetle(std::string firma_id, NumaraHucresi numara);
+BiletKancasi firma_bileti_denetle(std::string firma_id, PaylasilanNumara numara);
 // Hızlı destek bileti: hızlı destek koduyla (BiletHizli).
-BiletKancasi hizli_bileti_denetle(std::string kod, NumaraHucresi numara);
+BiletKancasi hizli_bileti_denetle(std::string kod, PaylasilanNumara numara);
 
 // Hesapla şifresiz bağlantı: ilk başarı kazanır. Varsa şirket bileti; sonra kişisel kimlik (hizmet
 // kipinde yalnız bu oturumun kullanıcısına aitse) ve onun firma kimliğiyle kişisel bilet; sonra
 // geçerli hesap bağının firma kimliğiyle kişisel bilet.
 struct HesapKancaGirdisi {
-  NumaraHucresi numara;
+  PaylasilanNumara numara;
   KaliciHucresi kalici;
   Bayt32 acik{};
   BiletKancasi firma;  // yoksa boş
@@ -58,9 +58,14 @@ PaylasimKancasi paylasim_gecerli_mi(KaliciHucresi kalici, Bayt32 acik, bool hizm
 // Bağ yazıcısı: kalıcı şifre kilidi yalnız şifreyi kopyalarken tutulur, sonra `uzak_bagi_yaz`.
 UzakBagKancasi uzak_bag_kaydet(KaliciHucresi kalici, Bayt32 acik);
 
+// Kalıcı şifre kaydedildikten ya da kaldırıldıktan sonra (yerel kanalın `Kalici` isteği): hesap bağı
+// yeni şifreyle denetlenir (tutmuyorsa düşer ve bildirilir; sonuç kullanılmaz), ardından hostun
+// durumu yeni şifreyi alır.
+void kalici_sifre_degisti(Kilitli<std::optional<std::string>>& kalici, const std::optional<std::string>& yeni);
+
 // Başlangıcın kancalara verdikleri.
 struct HesapKancaAyari {
-  NumaraHucresi numara;
+  PaylasilanNumara numara;
   KaliciHucresi kalici;
   Bayt32 acik{};
   bool hizmet = false;

@@ -399,15 +399,6 @@ std::optional<std::int64_t> gun_sayisi(std::int64_t y, std::int64_t m, std::int6
   return era * 146097 + doe - 719468;
 }
 
-bool esit_harf_duyarsiz(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (k(a[i]) != k(b[i])) return false;
-  }
-  return true;
-}
-
 std::string kucuk_hex(std::span<const std::uint8_t> b) {
   static constexpr char h[] = "0123456789abcdef";
   std::string s;
@@ -466,6 +457,15 @@ std::optional<std::int64_t> zaman_coz(std::string_view metin) {
   if (__builtin_mul_overflow(v[4], 60, &x) || __builtin_add_overflow(s, x, &s)) return std::nullopt;
   if (__builtin_add_overflow(s, v[5], &s)) return std::nullopt;
   return s;
+}
+
+bool esit_harf_duyarsiz(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (k(a[i]) != k(b[i])) return false;
+  }
+  return true;
 }
 
 std::optional<BiletSonucu> bilet_dogrula(std::string_view belge, std::string_view imza,

@@ -30,4 +30,14 @@ std::string onay_rozeti_harfleri(std::string_view ad) {
   return sonuc;
 }
 
+OnaySatiri onay_satiri(std::string_view ad, std::uint32_t rozet_rengi, std::uint32_t birinci_renk,
+                       std::uint32_t ikinci_renk) {
+  OnaySatiri s;
+  s.rozet.renk = rozet_rengi;
+  s.rozet.harfler = onay_rozeti_harfleri(ad);
+  s.etiket[0] = EtiketParcasi{std::string(ad), birinci_renk};
+  s.etiket[1] = EtiketParcasi{std::string(ONAY_SATIRI_EKI), ikinci_renk};
+  return s;
+}
+
 }  // namespace kestrova

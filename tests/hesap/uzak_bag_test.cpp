@@ -227,10 +227,17 @@ class IcHost {
     if (!u) throw std::runtime_error(u.hata().zincir());
     uc = *u;
     asio::co_spawn(io, baglantilari_kabul_et(sunucu, uc), asio::detached);
-    is = std::thread([this] { io.run(); });
+    is = std::thread([this] {
+      io.run();
+      bitti = true;
+    });
   }
+  // Uç kapanınca bekleyen kabul io_context'e tamamlanır; io_context o iş bitmeden durdurulup yok
+  // edilseydi ucun iş parçacığı yok olmuş bir yürütücüye iş koyardı. Kabul ve oturumlar bitince
+  // io_context kendiliğinden durur.
   ~IcHost() {
     uc.kapat();
+    (void)test::bekle([&] { return bitti.load(); }, 30s);
     io.stop();
     is.join();
   }
@@ -241,6 +248,7 @@ class IcHost {
   std::shared_ptr<OturumSunucusu> sunucu;
   Uc uc;
   asio::io_context io;
+  std::atomic<bool> bitti{false};
   std::thread is;
 };
 

@@ -15,6 +15,7 @@
 #include "kestrova/hesap/uzak_bag.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "tests/ortak/hesap_ortami.hpp"
+#include "tests/ortak/iki_surec.hpp"
 #include "tests/sunucular/hesap_bag_yollari.hpp"
 
 namespace kestrova {
@@ -107,7 +108,7 @@ class HostKancaTest : public ::testing::Test {
   AnahtarCifti host_anahtari = AnahtarCifti::uret();
   AnahtarCifti izleyici = AnahtarCifti::uret();
   Bayt32 bu{}, izleyici_acik{};
-  NumaraHucresi numara = std::make_shared<std::atomic<std::uint32_t>>(NUMARA);
+  PaylasilanNumara numara = std::make_shared<std::atomic<std::uint32_t>>(NUMARA);
   KaliciHucresi kalici = std::make_shared<Kilitli<std::optional<std::string>>>();
   PaylasimKancasi paylasim;
   UzakBagKancasi bag_yazici;
@@ -174,6 +175,28 @@ TEST_F(HostKancaTest, BagBuBilgisayaraAitOlmali) {
   baska[3] ^= 0x10;
   EXPECT_FALSE(uzak_bagi_bul(*kalici, baska));
   EXPECT_TRUE(std::filesystem::exists(uzak_bag_yolu()));
+}
+
+// Kalıcı şifre değişince bağ yeni şifreyle denetlenir: aynı şifre bağı korur, başkası ya da şifrenin
+// kaldırılması onu düşürür; hücre her durumda yeni şifreyi alır.
+TEST_F(HostKancaTest, KaliciSifreDegisinceBagDenetlenir) {
+  bag_yaz();
+  kalici_sifre_degisti(*kalici, std::string("kalici-1"));
+  EXPECT_TRUE(std::filesystem::exists(uzak_bag_yolu()));
+  EXPECT_TRUE(uzak_bagi_bul(*kalici, bu));
+  kalici_sifre_degisti(*kalici, std::string("kalici-2"));
+  EXPECT_EQ(kalici->oku(), std::optional<std::string>("kalici-2"));
+  EXPECT_FALSE(std::filesystem::exists(uzak_bag_yolu()));
+  EXPECT_FALSE(uzak_bagi_bul(*kalici, bu));
+  // Düşme bildirimi kendi iş parçacığında sunucuya gider (sınama sunucusu bilmediği jetona 401
+  // verir: bekleyen dosya yine silinir).
+  EXPECT_TRUE(test::bekle([] { return !std::filesystem::exists(bag_dustu_yolu()); }, std::chrono::seconds(30)));
+
+  bag_yaz();
+  kalici_sifre_degisti(*kalici, std::nullopt);
+  EXPECT_EQ(kalici->oku(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(uzak_bag_yolu()));
+  EXPECT_TRUE(test::bekle([] { return !std::filesystem::exists(bag_dustu_yolu()); }, std::chrono::seconds(30)));
 }
 
 TEST_F(HostKancaTest, PaylasimDenetimi) {
