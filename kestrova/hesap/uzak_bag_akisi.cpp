@@ -3,6 +3,8 @@
 //
 // Eşyordam çağrıları önce adlı bir göreve alınır, sonra beklenir: g++ 12, co_await ifadesinin
 // içindeki geçici argümanları (varsayılan argümanlar dahil) yanlış yok eder.
+#include <optional>
+
 #include <fmt/core.h>
 
 #include <asio/experimental/awaitable_operators.hpp>
@@ -229,8 +231,17 @@ Gorev<Bos> akis(AkisGirdisi a, asio::thread_pool& havuz) {
 Bos uzak_bag_kur(const std::string& kalici_sifre, const std::string& meydan, const std::string& ad,
                  const std::string& firma_id, const std::string& sahip, const CihazKaydi& kayit,
                  std::uint32_t numara, const UzakBagAyari& ayar) {
-  asio::io_context io;
-  asio::thread_pool havuz(1);
+  // Akışın kendi çalışma zamanı; kurulamazsa işletim sisteminin hata metni.
+  std::optional<asio::io_context> calisma;
+  std::optional<asio::thread_pool> bloklu;
+  try {
+    calisma.emplace();
+    bloklu.emplace(1);
+  } catch (const std::exception& e) {
+    return Hata(e.what());
+  }
+  asio::io_context& io = *calisma;
+  asio::thread_pool& havuz = *bloklu;
   std::optional<Bos> sonuc;
   AkisGirdisi a{kalici_sifre, meydan, ad, firma_id, sahip, kayit, numara, ayar};
   asio::co_spawn(io, akis(std::move(a), havuz), [&](std::exception_ptr e, Bos r) {
