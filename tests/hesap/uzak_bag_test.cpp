@@ -355,8 +355,8 @@ TEST_F(UzakBagAkisiTest, ImzayiYanitlamayanHostIletilerleBeklemeyiUzatir) {
   auto uc = host_ucu_kur(test::geri_dongu());
   ASSERT_TRUE(uc);
   constexpr int ILETI = 8;
-  constexpr auto ARALIK = 150ms;
-  std::atomic<bool> imza_istendi{false};
+  constexpr auto ARALIK = 250ms;
+  std::atomic<bool> imza_istendi{false}, okuma_bitti{false};
   asio::io_context io;
   auto ham_host = [&]() -> Gorev<void> {
     auto kb = co_await uc->kabul_et();
@@ -371,10 +371,13 @@ TEST_F(UzakBagAkisiTest, ImzayiYanitlamayanHostIletilerleBeklemeyiUzatir) {
     KontrolAkisi a = std::get<HostOturumuGirdisi>(std::move(*k)).akis;
     const OturumMesaji::Yanit kabul{true, std::nullopt, true, false, false};
     (void)co_await test::ileti_gonder(*a.yazma, kabul);
-    auto okuyucu = [&imza_istendi](std::shared_ptr<OkumaYarisi> o) -> Gorev<void> {
+    auto okuyucu = [&imza_istendi, &okuma_bitti](std::shared_ptr<OkumaYarisi> o) -> Gorev<void> {
       for (;;) {
         auto m = co_await test::ileti_al(*o);
-        if (!m) co_return;
+        if (!m) {
+          okuma_bitti = true;
+          co_return;
+        }
         if (m->al<OturumMesaji::ImzaIste>()) imza_istendi = true;
       }
     };
@@ -393,7 +396,7 @@ TEST_F(UzakBagAkisiTest, ImzayiYanitlamayanHostIletilerleBeklemeyiUzatir) {
   std::thread is([&] { io.run(); });
 
   ayar.hedef = "127.0.0.1:" + std::to_string(uc->yerel_adres().port());
-  ayar.ileti = 400ms;
+  ayar.ileti = 1s;
   const auto bas = std::chrono::steady_clock::now();
   testing::internal::CaptureStderr();
   Bos r = uzak_bag_baslat(CihazKaydi{"firma-1", "cihaz-jetonu"}, 123456789, std::string(KALICI), "pc", ayar);
@@ -402,10 +405,12 @@ TEST_F(UzakBagAkisiTest, ImzayiYanitlamayanHostIletilerleBeklemeyiUzatir) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.hata().mesaj, "Bilgisayardaki Kestrova bu özelliği desteklemiyor; önce o bilgisayarı güncelleyin");
   EXPECT_TRUE(imza_istendi.load());
-  // İletiler (8 × 150 ms) boyunca bekleme sürdü; her biri tek başına 400 ms'yi aşmadı.
+  // İletiler (8 × 250 ms) boyunca bekleme sürdü; her biri tek başına 1 s'yi aşmazdı.
   EXPECT_GE(gecen, ILETI * ARALIK);
   EXPECT_TRUE(ortam->sunucu.istekler("POST", "/kestrova/uzak-bagla").empty());
+  // Akışın okuyucusu ucun kapanışını io_context yaşarken görmeli (bkz. IcHost).
   uc->kapat();
+  (void)test::bekle([&] { return okuma_bitti.load(); }, 30s);
   io.stop();
   is.join();
 }
