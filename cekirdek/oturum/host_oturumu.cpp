@@ -170,14 +170,14 @@ Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o) {
   oturum_bitti_isaretle(*o->video);
 }
 
-Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, BiletSonucu bilet) {
+Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, PaylasimSorgusu sorgu) {
   const HostBaglami& hb = o->sunucu->baglam;
   auto saat = o->sunucu->saat ? o->sunucu->saat : gercek_saat();
   for (;;) {
     co_await saat->uyu(hb.paylasim_araligi);
-    auto denetle = [kanca = hb.kancalar.paylasim_kancasi, bilet] { return kanca(bilet); };
-    auto var = co_await bloklu_calistir(std::move(denetle));
-    if (var && !*var) {
+    auto denetle = [kanca = hb.kancalar.paylasim_kancasi, sorgu] { return kanca(sorgu); };
+    auto yanit = co_await bloklu_calistir(std::move(denetle));
+    if (yanit && *yanit == Gecerlilik::Gecersiz) {
       o->quic.kapat(KAPANIS_KESILDI, GEREKCE_PAYLASIM_KALDIRILDI);
       co_return;
     }

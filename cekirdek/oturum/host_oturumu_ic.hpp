@@ -90,7 +90,7 @@ void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);
 Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<OkumaYarisi> okuma);
 Gorev<void> akislari_karsila(std::shared_ptr<OturumOrtagi> o);
 Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o);
-Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, BiletSonucu bilet);
+Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, PaylasimSorgusu sorgu);
 // Çerçeve göndericisi: kanal kapanınca ya da oturum bitince hatasız, gönderim hatasında hatayla.
 Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<KareKanali> kanal);
 

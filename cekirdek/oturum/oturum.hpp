@@ -75,7 +75,8 @@ class Bildirim {
 using OnayKancasi = std::function<Gorev<std::optional<bool>>(std::string ad, std::uint32_t numara)>;
 using BiletKancasi = std::function<std::optional<BiletSonucu>(
     const std::string& bilet, const std::string& bilet_imzasi, const AcikAnahtar& izleyici)>;
-using PaylasimKancasi = std::function<bool(const BiletSonucu&)>;
+// Kişisel biletle açılmış oturumun paylaşımı hâlâ geçerli mi (hesap sunucusuna sorar, bloklar).
+using PaylasimKancasi = std::function<Gecerlilik(const PaylasimSorgusu&)>;
 using YetkiKancasi = std::function<Bos()>;
 // firma kimliği, cihaz jetonu, sahip adı -> başarıda boş, yoksa hata metni.
 using UzakBagKancasi =

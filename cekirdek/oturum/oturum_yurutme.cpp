@@ -141,7 +141,10 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->video = std::make_shared<PaylasilanVideoDurumu>();
   o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
 
-  if (a.bilet && hb.kancalar.paylasim_kancasi) o->grup->baslat(paylasim_kesilince_bitir(o, *a.bilet));
+  // Paylaşım denetimi yalnız kişisel biletle açılan oturumlarda (şirket ve hızlı destek biletlerinde,
+  // parolalı oturumlarda yok).
+  if (auto sorgu = a.bilet ? paylasim_sorgusu(*a.bilet) : std::nullopt; sorgu && hb.kancalar.paylasim_kancasi)
+    o->grup->baslat(paylasim_kesilince_bitir(o, std::move(*sorgu)));
   o->grup->baslat(kesilmeyi_bekle(o));
   o->grup->baslat(akislari_karsila(o));
   o->grup->baslat(gelen_mesajlari_isle(o, a.akis.okuma));

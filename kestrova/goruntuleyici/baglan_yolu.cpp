@@ -7,6 +7,7 @@
 #include "kestrova/defter/takma_ad.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/hesap/bilet.hpp"
 #include "kestrova/kayitlar/bilinen_bilgisayarlar.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 
@@ -231,7 +232,11 @@ HedefeUlasIslevi varsayilan_hedefe_ulas() {
 }
 
 BiletAlici varsayilan_bilet_al() {
-  return [](const SabitAnahtar&, std::uint32_t) -> std::optional<Bilet> { return std::nullopt; };
+  return [](const SabitAnahtar& acik, std::uint32_t numara) -> std::optional<Bilet> {
+    auto z = bilet_al(acik, numara);
+    if (!z) return std::nullopt;
+    return Bilet{std::move(z->belge), std::move(z->imza)};
+  };
 }
 
 namespace {

@@ -28,7 +28,8 @@ struct GoruntuleyiciBaglami {
 };
 
 HedefeUlasIslevi varsayilan_hedefe_ulas();
-// Hesap kaydı olmayan bu sürümde bilet alınamaz: hep yok (oturum şifreyle kanıtlar).
+// Cihaz kaydı varsa hesap sunucusundan bağlantı bileti (`bilet_al`); kayıt yoksa ya da çağrı
+// herhangi bir biçimde başarısızsa yok (oturum şifreyle kanıtlar).
 BiletAlici varsayilan_bilet_al();
 OturumIslevi goruntuleyici_oturum_islevi(GoruntuleyiciBaglami b);
 std::function<void()> dosya_istegi_islevi(const GoruntuleyiciBaglami& b);

@@ -434,6 +434,14 @@ Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol,
   return istek_json_cagir(ortak_istek(yontem, yol, basliklar), govde);
 }
 
+Sonuc<std::string> api_govde_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
+                                   const std::optional<json::Deger>& govde) {
+  ApiYaniti y = istegi_gonder(ortak_istek(yontem, yol, basliklar), govde);
+  if (!y.basarili()) return Hata(sunucu_hata_metni(y));
+  if (y.govde_hatasi) return Hata(*y.govde_hatasi);
+  return std::move(y.govde);
+}
+
 Bos api_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
               const std::optional<json::Deger>& govde) {
   const ApiYaniti y = istegi_gonder(ortak_istek(yontem, yol, basliklar), govde);

@@ -138,6 +138,10 @@ Sonuc<json::Deger> api_json_cagir(std::string_view yontem, std::string_view yol,
 // Hazır bir isteği (adresi, yöntemi ve başlıklarıyla) yeni bir istemciyle gönderir; `govde` varsa
 // JSON olarak. Sonuç `api_json_cagir`ınki gibidir.
 Sonuc<json::Deger> istek_json_cagir(Istek istek, const std::optional<json::Deger>& govde);
+// Aynı çağrı, başarılı yanıtın gövdesi metin olarak (kayıt okuyucularına; gövde sonuna dek
+// okunamadıysa onun metni).
+Sonuc<std::string> api_govde_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
+                                   const std::optional<json::Deger>& govde);
 // Aynı çağrı, yanıtın gövdesi okunmadan: başarı durum kodudur.
 Bos api_cagir(std::string_view yontem, std::string_view yol, const Basliklar& basliklar,
               const std::optional<json::Deger>& govde);

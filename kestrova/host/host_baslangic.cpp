@@ -13,9 +13,11 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/sifre.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/hesap/uzak_bag.hpp"
 #include "kestrova/hizmet/devir.hpp"
 #include "kestrova/hizmet/dosya_sistemi.hpp"
 #include "kestrova/hizmet/yetki.hpp"
+#include "kestrova/host/host_kancalari.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -217,10 +219,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
     auto gecici = b.gecici_sifre;
     auto kalici = b.kalici_sifre;
     const bool arayuz = secenekler.arayuz;
+    // Devir dosyası yazılıp yükseltilmiş süreç başlatılırken iki şifre de değişmesin: önce tek
+    // kullanımlık şifrenin, sonra kalıcı şifrenin kilidi; ters sırayla bırakılır.
     b.kancalar.yetki_kancasi = [kimlik_dosyasi, gecici, kalici, istenen_kapi, sinama, sentetik, arayuz]() -> Bos {
-      const std::string g = gecici->oku();
-      const std::optional<std::string> k = kalici->oku();
-      return yonetici_olarak_devam_et(kimlik_dosyasi, g, k, istenen_kapi, sinama, sentetik, arayuz);
+      return gecici->ile([&](const std::string& g) {
+        return kalici->ile([&](const std::optional<std::string>& k) {
+          return yonetici_olarak_devam_et(kimlik_dosyasi, g, k, istenen_kapi, sinama, sentetik, arayuz);
+        });
+      });
     };
   }
 
@@ -238,6 +244,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
                  kesif_yanitlayicisi(b.numara, d.port, d.ad, takma,
                                      tarama_acik_mi(etkin.yerel_ag, secenekler.hizli.has_value())),
                  asio::detached);
+
+  // Hesap bağı kalıcı şifreyle karşılaştırılır (düştüyse bildirimi gider) ve önceden gönderilemeyen
+  // bir düşme bildirimi yeniden denenir; ikisi de ağ beklediği için kendi iş parçacığında, sonuç
+  // kullanılmaz. Süreç boyunca yaşar; ayrılır.
+  std::thread([kalici = b.kalici_sifre->oku()] {
+    (void)uzak_bagi_denetle(kalici);
+    bag_dustu_bildir();
+  }).detach();
 
   // 20–27. Oturum sunucusunun bağlamı.
   b.ad = d.ad;
@@ -267,7 +281,24 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   if (secenekler.hizli && secenekler.hizli->yalniz_firma)
     b.kisitlama = fmt::format("Bu bilgisayara yalnız {} destek ekibi bağlanabilir", secenekler.hizli->ad);
   b.kancalar.calistirici = host_dosya_calistiricisi(secenekler.hizmet);
-  if (etkin.onay) b.kancalar.onay_kancasi = onay_kancasi(d.onaylar);
+  HesapKancaAyari hesap;
+  hesap.numara = b.numara;
+  hesap.kalici = b.kalici_sifre;
+  hesap.acik = acik;
+  hesap.hizmet = secenekler.hizmet;
+  if (secenekler.hizli) hesap.hizli_kodu = secenekler.hizli->kod;
+  hesap.firma_bileti = etkin.firma_bileti;
+  hesap.hesap_kanitlari = etkin.hesap_kanitlari;
+  hesap_kancalarini_kur(b.kancalar, hesap);
+  // Onaylar onay masasından tepsiye gider. Aynı kanca iki yerde: ayarların istediği onay ve onay
+  // isteyen (`sor`) kişisel biletler.
+  OnayKancasi onay = onay_kancasi(d.onaylar);
+  if (etkin.onay) b.kancalar.onay_kancasi = onay;
+  if (!secenekler.hizli) b.kancalar.sorulu_onay_kancasi = onay;
+  // Kişisel biletle açılan oturumun paylaşım denetimi 60 s'de bir; sınamalar aralığı
+  // KESTROVA_PAYLASIM_ARALIGI (milisaniye) ile kısaltır.
+  if (auto a = ortam_metni("KESTROVA_PAYLASIM_ARALIGI"))
+    if (auto ms = u32_ayristir(*a); ms && *ms > 0) b.paylasim_araligi = std::chrono::milliseconds(*ms);
   b.aktarim_ilerlemesi = d.aktarim;
   b.olay_gonderici = std::move(olaylar);
   b.kesme_sinyali = std::move(kes);

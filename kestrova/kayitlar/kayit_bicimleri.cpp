@@ -399,15 +399,6 @@ std::optional<std::int64_t> gun_sayisi(std::int64_t y, std::int64_t m, std::int6
   return era * 146097 + doe - 719468;
 }
 
-bool esit_harf_duyarsiz(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (k(a[i]) != k(b[i])) return false;
-  }
-  return true;
-}
-
 std::string kucuk_hex(std::span<const std::uint8_t> b) {
   static constexpr char h[] = "0123456789abcdef";
   std::string s;
@@ -468,6 +459,15 @@ std::optional<std::int64_t> zaman_coz(std::string_view metin) {
   return s;
 }
 
+bool esit_harf_duyarsiz(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (k(a[i]) != k(b[i])) return false;
+  }
+  return true;
+}
+
 std::optional<BiletSonucu> bilet_dogrula(std::string_view belge, std::string_view imza,
                                          std::span<const std::uint8_t, 32> dogrulama_anahtari,
                                          std::span<const std::uint8_t, 32> bakan_anahtari,
@@ -487,15 +487,16 @@ std::optional<BiletSonucu> bilet_dogrula(std::string_view belge, std::string_vie
   auto verildi = zaman_coz(b->verildi);
   auto gecerli = zaman_coz(b->gecerli);
   if (!verildi || !gecerli) return std::nullopt;
-  // 5. Tür kuralı.
+  // 5. Tür kuralı. Beklenen firma kimliği boşsa (boş firmaId'li kimlik ya da kayıt) hiçbir şirket ya
+  // da kişisel bilet kabul edilmez: yoksa firmaId'si "" olan her bilet geçerdi.
   bool kisisel = false;
   if (const auto* f = std::get_if<BiletFirma>(&beklenen)) {
-    if (b->tur != "bilet" || b->firmaId != f->firma_id) return std::nullopt;
+    if (f->firma_id.empty() || b->tur != "bilet" || b->firmaId != f->firma_id) return std::nullopt;
   } else if (const auto* h = std::get_if<BiletHizli>(&beklenen)) {
     if (b->tur != "hizli" || !b->hizli || *b->hizli != h->kod) return std::nullopt;
   } else {
     const auto& k = std::get<BiletKisisel>(beklenen);
-    if (b->firmaId != k.firma_id) return std::nullopt;
+    if (k.firma_id.empty() || b->firmaId != k.firma_id) return std::nullopt;
     bool tamam = b->tur == "kisisel" ||
                  (b->tur == "kisisel2" && b->hedefAcik && esit_harf_duyarsiz(*b->hedefAcik, k.bu_bilgisayar_hex));
     if (!tamam) return std::nullopt;

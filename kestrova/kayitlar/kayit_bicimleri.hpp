@@ -230,6 +230,9 @@ bool bilet_hizli_mi(std::string_view belge);
 // Parçalar aralık denetimine girmez; bir parça tamsayı okunmazsa yok.
 std::optional<std::int64_t> zaman_coz(std::string_view metin);
 
+// İki metin aynı boyda ve ASCII harflerinin büyük-küçüklüğü dışında eşit mi.
+bool esit_harf_duyarsiz(std::string_view a, std::string_view b);
+
 // Beklenen bilet türü.
 struct BiletFirma {
   std::string firma_id;

@@ -518,6 +518,52 @@ TEST_F(BiletTest, KisiselBiletler) {
   EXPECT_FALSE(dogrula(belge("kisisel", bas, son), BiletKisisel{"f2", bu}, t0));
 }
 
+// Beklenen firma kimliği boşken firmaId'si "" olan şirket ve kişisel biletler de reddedilir.
+TEST_F(BiletTest, BosFirmaKimligiHicbirBiletiKabulEtmez) {
+  const std::int64_t t0 = 1740816900;
+  const std::string bas = "2025-03-01T08:15:00Z", son = "2025-03-01T08:20:00Z";
+  auto bos_firmali = [&](std::string_view tur) {
+    std::string b = belge(tur, bas, son);
+    b.replace(b.find(R"("firmaId":"f1")"), 14, R"("firmaId":"")");
+    return b;
+  };
+  EXPECT_FALSE(dogrula(bos_firmali("bilet"), BiletFirma{""}, t0));
+  EXPECT_FALSE(dogrula(bos_firmali("kisisel"), BiletKisisel{"", std::string(64, 'c')}, t0));
+  // Aynı biletler dolu bir beklentiyle de tutmaz; dolu firmayla dolu bilet geçer.
+  EXPECT_FALSE(dogrula(bos_firmali("bilet"), BiletFirma{"f1"}, t0));
+  EXPECT_TRUE(dogrula(belge("bilet", bas, son), BiletFirma{"f1"}, t0));
+  // Hızlı destek biletinde firma beklenmez: boş firmaId'li hızlı bilet koduyla geçer.
+  EXPECT_TRUE(dogrula(bos_firmali("hizli").insert(1, R"("hizli":"K1",)"), BiletHizli{"K1"}, t0));
+  // Şirket beklentisiyle "hizli" türü, bütün öteki alanlar tutsa da reddedilir.
+  EXPECT_FALSE(dogrula(belge("hizli", bas, son, R"(,"hizli":"K1")"), BiletFirma{"f1"}, t0));
+}
+
+// İmza katı Ed25519 kuralıyla denetlenir: kanonik olmayan S, küçük dereceli R ya da anahtar reddedilir.
+TEST_F(BiletTest, KatiEd25519) {
+  const std::int64_t t0 = 1740816900;
+  std::string b = belge("bilet", "2025-03-01T08:15:00Z", "2025-03-01T08:20:00Z");
+  b.replace(b.find(std::string(64, 'x')), 64, bakan_hex);
+  auto imza = *base64_oku(imzala(b));
+  ASSERT_TRUE(bilet_dogrula(b, base64_yaz(imza), acik, bakan, BiletFirma{"f1"}, 123456789, t0));
+  // S + L (grup derecesi): aynı nokta, kanonik olmayan skaler.
+  static constexpr std::uint8_t L[32] = {0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
+                                         0xa2, 0xde, 0xf9, 0xde, 0x14, 0,    0,    0,    0,    0,    0,
+                                         0,    0,    0,    0,    0,    0,    0,    0,    0,    0x10};
+  Baytlar buyuk_s = imza;
+  unsigned elde = 0;
+  for (int i = 0; i < 32; ++i) {
+    elde += buyuk_s[32 + i] + L[i];
+    buyuk_s[32 + i] = static_cast<std::uint8_t>(elde);
+    elde >>= 8;
+  }
+  EXPECT_FALSE(bilet_dogrula(b, base64_yaz(buyuk_s), acik, bakan, BiletFirma{"f1"}, 123456789, t0));
+  // Birim nokta anahtar ve R, S = 0: kofaktörsüz denklemi her belge için sağlar, katı kural reddeder.
+  std::array<std::uint8_t, 32> birim{1};
+  Baytlar sahte(64, 0);
+  sahte[0] = 1;
+  EXPECT_FALSE(bilet_dogrula(b, base64_yaz(sahte), birim, bakan, BiletFirma{"f1"}, 123456789, t0));
+}
+
 // ---- Hesap bağları ----
 
 TEST(KisiselKimlik, OkumaVeYazma) {

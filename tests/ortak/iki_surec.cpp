@@ -65,22 +65,22 @@ Gorev<void> kareleri_at(std::shared_ptr<Kanal<GelenKare>> k) {
 
 // --- AyriHost ---
 
-AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran, std::optional<std::string> sunucu)
-    : kok_(std::move(kok)) {
+std::vector<std::string> AyriHost::ortam_kur(const fs::path& kok, const std::optional<std::string>& ekran,
+                                             const std::vector<std::string>& ek_ortam) {
   for (const char* alt : {"ev", "yerel", "makine", "ortak", "genel", "calisma", "tmp"}) {
-    fs::create_directories(kok_ / alt);
-    ::chmod((kok_ / alt).c_str(), 0700);
+    fs::create_directories(kok / alt);
+    ::chmod((kok / alt).c_str(), 0700);
   }
   std::vector<std::string> ortam = {
       // Yerel ağ yanıtlayıcısı yalnız geri döngüde, her hostun kendi kapısında.
       fmt::format("KESTROVA_KESIF_DINLEME=127.0.0.1:{}", bos_udp_kapisi()),
-      "HOME=" + (kok_ / "ev").string(),
-      "LOCALAPPDATA=" + (kok_ / "yerel").string(),
-      "ProgramData=" + (kok_ / "makine").string(),
-      "KESTROVA_ORTAK=" + (kok_ / "ortak").string(),
-      "PUBLIC=" + (kok_ / "genel").string(),
-      "XDG_RUNTIME_DIR=" + (kok_ / "calisma").string(),
-      "TMPDIR=" + (kok_ / "tmp").string(),
+      "HOME=" + (kok / "ev").string(),
+      "LOCALAPPDATA=" + (kok / "yerel").string(),
+      "ProgramData=" + (kok / "makine").string(),
+      "KESTROVA_ORTAK=" + (kok / "ortak").string(),
+      "PUBLIC=" + (kok / "genel").string(),
+      "XDG_RUNTIME_DIR=" + (kok / "calisma").string(),
+      "TMPDIR=" + (kok / "tmp").string(),
       fmt::format("KESTROVA_OLAY_ONEKI=iki-surec-{}-{}-", ::getpid(), host_sayaci++),
       "KESTROVA_SUNUCU",
       "KESTROVA_SENTETIK",
@@ -90,13 +90,21 @@ AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran, std::optional
       "PKEXEC_UID",
   };
   ortam.push_back(ekran ? "DISPLAY=" + *ekran : std::string("DISPLAY"));
-  std::vector<std::string> argumanlar{"host", "--sentetik", "--port", "0"};
+  ortam.insert(ortam.end(), ek_ortam.begin(), ek_ortam.end());
+  return ortam;
+}
+
+AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran, std::optional<std::string> sunucu,
+                   std::vector<std::string> ek_ortam)
+    : kok_(std::move(kok)) {
+  ortam_ = ortam_kur(kok_, ekran, ek_ortam);
+  std::vector<std::string> argumanlar = {"host", "--sentetik", "--port", "0"};
   if (sunucu) {
     argumanlar.insert(argumanlar.end(), {"--sunucu", *sunucu});
   } else {
     argumanlar.push_back("--sunucu-yok");
   }
-  program_ = std::make_unique<CalisanProgram>(program_yolu(), argumanlar, ortam);
+  program_ = std::make_unique<CalisanProgram>(program_yolu(), argumanlar, ortam_);
   if (!program_->satiri_bekle(std::string(BEKLENIYOR), 120s)) return;
   for (const auto& s : program_->satirlar()) {
     if (s.starts_with(SIFRE_ONEKI)) sifre_ = s.substr(SIFRE_ONEKI.size());
@@ -190,7 +198,8 @@ TestIzleyicisi::TestIzleyicisi(IzleyiciAyari ayar)
 
   GoruntuleyiciOturumGirdisi g;
   g.sifre = ayar.sifre;
-  g.anahtar = AnahtarCifti::uret();
+  g.anahtar = ayar.tohum ? AnahtarCifti::tohumdan(*ayar.tohum) : AnahtarCifti::uret();
+  g.bilet = ayar.bilet;
   g.ad = "sınama-izleyici";
   g.klavye = "tr-q";
   g.numara = 987654321;

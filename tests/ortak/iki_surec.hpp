@@ -31,10 +31,10 @@ namespace kestrova::test {
 // aynı kimliği, aynı alma klasörünü ve aynı yarım dosyaları görür.
 class AyriHost {
  public:
-  // `ekran`: hostun DISPLAY'i (yoksa ekransız; pano da olmaz). `sunucu`: sinyal sunucusunun
-  // adresi (yoksa `--sunucu-yok`).
+  // `ekran`: hostun DISPLAY'i (yoksa ekransız; pano da olmaz). `sunucu`: sinyal sunucusunun adresi
+  // (yoksa `--sunucu-yok`). `ek_ortam`: hostun ortamına eklenen "AD=değer" satırları.
   AyriHost(std::filesystem::path kok, std::optional<std::string> ekran = std::nullopt,
-           std::optional<std::string> sunucu = std::nullopt);
+           std::optional<std::string> sunucu = std::nullopt, std::vector<std::string> ek_ortam = {});
   ~AyriHost();
   AyriHost(const AyriHost&) = delete;
   AyriHost& operator=(const AyriHost&) = delete;
@@ -48,6 +48,14 @@ class AyriHost {
   // Yarım dosyaların klasörü.
   std::filesystem::path parcalar_klasoru() const { return alma_klasoru() / ".parcalar"; }
   const std::filesystem::path& kok() const { return kok_; }
+  // `kok`un altındaki klasörleri kurar ve bir hostun ortamını verir (aynı kökle başka bir `kestrova`
+  // komutu, ör. hostu başlatmadan önce kalıcı şifre belirlemek için).
+  static std::vector<std::string> ortam_kur(const std::filesystem::path& kok, const std::optional<std::string>& ekran,
+                                            const std::vector<std::string>& ek_ortam);
+  // Hostun ortamı.
+  const std::vector<std::string>& ortam() const { return ortam_; }
+  // Hostun veri klasörü (LOCALAPPDATA/Kestrova).
+  std::filesystem::path veri() const { return kok_ / "yerel" / "Kestrova"; }
 
   // Süreci haber vermeden öldürür (SIGKILL) ve bitişini bekler.
   void oldur();
@@ -57,6 +65,7 @@ class AyriHost {
 
  private:
   std::filesystem::path kok_;
+  std::vector<std::string> ortam_;
   std::unique_ptr<CalisanProgram> program_;
   std::uint16_t kapi_ = 0;
   std::string sifre_;
@@ -88,6 +97,10 @@ class KayitliPano final : public PanoErisimi {
 struct IzleyiciAyari {
   std::uint16_t kapi = 0;
   std::string sifre;
+  // Hesapla bağlanan izleyici: bilet zarfı (belge, imza) ve biletin adlandırdığı cihaz anahtarının
+  // tohumu; yoksa yeni bir anahtar.
+  std::optional<std::pair<std::string, std::string>> bilet;
+  std::optional<Bayt32> tohum;
   std::optional<std::filesystem::path> alma_klasoru;
   std::optional<std::filesystem::path> tasima_klasoru;
   std::shared_ptr<PanoErisimi> pano;

@@ -755,11 +755,15 @@ TEST(HostOturumu, DisaridanKesilmeKapanisKodlari) {
         BiletSonucu s;
         s.gorunen_ad = "Ayşe";
         s.paylasim_id = "pay-1";
+        s.bakan = std::array<std::uint8_t, 32>{7};
         return std::optional<BiletSonucu>(s);
       };
-      b.kancalar.paylasim_kancasi = [&, d](const BiletSonucu& s) {
-        EXPECT_EQ(s.paylasim_id, std::optional<std::string>("pay-1"));
-        return d.neden != Neden::Paylasim || ++paylasim_sorusu < 3;
+      // Belirsiz yanıt oturumu kesmez; yalnız Gecersiz keser.
+      b.kancalar.paylasim_kancasi = [&, d](const PaylasimSorgusu& s) {
+        EXPECT_EQ(s.paylasimId, std::optional<std::string>("pay-1"));
+        EXPECT_EQ(s.bakan[0], 7);
+        if (d.neden != Neden::Paylasim) return Gecerlilik::Gecerli;
+        return ++paylasim_sorusu < 3 ? Gecerlilik::Belirsiz : Gecerlilik::Gecersiz;
       };
     });
     Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
@@ -780,6 +784,34 @@ TEST(HostOturumu, DisaridanKesilmeKapanisKodlari) {
     EXPECT_EQ(r.kapanis->neden, d.gerekce);
     EXPECT_EQ(kesilme_metni(*r.kapanis), d.metin);
   }
+}
+
+// Paylaşım denetimi yalnız kişisel biletin (izleyici anahtarı taşıyan sonucun) oturumunda yürür.
+TEST(HostOturumu, SirketBiletiOturumundaPaylasimSorulmaz) {
+  std::atomic<int> soru{0};
+  Ortam o([&](HostBaglami& b) {
+    b.paylasim_araligi = 10ms;
+    b.kancalar.bilet_kancasi = [](const std::string&, const std::string&, const AcikAnahtar&) {
+      BiletSonucu s;
+      s.gorunen_ad = "Ayşe (Firma)";
+      return std::optional<BiletSonucu>(s);
+    };
+    b.kancalar.paylasim_kancasi = [&](const PaylasimSorgusu&) {
+      ++soru;
+      return Gecerlilik::Gecersiz;
+    };
+  });
+  Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
+    (void)co_await ileti_bekle<M::HizmetModu>(iz);
+    co_await bekle(200ms);
+  };
+  auto g = o.izleyici("");
+  g.bilet = std::make_pair(std::string("bilet"), std::string("imza"));
+  auto r = o.calistir(std::move(g), s);
+  ASSERT_TRUE(r.host) << r.host.hata().zincir();
+  EXPECT_EQ(soru.load(), 0);
+  ASSERT_TRUE(r.kapanis);
+  EXPECT_NE(r.kapanis->neden, GEREKCE_PAYLASIM_KALDIRILDI);
 }
 
 // Gelen datagramların parça numaraları (H.264: karo işareti yok).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/sunucular/hesap_bag_yollari.hpp"
 #include "tests/sunucular/hesap_sunucusu.hpp"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &sinyaller, nullptr);
   try {
     kestrova::test::HesapSunucusu sunucu(klasor);
+    kestrova::test::BagYollari bag_yollari(sunucu);
     std::printf("hesap sunucusu: %s\nkök sertifika: %s\ngüncelleme anahtarı: %s\n", sunucu.taban().c_str(),
                 sunucu.ca_yolu().c_str(),
                 kestrova::test::acik_anahtar_hex(kestrova::test::SINAMA_GUNCELLEME_TOHUMU).c_str());
