@@ -234,6 +234,8 @@ TEST(Program, CiktilarVeKodlar) {
       // Hizmet yöneticisinin başlatmadığı süreç hizmet olamaz (başka bir ikinci sözcük de aynı).
       {{"hizmet"}, "", std::string(HIZMET_DISINDA), 1},
       {{"hizmet", "kurulum"}, "", std::string(HIZMET_DISINDA), 1},
+      // Tepsi yerel kanalsız çalışamaz.
+      {{"tepsi"}, "", "Hata: Kestrova hizmetine bağlanılamadı\n", 1},
   };
   for (const auto& d : durumlar) {
     auto r = test::program_calistir(test::program_yolu(), d.sozcukler, ortam);
@@ -242,7 +244,7 @@ TEST(Program, CiktilarVeKodlar) {
     EXPECT_EQ(r.kod, d.kod) << d.sozcukler[0];
   }
   // Henüz bulunmayan kipler eksik olanı adlandıran bir hatayla biter.
-  for (const Sozcukler& s : {Sozcukler{"tepsi"}, Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
+  for (const Sozcukler& s : {Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
     auto r = test::program_calistir(test::program_yolu(), s, ortam);
     EXPECT_EQ(r.kod, 1) << s[0];
     EXPECT_TRUE(r.cikti.empty()) << s[0];
