@@ -1,6 +1,7 @@
 // Dosya aktarımının işletim sistemine özgü küçük işleri (aktarim_dosya_<platform>.cpp).
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,5 +22,11 @@ int dislamali_kopyala(const std::filesystem::path& kaynak, const std::filesystem
 std::shared_ptr<void> grup_kilidi_tut(const std::filesystem::path& klasor);
 // Klasörü şu an bir süreç (bu süreç dahil) sürmekte olan grup diye tutuyor mu.
 bool grup_kilitli_mi(const std::filesystem::path& klasor);
+
+// Yarım dosyayı okuma-yazma için açar (yoksa yalnız sahibine açık oluşturur) ve yazıcı kilidini
+// alır; kilit dosya kapanınca bırakılır. Başka bir yazıcı tutuyorsa boş döner, `mesgul` true olur;
+// başka bir hatada boş döner ve `hata` errno benzeri koddur. Kilit alındığında yol hâlâ aynı
+// dosyayı gösterir (önceki yazıcı onu yerine taşıdıysa ya da sildiyse yeni dosya açılır).
+std::FILE* yarim_dosyayi_kilitle(const std::filesystem::path& yol, bool& mesgul, int& hata);
 
 }  // namespace kestrova::aktarim_ic

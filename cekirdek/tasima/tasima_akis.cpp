@@ -13,6 +13,9 @@ namespace ic {
 namespace {
 
 constexpr std::uint64_t AKIS_TAMPON_SINIRI = 4u << 20;
+// Bundan küçük okumalar önbellekten verilir; önbellek bir gidişte en çok bu kadar alır.
+constexpr std::size_t KUCUK_OKUMA = 4096;
+constexpr std::size_t ONBELLEK_BOYU = 16384;
 
 }  // namespace
 
@@ -309,24 +312,38 @@ void akista_hemen(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
 std::uint64_t GondermeAkisi::kimlik() const { return static_cast<std::uint64_t>(t_->kimlik); }
 std::uint64_t AlmaAkisi::kimlik() const { return static_cast<std::uint64_t>(t_->kimlik); }
 
-Gorev<Bos> GondermeAkisi::yaz(std::span<const std::uint8_t> veri) {
-  std::vector<std::uint8_t> kopya(veri.begin(), veri.end());
+namespace {
+
+Gorev<Bos> akisa_koy(const std::shared_ptr<ic::AkisTutamak>& t, std::vector<std::uint8_t> veri, bool son) {
   return akista<Bos>(
-      t_, [kopya = std::move(kopya)](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) mutable {
-        if (kopya.empty()) return is->tamamla(Bos{});
+      t, [kopya = std::move(veri), son](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) mutable {
+        if (kopya.empty() && !son) return is->tamamla(Bos{});
         if (a.durdurma_kodu)
           return is->tamamla(Hata(fmt::format("akış karşı tarafça durduruldu (kod {})", *a.durdurma_kodu)));
         if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
         if (a.fin_istendi) return is->tamamla(Hata("akış bitirildi"));
         if (bc.durum != BaglantiCekirdek::Durum::Kurulu) return is->tamamla(bc.kapanma_hatasi());
-        a.yazilan += kopya.size();
-        a.parcalar.push_back(std::move(kopya));
+        if (!kopya.empty()) {
+          a.yazilan += kopya.size();
+          a.parcalar.push_back(std::move(kopya));
+        }
+        if (son) a.fin_istendi = true;
         bc.akisi_kuyruga(a);
         bc.kirlet();
         if (a.yazilan - a.onaylanan <= ic::AKIS_TAMPON_SINIRI) return is->tamamla(Bos{});
         kuyruga_bekle(a.yazma_bekleyenler, is);
       });
 }
+
+}  // namespace
+
+Gorev<Bos> GondermeAkisi::yaz(std::span<const std::uint8_t> veri) {
+  return akisa_koy(t_, std::vector<std::uint8_t>(veri.begin(), veri.end()), false);
+}
+
+Gorev<Bos> GondermeAkisi::sahipli_yaz(std::vector<std::uint8_t> veri) { return akisa_koy(t_, std::move(veri), false); }
+
+Gorev<Bos> GondermeAkisi::bitirerek_yaz(std::vector<std::uint8_t> veri) { return akisa_koy(t_, std::move(veri), true); }
 
 Gorev<Bos> GondermeAkisi::bitir() {
   return akista<Bos>(t_, [](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) {
@@ -358,6 +375,13 @@ void GondermeAkisi::sifirla(std::uint64_t kod) {
   });
 }
 
+void GondermeAkisi::onay_izle(std::function<void(std::uint64_t)> kanca) {
+  akista_hemen(t_, [kanca = std::move(kanca)](BaglantiCekirdek&, ic::AkisCekirdek& a) mutable {
+    a.onay_kancasi = std::move(kanca);
+    if (a.onay_kancasi) a.onay_kancasi(a.onaylanan);
+  });
+}
+
 void GondermeAkisi::oncelik_ver(std::int32_t oncelik) {
   akista_hemen(t_, [oncelik](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
     bool kuyrukta = a.kuyrukta;
@@ -367,10 +391,11 @@ void GondermeAkisi::oncelik_ver(std::int32_t oncelik) {
   });
 }
 
-Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
+namespace {
+
+Gorev<Sonuc<std::size_t>> uctan_oku(const std::shared_ptr<ic::AkisTutamak>& t, std::span<std::uint8_t> tampon) {
   return akista<Sonuc<std::size_t>>(
-      t_, [tampon](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Sonuc<std::size_t>> is) {
-        if (tampon.empty()) return is->tamamla(std::size_t{0});
+      t, [tampon](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Sonuc<std::size_t>> is) {
         if (a.okuma_bekleyen) return is->tamamla(Hata("akış zaten okunuyor"));
         if (a.okuma_durduruldu) return is->tamamla(Hata("akış durduruldu"));
         a.okuma_bekleyen = is;
@@ -385,6 +410,29 @@ Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
         };
         bc.okuyani_uyandir(a);
       });
+}
+
+std::size_t onbellekten_ver(ic::AkisTutamak& t, std::span<std::uint8_t> tampon) {
+  const std::size_t n = std::min(tampon.size(), t.onbellek.size() - t.onbellek_bas);
+  std::memcpy(tampon.data(), t.onbellek.data() + t.onbellek_bas, n);
+  t.onbellek_bas += n;
+  return n;
+}
+
+}  // namespace
+
+Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
+  // Tutamak bekleme boyunca yaşar: önbellek onun içindedir.
+  const auto t = t_;
+  if (tampon.empty()) co_return std::size_t{0};
+  if (t->onbellek_bas < t->onbellek.size()) co_return onbellekten_ver(*t, tampon);
+  if (tampon.size() >= ic::KUCUK_OKUMA) co_return co_await uctan_oku(t, tampon);
+  t->onbellek.resize(ic::ONBELLEK_BOYU);
+  t->onbellek_bas = 0;
+  auto n = co_await uctan_oku(t, t->onbellek);
+  t->onbellek.resize(n ? *n : 0);
+  if (!n || *n == 0) co_return n;
+  co_return onbellekten_ver(*t, tampon);
 }
 
 void AlmaAkisi::durdur(std::uint64_t kod) {

@@ -95,6 +95,9 @@ struct AkisTutamak {
   std::shared_ptr<BaglantiPaylasilan> b;
   std::int64_t kimlik = -1;
   bool gonderme = false;  // true: gönderme yarısı, false: alma yarısı
+  // Alma yarısının okuma önbelleği: yalnız okuyan görev dokunur (akışın tek okuyucusu vardır).
+  std::vector<std::uint8_t> onbellek;
+  std::size_t onbellek_bas = 0;
   ~AkisTutamak();
 };
 
