@@ -41,6 +41,11 @@ asio::thread_pool& bloklu_havuz() {
   return havuz;
 }
 
+asio::thread_pool& kisa_is_havuzu() {
+  static asio::thread_pool havuz(2);
+  return havuz;
+}
+
 void satir(AktarimDurumu& d, const std::string& s) {
   if (d.satir_yazici) d.satir_yazici(s);
 }
@@ -194,7 +199,7 @@ Gorev<std::optional<std::vector<SecimOgesi>>> listele(std::vector<fs::path> yoll
     if (!r) return std::nullopt;
     return std::move(*r);
   };
-  co_return co_await bloklu(std::move(is));
+  co_return co_await kisa_is(std::move(is));
 }
 
 Gorev<void> secimi_isle(std::shared_ptr<AktarimDurumu> d, std::vector<std::string> yollar, bool yoneticiden,
@@ -222,7 +227,7 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
   } else {
     auto c = calistiriciyi_al(*d);
     auto is = [c, yol]() { return calistirici_ile(c, [&] { return klasoru_listele(yol); }); };
-    auto r = co_await bloklu(std::move(is));
+    auto r = co_await kisa_is(std::move(is));
     if (!r) {
       yanit.hata = r.hata();
     } else if (!*r) {
@@ -256,7 +261,7 @@ Gorev<void> teklif_geldi(std::shared_ptr<AktarimDurumu> d, DosyaTeklifi t) {
     auto k = co_await d->alma_kilidi.kilitle();
     auto* alma = &*d->alma;
     auto is = [alma, t]() { return teklifi_degerlendir(*alma, t); };
-    s = co_await bloklu(std::move(is));
+    s = co_await kisa_is(std::move(is));
   }
   OturumMesaji yanit;
   std::optional<std::vector<fs::path>> biten;

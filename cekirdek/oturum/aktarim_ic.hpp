@@ -16,16 +16,24 @@
 
 namespace kestrova::aktarim_ic {
 
-inline constexpr std::size_t PARCA = 262144;
+// Veri akışında bir havuz işinin okuduğu ya da yazdığı en büyük parça: iş başına iş parçacığı
+// uyandırmaları (yüklü makinede pahalı) büyük dosyada azalır.
+inline constexpr std::size_t PARCA = 1u << 20;
+// Tek seferde gönderilen küçük dosya: gönderim izni onayını beklemeden bırakılır.
+inline constexpr std::size_t KUCUK_DOSYA = 262144;
 inline constexpr std::uint64_t AKIS_BIRAKMA_KODU = 1;
 
-// Dosya okuma, yazma ve SHA-256 işlerinin havuzu (iki oturum yanının işleri de burada).
+// Dosya verisinin (okuma, yazma, SHA-256) havuzu; iki oturum yanının işleri de burada.
 asio::thread_pool& bloklu_havuz();
+// Kısa dosya sistemi işlerinin havuzu (teklif kararı, klasör listesi, seçimin açılması, grubun
+// kaydı): veri işlerinin ardında sıra beklemezler (binlerce küçük dosyanın teklifleri, aktarım
+// sürerken klasör gezme).
+asio::thread_pool& kisa_is_havuzu();
 
-// Eşzamanlı bir işi bloklu havuzda çalıştırır ve sonucunu bekler. Durum paylaşılır: bekleyen
-// görev bırakılsa da iş kendi verisiyle biter.
+// Eşzamanlı bir işi havuzda çalıştırır ve sonucunu bekler. Durum paylaşılır: bekleyen görev
+// bırakılsa da iş kendi verisiyle biter.
 template <class F>
-Gorev<std::invoke_result_t<F&>> bloklu(F f) {
+Gorev<std::invoke_result_t<F&>> bloklu(F f, asio::thread_pool& havuz = bloklu_havuz()) {
   using R = std::invoke_result_t<F&>;
   auto sonuc = std::make_shared<std::optional<R>>();
   auto is = std::make_shared<F>(std::move(f));
@@ -33,8 +41,12 @@ Gorev<std::invoke_result_t<F&>> bloklu(F f) {
     sonuc->emplace((*is)());
     co_return;
   };
-  co_await asio::co_spawn(bloklu_havuz(), govde, asio::use_awaitable);
+  co_await asio::co_spawn(havuz, govde, asio::use_awaitable);
   co_return std::move(**sonuc);
+}
+template <class F>
+Gorev<std::invoke_result_t<F&>> kisa_is(F f) {
+  return bloklu(std::move(f), kisa_is_havuzu());
 }
 
 void satir(AktarimDurumu& d, const std::string& s);

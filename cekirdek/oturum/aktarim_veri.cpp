@@ -109,17 +109,22 @@ Baytlar akis_basi(std::uint64_t kimlik, std::uint64_t konum) {
 // Akışa gidecek bir sonraki parça: `on` (varsa akışın başı), dosyanın sıradaki en çok bir parçalık
 // baytları ve dosyanın sonuysa özeti. Bloklar; havuzda çağrılır.
 struct GidenParca {
-  Baytlar baytlar;
+  AkisTamponu baytlar;
   std::size_t veri = 0;  // dosya baytı
   bool son = false;      // özet de içinde: akış bununla biter
 };
-Sonuc<GidenParca, std::string> parca_oku(AktarimDosyasi& g, Baytlar on, std::uint64_t kalan) {
+// Tam parçaların tamponları hep aynı kapasitededir (akış başı sığar): akış onları bırakınca
+// sonraki parçalara yeniden verilir.
+constexpr std::size_t TAM_PARCA_TAMPONU = PARCA + 64 + OZET_BOYU;
+
+Sonuc<GidenParca, std::string> parca_oku(AktarimDosyasi& g, const Baytlar& on, std::uint64_t kalan) {
   GidenParca p;
   const std::size_t istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, PARCA));
-  p.baytlar = std::move(on);
-  const std::size_t bas = p.baytlar.size();
+  const std::size_t bas = on.size();
   const bool sonuncu = istenen == kalan;
-  p.baytlar.resize(bas + istenen + (sonuncu ? OZET_BOYU : 0));
+  const std::size_t gerekli = bas + istenen + (sonuncu ? OZET_BOYU : 0);
+  p.baytlar = AkisTamponu(istenen == PARCA && gerekli <= TAM_PARCA_TAMPONU ? TAM_PARCA_TAMPONU : gerekli);
+  std::copy(on.begin(), on.end(), p.baytlar.data());
   std::size_t okunan = 0;
   while (okunan < istenen) {
     const std::size_t n = std::fread(p.baytlar.data() + bas + okunan, 1, istenen - okunan, g.f.get());
@@ -132,10 +137,11 @@ Sonuc<GidenParca, std::string> parca_oku(AktarimDosyasi& g, Baytlar on, std::uin
   p.veri = okunan;
   if (sonuncu && okunan == istenen) {
     const Bayt32 ozet = g.ozet.bitir();
-    std::copy(ozet.begin(), ozet.end(), p.baytlar.begin() + static_cast<std::ptrdiff_t>(bas + okunan));
+    std::copy(ozet.begin(), ozet.end(), p.baytlar.data() + bas + okunan);
+    p.baytlar.boyutla(bas + okunan + OZET_BOYU);
     p.son = true;
   } else {
-    p.baytlar.resize(bas + okunan);
+    p.baytlar.boyutla(bas + okunan);
   }
   return p;
 }
@@ -161,7 +167,7 @@ Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path&
   if (konum > 0) {
     if (auto r = oneki_ozetle(*a.g, konum, aktarim_metni::KUCULMUS); !r) return basarisiz(r.hata());
   }
-  auto p = parca_oku(*a.g, std::move(bas), kalan);
+  auto p = parca_oku(*a.g, bas, kalan);
   if (!p) return basarisiz(p.hata());
   a.ilk = std::move(*p);
   return a;
@@ -232,7 +238,7 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
       co_return;
     }
     // Bu parça akışa verilirken sonraki okunup özetlenir.
-    auto oku = [dosya, kalan]() { return parca_oku(*dosya, {}, kalan); };
+    auto oku = [dosya, kalan]() { return parca_oku(*dosya, Baytlar{}, kalan); };
     using namespace asio::experimental::awaitable_operators;
     auto yazma = akis.sahipli_yaz(std::move(parca.baytlar));
     auto okuma = bloklu(std::move(oku));
@@ -250,7 +256,7 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
   dosya->f.reset();
   // Küçük dosyanın (tek parça) izni hemen bırakılır: sıradaki dosyalar onaylanmasını beklemez.
   // Kuyrukta bekleyen baytları akış kredisi sınırlar (karşının açık bıraktığı akış sayısı).
-  if (boyut - std::min(konum, boyut) <= PARCA) izin.birak();
+  if (boyut - std::min(konum, boyut) <= KUCUK_DOSYA) izin.birak();
   (void)co_await akis.alinmasini_bekle();
 }
 
@@ -363,13 +369,13 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
   // İki tampon: biri yazılırken öteki akıştan dolar (havuzdaki iş kendi tamponunu tutar). Son
   // parçanın ardındaki özet de aynı okumaya sığar; özetin ötesi okunmaz.
   const std::size_t tampon_boyu = parca_boyu(kalan) + OZET_BOYU;
-  auto dolan = std::make_shared<Baytlar>(tampon_boyu);
-  auto bos = std::make_shared<Baytlar>(tampon_boyu);
+  auto dolan = std::make_shared<AkisTamponu>(tampon_boyu);
+  auto bos = std::make_shared<AkisTamponu>(tampon_boyu);
   Bayt32 ozet{};
   std::size_t ozet_dolu = 0;
   auto oku = [&]() {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(tampon_boyu, kalan + OZET_BOYU - ozet_dolu));
-    return akis->oku(std::span(*dolan).first(n));
+    return akis->oku(dolan->span().first(n));
   };
 
   // Yarım dosyanın hazırlığı ilk okumayla birlikte.
@@ -390,8 +396,7 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
     if (!akis_bitti) {
       const std::size_t n = *okunan;
       veri = static_cast<std::size_t>(std::min<std::uint64_t>(n, kalan));
-      std::copy(dolan->begin() + static_cast<std::ptrdiff_t>(veri), dolan->begin() + static_cast<std::ptrdiff_t>(n),
-                ozet.begin() + static_cast<std::ptrdiff_t>(ozet_dolu));
+      std::copy(dolan->data() + veri, dolan->data() + n, ozet.begin() + static_cast<std::ptrdiff_t>(ozet_dolu));
       ozet_dolu += n - veri;
       kalan -= veri;
     }
@@ -436,7 +441,7 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
     if (kayit_dosyaya_dokunur(*d->alma, t)) {
       auto* alma = &*d->alma;
       auto kaydet = [alma, t]() { return aktarim_ogesini_kaydet(*alma, t); };
-      biten = co_await bloklu(std::move(kaydet));
+      biten = co_await kisa_is(std::move(kaydet));
     } else {
       biten = aktarim_ogesini_kaydet(*d->alma, t);
     }

@@ -145,6 +145,34 @@ struct BaglantiIstatistigi {
   std::size_t yol_mtu = 0;            // yolun şu anki en büyük UDP yükü
 };
 
+// Akışa kopyalanmadan verilebilen, ilklendirilmemiş bir bayt tamponu (taşınabilir, kopyalanamaz).
+// Büyük tamponlar süreç genelinde yeniden kullanılır: tampon bırakılınca (akış onu karşı
+// onaylayınca bırakır) aynı kapasitede yenisi istenene verilir; büyük dosyalarda her parça için
+// yeni bellek sayfaları açılıp sıfırlanmaz.
+class AkisTamponu {
+ public:
+  AkisTamponu() = default;
+  explicit AkisTamponu(std::size_t kapasite);
+  ~AkisTamponu();
+  AkisTamponu(AkisTamponu&& o) noexcept;
+  AkisTamponu& operator=(AkisTamponu&& o) noexcept;
+  AkisTamponu(const AkisTamponu&) = delete;
+  AkisTamponu& operator=(const AkisTamponu&) = delete;
+  std::uint8_t* data() { return p_; }
+  const std::uint8_t* data() const { return p_; }
+  std::size_t size() const { return boy_; }
+  std::size_t kapasite() const { return kapasite_; }
+  // Geçerli bayt sayısı (en çok kapasite).
+  void boyutla(std::size_t n);
+  std::span<std::uint8_t> span() { return {p_, boy_}; }
+
+ private:
+  void birak();
+  std::uint8_t* p_ = nullptr;
+  std::size_t boy_ = 0;
+  std::size_t kapasite_ = 0;
+};
+
 // QUIC akışının gönderme yarısı.
 class GondermeAkisi final : public YazmaYarisi {
  public:
@@ -155,8 +183,9 @@ class GondermeAkisi final : public YazmaYarisi {
   // `yaz` gibi, ama baytların kendisini akışa verir: kopyalanmadan, karşı onaylayana dek gönderim
   // tamponunda dururlar (dosya parçaları gibi büyük yazmalar için).
   Gorev<Bos> sahipli_yaz(std::vector<std::uint8_t> veri) override;
+  Gorev<Bos> sahipli_yaz(AkisTamponu veri);
   // Son baytlar: `sahipli_yaz` ve `bitir` tek işlemde (bitiş son veriyle aynı pakette gidebilir).
-  Gorev<Bos> bitirerek_yaz(std::vector<std::uint8_t> veri);
+  Gorev<Bos> bitirerek_yaz(AkisTamponu veri);
   // Akışı bitirir (FIN); beklemez.
   Gorev<Bos> bitir();
   // Karşı taraf bütün veriyi (ve bitişi) alıp onaylayana kadar bekler.

@@ -395,7 +395,8 @@ void BaglantiCekirdek::yaz() {
         std::size_t pi_ = a->imlec_parca, ic = a->imlec_ic;
         while (vs < VEK_EN_COK && pi_ < a->parcalar.size()) {
           auto& pc = a->parcalar[pi_];
-          vek[vs++] = {pc.data() + ic, pc.size() - ic};
+          // ngtcp2 yalnız okur (paketi kendi tamponuna şifreler).
+          vek[vs++] = {const_cast<std::uint8_t*>(pc.data()) + ic, pc.size() - ic};
           ++pi_;
           ic = 0;
         }

@@ -64,6 +64,15 @@ asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat);
 
 // ---------------------------------------------------------------- akış çekirdeği
 
+// Gönderim tamponundaki bir parça: bir bayt dizisi ya da kopyalanmadan verilmiş bir akış tamponu.
+struct GonderimParcasi {
+  std::vector<std::uint8_t> dizi;
+  AkisTamponu tampon;
+  const std::uint8_t* data() const { return tampon.data() ? tampon.data() : dizi.data(); }
+  std::size_t size() const { return tampon.data() ? tampon.size() : dizi.size(); }
+  bool empty() const { return size() == 0; }
+};
+
 struct AkisCekirdek {
   BaglantiCekirdek& b;
   std::int64_t id;
@@ -71,7 +80,7 @@ struct AkisCekirdek {
   bool alir = false;      // bu uca veri gelebilir
 
   // Gönderim
-  std::deque<std::vector<std::uint8_t>> parcalar;
+  std::deque<GonderimParcasi> parcalar;
   std::uint64_t bas_ofset = 0;   // parcalar[0]'ın akıştaki konumu
   std::uint64_t yazilan = 0;     // uygulamanın verdiği toplam
   std::uint64_t gonderilen = 0;  // ngtcp2'ye verilen
@@ -88,6 +97,7 @@ struct AkisCekirdek {
   std::deque<IslemP<Bos>> yazma_bekleyenler;
   std::deque<IslemP<Bos>> alinma_bekleyenler;
   std::function<void(std::uint64_t)> onay_kancasi;
+  std::shared_ptr<GonderimSayaci> gonderim = std::make_shared<GonderimSayaci>();
 
   // Alım
   std::deque<std::vector<std::uint8_t>> gelen;

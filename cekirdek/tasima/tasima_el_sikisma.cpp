@@ -104,6 +104,7 @@ int onay_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t ofset, std::uint64_t bo
   auto* a = b.akis(id);
   if (!a) return 0;
   if (ofset + boy > a->onaylanan) {
+    a->gonderim->bekleyen -= ofset + boy - a->onaylanan;
     a->onaylanan = ofset + boy;
     if (a->onay_kancasi) a->onay_kancasi(a->onaylanan);
   }
