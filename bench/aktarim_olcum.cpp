@@ -12,11 +12,12 @@
 // da yazılır.
 //
 // Önceki ölçümler (8 çekirdekli, başka derlemelerle yüklü bir sanal makine; koşudan koşuya iki kata
-// dek oynar): 1 GiB 258-407 MB/sn; 10 000 küçük dosya (1-4 KB) 1360-1815 dosya/sn; aynı koşuda scp
-// aes128-gcm 342 MB/sn (kurulum hariç ~670). O zaman QUIC geri döngüde de ~1450 baytlık paketler
-// kullanıyordu (paket başına AES-GCM, başlık koruması, onay kaydı); şimdi aynı bilgisayardaki
-// karşıya paketler yolun MTU'suna göre büyür (en çok 32 KiB). Ham QUIC akışının tavanı için
-// tasima_olcum.
+// dek oynar): geri döngüde ~1450 baytlık paketlerle 1 GiB 258-407 MB/sn, 10 000 × 100 KiB 123
+// MB/sn. Aynı bilgisayardaki karşıya paketler yolun MTU'suna göre büyüdükten (en çok 32 KiB),
+// dosya parçaları akışa kopyalanmadan verildikten ve küçük dosyalar tek yazmada gittikten sonra
+// (aynı koşuda, yanında bir derleme sürerken): 1 GiB 401 MB/sn, 10 000 × 100 KiB 244 MB/sn (oran
+// 1,65); scp aes128-gcm 328 MB/sn (kurulum dahil) ve klasörle 34 MB/sn. Ham QUIC akışının tavanı
+// için tasima_olcum.
 #include <gnutls/crypto.h>
 #include <sodium.h>
 #include <arpa/inet.h>
@@ -376,11 +377,14 @@ class OzelSshd {
     return "sshd dinlemeye geçmedi";
   }
 
+  // Kerberos denemesi (Debian'ın ssh_config'i açar) karşılaştırmanın kurulumunu uzatmasın.
   std::string scp_secenekleri() const {
-    return fmt::format("-P {} -i '{}' -o IdentitiesOnly=yes", kapi_, (klasor_ / "istemci_anahtari").string());
+    return fmt::format("-P {} -i '{}' -o IdentitiesOnly=yes -o GSSAPIAuthentication=no", kapi_,
+                       (klasor_ / "istemci_anahtari").string());
   }
   std::string ssh_secenekleri() const {
-    return fmt::format("-p {} -i '{}' -o IdentitiesOnly=yes", kapi_, (klasor_ / "istemci_anahtari").string());
+    return fmt::format("-p {} -i '{}' -o IdentitiesOnly=yes -o GSSAPIAuthentication=no", kapi_,
+                       (klasor_ / "istemci_anahtari").string());
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "cekirdek/oturum/aktarim_ic.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/tel/bloklu.hpp"
+#include "cekirdek/tel/cerceve.hpp"
 
 namespace kestrova {
 
@@ -94,15 +95,8 @@ Sonuc<void, std::string> oneki_ozetle(AktarimDosyasi& g, std::uint64_t konum, st
 Baytlar akis_basi(std::uint64_t kimlik, std::uint64_t konum) {
   Baytlar govde;
   akis_basligi_kodla(DosyaAkisBasligi{kimlik, konum}, govde);
-  Baytlar bas;
-  bas.reserve(5 + govde.size());
-  bas.push_back(DOSYA_AKISI_TURU);
-  const auto L = static_cast<std::uint32_t>(govde.size());
-  bas.push_back(static_cast<std::uint8_t>(L >> 24));
-  bas.push_back(static_cast<std::uint8_t>(L >> 16));
-  bas.push_back(static_cast<std::uint8_t>(L >> 8));
-  bas.push_back(static_cast<std::uint8_t>(L));
-  bas.insert(bas.end(), govde.begin(), govde.end());
+  Baytlar bas{DOSYA_AKISI_TURU};
+  cerceve_ekle(bas, govde);
   return bas;
 }
 

@@ -34,18 +34,22 @@ Gorev<Sonuc<Baytlar>> cerceve_oku(OkumaYarisi& akis) {
   co_return govde;
 }
 
+void cerceve_ekle(Baytlar& hedef, std::span<const std::uint8_t> govde) {
+  // 4 GiB ve üstü uzunluk alana sığmaz; hiçbir ileti o boya yaklaşmaz, alan düşük 32 biti taşır.
+  const auto boy = static_cast<std::uint32_t>(govde.size());
+  hedef.reserve(hedef.size() + 4 + govde.size());
+  hedef.push_back(static_cast<std::uint8_t>(boy >> 24));
+  hedef.push_back(static_cast<std::uint8_t>(boy >> 16));
+  hedef.push_back(static_cast<std::uint8_t>(boy >> 8));
+  hedef.push_back(static_cast<std::uint8_t>(boy));
+  hedef.insert(hedef.end(), govde.begin(), govde.end());
+}
+
 namespace {
 // Uzunluk ve gövde tek tamponda: akışa tek yazma (tek paket, tek gidiş).
 Baytlar cerceveli(std::span<const std::uint8_t> govde) {
-  // 4 GiB ve üstü uzunluk alana sığmaz; hiçbir ileti o boya yaklaşmaz, alan düşük 32 biti taşır.
-  const auto boy = static_cast<std::uint32_t>(govde.size());
   Baytlar c;
-  c.reserve(4 + govde.size());
-  c.push_back(static_cast<std::uint8_t>(boy >> 24));
-  c.push_back(static_cast<std::uint8_t>(boy >> 16));
-  c.push_back(static_cast<std::uint8_t>(boy >> 8));
-  c.push_back(static_cast<std::uint8_t>(boy));
-  c.insert(c.end(), govde.begin(), govde.end());
+  cerceve_ekle(c, govde);
   return c;
 }
 }  // namespace
