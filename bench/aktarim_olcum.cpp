@@ -15,9 +15,9 @@
 // dek oynar): geri döngüde ~1450 baytlık paketlerle 1 GiB 258-407 MB/sn, 10 000 × 100 KiB 123
 // MB/sn. Aynı bilgisayardaki karşıya paketler yolun MTU'suna göre büyüdükten (en çok 32 KiB),
 // dosya parçaları akışa kopyalanmadan verildikten ve küçük dosyalar tek yazmada gittikten sonra
-// (aynı koşuda, yanında bir derleme sürerken): 1 GiB 401 MB/sn, 10 000 × 100 KiB 244 MB/sn (oran
-// 1,65); scp aes128-gcm 328 MB/sn (kurulum dahil) ve klasörle 34 MB/sn. Ham QUIC akışının tavanı
-// için tasima_olcum.
+// (üç koşu, yük 5-10): 1 GiB 253-401 MB/sn, 10 000 × 100 KiB 114-244 MB/sn (oran 1,65-2,60);
+// aynı koşularda scp aes128-gcm 1 GiB 173-328 MB/sn (kurulum dahil; kurulum hariç 290-576),
+// klasörle 34-88 MB/sn. Ham QUIC akışının tavanı için tasima_olcum.
 #include <gnutls/crypto.h>
 #include <sodium.h>
 #include <arpa/inet.h>
