@@ -1,24 +1,23 @@
 // Dosya aktarımı, geri döngüde gerçek QUIC üzerinde: büyük tek dosya ve çok sayıda küçük dosya
 // (MB/sn, iki oturum yanının iş parçacığı işlemci süresi), kaldığı yerden sürmenin yeniden özet
 // maliyeti, aktarım sürerken denetim iletisinin gidiş-dönüşü; toplu SHA-256 (GnuTLS/Nettle ve
-// libsodium) ve karşılaştırma için aynı koşuda scp.
+// libsodium) ve karşılaştırma için aynı koşuda scp (aes128-gcm).
 //
-// KESTROVA_OLCUM_KISA=1: 32 MiB ve 200 küçük dosya; yoksa 1 GiB ve 10 000 küçük dosya.
+// KESTROVA_OLCUM_KISA=1: 32 MiB ve 200 × 100 KiB; yoksa 1 GiB ve 10 000 × 100 KiB (toplam 1000
+// MiB: küçük dosyaların süresi büyük dosyanınkinin en çok 1,5 katı olmalı). KESTROVA_AKTARIM_MIB:
+// büyük dosyanın boyu, KESTROVA_AKTARIM_KUCUK: küçük dosya sayısı (inceleme için).
 // Karşılaştırma için scp: makinede 127.0.0.1'e anahtarsız giriş yoksa ölçüm kendi sshd'sini
-// (openssh-server, `betikler/kur.sh --olcum`) geçici anahtarlarla başlatır.
+// (openssh-server, `betikler/kur.sh --olcum`) geçici anahtarlarla başlatır. scp'nin süresine ssh
+// bağlantı kurulumu dahildir (bizimkine QUIC el sıkışması dahil değildir): kurulum çıkarılmış hız
+// da yazılır.
 //
-// Ölçülenler (8 çekirdekli, başka derlemelerle yüklü bir sanal makine, yük ortalaması 8-12; koşudan
-// koşuya iki kata dek oynar). Önce: tek dosya 1 GiB 258-345 MB/sn, işlemci gönderen 3.10 sn
-// (oturum 1.16 + QUIC 1.94), alan 3.16 sn (oturum 1.32 + QUIC 1.84); 10 000 küçük dosya 1360-1525
-// dosya/sn (3.3 MB/sn); denetim gidiş-dönüşü boşta 0.9-1.3 ms, aktarım sürerken 2.5-3.4 ms.
-// Sonra (geç uyanan zamanlayıcının hakkı, blokta biriken alım, dosya işleri havuzda): 1 GiB
-// 406 MB/sn, QUIC gönderen 1.93 + alan 1.80 sn, dosya havuzu 2.19 sn (oturum iş parçacıkları
-// 0.35 + 0.19); 10 000 küçük dosya 1815 dosya/sn (4.4 MB/sn); gidiş-dönüş boşta 1.5 ms, aktarım
-// sürerken 2.1 ms. Aynı koşuda scp: öntanımlı 224 MB/sn, aes128-gcm 342 MB/sn (ikisine de 1.5 sn
-// ssh kurulumu dahil; kurulum hariç aes128-gcm ~670 MB/sn), klasörle küçük dosyalar 2.5 MB/sn.
-// QUIC geri döngüde de yol MTU'su keşfiyle en çok ~1450 baytlık paketler kullanır (her biri ayrı
-// AES-GCM, başlık koruması ve çekirdekte ayrı UDP işlemi); TCP geri döngüde 64 KiB'lık kesimlerle
-// gider. Ham QUIC akışının tavanı için tasima_olcum.
+// Önceki ölçümler (8 çekirdekli, başka derlemelerle yüklü bir sanal makine; koşudan koşuya iki kata
+// dek oynar): geri döngüde ~1450 baytlık paketlerle 1 GiB 258-407 MB/sn, 10 000 × 100 KiB 123
+// MB/sn. Aynı bilgisayardaki karşıya paketler yolun MTU'suna göre büyüdükten (en çok 32 KiB),
+// dosya parçaları akışa kopyalanmadan verildikten ve küçük dosyalar tek yazmada gittikten sonra
+// (üç koşu, yük 5-10): 1 GiB 253-401 MB/sn, 10 000 × 100 KiB 114-244 MB/sn (oran 1,65-2,60);
+// aynı koşularda scp aes128-gcm 1 GiB 173-328 MB/sn (kurulum dahil; kurulum hariç 290-576),
+// klasörle 34-88 MB/sn. Ham QUIC akışının tavanı için tasima_olcum.
 #include <gnutls/crypto.h>
 #include <sodium.h>
 #include <arpa/inet.h>
@@ -81,7 +80,7 @@ void dosya_yaz(const fs::path& p, std::uint64_t boy, unsigned tohum) {
   std::ofstream f(p, std::ios::binary);
   std::array<unsigned char, randombytes_SEEDBYTES> cekirdek{};
   std::memcpy(cekirdek.data(), &tohum, sizeof tohum);
-  std::vector<unsigned char> tampon(1 << 20);
+  std::vector<unsigned char> tampon(static_cast<std::size_t>(std::min<std::uint64_t>(boy, 1 << 20)));
   std::uint64_t sayac = 0;
   while (boy > 0) {
     std::memcpy(cekirdek.data() + sizeof tohum, &sayac, sizeof sayac);
@@ -378,11 +377,14 @@ class OzelSshd {
     return "sshd dinlemeye geçmedi";
   }
 
+  // Kerberos denemesi (Debian'ın ssh_config'i açar) karşılaştırmanın kurulumunu uzatmasın.
   std::string scp_secenekleri() const {
-    return fmt::format("-P {} -i '{}' -o IdentitiesOnly=yes", kapi_, (klasor_ / "istemci_anahtari").string());
+    return fmt::format("-P {} -i '{}' -o IdentitiesOnly=yes -o GSSAPIAuthentication=no", kapi_,
+                       (klasor_ / "istemci_anahtari").string());
   }
   std::string ssh_secenekleri() const {
-    return fmt::format("-p {} -i '{}' -o IdentitiesOnly=yes", kapi_, (klasor_ / "istemci_anahtari").string());
+    return fmt::format("-p {} -i '{}' -o IdentitiesOnly=yes -o GSSAPIAuthentication=no", kapi_,
+                       (klasor_ / "istemci_anahtari").string());
   }
 
  private:
@@ -499,9 +501,8 @@ void scp_karsilastir(const fs::path& kok, const fs::path& dosya, std::uint64_t b
     }
   }
   std::printf("ssh bağlantı kurulumu: %.2f sn\n", *kurulum);
-  scp_olc(dosya, boy, baglanti, "", *kurulum);
   scp_olc(dosya, boy, baglanti, "-c aes128-gcm@openssh.com", *kurulum);
-  scp_olc(klasor, klasor_bayt, baglanti, "", *kurulum);
+  scp_olc(klasor, klasor_bayt, baglanti, "-c aes128-gcm@openssh.com", *kurulum);
 }
 
 }  // namespace
@@ -513,7 +514,9 @@ int main() {
   // KESTROVA_AKTARIM_MIB: büyük dosyanın boyu (MiB), inceleme için.
   const char* mib = std::getenv("KESTROVA_AKTARIM_MIB");
   const std::uint64_t buyuk = mib ? (std::strtoull(mib, nullptr, 10) << 20) : kisa ? (32ull << 20) : (1ull << 30);
-  const int kucuk_sayi = kisa ? 200 : 10000;
+  const char* kucuk_env = std::getenv("KESTROVA_AKTARIM_KUCUK");
+  const int kucuk_sayi = kucuk_env ? std::atoi(kucuk_env) : kisa ? 200 : 10000;
+  constexpr std::uint64_t KUCUK_BOY = 100 * 1024;
   char sablon[] = "/tmp/kestrova-aktarim-olcum-XXXXXX";
   const fs::path kok = ::mkdtemp(sablon);
 
@@ -525,17 +528,19 @@ int main() {
   const fs::path kucukler = kok / "kaynak" / "kucukler";
   std::uint64_t kucuk_bayt = 0;
   for (int i = 0; i < kucuk_sayi; ++i) {
-    const std::uint64_t boy = 1000 + static_cast<std::uint64_t>(i % 3000);
-    dosya_yaz(kucukler / fmt::format("d{:03}", i / 100) / fmt::format("f{}.bin", i), boy, static_cast<unsigned>(i));
-    kucuk_bayt += boy;
+    dosya_yaz(kucukler / fmt::format("d{:03}", i / 100) / fmt::format("f{}.bin", i), KUCUK_BOY,
+              static_cast<unsigned>(i) + 100);
+    kucuk_bayt += KUCUK_BOY;
   }
   fs::create_directories(kok / "bos-klasor");
 
+  double buyuk_sn = 0;
   {
     Oturum o(kok);
     auto i0 = o.islemci();
     const double s = o.yukle({buyuk_dosya.string()}, 1);
     auto i1 = o.islemci();
+    buyuk_sn = s;
     std::printf("tek dosya %.0f MiB: %.1f MB/sn, %.2f sn; işlemci: %s\n", static_cast<double>(buyuk) / (1 << 20),
                 static_cast<double>(buyuk) / 1e6 / s, s, (i1 - i0).metin().c_str());
 
@@ -559,9 +564,12 @@ int main() {
     i0 = o.islemci();
     const double k = o.yukle({kucukler.string()}, 2 + static_cast<std::uint64_t>(kucuk_sayi));
     i1 = o.islemci();
-    std::printf("%d küçük dosya (%.1f MB): %.0f dosya/sn, %.1f MB/sn, %.2f sn; işlemci: %s\n", kucuk_sayi,
+    std::printf("%d × 100 KiB (%.1f MB): %.0f dosya/sn, %.1f MB/sn, %.2f sn; işlemci: %s\n", kucuk_sayi,
                 static_cast<double>(kucuk_bayt) / 1e6, kucuk_sayi / k, static_cast<double>(kucuk_bayt) / 1e6 / k, k,
                 (i1 - i0).metin().c_str());
+    // Aynı bayt için süre oranı (küçük dosyaların toplamı büyük dosyadan farklıysa bayta göre).
+    const double oran = (k / static_cast<double>(kucuk_bayt)) / (buyuk_sn / static_cast<double>(buyuk));
+    std::printf("küçük dosyalar / tek dosya (bayt başına süre): %.2f (hedef ≤ 1.5)\n", oran);
   }
 
   // Kaldığı yerden sürme: yarım dosya büyük dosyanın yarısı; iki taraf da o yarıyı yeniden özetler.

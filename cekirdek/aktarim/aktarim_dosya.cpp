@@ -260,6 +260,9 @@ void eskileri_temizle(const fs::path& klasor, std::size_t kalan) {
   if (ec) return;
   using Girdi = std::pair<fs::file_time_type, fs::path>;
   std::vector<Girdi> klasorler, dosyalar;
+  // Az önce yazılmış bir aktarım klasörü silinmez: başka bir süreç onu açmış ama grubunun kilidini
+  // daha almamış olabilir (ya da kilitsiz bir alıcı hâlâ içine yazıyordur).
+  const auto koruma_siniri = fs::file_time_type::clock::now() - YENI_KLASOR_KORUMASI;
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::path yol = it->path();
@@ -277,15 +280,16 @@ void eskileri_temizle(const fs::path& klasor, std::size_t kalan) {
       dosyalar.emplace_back(zaman, yol);
     }
   }
-  auto temizle = [&](std::vector<Girdi>& v) {
+  auto temizle = [&](std::vector<Girdi>& v, std::optional<fs::file_time_type> koru) {
     std::sort(v.begin(), v.end(), [](const Girdi& a, const Girdi& b) { return a.first > b.first; });
     for (std::size_t i = kalan; i < v.size(); ++i) {
+      if (koru && v[i].first > *koru) continue;
       std::error_code e3;
       fs::remove_all(v[i].second, e3);
     }
   };
-  temizle(klasorler);
-  temizle(dosyalar);
+  temizle(klasorler, koruma_siniri);
+  temizle(dosyalar, std::nullopt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,6 +354,19 @@ TeklifSonucu teklifi_degerlendir(AlmaDurumu& a, const DosyaTeklifi& t) {
   const std::uint64_t konum = std::min(t.boyut, uzunluk);
   a.teklifler[t.kimlik] = AlinanTeklif{t, yarim, konum};
   return Kabul{konum};
+}
+
+Sonuc<YarimDosya, std::string> yarim_dosyayi_ac(const fs::path& yol) {
+  YarimDosya y;
+  int hata = 0;
+  y.dosya = aktarim_ic::yarim_dosyayi_kilitle(yol, y.mesgul, hata);
+  if (!y.dosya && !y.mesgul) return basarisiz(os_hata_metni(hata));
+  return y;
+}
+
+bool kayit_dosyaya_dokunur(const AlmaDurumu& a, const DosyaTeklifi& t) {
+  auto it = a.gruplar.find(t.aktarim);
+  return it == a.gruplar.end() || it->second.biten + 1 >= it->second.sayi;
 }
 
 std::optional<std::vector<fs::path>> aktarim_ogesini_kaydet(AlmaDurumu& a, const DosyaTeklifi& t) {

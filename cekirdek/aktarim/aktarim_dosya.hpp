@@ -7,7 +7,9 @@
 // Saf başlıktır (Asio yok).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -45,6 +47,7 @@ inline constexpr std::string_view OZET_GELMEDI = "aktarım yarıda kaldı (özet
 inline constexpr std::string_view KUCULMUS = "dosya küçülmüş";
 inline constexpr std::string_view AKTARIMDA_KUCULDU = "dosya aktarım sırasında küçüldü";
 inline constexpr std::string_view SECILENLER_OKUNAMADI = "Seçilenler okunamadı";
+inline constexpr std::string_view YARIM_MESGUL = "yarım dosyaya başka bir aktarım yazıyor";
 }  // namespace aktarim_metni
 
 std::string yarida_kaldi_metni(std::uint64_t eksik);  // "aktarım yarıda kaldı ({} bayt eksik); ..."
@@ -56,6 +59,8 @@ inline constexpr std::size_t AD_PARCASI_SINIRI = 180;  // Unicode karakteri
 inline constexpr std::size_t KLASOR_LISTESI_SINIRI = 5000;
 inline constexpr std::size_t SECIM_SINIRI = 100000;
 inline constexpr std::size_t TEMIZLIKTE_KALAN = 3;
+// Temizlik bu kadar süre içinde yazılmış aktarım klasörlerine dokunmaz.
+inline constexpr std::chrono::minutes YENI_KLASOR_KORUMASI{5};
 inline constexpr std::string_view PARCALAR_KLASORU = ".parcalar";
 inline constexpr std::string_view PANO_RESMI_ONEKI = "Kestrova-pano-";
 
@@ -82,7 +87,8 @@ Sonuc<fs::path, std::string> uzerine_yazmadan_tasi(const fs::path& kaynak, const
 Sonuc<fs::path, std::string> alinani_yerlestir(const fs::path& hedef, const fs::path& yarim);
 
 // Klasörün en yeni `kalan` aktarım klasörünü (1-16 onaltılık hane) ve en yeni `kalan` pano resmi
-// dosyasını bırakır, eskilerini siler. Başka bir sürecin sürmekte olan grubu (kilitli klasör)
+// dosyasını bırakır, eskilerini siler. Başka bir sürecin sürmekte olan grubu (kilitli klasör) ve
+// son dakikalarda yazılmış bir aktarım klasörü (açılmış ama kilidi henüz alınmamış olabilir)
 // silinmez.
 void eskileri_temizle(const fs::path& klasor, std::size_t kalan);
 
@@ -120,6 +126,15 @@ struct AlmaDurumu {
 
 AlmaDurumu alma_durumu_kur(fs::path klasor);
 
+// Bir yarım dosyanın yazılmak üzere açılışı. Yazıcı kilidi dosya açık kaldıkça aynı yarım dosyaya
+// yazacak başka her alımı (başka oturumların ve süreçlerin alımlarını da) dışarıda tutar: kopan bir
+// oturumun geç kalan yazıcısı ile kaldığı yerden süren yeni aktarım aynı dosyaya birlikte yazmaz.
+struct YarimDosya {
+  std::FILE* dosya = nullptr;  // sahibi çağırandır; kapanınca kilit de bırakılır
+  bool mesgul = false;         // başka bir yazıcı tutuyor: dosyaya dokunulmadı
+};
+Sonuc<YarimDosya, std::string> yarim_dosyayi_ac(const fs::path& yol);
+
 namespace teklif_sonuclari {
 struct Kabul {
   std::uint64_t konum = 0;
@@ -143,6 +158,9 @@ fs::path alinan_dosya_yolu(const AlmaDurumu& a, const DosyaTeklifi& t);
 TeklifSonucu teklifi_degerlendir(AlmaDurumu& a, const DosyaTeklifi& t);
 // Biten bir öğeyi grubunda sayar; grup tamamlandıysa üst öğelerinin listesi.
 std::optional<std::vector<fs::path>> aktarim_ogesini_kaydet(AlmaDurumu& a, const DosyaTeklifi& t);
+// Öğenin kaydı dosya sistemine dokunur mu (grup bununla tamamlanır ya da grup yok): dokunmuyorsa
+// kayıt yalnız bellekte bir sayımdır, bloklu tarafa gitmesi gerekmez.
+bool kayit_dosyaya_dokunur(const AlmaDurumu& a, const DosyaTeklifi& t);
 
 // ---------------------------------------------------------------------------------------------
 // Klasör listesi ve seçimler.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,5 +32,11 @@ std::optional<BagBilgisi> bag_bilgisi(const std::filesystem::path& bag);
 std::shared_ptr<void> grup_kilidi_tut(const std::filesystem::path& klasor);
 // Klasörü şu an bir süreç (bu süreç dahil) sürmekte olan grup diye tutuyor mu.
 bool grup_kilitli_mi(const std::filesystem::path& klasor);
+
+// Yarım dosyayı okuma-yazma için açar (yoksa yalnız sahibine açık oluşturur) ve yazıcı kilidini
+// alır; kilit dosya kapanınca bırakılır. Başka bir yazıcı tutuyorsa boş döner, `mesgul` true olur;
+// başka bir hatada boş döner ve `hata` errno benzeri koddur. Kilit alındığında yol hâlâ aynı
+// dosyayı gösterir (önceki yazıcı onu yerine taşıdıysa ya da sildiyse yeni dosya açılır).
+std::FILE* yarim_dosyayi_kilitle(const std::filesystem::path& yol, bool& mesgul, int& hata);
 
 }  // namespace kestrova::aktarim_ic

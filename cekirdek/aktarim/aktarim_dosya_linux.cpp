@@ -100,4 +100,39 @@ bool grup_kilitli_mi(const std::filesystem::path& klasor) {
   return kilitli;
 }
 
+std::FILE* yarim_dosyayi_kilitle(const std::filesystem::path& yol, bool& mesgul, int& hata) {
+  mesgul = false;
+  hata = 0;
+  for (int deneme = 0; deneme < 8; ++deneme) {
+    const int fd = ::open(yol.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      hata = errno;
+      return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int e = errno;
+      ::close(fd);
+      if (e == EWOULDBLOCK) {
+        mesgul = true;
+      } else {
+        hata = e;
+      }
+      return nullptr;
+    }
+    struct stat acik {}, yoldaki {};
+    if (::fstat(fd, &acik) == 0 && ::lstat(yol.c_str(), &yoldaki) == 0 && acik.st_dev == yoldaki.st_dev &&
+        acik.st_ino == yoldaki.st_ino) {
+      std::FILE* f = ::fdopen(fd, "r+b");
+      if (!f) {
+        hata = errno;
+        ::close(fd);
+      }
+      return f;
+    }
+    ::close(fd);
+  }
+  hata = EAGAIN;
+  return nullptr;
+}
+
 }  // namespace kestrova::aktarim_ic

@@ -69,6 +69,9 @@ struct AktarimIlerlemesi {
   IstekBildirimi istek;
   // Dosya yöneticisinden başlatılan bir aktarımın son biten öğesinin adı; pencere alır ve boşaltır.
   Kilitli<std::optional<std::string>> son_alinan;
+  // Dosya yöneticisinden başlatılan aktarımlar için panelin durum satırı (indirilemeyen bir öğe,
+  // biten ya da başarısız bir yükleme); pencere alır ve boşaltır.
+  Kilitli<std::optional<std::string>> panel_durumu;
 
   void sayaclari_sifirla() {
     alinan_bayt = 0;

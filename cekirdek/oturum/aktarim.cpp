@@ -1,12 +1,12 @@
 #include "cekirdek/oturum/aktarim.hpp"
 
 #include <fmt/format.h>
-#include <gnutls/crypto.h>
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "cekirdek/oturum/aktarim_ic.hpp"
 #include "cekirdek/oturum/host_oturumu.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/tel/bloklu.hpp"
@@ -14,90 +14,6 @@
 namespace kestrova {
 
 namespace {
-
-constexpr std::size_t PARCA = 262144;
-constexpr std::uint8_t DOSYA_AKISI_TURU = 2;
-constexpr std::int32_t VERI_ONCELIGI = -5;
-constexpr std::uint64_t AKIS_BIRAKMA_KODU = 1;
-
-// Toplu SHA-256: GnuTLS (Nettle) işlemcinin SHA komutlarını kullanır.
-class Sha256 {
- public:
-  Sha256() { gnutls_hash_init(&h_, GNUTLS_DIG_SHA256); }
-  ~Sha256() {
-    if (h_) gnutls_hash_deinit(h_, nullptr);
-  }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void ekle(const std::uint8_t* p, std::size_t n) {
-    if (n) gnutls_hash(h_, p, n);
-  }
-  Bayt32 bitir() {
-    Bayt32 r{};
-    gnutls_hash_deinit(h_, r.data());
-    h_ = nullptr;
-    return r;
-  }
-
- private:
-  gnutls_hash_hd_t h_ = nullptr;
-};
-
-struct DosyaKapatici {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using Dosya = std::unique_ptr<std::FILE, DosyaKapatici>;
-
-// Bir aktarım görevinin dosyası, özeti ve tek parça tamponu: bloklu havuzdaki işlerle paylaşılır.
-// Tampon en çok bir parça, küçük dosyada dosyanın boyu kadar (her küçük dosya için 256 KiB ayırıp
-// sıfırlamak binlerce dosyada işlemciye yük olur).
-struct AktarimParcasi {
-  AktarimParcasi(Dosya dosya, std::uint64_t boyut)
-      : f(std::move(dosya)), tampon(static_cast<std::size_t>(std::clamp<std::uint64_t>(boyut, 1, PARCA))) {}
-  Dosya f;
-  Sha256 ozet;
-  std::vector<std::uint8_t> tampon;
-};
-
-// Dosyanın ilk `konum` baytını özete katar (kaldığı yerden süren bir aktarımın eski kısmı); dosya
-// daha kısaysa `kisa_metni`. Bloklar; bloklu havuzda çağrılır.
-Sonuc<void, std::string> oneki_ozetle(AktarimParcasi& g, std::uint64_t konum, std::string_view kisa_metni) {
-  std::uint64_t okunacak = konum;
-  while (okunacak > 0) {
-    const std::size_t n =
-        std::fread(g.tampon.data(), 1, static_cast<std::size_t>(std::min<std::uint64_t>(okunacak, g.tampon.size())), g.f.get());
-    if (n == 0) return basarisiz(std::string(kisa_metni));
-    g.ozet.ekle(g.tampon.data(), n);
-    okunacak -= n;
-  }
-  return {};
-}
-
-asio::thread_pool& bloklu_havuz() {
-  static asio::thread_pool havuz(4);
-  return havuz;
-}
-
-// Eşzamanlı bir işi bloklu havuzda çalıştırır ve sonucunu bekler. Durum paylaşılır: bekleyen
-// görev bırakılsa da iş kendi verisiyle biter.
-template <class F>
-Gorev<std::invoke_result_t<F&>> bloklu(F f) {
-  using R = std::invoke_result_t<F&>;
-  auto sonuc = std::make_shared<std::optional<R>>();
-  auto is = std::make_shared<F>(std::move(f));
-  auto govde = [sonuc, is]() -> Gorev<void> {
-    sonuc->emplace((*is)());
-    co_return;
-  };
-  co_await asio::co_spawn(bloklu_havuz(), govde, asio::use_awaitable);
-  co_return std::move(**sonuc);
-}
-
-void satir(AktarimDurumu& d, const std::string& s) {
-  if (d.satir_yazici) d.satir_yazici(s);
-}
 
 std::uint64_t rastgele64() {
   std::uint64_t v = 0;
@@ -116,6 +32,24 @@ std::vector<fs::path> yollara(const std::vector<std::string>& v) {
   return std::vector<fs::path>(v.begin(), v.end());
 }
 
+}  // namespace
+
+namespace aktarim_ic {
+
+asio::thread_pool& bloklu_havuz() {
+  static asio::thread_pool havuz(4);
+  return havuz;
+}
+
+asio::thread_pool& kisa_is_havuzu() {
+  static asio::thread_pool havuz(2);
+  return havuz;
+}
+
+void satir(AktarimDurumu& d, const std::string& s) {
+  if (d.satir_yazici) d.satir_yazici(s);
+}
+
 Gorev<Bos> mesaj_gonder(AktarimDurumu& d, OturumMesaji m) {
   if (!d.yazici) co_return basarisiz(Hata("denetim akışı yok"));
   // Yazıcının kopyası bu çerçevede yaşar: bekleme sürerken durum bırakılsa da geçerli kalır.
@@ -124,7 +58,6 @@ Gorev<Bos> mesaj_gonder(AktarimDurumu& d, OturumMesaji m) {
   co_return co_await std::move(gorev);
 }
 
-// Biten bir gelen aktarımın bildirimi.
 void tamamlandi(AktarimDurumu& d, const std::vector<fs::path>& liste, bool bildir, bool dosyayla) {
   if (d.olaylar && bildir) {
     d.olaylar->gonder(PanoDegisikligi{PanoDegisikligi::Dosyalar{yol_metinleri(liste)}});
@@ -138,7 +71,42 @@ void tamamlandi(AktarimDurumu& d, const std::vector<fs::path>& liste, bool bildi
   }
 }
 
-}  // namespace
+void yukleme_sonucu(AktarimDurumu& d, std::uint64_t aktarim, const std::optional<std::string>& hata) {
+  auto durum = d.yuklemeler.ile([&](std::map<std::uint64_t, YuklemeTakibi>& m) -> std::optional<std::string> {
+    auto it = m.find(aktarim);
+    if (it == m.end()) return std::nullopt;
+    YuklemeTakibi& y = it->second;
+    if (hata) y.hata = *hata;
+    if (y.kalan > 0) --y.kalan;
+    std::optional<std::string> r;
+    if (hata) {
+      r = fmt::format("Yüklenemedi: {}", *hata);
+    } else if (y.kalan == 0 && !y.hata) {
+      r = fmt::format("{} dosya yüklendi", y.adet);
+    }
+    if (y.kalan == 0) m.erase(it);
+    return r;
+  });
+  if (durum) d.ilerleme->panel_durumu.yaz(std::move(durum));
+}
+
+void alim_basarisiz(AktarimDurumu& d, const DosyaTeklifi& t, std::uint64_t sayilan, const std::string& hata) {
+  if (sayilan < t.boyut) d.ilerleme->alinan_bayt += t.boyut - sayilan;
+  d.ilerleme->mesaj.yaz(hata);
+  if (t.toplu_teslim) d.ilerleme->panel_durumu.yaz(fmt::format("İndirilemedi: {}", hata));
+}
+
+}  // namespace aktarim_ic
+
+using namespace aktarim_ic;
+
+void IlerlemeSayaci::en_az(std::uint64_t n) {
+  std::uint64_t eski = sayilan_.load();
+  while (eski < n && !sayilan_.compare_exchange_weak(eski, n)) {
+  }
+  if (eski < n) ((*ilerleme_).*alan_) += n - eski;
+}
+
 
 // --- Kilit ve yazıcı ---
 
@@ -181,6 +149,11 @@ AktarimDurumu::AktarimDurumu(asio::any_io_executor e)
 
 DosyaCalistirici calistiriciyi_al(AktarimDurumu& d) { return d.calistirici.oku(); }
 
+GonderilenTeklif gonderilen_teklif(AktarimDurumu& d, fs::path kaynak, const DosyaTeklifi& t) {
+  return GonderilenTeklif{std::move(kaynak), t.boyut, t.aktarim,
+                          std::make_shared<IlerlemeSayaci>(d.ilerleme, &AktarimIlerlemesi::gonderilen_bayt)};
+}
+
 bool dosya_yoneticisi_acik(AktarimDurumu& d) { return d.dosya_izni && static_cast<bool>(calistiriciyi_al(d)); }
 
 namespace {
@@ -192,11 +165,21 @@ Gorev<void> secimi_teklif_et(std::shared_ptr<AktarimDurumu> d, std::uint64_t akt
   });
   if (!secim) co_return;
   std::uint64_t toplam = 0;
-  for (const auto& o : secim->ogeler) toplam += o.teklif.boyut;
+  std::uint32_t dosya_sayisi = 0;
+  for (const auto& o : secim->ogeler) {
+    toplam += o.teklif.boyut;
+    if (!o.teklif.saglayici_klasoru) ++dosya_sayisi;
+  }
   d->ilerleme->gonderilecek_bayt += toplam;
+  // Dosya yöneticisinden bir klasöre yükleme: bitince (ya da bir dosyası başarısız olunca) panelin
+  // durum satırı "… yükleniyor…"dan sonuca geçer.
+  if (!secim->ogeler.empty() && dosya_sayisi > 0 && secim->ogeler.front().teklif.toplu_teslim &&
+      secim->ogeler.front().teklif.hedef) {
+    d->yuklemeler.ile([&](auto& m) { m[aktarim] = YuklemeTakibi{dosya_sayisi, dosya_sayisi, std::nullopt}; });
+  }
   for (const auto& o : secim->ogeler) {
     if (!o.teklif.saglayici_klasoru) {
-      d->gonderilenler.ile([&](auto& m) { m[o.teklif.kimlik] = GonderilenTeklif{o.kaynak, o.teklif.boyut}; });
+      d->gonderilenler.ile([&](auto& m) { m[o.teklif.kimlik] = gonderilen_teklif(*d, o.kaynak, o.teklif); });
     }
     OturumMesaji m = o.teklif;
     auto r = co_await mesaj_gonder(*d, std::move(m));
@@ -216,7 +199,7 @@ Gorev<std::optional<std::vector<SecimOgesi>>> listele(std::vector<fs::path> yoll
     if (!r) return std::nullopt;
     return std::move(*r);
   };
-  co_return co_await bloklu(std::move(is));
+  co_return co_await kisa_is(std::move(is));
 }
 
 Gorev<void> secimi_isle(std::shared_ptr<AktarimDurumu> d, std::vector<std::string> yollar, bool yoneticiden,
@@ -244,7 +227,7 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
   } else {
     auto c = calistiriciyi_al(*d);
     auto is = [c, yol]() { return calistirici_ile(c, [&] { return klasoru_listele(yol); }); };
-    auto r = co_await bloklu(std::move(is));
+    auto r = co_await kisa_is(std::move(is));
     if (!r) {
       yanit.hata = r.hata();
     } else if (!*r) {
@@ -260,104 +243,6 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
   OturumMesaji m = std::move(yanit);
   (void)co_await mesaj_gonder(*d, std::move(m));
 }
-
-Gorev<void> dosya_gonder(std::shared_ptr<AktarimDurumu> d, fs::path yol, std::uint64_t kimlik, std::uint64_t konum,
-                         std::uint64_t boyut) {
-  auto izin = co_await d->gonderim_siniri.kilitle();
-  GondermeAkisi akis;
-  auto hata = [&](const std::string& metin) {
-    satir(*d, fmt::format("dosya gönderilemedi: {}", metin));
-    d->ilerleme->mesaj.yaz(fmt::format("Gönderilemedi: {}", metin));
-    if (akis) akis.sifirla(AKIS_BIRAKMA_KODU);
-  };
-  auto acik = calistirici_ile(calistiriciyi_al(*d), [&]() -> Sonuc<Dosya, std::string> {
-    Dosya f(std::fopen(yol.c_str(), "rb"));
-    if (!f) return basarisiz(os_hata_metni(errno));
-    return f;
-  });
-  if (!acik) {
-    hata(acik.hata());
-    co_return;
-  }
-  if (!*acik) {
-    hata(acik->hata());
-    co_return;
-  }
-  Dosya dosya = std::move(**acik);
-  if (!d->baglanti) {
-    hata("bağlantı yok");
-    co_return;
-  }
-  auto ac = co_await d->baglanti.tek_yonlu_ac();
-  if (!ac) {
-    hata(ac.hata().zincir());
-    co_return;
-  }
-  akis = std::move(*ac);
-  akis.oncelik_ver(VERI_ONCELIGI);
-  {
-    Baytlar govde;
-    akis_basligi_kodla(DosyaAkisBasligi{kimlik, konum}, govde);
-    Baytlar bas;
-    bas.push_back(DOSYA_AKISI_TURU);
-    const auto L = static_cast<std::uint32_t>(govde.size());
-    bas.push_back(static_cast<std::uint8_t>(L >> 24));
-    bas.push_back(static_cast<std::uint8_t>(L >> 16));
-    bas.push_back(static_cast<std::uint8_t>(L >> 8));
-    bas.push_back(static_cast<std::uint8_t>(L));
-    bas.insert(bas.end(), govde.begin(), govde.end());
-    auto r = co_await akis.yaz(bas);
-    if (!r) {
-      hata(r.hata().zincir());
-      co_return;
-    }
-  }
-  d->ilerleme->gonderilen_ad.yaz(yol.filename().string());
-  // Okuma ve özet bloklu havuzda: oturumun yürütücüsü (girdi, denetim iletileri) parça başına
-  // dosya okumasını ve SHA-256'yı beklemez. Durum paylaşılır; bekleyen görev bırakılsa da iş kendi
-  // verisiyle biter.
-  auto g = std::make_shared<AktarimParcasi>(std::move(dosya), boyut);
-  if (konum > 0) {
-    auto onek = [g, konum]() { return oneki_ozetle(*g, konum, aktarim_metni::KUCULMUS); };
-    auto r = co_await bloklu(std::move(onek));
-    if (!r) {
-      hata(r.hata());
-      co_return;
-    }
-  }
-  d->ilerleme->gonderilen_bayt += konum;
-  std::uint64_t kalan = konum >= boyut ? 0 : boyut - konum;
-  while (kalan > 0) {
-    auto oku = [g, istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, g->tampon.size()))]() {
-      const std::size_t n = std::fread(g->tampon.data(), 1, istenen, g->f.get());
-      g->ozet.ekle(g->tampon.data(), n);
-      return n;
-    };
-    const std::size_t n = co_await bloklu(std::move(oku));
-    if (n == 0) {
-      hata(std::string(aktarim_metni::AKTARIMDA_KUCULDU));
-      co_return;
-    }
-    auto r = co_await akis.yaz(std::span<const std::uint8_t>(g->tampon.data(), n));
-    if (!r) {
-      hata(r.hata().zincir());
-      co_return;
-    }
-    kalan -= n;
-    d->ilerleme->gonderilen_bayt += n;
-  }
-  const Bayt32 son = g->ozet.bitir();
-  g->f.reset();
-  auto r = co_await akis.yaz(son);
-  if (!r) {
-    hata(r.hata().zincir());
-    co_return;
-  }
-  (void)co_await akis.bitir();
-  (void)co_await akis.alinmasini_bekle();
-}
-
-// --- Teklif işleyicileri ---
 
 Gorev<void> teklif_geldi(std::shared_ptr<AktarimDurumu> d, DosyaTeklifi t) {
   if (!d->alma) {
@@ -376,7 +261,7 @@ Gorev<void> teklif_geldi(std::shared_ptr<AktarimDurumu> d, DosyaTeklifi t) {
     auto k = co_await d->alma_kilidi.kilitle();
     auto* alma = &*d->alma;
     auto is = [alma, t]() { return teklifi_degerlendir(*alma, t); };
-    s = co_await bloklu(std::move(is));
+    s = co_await kisa_is(std::move(is));
   }
   OturumMesaji yanit;
   std::optional<std::vector<fs::path>> biten;
@@ -399,29 +284,58 @@ void kabul_geldi(std::shared_ptr<AktarimDurumu> d, const OturumMesaji::DosyaKabu
     return it->second;
   });
   if (!g) return;
-  asio::co_spawn(d->ex, dosya_gonder(d, g->yol, m.kimlik, m.konum, g->boyut), asio::detached);
+  auto gp = std::make_shared<const GonderilenTeklif>(std::move(*g));
+  asio::co_spawn(d->ex, dosya_gonder(d, m.kimlik, m.konum, std::move(gp)), asio::detached);
 }
 
-void red_geldi(AktarimDurumu& d, const OturumMesaji::DosyaRed& m) {
-  auto g = d.gonderilenler.ile([&](auto& tablo) -> std::optional<GonderilenTeklif> {
-    auto it = tablo.find(m.kimlik);
+std::optional<GonderilenTeklif> gonderilenden_cikar(AktarimDurumu& d, std::uint64_t kimlik) {
+  return d.gonderilenler.ile([&](auto& tablo) -> std::optional<GonderilenTeklif> {
+    auto it = tablo.find(kimlik);
     if (it == tablo.end()) return std::nullopt;
-    auto v = it->second;
+    auto v = std::move(it->second);
     tablo.erase(it);
     return v;
   });
-  if (g) d.ilerleme->gonderilen_bayt += g->boyut;
-  satir(d, fmt::format("dosya reddedildi: {}", m.neden));
-  d.ilerleme->mesaj.yaz(fmt::format("Reddedildi: {}", m.neden));
 }
 
-void sonuc_geldi(AktarimDurumu& d, const OturumMesaji::DosyaSonucu& m) {
-  d.gonderilenler.ile([&](auto& tablo) { tablo.erase(m.kimlik); });
+void red_geldi(AktarimDurumu& d, const OturumMesaji::DosyaRed& m) {
+  auto g = gonderilenden_cikar(d, m.kimlik);
+  if (g) g->sayac->en_az(g->boyut);
+  satir(d, fmt::format("dosya reddedildi: {}", m.neden));
+  d.ilerleme->mesaj.yaz(fmt::format("Reddedildi: {}", m.neden));
+  if (g) yukleme_sonucu(d, g->aktarim, m.neden);
+}
+
+// Sonuç iki yönden gelebilir: alandan (bizim gönderdiğimiz dosya) ya da, dosyası daha akış
+// açılmadan başarısız olan gönderenden (bizim alacağımız dosya).
+Gorev<void> sonuc_geldi(std::shared_ptr<AktarimDurumu> d, OturumMesaji::DosyaSonucu m) {
+  auto g = gonderilenden_cikar(*d, m.kimlik);
+  const std::string h = m.hata.value_or("");
   if (!m.basarili) {
-    const std::string h = m.hata.value_or("");
-    satir(d, fmt::format("dosya aktarılamadı: {}", h));
-    d.ilerleme->mesaj.yaz(h);
+    satir(*d, fmt::format("dosya aktarılamadı: {}", h));
+    d->ilerleme->mesaj.yaz(h);
   }
+  if (g) {
+    // Alan bütün dosyayı aldı ya da başarısızlığını bildirdi: ilerleme dosyanın sonuna varır.
+    g->sayac->en_az(g->boyut);
+    yukleme_sonucu(*d, g->aktarim, m.basarili ? std::nullopt : std::optional(h));
+    co_return;
+  }
+  if (m.basarili || !d->alma) co_return;
+  std::optional<DosyaTeklifi> alinacak;
+  {
+    auto k = co_await d->alma_kilidi.kilitle();
+    auto it = d->alma->teklifler.find(m.kimlik);
+    if (it != d->alma->teklifler.end()) alinacak = it->second.teklif;
+  }
+  // Verisi hiç gelmeyecek: kart ve panel beklemede kalmasın. Aynı anda sürmekte olan bir alımı
+  // (verisi gelmiş) değil, yalnız başlamamış olanı bitirir.
+  bool suruyor = false;
+  {
+    std::lock_guard k(d->alim_kilidi);
+    suruyor = d->alinan_teklifler.count(m.kimlik) > 0;
+  }
+  if (alinacak && !suruyor) alim_basarisiz(*d, *alinacak, 0, h);
 }
 
 Gorev<void> ozet_geldi(std::shared_ptr<AktarimDurumu> d, const OturumMesaji::AktarimOzeti m) {
@@ -486,7 +400,7 @@ Gorev<bool> ortak_mesaj(std::shared_ptr<AktarimDurumu> d, OturumMesaji m) {
     co_return true;
   }
   if (auto* s = m.al<OturumMesaji::DosyaSonucu>()) {
-    sonuc_geldi(*d, *s);
+    co_await sonuc_geldi(d, *s);
     co_return true;
   }
   if (auto* o = m.al<OturumMesaji::AktarimOzeti>()) {
@@ -539,179 +453,6 @@ Gorev<bool> host_aktarim_mesaji(std::shared_ptr<AktarimDurumu> d, OturumMesaji m
 
 Gorev<bool> goruntuleyici_aktarim_mesaji(std::shared_ptr<AktarimDurumu> d, OturumMesaji m) {
   co_return co_await ortak_mesaj(std::move(d), std::move(m));
-}
-
-// --- Dosya alma ---
-
-namespace {
-
-struct AlimKaydi {
-  std::shared_ptr<AktarimDurumu> d;
-  std::uint64_t kimlik;
-  ~AlimKaydi() {
-    std::lock_guard k(d->alim_kilidi);
-    d->alinan_teklifler.erase(kimlik);
-  }
-};
-
-std::shared_ptr<AktarimKilidi> yarim_kilidi(AktarimDurumu& d, const fs::path& yol) {
-  std::lock_guard k(d.alim_kilidi);
-  auto& kilit = d.yarim_kilitleri[yol];
-  if (!kilit) kilit = std::make_shared<AktarimKilidi>(d.ex, 1);
-  return kilit;
-}
-
-Gorev<Bos> tamamen_oku(OkumaYarisi& akis, std::span<std::uint8_t> tampon) {
-  std::size_t okunan = 0;
-  while (okunan < tampon.size()) {
-    auto n = co_await akis.oku(tampon.subspan(okunan));
-    if (!n) co_return basarisiz(n.hata());
-    if (*n == 0) co_return basarisiz(Hata("early eof"));
-    okunan += *n;
-  }
-  co_return Bos{};
-}
-
-struct AlimSonucu {
-  Sonuc<void, std::string> sonuc;
-  std::optional<std::vector<fs::path>> biten;
-};
-
-}  // namespace
-
-Gorev<void> dosya_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimDurumu> d) {
-  if (!d->alma) co_return;
-  auto govde = co_await oturum_ic::cerceve_al(*akis);
-  if (!govde) co_return;
-  auto baslik = ikili_coz<DosyaAkisBasligi>(*govde);
-  if (!baslik.tamam()) co_return;
-  const std::uint64_t kimlik = baslik.deger().kimlik;
-  const std::uint64_t konum = baslik.deger().konum;
-
-  // Aynı teklif için ikinci bir akış düşer (ilki sürerken aynı dosyaya iki yazıcı olmasın).
-  {
-    std::lock_guard k(d->alim_kilidi);
-    if (!d->alinan_teklifler.insert(kimlik).second) co_return;
-  }
-  AlimKaydi kayit{d, kimlik};
-
-  std::optional<AlinanTeklif> teklif;
-  bool bildir = true;
-  fs::path son_yol;
-  DosyaCalistirici calistirici;
-  {
-    auto k = co_await d->alma_kilidi.kilitle();
-    auto it = d->alma->teklifler.find(kimlik);
-    if (it != d->alma->teklifler.end()) {
-      teklif = it->second;
-      bildir = !teklif->teklif.toplu_teslim && !teklif->teklif.hedef;
-      son_yol = alinan_dosya_yolu(*d->alma, teklif->teklif);
-    }
-    calistirici = d->alma->calistirici;
-  }
-
-  auto al = [&]() -> Gorev<AlimSonucu> {
-    if (!teklif) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::TEKLIFSIZ)), std::nullopt};
-    const DosyaTeklifi& t = teklif->teklif;
-    // Alanın bildirdiği konumun ötesi istenemez: yoksa yarım dosya sıfırlarla istenen boya büyürdü.
-    if (konum > teklif->kabul_konumu) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::GECERSIZ_KONUM)), {}};
-    auto yol_kilidi = yarim_kilidi(*d, teklif->yarim_yol);
-    auto tutucu = co_await yol_kilidi->kilitle();
-    const fs::path& yarim = teklif->yarim_yol;
-    {
-      std::error_code ec;
-      if (!fs::exists(yarim, ec)) {
-        Dosya yeni(std::fopen(yarim.c_str(), "ab"));
-        if (!yeni) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
-      }
-      const auto uzunluk = fs::file_size(yarim, ec);
-      if (ec) co_return AlimSonucu{basarisiz(os_hata_metni(ec)), {}};
-      // Yarım dosya teklif kararından beri kısaldıysa (ör. aynı dosyanın başka bir alımı bitirip
-      // taşıdı) eksik kısım sıfırla doldurulmaz.
-      if (uzunluk < konum) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI)), {}};
-      fs::resize_file(yarim, konum, ec);
-      if (ec) co_return AlimSonucu{basarisiz(os_hata_metni(ec)), {}};
-    }
-    Dosya f(std::fopen(yarim.c_str(), "r+b"));
-    if (!f) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
-    // Yarım dosyanın yeniden özeti, yazma ve özet bloklu havuzda (oturumun yürütücüsü beklemez).
-    auto g = std::make_shared<AktarimParcasi>(std::move(f), t.boyut);
-    if (konum > 0) {
-      auto onek = [g, konum]() -> Sonuc<void, std::string> {
-        if (auto r = oneki_ozetle(*g, konum, aktarim_metni::YARIM_OKUNAMADI); !r) return r;
-        if (std::fseek(g->f.get(), static_cast<long>(konum), SEEK_SET) != 0) return basarisiz(os_hata_metni(errno));
-        return {};
-      };
-      auto r = co_await bloklu(std::move(onek));
-      if (!r) co_return AlimSonucu{basarisiz(r.hata()), {}};
-    }
-    d->ilerleme->alinan_bayt += konum;
-    d->ilerleme->alinan_ad.yaz(t.ad);
-    std::uint64_t kalan = t.boyut > konum ? t.boyut - konum : 0;
-    while (kalan > 0) {
-      // Her okuma hemen yazılır (bağlantı koparsa gelen her bayt yarım dosyada kalır); yazma sürerken
-      // gelenler taşımada birikir, böylece sonraki okuma büyür.
-      const std::size_t istenen = static_cast<std::size_t>(std::min<std::uint64_t>(kalan, g->tampon.size()));
-      auto n = co_await akis->oku(std::span<std::uint8_t>(g->tampon.data(), istenen));
-      if (!n || *n == 0) co_return AlimSonucu{basarisiz(yarida_kaldi_metni(kalan)), {}};
-      const std::size_t gelen_n = *n;
-      // Son parçanın işi dosyayı da kapatır (küçük dosyada havuza tek gidiş).
-      const bool son = gelen_n == kalan;
-      auto yaz = [g, gelen_n, son]() -> Sonuc<void, std::string> {
-        if (std::fwrite(g->tampon.data(), 1, gelen_n, g->f.get()) != gelen_n) return basarisiz(os_hata_metni(errno));
-        g->ozet.ekle(g->tampon.data(), gelen_n);
-        if (son && std::fclose(g->f.release()) != 0) return basarisiz(os_hata_metni(errno));
-        return {};
-      };
-      auto r = co_await bloklu(std::move(yaz));
-      if (!r) co_return AlimSonucu{basarisiz(r.hata()), {}};
-      kalan -= gelen_n;
-      d->ilerleme->alinan_bayt += gelen_n;
-    }
-    if (g->f && std::fclose(g->f.release()) != 0) co_return AlimSonucu{basarisiz(os_hata_metni(errno)), {}};
-    Bayt32 gelen{};
-    auto r = co_await tamamen_oku(*akis, gelen);
-    if (!r) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::OZET_GELMEDI)), {}};
-    if (gelen != g->ozet.bitir()) {
-      std::error_code ec;
-      fs::remove(yarim, ec);
-      co_return AlimSonucu{basarisiz(bozuk_geldi_metni(t.ad)), {}};
-    }
-    auto yerlestir = [calistirici, son_yol, yarim]() {
-      return calistirici_ile(calistirici, [&] { return alinani_yerlestir(son_yol, yarim); });
-    };
-    auto y = co_await bloklu(std::move(yerlestir));
-    if (!y) co_return AlimSonucu{basarisiz(kaydedilemedi_hatasi(t.ad, y.hata()).mesaj), {}};
-    if (!*y) co_return AlimSonucu{basarisiz(kaydedilemedi_hatasi(t.ad, y->hata()).mesaj), {}};
-    tutucu.birak();
-    std::optional<std::vector<fs::path>> biten;
-    {
-      auto k = co_await d->alma_kilidi.kilitle();
-      d->alma->teklifler.erase(kimlik);
-      auto* alma = &*d->alma;
-      auto kaydet = [alma, t]() { return aktarim_ogesini_kaydet(*alma, t); };
-      biten = co_await bloklu(std::move(kaydet));
-    }
-    co_return AlimSonucu{Sonuc<void, std::string>{}, std::move(biten)};
-  };
-  auto gorev = al();
-  AlimSonucu s = co_await std::move(gorev);
-  OturumMesaji yanit = OturumMesaji::DosyaSonucu{kimlik, s.sonuc.tamam(),
-                                                 s.sonuc.tamam() ? std::nullopt : std::optional(s.sonuc.hata())};
-  auto w = co_await mesaj_gonder(*d, std::move(yanit));
-  if (!w) co_return;
-  if (s.biten) tamamlandi(*d, *s.biten, bildir, true);
-}
-
-void dosya_alimini_baslat(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d) {
-  auto paylasilan = std::make_shared<AlmaAkisi>(std::move(akis));
-  auto ex = d->ex;
-  auto govde = [paylasilan, d]() -> Gorev<void> {
-    co_await dosya_al(paylasilan, d);
-    // Özetten sonraki baytlar okunmaz; akış bırakılır.
-    paylasilan->durdur(AKIS_BIRAKMA_KODU);
-  };
-  asio::co_spawn(ex, govde, asio::detached);
 }
 
 // --- Yüklemeler ve pano ---

@@ -80,9 +80,36 @@ using MesajYazici = std::function<Gorev<Bos>(OturumMesaji)>;
 // Kendi kilidiyle bir akışa yazan MesajYazici (sınamalar ve kendi yazıcısı olmayan kullanıcılar).
 MesajYazici kilitli_yazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi> akis);
 
+// Bir dosyanın ilerlemeye (AktarimIlerlemesi'nin bir sayacına) katılmış baytları. Sayıyı yalnız
+// ileri götürür ve artışı sayaca ekler: gönderim görevi, uç iş parçacığındaki onay kancası ve sonuç
+// işleyicisi aynı dosyayı birlikte sayabilir, bir baytı iki kez saymazlar. İş parçacığı güvenlidir.
+class IlerlemeSayaci {
+ public:
+  IlerlemeSayaci(std::shared_ptr<AktarimIlerlemesi> ilerleme, std::atomic<std::uint64_t> AktarimIlerlemesi::*alan)
+      : ilerleme_(std::move(ilerleme)), alan_(alan) {}
+  // Sayılanı en az `n`e çıkarır.
+  void en_az(std::uint64_t n);
+  std::uint64_t sayilan() const { return sayilan_.load(); }
+
+ private:
+  std::shared_ptr<AktarimIlerlemesi> ilerleme_;
+  std::atomic<std::uint64_t> AktarimIlerlemesi::*alan_;
+  std::atomic<std::uint64_t> sayilan_{0};
+};
+
 struct GonderilenTeklif {
   fs::path yol;
   std::uint64_t boyut = 0;
+  std::uint64_t aktarim = 0;
+  // gonderilen_bayt'a katılan: karşının onayladığı baytlar (kuyruğa konanlar değil), sonuçta kalanı.
+  std::shared_ptr<IlerlemeSayaci> sayac;
+};
+
+// Dosya yöneticisinden başlatılmış bir yüklemenin yanıt bekleyen dosyaları (gönderen yan).
+struct YuklemeTakibi {
+  std::uint32_t kalan = 0;
+  std::uint32_t adet = 0;
+  std::optional<std::string> hata;
 };
 
 struct BekleyenSecim {
@@ -145,15 +172,20 @@ struct AktarimDurumu {
   // Yükleme istekleri geliş sırasıyla işlenir.
   AktarimKilidi yukleme_sirasi;
 
-  // Sürmekte olan alımlar: aynı teklif için ikinci akış düşer, aynı yarım dosyaya iki yazıcı
-  // sırayla yazar.
+  // Dosya yöneticisinden yüklemeler, aktarım kimliğiyle.
+  Kilitli<std::map<std::uint64_t, YuklemeTakibi>> yuklemeler;
+
+  // Sürmekte olan alımlar: aynı teklif için ikinci akış düşer. (Aynı yarım dosyaya iki yazıcı
+  // — başka bir oturumdan ya da süreçten de — dosyanın kendi kilidiyle sırayla yazar.)
   std::mutex alim_kilidi;
   std::set<std::uint64_t> alinan_teklifler;
-  std::map<fs::path, std::shared_ptr<AktarimKilidi>> yarim_kilitleri;
 
   std::function<void(const std::string&)> satir_yazici;
   std::atomic<bool> bitti{false};
 };
+
+// Gönderilen bir teklifin tablo kaydı: kaynağı ve ilerleme sayacı.
+GonderilenTeklif gonderilen_teklif(AktarimDurumu& d, fs::path kaynak, const DosyaTeklifi& t);
 
 // Oturumun aktarım durumunu kurar ve arka plan görevi `aktarim_istegini_bekle`yi başlatır.
 std::shared_ptr<AktarimDurumu> aktarim_durumu_kur(AktarimKurulumu k);

@@ -145,6 +145,34 @@ struct BaglantiIstatistigi {
   std::size_t yol_mtu = 0;            // yolun şu anki en büyük UDP yükü
 };
 
+// Akışa kopyalanmadan verilebilen, ilklendirilmemiş bir bayt tamponu (taşınabilir, kopyalanamaz).
+// Büyük tamponlar süreç genelinde yeniden kullanılır: tampon bırakılınca (akış onu karşı
+// onaylayınca bırakır) aynı kapasitede yenisi istenene verilir; büyük dosyalarda her parça için
+// yeni bellek sayfaları açılıp sıfırlanmaz.
+class AkisTamponu {
+ public:
+  AkisTamponu() = default;
+  explicit AkisTamponu(std::size_t kapasite);
+  ~AkisTamponu();
+  AkisTamponu(AkisTamponu&& o) noexcept;
+  AkisTamponu& operator=(AkisTamponu&& o) noexcept;
+  AkisTamponu(const AkisTamponu&) = delete;
+  AkisTamponu& operator=(const AkisTamponu&) = delete;
+  std::uint8_t* data() { return p_; }
+  const std::uint8_t* data() const { return p_; }
+  std::size_t size() const { return boy_; }
+  std::size_t kapasite() const { return kapasite_; }
+  // Geçerli bayt sayısı (en çok kapasite).
+  void boyutla(std::size_t n);
+  std::span<std::uint8_t> span() { return {p_, boy_}; }
+
+ private:
+  void birak();
+  std::uint8_t* p_ = nullptr;
+  std::size_t boy_ = 0;
+  std::size_t kapasite_ = 0;
+};
+
 // QUIC akışının gönderme yarısı.
 class GondermeAkisi final : public YazmaYarisi {
  public:
@@ -152,6 +180,12 @@ class GondermeAkisi final : public YazmaYarisi {
   std::uint64_t kimlik() const;
   // Baytları akışın gönderim tamponuna koyar; tampon doluysa karşı taraf aldıkça bekler.
   Gorev<Bos> yaz(std::span<const std::uint8_t> veri) override;
+  // `yaz` gibi, ama baytların kendisini akışa verir: kopyalanmadan, karşı onaylayana dek gönderim
+  // tamponunda dururlar (dosya parçaları gibi büyük yazmalar için).
+  Gorev<Bos> sahipli_yaz(std::vector<std::uint8_t> veri) override;
+  Gorev<Bos> sahipli_yaz(AkisTamponu veri);
+  // Son baytlar: `sahipli_yaz` ve `bitir` tek işlemde (bitiş son veriyle aynı pakette gidebilir).
+  Gorev<Bos> bitirerek_yaz(AkisTamponu veri);
   // Akışı bitirir (FIN); beklemez.
   Gorev<Bos> bitir();
   // Karşı taraf bütün veriyi (ve bitişi) alıp onaylayana kadar bekler.
@@ -160,6 +194,10 @@ class GondermeAkisi final : public YazmaYarisi {
   void sifirla(std::uint64_t kod);
   // Büyük sayı önce gönderilir; varsayılan 0.
   void oncelik_ver(std::int32_t oncelik);
+  // Karşının onayladığı bayt sayısı (akışın başından, kesintisiz) her ilerlediğinde, kurulduğunda
+  // da bir kez çağrılır. Uç iş parçacığında çalışır: kısa sürmeli ve beklememeli. Akış bitince ya
+  // da sıfırlanınca çağrılmaz olur.
+  void onay_izle(std::function<void(std::uint64_t onaylanan)> kanca);
   explicit operator bool() const { return t_ != nullptr; }
 
   std::shared_ptr<ic::AkisTutamak> t_;
@@ -170,6 +208,8 @@ class AlmaAkisi final : public OkumaYarisi {
  public:
   AlmaAkisi() = default;
   std::uint64_t kimlik() const;
+  // Küçük okumalar (çerçeve başlıkları, kısa iletiler) bir gidişte alınan bir önbellekten verilir:
+  // okuma başına uç iş parçacığına gidilmez.
   Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> tampon) override;
   // Karşı tarafa bu akıştan artık okumayacağımızı bir kodla bildirir.
   void durdur(std::uint64_t kod);
@@ -246,6 +286,11 @@ struct UcSecenekleri {
   PaketSuzgeci paket_suzgeci;
   // false: paket başına bir sistem çağrısı (karşılaştırma için); true: toplu G/Ç.
   bool toplu_gc = true;
+  // Karşı aynı bilgisayardaysa (geri döngü ya da makinenin kendi adresi) paketler yolun
+  // çekirdekçe bilinen MTU'suna göre büyür (en çok 32 KiB; datagram sınırı değişmez). Delik
+  // açılmış ya da aktarıcılı soketlerde (`ucu_sokete_kur`) hiç kullanılmaz: oradaki yerel adres bir
+  // aracının olabilir.
+  bool yerel_buyuk_paket = true;
   // Test kancası: sunucu el sıkışmayı sertifikasındakinden başka bir anahtarla imzalar.
   bool yanlis_anahtarla_imzala = false;
 };

@@ -13,6 +13,9 @@ namespace ic {
 namespace {
 
 constexpr std::uint64_t AKIS_TAMPON_SINIRI = 4u << 20;
+// Bundan küçük okumalar önbellekten verilir; önbellek bir gidişte en çok bu kadar alır.
+constexpr std::size_t KUCUK_OKUMA = 4096;
+constexpr std::size_t ONBELLEK_BOYU = 16384;
 
 }  // namespace
 
@@ -59,6 +62,7 @@ GondermeAkisi BaglantiCekirdek::gonderme_tutamagi(AkisCekirdek& a) {
   g.t_->b = p;
   g.t_->kimlik = a.id;
   g.t_->gonderme = true;
+  g.t_->gonderim = a.gonderim;
   a.gonderme_tutamagi = true;
   return g;
 }
@@ -130,6 +134,7 @@ void BaglantiCekirdek::yazanlari_uyandir(AkisCekirdek& a) {
     return std::nullopt;
   };
   auto h = hata_var();
+  if (h) a.gonderim->yazilamaz = true;
   while (!a.yazma_bekleyenler.empty() && (h || a.yazilan - a.onaylanan <= AKIS_TAMPON_SINIRI)) {
     auto is = a.yazma_bekleyenler.front();
     a.yazma_bekleyenler.pop_front();
@@ -265,6 +270,73 @@ AkisTutamak::~AkisTutamak() {
 
 // ---------------------------------------------------------------- genel arayüz
 
+// ---- akış tamponları
+
+namespace {
+
+// Bırakılan büyük tamponlar: aynı kapasitede istenene verilir. Süreç sonuna dek yaşar (son
+// tamponlar uç iş parçacıklarında, statik nesneler yıkılırken bırakılabilir).
+struct TamponHavuzu {
+  static constexpr std::size_t EN_KUCUK = 64u << 10;   // bundan küçüğünü ayırıcı iyi yönetir
+  static constexpr std::size_t SINIR = 64u << 20;      // havuzda bekleyen en çok bayt
+  std::mutex kilit;
+  std::vector<std::pair<std::size_t, std::uint8_t*>> bos;
+  std::size_t bayt = 0;
+};
+TamponHavuzu& tampon_havuzu() {
+  static auto* h = new TamponHavuzu;
+  return *h;
+}
+
+}  // namespace
+
+AkisTamponu::AkisTamponu(std::size_t kapasite) : boy_(kapasite), kapasite_(kapasite) {
+  if (kapasite >= TamponHavuzu::EN_KUCUK) {
+    auto& h = tampon_havuzu();
+    std::lock_guard k(h.kilit);
+    auto it = std::find_if(h.bos.begin(), h.bos.end(), [&](const auto& b) { return b.first == kapasite; });
+    if (it != h.bos.end()) {
+      p_ = it->second;
+      h.bayt -= it->first;
+      *it = h.bos.back();
+      h.bos.pop_back();
+    }
+  }
+  if (!p_ && kapasite > 0) p_ = new std::uint8_t[kapasite];  // ilklendirilmez
+}
+
+AkisTamponu::~AkisTamponu() { birak(); }
+
+AkisTamponu::AkisTamponu(AkisTamponu&& o) noexcept
+    : p_(std::exchange(o.p_, nullptr)), boy_(std::exchange(o.boy_, 0)), kapasite_(std::exchange(o.kapasite_, 0)) {}
+
+AkisTamponu& AkisTamponu::operator=(AkisTamponu&& o) noexcept {
+  if (this != &o) {
+    birak();
+    p_ = std::exchange(o.p_, nullptr);
+    boy_ = std::exchange(o.boy_, 0);
+    kapasite_ = std::exchange(o.kapasite_, 0);
+  }
+  return *this;
+}
+
+void AkisTamponu::boyutla(std::size_t n) { boy_ = std::min(n, kapasite_); }
+
+void AkisTamponu::birak() {
+  if (!p_) return;
+  auto* p = std::exchange(p_, nullptr);
+  if (kapasite_ >= TamponHavuzu::EN_KUCUK) {
+    auto& h = tampon_havuzu();
+    std::lock_guard k(h.kilit);
+    if (h.bayt + kapasite_ <= TamponHavuzu::SINIR) {
+      h.bos.emplace_back(kapasite_, p);
+      h.bayt += kapasite_;
+      return;
+    }
+  }
+  delete[] p;
+}
+
 using ic::BaglantiCekirdek;
 using ic::IslemP;
 using ic::kuyruga_bekle;
@@ -309,35 +381,79 @@ void akista_hemen(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
 std::uint64_t GondermeAkisi::kimlik() const { return static_cast<std::uint64_t>(t_->kimlik); }
 std::uint64_t AlmaAkisi::kimlik() const { return static_cast<std::uint64_t>(t_->kimlik); }
 
-Gorev<Bos> GondermeAkisi::yaz(std::span<const std::uint8_t> veri) {
-  std::vector<std::uint8_t> kopya(veri.begin(), veri.end());
-  return akista<Bos>(
-      t_, [kopya = std::move(kopya)](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) mutable {
-        if (kopya.empty()) return is->tamamla(Bos{});
-        if (a.durdurma_kodu)
-          return is->tamamla(Hata(fmt::format("akış karşı tarafça durduruldu (kod {})", *a.durdurma_kodu)));
-        if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
-        if (a.fin_istendi) return is->tamamla(Hata("akış bitirildi"));
-        if (bc.durum != BaglantiCekirdek::Durum::Kurulu) return is->tamamla(bc.kapanma_hatasi());
-        a.yazilan += kopya.size();
-        a.parcalar.push_back(std::move(kopya));
-        bc.akisi_kuyruga(a);
-        bc.kirlet();
-        if (a.yazilan - a.onaylanan <= ic::AKIS_TAMPON_SINIRI) return is->tamamla(Bos{});
-        kuyruga_bekle(a.yazma_bekleyenler, is);
-      });
+namespace {
+
+// Baytları (ve istenirse bitişi) akışa koyar. Tampon sınırın altındaysa iş uca yalnız postalanır:
+// yazan uç iş parçacığının yanıtını beklemez (yoğun bir ucun her yazmada gecikmesi, binlerce
+// küçük iletide toplanırdı). Akış yazılamaz olduysa ya da tampon doluysa uçta, yanıtıyla.
+Gorev<Bos> akisa_koy(std::shared_ptr<ic::AkisTutamak> t, ic::GonderimParcasi veri, bool son) {
+  if (veri.empty() && !son) co_return Bos{};
+  if (t->bitis_istendi) co_return Hata("akış bitirildi");
+  if (son) t->bitis_istendi = true;
+  auto& sayac = *t->gonderim;
+  const std::uint64_t n = veri.size();
+  const std::uint64_t once = sayac.bekleyen.fetch_add(n);
+  if (!sayac.yazilamaz.load() && once + n <= ic::AKIS_TAMPON_SINIRI) {
+    asio::post(uc_c(t->uc)->io, [bp = t->b, id = t->kimlik, veri = std::move(veri), son]() mutable {
+      auto* bc = bp->cekirdek;
+      ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
+      // Bu arada yazılamaz olduysa baytlar atılır; sonraki işlem (ya da alınma beklemesi) hatayı görür.
+      if (!a || bc->durum != BaglantiCekirdek::Durum::Kurulu || a->gonderme_sifirlandi || a->durdurma_kodu ||
+          a->fin_istendi)
+        return;
+      if (!veri.empty()) {
+        a->yazilan += veri.size();
+        a->parcalar.push_back(std::move(veri));
+      }
+      if (son) a->fin_istendi = true;
+      bc->akisi_kuyruga(*a);
+      bc->kirlet();
+    });
+    co_return Bos{};
+  }
+  // (g++ 12: co_await ifadesinde geçici lambda kurulmaz; önce adlı değişkene.)
+  auto uc_isi = [kopya = std::move(veri), son](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) mutable {
+    if (a.durdurma_kodu)
+      return is->tamamla(Hata(fmt::format("akış karşı tarafça durduruldu (kod {})", *a.durdurma_kodu)));
+    if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
+    if (a.fin_istendi) return is->tamamla(Hata("akış bitirildi"));
+    if (bc.durum != BaglantiCekirdek::Durum::Kurulu) return is->tamamla(bc.kapanma_hatasi());
+    if (!kopya.empty()) {
+      a.yazilan += kopya.size();
+      a.parcalar.push_back(std::move(kopya));
+    }
+    if (son) a.fin_istendi = true;
+    bc.akisi_kuyruga(a);
+    bc.kirlet();
+    if (a.yazilan - a.onaylanan <= ic::AKIS_TAMPON_SINIRI) return is->tamamla(Bos{});
+    kuyruga_bekle(a.yazma_bekleyenler, is);
+  };
+  co_return co_await akista<Bos>(t, std::move(uc_isi));
 }
 
+}  // namespace
+
+Gorev<Bos> GondermeAkisi::yaz(std::span<const std::uint8_t> veri) {
+  return akisa_koy(t_, ic::GonderimParcasi{std::vector<std::uint8_t>(veri.begin(), veri.end()), {}}, false);
+}
+
+Gorev<Bos> GondermeAkisi::sahipli_yaz(std::vector<std::uint8_t> veri) {
+  return akisa_koy(t_, ic::GonderimParcasi{std::move(veri), {}}, false);
+}
+
+Gorev<Bos> GondermeAkisi::sahipli_yaz(AkisTamponu veri) { return akisa_koy(t_, ic::GonderimParcasi{{}, std::move(veri)}, false); }
+
+Gorev<Bos> GondermeAkisi::bitirerek_yaz(AkisTamponu veri) { return akisa_koy(t_, ic::GonderimParcasi{{}, std::move(veri)}, true); }
+
 Gorev<Bos> GondermeAkisi::bitir() {
-  return akista<Bos>(t_, [](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Bos> is) {
-    if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
-    if (!a.fin_istendi) {
-      a.fin_istendi = true;
-      bc.akisi_kuyruga(a);
-      bc.kirlet();
-    }
-    is->tamamla(Bos{});
-  });
+  // Bitiş bir kez istenir; yinelenen istek bir şey yapmaz.
+  if (t_->bitis_istendi) {
+    return akista<Bos>(t_, [](BaglantiCekirdek&, ic::AkisCekirdek& a, IslemP<Bos> is) {
+      if (a.gonderme_sifirlandi) return is->tamamla(Hata("akış sıfırlandı"));
+      is->tamamla(Bos{});
+    });
+  }
+  return akisa_koy(t_, ic::GonderimParcasi{}, true);
 }
 
 Gorev<Bos> GondermeAkisi::alinmasini_bekle() {
@@ -358,6 +474,13 @@ void GondermeAkisi::sifirla(std::uint64_t kod) {
   });
 }
 
+void GondermeAkisi::onay_izle(std::function<void(std::uint64_t)> kanca) {
+  akista_hemen(t_, [kanca = std::move(kanca)](BaglantiCekirdek&, ic::AkisCekirdek& a) mutable {
+    a.onay_kancasi = std::move(kanca);
+    if (a.onay_kancasi) a.onay_kancasi(a.onaylanan);
+  });
+}
+
 void GondermeAkisi::oncelik_ver(std::int32_t oncelik) {
   akista_hemen(t_, [oncelik](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
     bool kuyrukta = a.kuyrukta;
@@ -367,10 +490,11 @@ void GondermeAkisi::oncelik_ver(std::int32_t oncelik) {
   });
 }
 
-Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
+namespace {
+
+Gorev<Sonuc<std::size_t>> uctan_oku(const std::shared_ptr<ic::AkisTutamak>& t, std::span<std::uint8_t> tampon) {
   return akista<Sonuc<std::size_t>>(
-      t_, [tampon](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Sonuc<std::size_t>> is) {
-        if (tampon.empty()) return is->tamamla(std::size_t{0});
+      t, [tampon](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Sonuc<std::size_t>> is) {
         if (a.okuma_bekleyen) return is->tamamla(Hata("akış zaten okunuyor"));
         if (a.okuma_durduruldu) return is->tamamla(Hata("akış durduruldu"));
         a.okuma_bekleyen = is;
@@ -385,6 +509,29 @@ Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
         };
         bc.okuyani_uyandir(a);
       });
+}
+
+std::size_t onbellekten_ver(ic::AkisTutamak& t, std::span<std::uint8_t> tampon) {
+  const std::size_t n = std::min(tampon.size(), t.onbellek.size() - t.onbellek_bas);
+  std::memcpy(tampon.data(), t.onbellek.data() + t.onbellek_bas, n);
+  t.onbellek_bas += n;
+  return n;
+}
+
+}  // namespace
+
+Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
+  // Tutamak bekleme boyunca yaşar: önbellek onun içindedir.
+  const auto t = t_;
+  if (tampon.empty()) co_return std::size_t{0};
+  if (t->onbellek_bas < t->onbellek.size()) co_return onbellekten_ver(*t, tampon);
+  if (tampon.size() >= ic::KUCUK_OKUMA) co_return co_await uctan_oku(t, tampon);
+  t->onbellek.resize(ic::ONBELLEK_BOYU);
+  t->onbellek_bas = 0;
+  auto n = co_await uctan_oku(t, t->onbellek);
+  t->onbellek.resize(n ? *n : 0);
+  if (!n || *n == 0) co_return n;
+  co_return onbellekten_ver(*t, tampon);
 }
 
 void AlmaAkisi::durdur(std::uint64_t kod) {

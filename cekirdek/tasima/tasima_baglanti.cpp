@@ -224,7 +224,9 @@ std::optional<std::size_t> BaglantiCekirdek::en_buyuk_datagram_hesapla() {
   if (!tasima->datagram || durum != Durum::Kurulu) return std::nullopt;
   const ngtcp2_transport_params* rp = ngtcp2_conn_get_remote_transport_params(conn);
   if (!rp || rp->max_datagram_frame_size == 0) return std::nullopt;
-  std::size_t udp = ngtcp2_conn_get_path_max_tx_udp_payload_size(conn);
+  // Datagramlar yerel yolda da standart boyu aşmaz: görüntü parçalarının hangisinin datagramla da
+  // gittiği yola göre değişmesin.
+  std::size_t udp = std::min(ngtcp2_conn_get_path_max_tx_udp_payload_size(conn), STANDART_UDP_YUKU);
   std::size_t dcid = ngtcp2_conn_get_dcid(conn)->datalen;
   // Kısa başlık (1 + DCID + en çok 4 baytlık paket numarası), AEAD etiketi (16) ve DATAGRAM
   // çerçevesi (tür + uzunluk, 3 bayt).
@@ -312,7 +314,7 @@ void BaglantiCekirdek::yaz() {
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   ngtcp2_pkt_info pi{};
-  std::size_t udp = ngtcp2_conn_get_max_tx_udp_payload_size(conn);
+  std::size_t udp = udp_yuku;
   std::size_t kuantum = ngtcp2_conn_get_send_quantum(conn);
   if (gec_uyanma > 0) {
     // Geç uyanmanın hakkı: o sürede hızlandırma hızıyla gidecek olan bayt (bayt/ns).
@@ -334,7 +336,7 @@ void BaglantiCekirdek::yaz() {
       uc.kirli_ekle(shared_from_this());
       break;
     }
-    std::uint8_t* yer = uc.paket_yeri();
+    std::uint8_t* yer = uc.paket_yeri(udp);
     ngtcp2_ssize n = 0;
 
     if (!suanki_dg_var && !dg_sonra) {
@@ -393,7 +395,8 @@ void BaglantiCekirdek::yaz() {
         std::size_t pi_ = a->imlec_parca, ic = a->imlec_ic;
         while (vs < VEK_EN_COK && pi_ < a->parcalar.size()) {
           auto& pc = a->parcalar[pi_];
-          vek[vs++] = {pc.data() + ic, pc.size() - ic};
+          // ngtcp2 yalnız okur (paketi kendi tamponuna şifreler).
+          vek[vs++] = {const_cast<std::uint8_t*>(pc.data()) + ic, pc.size() - ic};
           ++pi_;
           ic = 0;
         }

@@ -30,8 +30,17 @@
 namespace kestrova::ic {
 
 inline constexpr std::size_t CID_BOYU = 18;
+// Küçük denetim paketlerinin (kapanış, sürüm anlaşması, durumsuz sıfırlama) yeri.
 inline constexpr std::size_t PAKET_KAPASITESI = 1500;
 inline constexpr std::size_t ARENA_PAKET = 64;
+// Yol MTU'su keşfinin (kitaplığın) çıkabildiği en büyük UDP yükü: uzak yollarda paketler, her
+// yolda da datagramlar bundan büyük olmaz.
+inline constexpr std::size_t STANDART_UDP_YUKU = 1452;
+// Aynı bilgisayardaki karşıya (yolu çekirdekçe bilinen yerel yol) giden paketlerin üst sınırı:
+// paket başına işler (şifreleme çağrısı, başlık koruması, onay kaydı) bu boyda 20 kat azalır.
+inline constexpr std::size_t YEREL_UDP_YUKU = 32768;
+// Alım yuvası: gelebilecek en büyük UDP yükü (ve GRO ile birleşmiş paketler) sığar.
+inline constexpr std::size_t ALIM_YUVASI_BOYU = 65536;
 
 inline ngtcp2_tstamp simdi() {
   return static_cast<ngtcp2_tstamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -55,6 +64,15 @@ asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat);
 
 // ---------------------------------------------------------------- akış çekirdeği
 
+// Gönderim tamponundaki bir parça: bir bayt dizisi ya da kopyalanmadan verilmiş bir akış tamponu.
+struct GonderimParcasi {
+  std::vector<std::uint8_t> dizi;
+  AkisTamponu tampon;
+  const std::uint8_t* data() const { return tampon.data() ? tampon.data() : dizi.data(); }
+  std::size_t size() const { return tampon.data() ? tampon.size() : dizi.size(); }
+  bool empty() const { return size() == 0; }
+};
+
 struct AkisCekirdek {
   BaglantiCekirdek& b;
   std::int64_t id;
@@ -62,7 +80,7 @@ struct AkisCekirdek {
   bool alir = false;      // bu uca veri gelebilir
 
   // Gönderim
-  std::deque<std::vector<std::uint8_t>> parcalar;
+  std::deque<GonderimParcasi> parcalar;
   std::uint64_t bas_ofset = 0;   // parcalar[0]'ın akıştaki konumu
   std::uint64_t yazilan = 0;     // uygulamanın verdiği toplam
   std::uint64_t gonderilen = 0;  // ngtcp2'ye verilen
@@ -78,6 +96,8 @@ struct AkisCekirdek {
   bool tikali = false;
   std::deque<IslemP<Bos>> yazma_bekleyenler;
   std::deque<IslemP<Bos>> alinma_bekleyenler;
+  std::function<void(std::uint64_t)> onay_kancasi;
+  std::shared_ptr<GonderimSayaci> gonderim = std::make_shared<GonderimSayaci>();
 
   // Alım
   std::deque<std::vector<std::uint8_t>> gelen;
@@ -124,6 +144,8 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   ngtcp2_sockaddr_union yerel_sa{};
   ngtcp2_socklen yerel_boy = 0;
   SoketAdresi uzak;
+  // Gönderilen paketlerin en büyük UDP yükü (kurulumda seçilir, bağlantı boyunca aynı).
+  std::size_t udp_yuku = STANDART_UDP_YUKU;
   std::vector<std::string> cidler;
 
   IslemP<Sonuc<Baglanti>> kurulum_bekleyen;  // istemci: baglan
@@ -216,6 +238,8 @@ struct UcCekirdek {
   std::shared_ptr<const TasimaAyari> tasima;
   PaketSuzgeci suzgec;
   bool toplu = true;
+  // Aynı bilgisayardaki karşılara büyük paketler (doğrudan bağlantı uçlarında).
+  bool yerel_buyuk = false;
   TopluYetenek yetenek;
   bool kapali = false;
   bool beklet = false;  // test kancası
@@ -251,7 +275,7 @@ struct UcCekirdek {
   std::vector<std::uint8_t> alim_bellegi;
   std::vector<AlimYuvasi> yuvalar;
 
-  std::vector<std::uint8_t> arena = std::vector<std::uint8_t>(ARENA_PAKET * PAKET_KAPASITESI);
+  std::vector<std::uint8_t> arena = std::vector<std::uint8_t>(ARENA_PAKET * YEREL_UDP_YUKU);
   std::size_t arena_bayt = 0;
   std::vector<GonderimOgesi> ogeler;
   std::array<SoketAdresi, ARENA_PAKET> hedefler;
@@ -291,7 +315,8 @@ struct UcCekirdek {
   void yarim_say(BaglantiCekirdek& b, std::string kaynak, bool dogrulanmis);
   void yarim_birak(BaglantiCekirdek& b);
 
-  std::uint8_t* paket_yeri();
+  // En az `gerekli` baytlık paket yeri (gerekirse bekleyenler önce gönderilir).
+  std::uint8_t* paket_yeri(std::size_t gerekli = PAKET_KAPASITESI);
   void paket_ekle(std::size_t n, const SoketAdresi& hedef);
   void cikisi_gonder();
   void yazilabilirligi_bekle();

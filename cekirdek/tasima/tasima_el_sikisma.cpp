@@ -103,7 +103,11 @@ int onay_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t ofset, std::uint64_t bo
   auto& b = B(ud);
   auto* a = b.akis(id);
   if (!a) return 0;
-  a->onaylanan = std::max(a->onaylanan, ofset + boy);
+  if (ofset + boy > a->onaylanan) {
+    a->gonderim->bekleyen -= ofset + boy - a->onaylanan;
+    a->onaylanan = ofset + boy;
+    if (a->onay_kancasi) a->onay_kancasi(a->onaylanan);
+  }
   b.onaylananlari_birak(*a);
   b.yazanlari_uyandir(*a);
   return 0;
@@ -299,6 +303,19 @@ void BaglantiCekirdek::ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp) 
   tp.max_idle_timeout = static_cast<ngtcp2_duration>(tasima->bosta_kalma_suresi.count()) * NGTCP2_MILLISECONDS;
   tp.max_datagram_frame_size = tasima->datagram ? 65535 : 0;
   tp.active_connection_id_limit = 4;
+  // Aynı bilgisayardaki karşıya yolun MTU'su kesin bilinir: paketler baştan o boydadır (kitaplığın
+  // yoklaması 1452'nin üstüne çıkmaz). Karşının alabileceği boyu (taşıma parametresi) kitaplık
+  // ayrıca gözetir.
+  udp_yuku = STANDART_UDP_YUKU;
+  if (uc.yerel_buyuk) {
+    const std::size_t mtu = yerel_yol_mtu(uzak);
+    const std::size_t baslik = (uzak.address().is_v4() || uzak.address().to_v6().is_v4_mapped()) ? 28 : 48;
+    if (mtu > baslik && mtu - baslik > STANDART_UDP_YUKU) udp_yuku = std::min(mtu - baslik, YEREL_UDP_YUKU);
+  }
+  if (udp_yuku > STANDART_UDP_YUKU) {
+    s.max_tx_udp_payload_size = udp_yuku;
+    s.no_tx_udp_payload_size_shaping = 1;
+  }
 }
 
 void BaglantiCekirdek::cid_kaydet(const std::uint8_t* c, std::size_t n) {

@@ -1,6 +1,7 @@
 // QUIC taşımasının iç yapıları (yalnız tasima*.cpp).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -90,11 +91,24 @@ struct BaglantiPaylasilan {
   UcCekirdek* uc = nullptr;
 };
 
+// Gönderme yarısının uç iş parçacığına gitmeden bakılan durumu: tutamak ile akış çekirdeği paylaşır.
+// Tampon sınırın altındayken yazmalar uca yalnız postalanır, yanıt beklenmez.
+struct GonderimSayaci {
+  std::atomic<std::uint64_t> bekleyen{0};  // yazılmış, karşıca onaylanmamış (yoldaki yazmalar dahil)
+  std::atomic<bool> yazilamaz{false};      // sıfırlandı, karşı durdurdu ya da bağlantı bitti
+};
+
 struct AkisTutamak {
   std::shared_ptr<UcTutucu> uc;
   std::shared_ptr<BaglantiPaylasilan> b;
   std::int64_t kimlik = -1;
   bool gonderme = false;  // true: gönderme yarısı, false: alma yarısı
+  // Gönderme yarısı: paylaşılan sayaç ve yazanın bitişi istediği (tek yazan dokunur).
+  std::shared_ptr<GonderimSayaci> gonderim;
+  bool bitis_istendi = false;
+  // Alma yarısının okuma önbelleği: yalnız okuyan görev dokunur (akışın tek okuyucusu vardır).
+  std::vector<std::uint8_t> onbellek;
+  std::size_t onbellek_bas = 0;
   ~AkisTutamak();
 };
 

@@ -41,6 +41,11 @@ std::size_t toplu_al(asio::ip::udp::socket& soket, std::span<AlimYuvasi> yuvalar
 std::size_t toplu_gonder(asio::ip::udp::socket& soket, std::span<const GonderimOgesi> ogeler,
                          std::error_code& hata);
 
+// Karşı bu bilgisayardaysa (geri döngü adresi ya da makinenin kendi adreslerinden biri: paket
+// hiç kabloya çıkmadan çekirdekte teslim edilir) o yolun MTU'su, çekirdeğin yol tablosundan;
+// yoksa ya da öğrenilemezse 0. Böyle bir yolun MTU'su kesin bilinir: yoklama gerekmez.
+std::size_t yerel_yol_mtu(const asio::ip::udp::endpoint& karsi);
+
 // Bir iş parçacığının harcadığı işlemci süresi (ns).
 std::int64_t is_parcacigi_suresi(std::thread& t);
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/udp.h>
 #include <sys/socket.h>
@@ -135,6 +136,51 @@ std::size_t toplu_gonder(asio::ip::udp::socket& soket, std::span<const GonderimO
     }
   }
   return gonderilen;
+}
+
+std::size_t yerel_yol_mtu(const asio::ip::udp::endpoint& karsi) {
+  asio::ip::address adres = karsi.address();
+  if (adres.is_v6() && adres.to_v6().is_v4_mapped()) adres = asio::ip::make_address_v4(asio::ip::v4_mapped, adres.to_v6());
+  const bool v6 = adres.is_v6();
+  sockaddr_storage sa{};
+  socklen_t boy = 0;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&sa);
+    a->sin6_family = AF_INET6;
+    const auto b = adres.to_v6().to_bytes();
+    std::memcpy(&a->sin6_addr, b.data(), b.size());
+    a->sin6_scope_id = adres.to_v6().scope_id();
+    a->sin6_port = htons(9);
+    boy = sizeof(sockaddr_in6);
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&sa);
+    a->sin_family = AF_INET;
+    const auto b = adres.to_v4().to_bytes();
+    std::memcpy(&a->sin_addr, b.data(), b.size());
+    a->sin_port = htons(9);
+    boy = sizeof(sockaddr_in);
+  }
+  const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  std::size_t mtu = 0;
+  bool yerel = adres.is_loopback();
+  if (!yerel) {
+    // Makinenin kendi adresine bağlanılabilir; başkasınınkine bağlanılamaz (EADDRNOTAVAIL).
+    sockaddr_storage b = sa;
+    if (v6)
+      reinterpret_cast<sockaddr_in6*>(&b)->sin6_port = 0;
+    else
+      reinterpret_cast<sockaddr_in*>(&b)->sin_port = 0;
+    yerel = ::bind(fd, reinterpret_cast<sockaddr*>(&b), boy) == 0;
+  }
+  if (yerel && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), boy) == 0) {
+    int deger = 0;
+    socklen_t uzunluk = sizeof deger;
+    if (::getsockopt(fd, v6 ? IPPROTO_IPV6 : IPPROTO_IP, v6 ? IPV6_MTU : IP_MTU, &deger, &uzunluk) == 0 && deger > 0)
+      mtu = static_cast<std::size_t>(deger);
+  }
+  ::close(fd);
+  return mtu;
 }
 
 std::int64_t is_parcacigi_suresi(std::thread& t) {

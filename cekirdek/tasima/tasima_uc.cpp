@@ -49,12 +49,12 @@ void UcCekirdek::baslat() {
   rastgele(jeton_sirri.data(), jeton_sirri.size());
   yetenek = toplu_hazirla(soket);
   if (!toplu) yetenek = {};
-  std::size_t yuva_boyu = yetenek.gro ? 65536 : 2048;
-  alim_bellegi.resize(ALIM_YUVASI * yuva_boyu);
+  // Yuvalar her zaman en büyük UDP yükünü alır: taşıma parametremiz (65527) karşıya bunu söyler.
+  alim_bellegi.resize(ALIM_YUVASI * ALIM_YUVASI_BOYU);
   yuvalar.resize(ALIM_YUVASI);
   for (std::size_t i = 0; i < ALIM_YUVASI; ++i) {
-    yuvalar[i].tampon = alim_bellegi.data() + i * yuva_boyu;
-    yuvalar[i].kapasite = yuva_boyu;
+    yuvalar[i].tampon = alim_bellegi.data() + i * ALIM_YUVASI_BOYU;
+    yuvalar[i].kapasite = ALIM_YUVASI_BOYU;
   }
   okumayi_kur();
   is_parcacigi = std::thread([this] {
@@ -174,10 +174,10 @@ void UcCekirdek::durumsuz_sifirlama_gonder(const ngtcp2_version_cid& vc, std::si
 }
 
 // Gönderim: ngtcp2 paketi arena'nın sonuna yazar, biz de kaydederiz.
-std::uint8_t* UcCekirdek::paket_yeri() {
+std::uint8_t* UcCekirdek::paket_yeri(std::size_t gerekli) {
   // Arena dolunca ya da hedef tablosu dolunca (küçük paketler arenayı doldurmadan 64 hedefi
   // aşabilir) önce bekleyenler gönderilir.
-  if (arena.size() - arena_bayt < PAKET_KAPASITESI || hedef_sayisi >= ARENA_PAKET) cikisi_gonder();
+  if (arena.size() - arena_bayt < gerekli || hedef_sayisi >= ARENA_PAKET) cikisi_gonder();
   return arena.data() + arena_bayt;
 }
 
@@ -528,6 +528,7 @@ Sonuc<Uc> uc_olustur(asio::ip::udp::socket::native_handle_type tutamak, asio::ip
   c.suzgec = std::move(secenek.paket_suzgeci);
   c.el_sikisma_siniri = secenek.el_sikisma;
   c.toplu = secenek.toplu_gc;
+  c.yerel_buyuk = secenek.yerel_buyuk_paket;
   c.tutucu = tutucu;
   c.baslat();
   Uc u;
@@ -589,6 +590,7 @@ Sonuc<Uc> es_ucu_kur(UcSecenekleri secenek) { return istemci_ucu_kur(OTURUM_ETIK
 Sonuc<Uc> sinyal_ucu_kur(UcSecenekleri secenek) { return istemci_ucu_kur(SINYAL_ETIKETI, std::move(secenek)); }
 
 Sonuc<Uc> ucu_sokete_kur(asio::ip::udp::socket soket, bool sunucu, UcSecenekleri secenek) {
+  secenek.yerel_buyuk_paket = false;
   if (sunucu) {
     auto tls = ic::sunucu_tls_kur(OTURUM_ETIKETI, secenek.yanlis_anahtarla_imzala);
     if (!tls) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "cekirdek/tel/asenkron.hpp"
 #include "cekirdek/tel/hata.hpp"
@@ -26,6 +27,8 @@ class YazmaYarisi {
   virtual ~YazmaYarisi() = default;
   // Baytların hepsini akışa teslim eder ya da hata verir (karşı taraf durdurdu, bağlantı koptu).
   virtual Gorev<Bos> yaz(std::span<const std::uint8_t> veri) = 0;
+  // Aynısı, baytların kendisiyle: onları kopyalamadan gönderebilen akışlar (QUIC akışı) kopyalamaz.
+  virtual Gorev<Bos> sahipli_yaz(std::vector<std::uint8_t> veri) { co_return co_await yaz(veri); }
 };
 
 }  // namespace kestrova

@@ -34,19 +34,31 @@ Gorev<Sonuc<Baytlar>> cerceve_oku(OkumaYarisi& akis) {
   co_return govde;
 }
 
-Gorev<Bos> cerceve_yaz(YazmaYarisi& akis, std::span<const std::uint8_t> govde) {
+void cerceve_ekle(Baytlar& hedef, std::span<const std::uint8_t> govde) {
   // 4 GiB ve üstü uzunluk alana sığmaz; hiçbir ileti o boya yaklaşmaz, alan düşük 32 biti taşır.
   const auto boy = static_cast<std::uint32_t>(govde.size());
-  const std::uint8_t uzunluk[4] = {static_cast<std::uint8_t>(boy >> 24), static_cast<std::uint8_t>(boy >> 16),
-                                   static_cast<std::uint8_t>(boy >> 8), static_cast<std::uint8_t>(boy)};
-  auto u = co_await akis.yaz(uzunluk);
-  if (!u.tamam()) co_return u;
-  co_return co_await akis.yaz(govde);
+  hedef.reserve(hedef.size() + 4 + govde.size());
+  hedef.push_back(static_cast<std::uint8_t>(boy >> 24));
+  hedef.push_back(static_cast<std::uint8_t>(boy >> 16));
+  hedef.push_back(static_cast<std::uint8_t>(boy >> 8));
+  hedef.push_back(static_cast<std::uint8_t>(boy));
+  hedef.insert(hedef.end(), govde.begin(), govde.end());
 }
 
-Gorev<Bos> sahipli_cerceve_yaz(YazmaYarisi& akis, Baytlar govde) {
-  co_return co_await cerceve_yaz(akis, govde);
+namespace {
+// Uzunluk ve gövde tek tamponda: akışa tek yazma (tek paket, tek gidiş).
+Baytlar cerceveli(std::span<const std::uint8_t> govde) {
+  Baytlar c;
+  cerceve_ekle(c, govde);
+  return c;
 }
+}  // namespace
+
+Gorev<Bos> cerceve_yaz(YazmaYarisi& akis, std::span<const std::uint8_t> govde) {
+  return akis.sahipli_yaz(cerceveli(govde));
+}
+
+Gorev<Bos> sahipli_cerceve_yaz(YazmaYarisi& akis, Baytlar govde) { return akis.sahipli_yaz(cerceveli(govde)); }
 
 template Gorev<Sonuc<OturumMesaji>> mesaj_oku<OturumMesaji>(OkumaYarisi&);
 template Gorev<Bos> mesaj_yaz<OturumMesaji>(YazmaYarisi&, const OturumMesaji&);

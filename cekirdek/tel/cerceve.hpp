@@ -41,7 +41,10 @@ Gorev<Bos> tam_oku(OkumaYarisi& akis, std::span<std::uint8_t> tampon);
 // Bir çerçeve okur ve gövdesini verir.
 Gorev<Sonuc<Baytlar>> cerceve_oku(OkumaYarisi& akis);
 
-// Gövdeyi bir çerçeve olarak yazar: önce 4 uzunluk baytı, sonra gövde (iki yazma, boşaltma yok).
+// Gövdeyi bir çerçeve olarak (4 uzunluk baytı ve gövde) `hedef`in sonuna ekler.
+void cerceve_ekle(Baytlar& hedef, std::span<const std::uint8_t> govde);
+
+// Gövdeyi bir çerçeve olarak yazar: 4 uzunluk baytı ve gövde, akışa tek yazmada.
 Gorev<Bos> cerceve_yaz(YazmaYarisi& akis, std::span<const std::uint8_t> govde);
 
 // Bir çerçeve okur ve başından bir M iletisi çözer; çözme hatası IkiliHata'nın metniyle döner.

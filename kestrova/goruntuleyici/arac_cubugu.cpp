@@ -46,6 +46,13 @@ std::string kalan_sure_eki(uint64_t toplam, uint64_t biten, double hiz) {
   return {};
 }
 
+std::string hiz_eki(double hiz) {
+  // İlk örnek alınana dek hız bilinmez: "0,0 KB/sn" baytlar akarken yanlış olurdu.
+  if (!(hiz > 0)) return {};
+  const double h = std::floor(hiz);
+  return fmt::format(" · {}/sn", boyut_metni(h >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(h)));
+}
+
 AracCubugu arac_cubugu_kur(std::string karsi_metin) {
   AracCubugu c;
   c.yazi_tipi = yazi_tipi_yukle();
@@ -190,11 +197,9 @@ Dikdortgen bildirim_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H,
   } else if (tamam) {
     metin_ciz(yuzey, yazi, b12, x + 14 * s, y + 62 * s, boyut_metni(a.toplam), renk::ikincil);
   } else {
-    const double hiz = a.hiz > 0 ? std::floor(a.hiz) : 0.0;
-    const std::string ek = kalan_sure_eki(a.toplam, a.biten, a.hiz);
-    const uint64_t hiz_bayt = hiz >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(hiz);
     metin_ciz(yuzey, yazi, b12, x + 14 * s, y + 62 * s,
-              fmt::format("{} / {} · {}/sn{}", boyut_metni(a.biten), boyut_metni(a.toplam), boyut_metni(hiz_bayt), ek),
+              fmt::format("{} / {}{}{}", boyut_metni(a.biten), boyut_metni(a.toplam), hiz_eki(a.hiz),
+                          kalan_sure_eki(a.toplam, a.biten, a.hiz)),
               renk::ikincil);
   }
   return {x, y, 360 * s, e};

@@ -167,5 +167,7 @@ uint32_t yol_rengi(std::string_view yol);
 std::string yuzde_metni(uint64_t biten, uint64_t toplam);
 // Kalan süre eki: " · 2 dk kaldı", " · 59 sn kaldı" ya da boş.
 std::string kalan_sure_eki(uint64_t toplam, uint64_t biten, double hiz);
+// Hız eki: " · 1,5 MB/sn"; hız henüz ölçülmediyse boş.
+std::string hiz_eki(double hiz);
 
 }  // namespace kestrova

@@ -218,6 +218,11 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
               g.dosya_paneli.durum = fmt::format("Kaydedildi: {}", *kaydedilen);
               ciz = true;
             }
+            // İndirilemeyen bir öğe ya da biten bir yükleme: "İndiriliyor…" / "… yükleniyor…" kalmaz.
+            if (auto durum = a.panel_durumu.ile([](auto& d) { return std::exchange(d, std::nullopt); })) {
+              g.dosya_paneli.durum = std::move(*durum);
+              ciz = true;
+            }
             if (a.alinacak_bayt.load() + a.gonderilecek_bayt.load() > 0 || a.ozet.oku().asama != 2)
               ciz = true;
           }

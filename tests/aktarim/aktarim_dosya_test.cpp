@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -289,6 +290,72 @@ TEST(AktarimDosya, TemizlikEnYeniUcunuBirakirSurenGrubaDokunmaz) {
   EXPECT_FALSE(fs::exists(k.yol() / "1"));
   for (const char* ad : {"2", "3", "4", "fff", "adsiz-klasor", ".parcalar", "baska.png", "Kestrova-pano-1.png"})
     EXPECT_TRUE(fs::exists(k.yol() / ad)) << ad;
+}
+
+TEST(AktarimDosya, TemizlikYeniYazilmisKlasoreDokunmaz) {
+  // Başka bir süreç grubunu klasörü açıp kilidini almadan önce başlatmış olabilir: son dakikalarda
+  // yazılmış, kilitsiz bir aktarım klasörü de silinmez. Eskileri yine silinir.
+  GeciciKlasor k;
+  const auto simdi = fs::file_time_type::clock::now();
+  struct Klasor {
+    const char* ad;
+    fs::file_time_type zaman;
+    bool kalir;
+  };
+  const Klasor klasorler[] = {
+      {"b1", simdi, true},                                                          // en yeni: kalan 1
+      {"b2", simdi - YENI_KLASOR_KORUMASI + std::chrono::seconds(30), true},        // az önce yazıldı
+      {"a1", simdi - YENI_KLASOR_KORUMASI - std::chrono::seconds(30), false},
+      {"a2", simdi - std::chrono::hours(2), false},
+      {"a3", simdi - std::chrono::hours(24), false},
+  };
+  for (const auto& g : klasorler) {
+    yaz(k.yol() / g.ad / "x", "1");
+    fs::last_write_time(k.yol() / g.ad, g.zaman);
+  }
+  eskileri_temizle(k.yol(), 1);
+  for (const auto& g : klasorler) EXPECT_EQ(fs::exists(k.yol() / g.ad / "x"), g.kalir) << g.ad;
+}
+
+TEST(AktarimDosya, YarimDosyaninTekYazicisiOlur) {
+  GeciciKlasor k;
+  const fs::path yarim = k.yol() / "a.part";
+  auto ilk = yarim_dosyayi_ac(yarim);
+  ASSERT_TRUE(ilk) << ilk.hata();
+  ASSERT_TRUE(ilk->dosya);
+  EXPECT_EQ(fs::status(yarim).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  // Aynı süreçte başka bir alım (başka bir oturum) da kilidi alamaz.
+  auto ikinci = yarim_dosyayi_ac(yarim);
+  ASSERT_TRUE(ikinci) << ikinci.hata();
+  EXPECT_TRUE(ikinci->mesgul);
+  EXPECT_FALSE(ikinci->dosya);
+  // Başka bir süreç de alamaz.
+  int boru[2];
+  ASSERT_EQ(::pipe(boru), 0);
+  const pid_t cocuk = ::fork();
+  if (cocuk == 0) {
+    auto r = yarim_dosyayi_ac(yarim);
+    const char c = (r && r->mesgul) ? 'm' : 'x';
+    (void)::write(boru[1], &c, 1);
+    ::_exit(0);
+  }
+  char gelen = 0;
+  ASSERT_EQ(::read(boru[0], &gelen, 1), 1);
+  ::waitpid(cocuk, nullptr, 0);
+  ::close(boru[0]);
+  ::close(boru[1]);
+  EXPECT_EQ(gelen, 'm');
+  // Yazıcı dosyayı yerine taşıyıp kapatınca kilidi bekleyen yeni (boş) bir yarım dosya açar; taşınan
+  // dosyaya dokunamaz.
+  std::fputs("veri", ilk->dosya);
+  std::fflush(ilk->dosya);
+  fs::rename(yarim, k.yol() / "yerinde");
+  std::fclose(ilk->dosya);
+  auto ucuncu = yarim_dosyayi_ac(yarim);
+  ASSERT_TRUE(ucuncu && ucuncu->dosya);
+  EXPECT_EQ(fs::file_size(yarim), 0u);
+  std::fclose(ucuncu->dosya);
+  EXPECT_EQ(oku(k.yol() / "yerinde"), "veri");
 }
 
 TEST(AktarimDosya, PanoResimleriDeUcAdetKalir) {

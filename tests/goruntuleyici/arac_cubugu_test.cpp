@@ -263,6 +263,20 @@ TEST(AracBildirimi, YuzdeVeKalanSure) {
   EXPECT_EQ(kalan_sure_eki(10, 20, 1000), "");
 }
 
+TEST(AracBildirimi, HizEkiOlculmedenYazilmaz) {
+  struct Durum {
+    double hiz;
+    const char* ek;
+  };
+  const Durum durumlar[] = {
+      {0, ""},  // ilk örnekten önce: baytlar akarken "0,0 KB/sn" yazılmaz
+      {-1, ""},
+      {512, " · 0,5 KB/sn"},
+      {1.5 * 1024 * 1024, " · 1,5 MB/sn"},
+  };
+  for (const auto& d : durumlar) EXPECT_EQ(hiz_eki(d.hiz), d.ek) << d.hiz;
+}
+
 TEST(AracBildirimi, KartYeriVeDugmeleri) {
   AracCubugu c = arac_cubugu_kur("x");
   Tampon t(1280, 760, 0x14171F);

@@ -614,6 +614,23 @@ TEST_F(Pencere, TikKaydedileniGosterirVeGerekirseCizer) {
   EXPECT_EQ(p.cizim_istegi, once + 3);
 }
 
+TEST_F(Pencere, TikPanelinDurumSatiriniGunceller) {
+  // İndirilemeyen bir öğe ya da biten bir yükleme panelde "İndiriliyor…" / "… yükleniyor…"
+  // satırının yerini alır.
+  ac();
+  g.dosya_paneli.durum = "İndiriliyor…";
+  const int once = p.cizim_istegi;
+  aktarim->panel_durumu.yaz("İndirilemedi: No such file or directory (os error 2)");
+  olay(go::Tik{});
+  EXPECT_EQ(g.dosya_paneli.durum, "İndirilemedi: No such file or directory (os error 2)");
+  EXPECT_FALSE(aktarim->panel_durumu.oku());
+  EXPECT_EQ(p.cizim_istegi, once + 1);
+  g.dosya_paneli.durum = "1 dosya yükleniyor…";
+  aktarim->panel_durumu.yaz("1 dosya yüklendi");
+  olay(go::Tik{});
+  EXPECT_EQ(g.dosya_paneli.durum, "1 dosya yüklendi");
+}
+
 TEST_F(Pencere, BitenAktarimDortSaniyeSonraKaybolur) {
   ac();
   const uint64_t on_mb = 10u << 20;

@@ -77,13 +77,17 @@ struct YanAyari {
   std::shared_ptr<PanoKanali> olaylar;
   // Varsa gelen veri akışları bu kadar bayttan sonra kesilir.
   std::optional<std::size_t> alim_kesme = std::nullopt;
+  // Varsa her gelen denetim iletisi işlenmeden önce buna verilir.
+  std::function<void(const OturumMesaji&)> ileti_kancasi = nullptr;
 };
 
-Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::shared_ptr<std::vector<OturumMesaji>> kayit) {
+Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::shared_ptr<std::vector<OturumMesaji>> kayit,
+                        std::function<void(const OturumMesaji&)> kanca) {
   while (true) {
     auto m = co_await ileti_al(akis);
     if (!m) co_return;
     kayit->push_back(*m);
+    if (kanca) kanca(*m);
     if (d->taraf == AktarimTarafi::Host) {
       (void)co_await host_aktarim_mesaji(d, std::move(*m));
     } else {
@@ -142,7 +146,7 @@ Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanA
   auto satirlar = y.satirlar;
   k.satir_yazici = [satirlar](const std::string& s) { satirlar->push_back(s); };
   y.d = aktarim_durumu_kur(std::move(k));
-  asio::co_spawn(ex, denetim_oku(akis.alma, y.d, y.gelenler), asio::detached);
+  asio::co_spawn(ex, denetim_oku(akis.alma, y.d, y.gelenler, ayar.ileti_kancasi), asio::detached);
   asio::co_spawn(ex, akislari_kabul_et(b, y.d, ayar.alim_kesme), asio::detached);
   return y;
 }
@@ -361,7 +365,7 @@ TEST_F(AktarimQuic, BozukYarimDosyaSilinirSonrakiTeklifSifirdanBaslar) {
 
 // Karşı taraf gibi davranıp elle teklif eder: kaynak, teklifin adından bağımsızdır.
 Gorev<void> elle_teklif_et(Yan& gonderen, DosyaTeklifi t, fs::path kaynak) {
-  gonderen.d->gonderilenler.ile([&](auto& m) { m[t.kimlik] = GonderilenTeklif{kaynak, t.boyut}; });
+  gonderen.d->gonderilenler.ile([&](auto& m) { m[t.kimlik] = gonderilen_teklif(*gonderen.d, kaynak, t); });
   OturumMesaji m = t;
   (void)co_await gonderen.d->yazici(m);
 }
@@ -604,6 +608,174 @@ TEST_F(AktarimQuic, KlasorIstegiYanitlanir) {
         EXPECT_EQ(l.girdiler[1].ad, "a.txt");
       }
     }
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, ListelendiktenSonraSilinenDosyaIndirmeyiBitirir) {
+  // Dosya yöneticisinden indirme: host iki dosyayı listeler, ikincisi kabulünden önce silinir. Host
+  // sonucu görüntüleyiciye bildirir: panel "İndiriliyor…"da kalmaz, ilerleme sonuna varır.
+  const fs::path kaynak = host_klasoru.yol() / "paylasim";
+  yaz(kaynak / "a.txt", "birinci");
+  yaz(kaynak / "b.txt", "ikinci dosya");
+  auto host = host_ayari();
+  int kabuller = 0;
+  host.ileti_kancasi = [&](const OturumMesaji& m) {
+    if (m.al<OturumMesaji::DosyaKabul>() && ++kabuller == 2) fs::remove(kaynak / "b.txt");
+  };
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host, ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    OturumMesaji indir = OturumMesaji::IndirIste{{kaynak.string()}};
+    (void)co_await o.izleyici.d->yazici(indir);
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->panel_durumu.oku().has_value() && gonderim_bitti(o.host); });
+    const std::string yok = "No such file or directory (os error 2)";
+    EXPECT_EQ(o.izleyici.d->ilerleme->panel_durumu.oku(), Metin("İndirilemedi: " + yok));
+    EXPECT_EQ(o.izleyici.d->ilerleme->mesaj.oku(), Metin(yok));
+    EXPECT_EQ(o.host.d->ilerleme->mesaj.oku(), Metin("Gönderilemedi: " + yok));
+    EXPECT_EQ(*o.host.satirlar, std::vector<std::string>{"dosya gönderilemedi: " + yok});
+    // Birinci dosya geldi; iki yanın ilerlemesi de toplamına vardı (kart takılı kalmaz).
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.host) == 1; });
+    EXPECT_TRUE(sonuclar(o.host).at(0).basarili);
+    const auto& a = *o.izleyici.d->ilerleme;
+    EXPECT_EQ(a.alinan_bayt.load(), a.alinacak_bayt.load());
+    const auto& h = *o.host.d->ilerleme;
+    EXPECT_EQ(h.gonderilen_bayt.load(), h.gonderilecek_bayt.load());
+    EXPECT_EQ(h.gonderilecek_bayt.load(), 19u);
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, YoneticiYuklemesiBitincePanelDurumuDegisir) {
+  yaz(izleyici_klasoru.yol() / "u.txt", "yüklenen");
+  yaz(host_klasoru.yol() / "dosya-klasor-degil", "x");
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{(izleyici_klasoru.yol() / "u.txt").string()}, (host_klasoru.yol() / "hedef").string(), true};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->panel_durumu.oku().has_value(); });
+    EXPECT_EQ(o.izleyici.d->ilerleme->panel_durumu.oku(), Metin("1 dosya yüklendi"));
+    EXPECT_EQ(oku(host_klasoru.yol() / "hedef" / "u.txt"), "yüklenen");
+    // Hedefte yerine konamayan yükleme: satır hatayı söyler.
+    o.izleyici.d->ilerleme->panel_durumu.yaz(std::nullopt);
+    {
+      YuklemeIstegi istek_{{(izleyici_klasoru.yol() / "u.txt").string()},
+                           (host_klasoru.yol() / "dosya-klasor-degil").string(), true};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return o.izleyici.d->ilerleme->panel_durumu.oku().has_value(); });
+    const auto durum = o.izleyici.d->ilerleme->panel_durumu.oku().value_or("");
+    EXPECT_TRUE(durum.starts_with("Yüklenemedi: u.txt kaydedilemedi: ")) << durum;
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, GonderilenBaytKarsininOnayladigiylaIlerler) {
+  // Karşının onayları gelmezken (yavaş ya da tıkanan yol) dosya kuyruğa konmuş olsa da gönderildi
+  // sayılmaz: hız "0,0 KB/sn" ile "bitti" arasında sıçramaz.
+  std::atomic<bool> onay_yok{false};
+  UcSecenekleri sec;
+  sec.paket_suzgeci = [&onay_yok](bool giden, std::span<const std::uint8_t>) { return !giden && onay_yok.load(); };
+  istemci = *es_ucu_kur(sec);
+  const fs::path kaynak = izleyici_klasoru.yol() / "yavas.bin";
+  const std::string icerik = rastgele_icerik(2 * 1024 * 1024, 7);
+  yaz(kaynak, icerik);
+  auto izleyici = izleyici_ayari();
+  izleyici.ileti_kancasi = [&](const OturumMesaji& m) {
+    if (m.al<OturumMesaji::DosyaKabul>()) onay_yok = true;
+  };
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici;
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return onay_yok.load(); });
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    t.expires_after(std::chrono::milliseconds(300));
+    co_await t.async_wait(asio::use_awaitable);
+    EXPECT_EQ(o.izleyici.d->ilerleme->gonderilen_bayt.load(), 0u);
+    onay_yok = false;
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+    EXPECT_TRUE(sonuclar(o.izleyici).at(0).basarili);
+    EXPECT_EQ(o.izleyici.d->ilerleme->gonderilen_bayt.load(), icerik.size());
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+bool kabul_geldi(const Yan& y) {
+  for (const auto& m : *y.gelenler)
+    if (m.al<OturumMesaji::DosyaKabul>()) return true;
+  return false;
+}
+
+TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
+  // Kopan bir oturumun alımı henüz bitmemişken aynı dosya yeni bir oturumda kaldığı yerden sürer:
+  // yeni alım, eskisinin yazıcısı yarım dosyayı bırakana dek ona yazmaz.
+  const fs::path kaynak = izleyici_klasoru.yol() / "ortak.bin";
+  const std::string icerik = rastgele_icerik(1024 * 1024, 8);
+  const std::size_t yari = icerik.size() / 2;
+  yaz(kaynak, icerik);
+  DosyaTeklifi t;
+  t.kimlik = 77;
+  t.aktarim = 0x77;
+  t.adet = 1;
+  t.toplam = icerik.size();
+  t.ad = "ortak.bin";
+  t.boyut = icerik.size();
+  t.zaman = unix_saniyesi(fs::last_write_time(kaynak));
+  const fs::path yarim = host_klasoru.yol() / "alma" / ".parcalar" / yarim_dosya_adi(t);
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha1 = host_ayari(), ia1 = izleyici_ayari();
+    Oturum eski = co_await kur(ha1, ia1);
+    OturumMesaji m = t;
+    (void)co_await eski.izleyici.d->yazici(m);
+    KOSUL_BEKLE([&] { return kabul_geldi(eski.izleyici); });
+    // Veri akışı yarıda durur, akış açık kalır.
+    auto akis = co_await eski.izleyici.baglanti.tek_yonlu_ac();
+    EXPECT_TRUE(akis);
+    if (!akis) co_return 1;
+    Baytlar govde;
+    akis_basligi_kodla(DosyaAkisBasligi{77, 0}, govde);
+    Baytlar bas = {2, 0, 0, 0, static_cast<std::uint8_t>(govde.size())};
+    bas.insert(bas.end(), govde.begin(), govde.end());
+    bas.insert(bas.end(), icerik.begin(), icerik.begin() + static_cast<std::ptrdiff_t>(yari));
+    (void)co_await akis->yaz(bas);
+    KOSUL_BEKLE([&] {
+      std::error_code ec;
+      return fs::file_size(yarim, ec) == yari;
+    });
+
+    YanAyari ha2 = host_ayari(), ia2 = izleyici_ayari();
+    Oturum yeni = co_await kur(ha2, ia2);
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(yeni.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return kabul_geldi(yeni.izleyici); });
+    asio::steady_timer bekle(co_await asio::this_coro::executor);
+    bekle.expires_after(std::chrono::milliseconds(500));
+    co_await bekle.async_wait(asio::use_awaitable);
+    EXPECT_EQ(sonuc_sayisi(yeni.izleyici), 0u) << "eski yazıcı açıkken yarım dosyaya yazıldı";
+    EXPECT_EQ(fs::file_size(yarim), yari);
+    // Eski oturum kopar: yazıcısı biter, yeni alım kaldığı yerden sürer.
+    eski.kapat();
+    KOSUL_BEKLE([&] { return sonuc_sayisi(yeni.izleyici) == 1; });
+    EXPECT_TRUE(sonuclar(yeni.izleyici).at(0).basarili) << sonuclar(yeni.izleyici).at(0).hata.value_or("");
+    std::uint64_t konum = 0;
+    for (const auto& g : *yeni.izleyici.gelenler)
+      if (auto* k = g.al<OturumMesaji::DosyaKabul>()) konum = k->konum;
+    EXPECT_EQ(konum, yari);
+    const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "ortak.bin");
+    EXPECT_TRUE(oku(gelen / "ortak.bin") == icerik) << "içerik farklı";
+    co_await kapat(yeni);
     co_return 0;
   });
 }

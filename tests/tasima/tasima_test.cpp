@@ -571,6 +571,79 @@ TEST(Tasima, HazirSoketUzerindeUclar) {
   EXPECT_TRUE(tamam);
 }
 
+// Aynı bilgisayardaki karşıya yolun MTU'su bilinir: akış verisi büyük paketlerle gider, datagram
+// sınırı uzak yoldakiyle aynı kalır. Delik açılmış ya da aktarıcılı sokette (ucu_sokete_kur) ve
+// seçenek kapalıyken paketler standart boydadır.
+TEST(Tasima, YerelYoldaBuyukPaketler) {
+  struct Durum {
+    const char* ad;
+    bool hazir_soket;
+    bool secenek;
+    bool buyuk;
+  };
+  const Durum durumlar[] = {
+      {"doğrudan", false, true, true},
+      {"seçenek kapalı", false, false, false},
+      {"hazır soket", true, true, false},
+  };
+  for (const auto& d : durumlar) {
+    auto en_buyuk = std::make_shared<std::atomic<std::size_t>>(0);
+    UcSecenekleri sec;
+    sec.yerel_buyuk_paket = d.secenek;
+    sec.paket_suzgeci = [en_buyuk](bool giden, std::span<const std::uint8_t> p) {
+      if (giden && p.size() > en_buyuk->load()) en_buyuk->store(p.size());
+      return false;
+    };
+    auto sonuc = gorev_calistir([&]() -> Gorev<std::optional<BaglantiIstatistigi>> {
+      Cift c;
+      if (d.hazir_soket) {
+        auto ex = co_await asio::this_coro::executor;
+        asio::ip::udp::socket hs(ex, geri_donus()), gs(ex, geri_donus());
+        auto host_adresi = hs.local_endpoint();
+        auto hu = ucu_sokete_kur(std::move(hs), true, sec);
+        auto gu = ucu_sokete_kur(std::move(gs), false);
+        if (!hu || !gu) co_return std::nullopt;
+        using namespace asio::experimental::awaitable_operators;
+        auto [kb, bb] = co_await (hu->kabul_et() && gu->baglan(host_adresi));
+        if (!kb || !bb) co_return std::nullopt;
+        c = Cift{*hu, *gu, *kb, *bb};
+      } else {
+        auto r = co_await cift_kur(sec);
+        if (!r) co_return std::nullopt;
+        c = std::move(*r);
+      }
+      auto veri = desen(2 * 1000 * 1000);
+      auto gonder = [&]() -> Gorev<Bos> {
+        auto a = co_await c.s.tek_yonlu_ac();
+        if (!a) co_return a.hata();
+        if (auto y = co_await a->yaz(veri); !y) co_return y;
+        if (auto b = co_await a->bitir(); !b) co_return b;
+        co_return co_await a->alinmasini_bekle();
+      };
+      auto al = [&]() -> Gorev<Sonuc<std::vector<std::uint8_t>>> {
+        auto a = co_await c.i.tek_yonlu_kabul_et();
+        if (!a) co_return a.hata();
+        co_return co_await sonuna_kadar_oku(*a);
+      };
+      using namespace asio::experimental::awaitable_operators;
+      auto [g, a] = co_await (gonder() && al());
+      EXPECT_TRUE(g.tamam() && a.tamam() && *a == veri) << d.ad;
+      auto dg = c.s.en_buyuk_datagram();
+      EXPECT_TRUE(dg && *dg <= 1452 - 40) << d.ad;
+      co_return c.s.istatistik();
+    });
+    ASSERT_TRUE(sonuc) << d.ad;
+    if (d.buyuk) {
+      EXPECT_GT(sonuc->yol_mtu, 1452u) << d.ad;
+      EXPECT_GT(en_buyuk->load(), 1452u) << d.ad;
+      EXPECT_LE(en_buyuk->load(), 32768u) << d.ad;
+    } else {
+      EXPECT_LE(sonuc->yol_mtu, 1452u) << d.ad;
+      EXPECT_LE(en_buyuk->load(), 1452u) << d.ad;
+    }
+  }
+}
+
 // Sertifikanın kendisi yargılanmaz, ama sunucu onun anahtarıyla imzalamak zorundadır.
 TEST(Tasima, AnahtariylaImzalamayanSunucuReddedilir) {
   auto metin = gorev_calistir([]() -> Gorev<std::string> {
