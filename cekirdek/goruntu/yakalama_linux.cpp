@@ -171,39 +171,37 @@ class X11Arkasi final : public YakalamaArkasi {
       return BeklemeSonucu::Degisti;
     }
     Display* d = d_.get();
+    if (!hasar_) {
+      // XDamage yoksa her bekleme sonunda bütün ekran yeniden alınır.
+      std::this_thread::sleep_for(sure);
+      olaylari_isle();
+      tam_gerekli_ = true;
+      return BeklemeSonucu::Degisti;
+    }
+    // Bekleyen hasar (önceki yakalamanın ardından gelen) varsa beklemeden.
+    if (!bekleyen_.empty() || tam_gerekli_) return BeklemeSonucu::Degisti;
     const auto son = Saat::now() + sure;
     bool imlec = false;
+    // XFlush çağrılmaz: bağlantıyı da okur; çıkış tamponu burada hep boştur (son istekler yanıtlı
+    // istekti: hasar bölgesinin alınması ve görüntü alma).
     for (;;) {
-      bool duzen = false, hasar_geldi = false;
-      while (XPending(d) > 0) {
-        XEvent o;
-        XNextEvent(d, &o);
-        if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
-          hasar_geldi = true;
-        } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify ||
-                                  o.type == randr_olay_ + RRNotify)) {
-          XRRUpdateConfiguration(&o);
-          duzen = true;
-        } else if (xfixes_var_ && o.type == xfixes_olay_ + XFixesCursorNotify) {
-          imlec = true;
-        }
+      // Boş bir ekranda her aralıkta tek bir sistem çağrısı: Xlib'in kuyruğu boşsa doğrudan
+      // bağlantıda beklenir; okunacak bir şey gelince bir kez okunur.
+      if (XEventsQueued(d, QueuedAlready) == 0) {
+        const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
+        if (kalan.count() <= 0) return imlec ? BeklemeSonucu::YalnizImlec : BeklemeSonucu::ZamanAsimi;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(kalan.count(), 1000)));
+        if (r < 0 && errno != EINTR) return kalici("X sunucusu beklenirken hata oluştu");
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR))) return kalici("X sunucusuyla bağlantı koptu");
+        if (r <= 0) continue;
+        XEventsQueued(d, QueuedAfterReading);
       }
-      if (duzen) return BeklemeSonucu::ErisimKayboldu;
-      if (!hasar_) {
-        // XDamage yoksa her bekleme sonunda bütün ekran yeniden alınır.
-        std::this_thread::sleep_for(sure);
-        tam_gerekli_ = true;
-        return BeklemeSonucu::Degisti;
-      }
-      if (hasar_geldi) hasarlari_al();
-      if (!bekleyen_.empty() || tam_gerekli_) return BeklemeSonucu::Degisti;
-      const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
-      if (kalan.count() <= 0) return imlec ? BeklemeSonucu::YalnizImlec : BeklemeSonucu::ZamanAsimi;
-      XFlush(d);
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(kalan.count(), 1000)));
-      if (r < 0 && errno != EINTR) return kalici("X sunucusu beklenirken hata oluştu");
-      if (r > 0 && (p.revents & (POLLHUP | POLLERR))) return kalici("X sunucusuyla bağlantı koptu");
+      const Olaylar o = olaylari_isle();
+      imlec = imlec || o.imlec;
+      if (o.duzen) return BeklemeSonucu::ErisimKayboldu;
+      if (o.hasar) hasarlari_al();
+      if (!bekleyen_.empty()) return BeklemeSonucu::Degisti;
     }
   }
 
@@ -237,6 +235,29 @@ class X11Arkasi final : public YakalamaArkasi {
   }
 
  private:
+  struct Olaylar {
+    bool hasar = false, duzen = false, imlec = false;
+  };
+
+  // Xlib'in kuyruğundaki olayları (yeniden okumadan) işler.
+  Olaylar olaylari_isle() {
+    Display* d = d_.get();
+    Olaylar s;
+    while (XEventsQueued(d, QueuedAlready) > 0) {
+      XEvent o;
+      XNextEvent(d, &o);
+      if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
+        s.hasar = true;
+      } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify || o.type == randr_olay_ + RRNotify)) {
+        XRRUpdateConfiguration(&o);
+        s.duzen = true;
+      } else if (xfixes_var_ && o.type == xfixes_olay_ + XFixesCursorNotify) {
+        s.imlec = true;
+      }
+    }
+    return s;
+  }
+
   // Sunucudaki hasarı alıp sıfırlar; seçili ekrana düşen dikdörtgenler (ekranın kendi
   // koordinatlarında) bekleyenlere eklenir.
   void hasarlari_al() {
