@@ -135,6 +135,10 @@ struct Kodlayici::Ic {
   std::uint8_t yazilim_kare_hizi = 0;
   std::optional<Saat::time_point> yazilim_kurulus;
   I420Resim i420;
+  // `i420`nin hangi karenin çevrilişi olduğu: numarası ve boyu. Sıradaki kare değişen alanlarını
+  // bildiriyorsa yalnız onlar yeniden çevrilir; aynı kare (durgun resmin tazelenmesi) hiç çevrilmez.
+  std::uint64_t i420_surumu = 0;
+  std::uint32_t i420_genislik = 0, i420_yukseklik = 0;
   std::vector<std::uint8_t> cikti;
 
   void yaz(const std::string& s) const { satir_yaz(satir, s); }
@@ -231,7 +235,17 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
     }
   }
 
-  bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
+  if (kare.surum != 0 && kare.surum == s.i420_surumu && kare.genislik == s.i420_genislik &&
+      kare.yukseklik == s.i420_yukseklik) {
+    // Aynı kare: çevrilmiş hâli duruyor.
+  } else if (degisim_bilinir(kare, s.i420_surumu, s.i420_genislik, s.i420_yukseklik)) {
+    for (const KareAlani& a : kare.degisen) bgra_i420_bolge_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420, a);
+  } else {
+    bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
+  }
+  s.i420_surumu = kare.surum;
+  s.i420_genislik = kare.genislik;
+  s.i420_yukseklik = kare.yukseklik;
   SSourcePicture resim{};
   resim.iColorFormat = videoFormatI420;
   resim.iPicWidth = static_cast<int>(W);

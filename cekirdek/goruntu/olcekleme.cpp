@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "cekirdek/tel/isciler.hpp"
@@ -164,12 +165,16 @@ void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t,
     r1 = std::max(r1, d.baslangic + d.agirliklar.size());
   }
   const std::size_t aw = X1 - X0;
-  std::vector<std::uint32_t> ara(r1 > r0 ? aw * (r1 - r0) : 0);
+  // Ara resim çağrılar arasında yeniden kullanılır (her çizimde yeni bellek ayırıp sıfırlamamak için).
+  // (İşçiler bu iş parçacığının belleğini işaretçiyle kullanır: thread_local adı işçide başkasıdır.)
+  thread_local std::vector<std::uint32_t> ara_bellegi;
+  if (ara_bellegi.size() < (r1 > r0 ? aw * (r1 - r0) : 0)) ara_bellegi.resize(aw * (r1 - r0));
+  std::uint32_t* const ara = ara_bellegi.data();
   if (r1 > r0) {
     satirlara_bol(isci, r1 - r0, [&](std::size_t bas, std::size_t son) {
       for (std::size_t r = bas; r < son; ++r) {
         const std::uint32_t* satir = kaynak.data() + (r0 + r) * sw;
-        std::uint32_t* h = ara.data() + r * aw;
+        std::uint32_t* h = ara + r * aw;
         for (std::size_t X = X0; X < X1; ++X) {
           const auto& a = t.yatay[X];
           h[X - X0] = a.agirliklar.empty() ? 0 : cekirdek_uygula(satir + a.baslangic, 1, a.agirliklar.data(), a.agirliklar.size());
@@ -185,7 +190,7 @@ void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t,
         std::fill_n(h + X0, aw, 0u);
         continue;
       }
-      const std::uint32_t* ust = ara.data() + (d.baslangic - r0) * aw;
+      const std::uint32_t* ust = ara + (d.baslangic - r0) * aw;
       for (std::size_t X = X0; X < X1; ++X) h[X] = cekirdek_uygula(ust + (X - X0), aw, d.agirliklar.data(), d.agirliklar.size());
     }
   });
@@ -237,6 +242,72 @@ Kare kareyi_olcekle(const Kare& kare, float carpan) {
     k.veri[i * 4 + 3] = static_cast<std::uint8_t>(p >> 24);
   }
   return k;
+}
+
+namespace {
+
+// Piksel dikdörtgenini BGRA baytlarından (küçük endian 32 bit) piksellere alır ya da geri yazar;
+// geri yazarken üst bayt 255 (opak).
+void alani_piksellere(const Kare& k, std::vector<std::uint32_t>& p, const KareAlani& a) {
+  for (std::uint32_t y = a.y; y < a.y + a.yukseklik; ++y)
+    std::memcpy(p.data() + std::size_t{y} * k.genislik + a.x, k.veri.data() + (std::size_t{y} * k.genislik + a.x) * 4,
+                std::size_t{a.genislik} * 4);
+}
+
+void alani_baytlara(const std::vector<std::uint32_t>& p, std::uint32_t genislik, Kare& k, const KareAlani& a) {
+  for (std::uint32_t y = a.y; y < a.y + a.yukseklik; ++y) {
+    const std::uint32_t* s = p.data() + std::size_t{y} * genislik + a.x;
+    std::uint8_t* h = k.veri.data() + (std::size_t{y} * genislik + a.x) * 4;
+    for (std::uint32_t x = 0; x < a.genislik; ++x) {
+      const std::uint32_t v = s[x] | 0xFF000000u;
+      std::memcpy(h + std::size_t{x} * 4, &v, 4);
+    }
+  }
+}
+
+}  // namespace
+
+const Kare& KareKucultucu::kucult(const Kare& kaynak, float carpan) {
+  const std::uint32_t w = kaynak.genislik, h = kaynak.yukseklik;
+  const std::uint32_t W = hedef_kenar(w, carpan), H = hedef_kenar(h, carpan);
+  const bool surer = carpan == carpan_ && degisim_bilinir(kaynak, kaynak_surumu_, w, h) && tablo_.w == w &&
+                     tablo_.h == h && tablo_.W == W && tablo_.H == H && kaynak.veri.size() == std::size_t{w} * h * 4;
+  const std::uint64_t surum = sonuc_.surum + 1;
+  if (W == w && H == h) {
+    sonuc_ = kaynak;  // kareyi_olcekle: aynı boyda kopya
+    sonuc_.degisen_tam = true;
+    tablo_ = OlcekTablosu{};
+  } else if (!surer) {
+    carpan_ = carpan;
+    tablo_ = olcek_tablosu(w, h, W, H);
+    kaynak_ = bgra_pikselleri(kaynak.veri);
+    hedef_.assign(std::size_t{W} * H, 0);
+    olcekle_bolge(kaynak_, tablo_, hedef_, KareAlani{0, 0, W, H}, olcekleme_isci_sayisi());
+    sonuc_.genislik = W;
+    sonuc_.yukseklik = H;
+    sonuc_.veri.resize(std::size_t{W} * H * 4);
+    alani_baytlara(hedef_, W, sonuc_, KareAlani{0, 0, W, H});
+    sonuc_.degisen_tam = true;
+    sonuc_.degisen.clear();
+  } else {
+    sonuc_.degisen.clear();
+    for (const KareAlani& a : kaynak.degisen) {
+      const KareAlani k{a.x, a.y, std::min(a.genislik, w - std::min(a.x, w)), std::min(a.yukseklik, h - std::min(a.y, h))};
+      if (k.genislik == 0 || k.yukseklik == 0) continue;
+      alani_piksellere(kaynak, kaynak_, k);
+    }
+    for (const KareAlani& a : kaynak.degisen) {
+      const KareAlani e = etkilenen_alan(tablo_, a);
+      if (e.genislik == 0 || e.yukseklik == 0) continue;
+      olcekle_bolge(kaynak_, tablo_, hedef_, e, uint64_t{e.genislik} * e.yukseklik >= 65536 ? olcekleme_isci_sayisi() : 1u);
+      alani_baytlara(hedef_, W, sonuc_, e);
+      sonuc_.degisen.push_back(e);
+    }
+    sonuc_.degisen_tam = false;
+  }
+  sonuc_.surum = surum;
+  kaynak_surumu_ = kaynak.surum;
+  return sonuc_;
 }
 
 std::vector<std::uint32_t> bgra_pikselleri(std::span<const std::uint8_t> b) {

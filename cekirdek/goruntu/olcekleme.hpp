@@ -64,6 +64,24 @@ void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t,
 // çift sayıya indirilir. Aynı boyut çıkarsa kopyası döner; yoksa pikseller opaktır (alfa 255).
 Kare kareyi_olcekle(const Kare& kare, float carpan);
 
+// Bir kare dizisini hep aynı çarpanla küçülten kalıcı ölçekleyici: sonuç `kareyi_olcekle`ninkiyle
+// bayt bayt aynıdır, ama bir önceki kareden hemen sonra gelen ve değişen alanlarını bildiren bir
+// karede yalnız onların etkilediği yer yeniden hesaplanır ve yeni bellek ayrılmaz. Verilen kare
+// numaralanır ve küçültülmüş değişen alanlarını bildirir (kodlayıcı da yalnız onları çevirsin).
+class KareKucultucu {
+ public:
+  // Sonuç bir sonraki çağrıya dek geçerlidir.
+  const Kare& kucult(const Kare& kaynak, float carpan);
+
+ private:
+  float carpan_ = 0;
+  std::uint64_t kaynak_surumu_ = 0;
+  std::vector<std::uint32_t> kaynak_;  // kaynağın pikselleri (bgra_pikselleri)
+  std::vector<std::uint32_t> hedef_;
+  OlcekTablosu tablo_;
+  Kare sonuc_;
+};
+
 // Bayt dizilerinden piksellere ve geri. Eksik kalan son grup yok sayılır.
 std::vector<std::uint32_t> bgra_pikselleri(std::span<const std::uint8_t> baytlar);
 std::vector<std::uint32_t> rgb_pikselleri(std::span<const std::uint8_t> baytlar);

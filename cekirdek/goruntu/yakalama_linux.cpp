@@ -358,7 +358,15 @@ class X11Arkasi final : public YakalamaArkasi {
         continue;
       }
       if (hedef != kaynak) std::memcpy(hedef, kaynak, std::size_t(w) * 4);
-      for (std::uint32_t x = 0; x < w; ++x) hedef[x * 4 + 3] = 255;  // dördüncü bayt dolgu
+      // Dördüncü bayt dolgu: iki piksel birden 255 yapılır.
+      std::uint32_t x = 0;
+      for (; x + 2 <= w; x += 2) {
+        std::uint64_t iki;
+        std::memcpy(&iki, hedef + x * 4, 8);
+        iki |= 0xFF000000FF000000ull;
+        std::memcpy(hedef + x * 4, &iki, 8);
+      }
+      if (x < w) hedef[x * 4 + 3] = 255;
     }
     if (resim != &serit) XDestroyImage(resim);
     return {};

@@ -117,6 +117,8 @@ void sirala(AlmaDurumu& d, GelenParca p) {
   tampon.siraya_ekle(p.baslik, std::move(p.veri), Saniye::now());
 }
 
+void resmi_ver(AlmaDurumu& d);
+
 Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   if (std::holds_alternative<SiraOgesi::Kayip>(oge.oge)) {
     const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
@@ -136,6 +138,8 @@ Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
       d.son_damga = parca.baslik.zaman;
       if (d.host_surumu >= 3) d.taban_bekliyor = true;
       d.bekleyen_resim = AlmaDurumu::BekleyenResim{AlmaDurumu::Kaynak::H264, parca.sira, parca.baslik.zaman};
+      // Bütün resim kipinde her H.264 resmi onaydan önce verilir ya da düşer.
+      if (!d.farklar) resmi_ver(d);
     }
   }
   const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
@@ -253,11 +257,7 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
     const auto simdi = Saniye::now();
     auto h264_ogeleri = d.h264.sira_tamponunu_bosalt(sinir, simdi);
     auto karo_ogeleri = d.karo.sirali_olanlari_al(sinir, simdi);
-    for (auto& oge : h264_ogeleri) {
-      co_await h264_ogesini_isle(d, std::move(oge));
-      // Bütün resim kipinde her H.264 resmi o an verilir ya da düşer.
-      if (!d.farklar && d.bekleyen_resim && d.bekleyen_resim->kaynak == AlmaDurumu::Kaynak::H264) resmi_ver(d);
-    }
+    for (auto& oge : h264_ogeleri) co_await h264_ogesini_isle(d, std::move(oge));
     for (auto& oge : karo_ogeleri) co_await karo_ogesini_isle(d, std::move(oge));
     resmi_ver(d);
 

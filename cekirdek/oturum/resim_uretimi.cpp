@@ -169,6 +169,7 @@ std::uint16_t alt16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xF
 
 Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   Kodlayici kodlayici = kodlayici_kur();
+  KareKucultucu kucultucu;
   std::uint32_t surum = ekran_surumu(o);
   std::optional<Kare> son_kare, iade;
   TekduzeAn son_yakalama{};
@@ -215,7 +216,8 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       son_yakalama = simdi(o);
       tazelendi = false;
       if (hedef.olcek < 1.0f) {
-        const Kare kucuk = kareyi_olcekle(*son_kare, hedef.olcek);
+        // kareyi_olcekle ile aynı sonuç; yalnız değişen yer yeniden küçültülür.
+        const Kare& kucuk = kucultucu.kucult(*son_kare, hedef.olcek);
         kod = kare_kodla(kodlayici, kucuk, t.tavan, hedef.fps, t.anahtar_iste);
         genislik = kucuk.genislik;
         yukseklik = kucuk.yukseklik;

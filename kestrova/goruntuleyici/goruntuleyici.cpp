@@ -651,7 +651,9 @@ void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std:
     for (const HucreIzi::Dikdortgen& d : g.resim_izi.dikdortgenler()) {
       const KareAlani e = etkilenen_alan(ob->tablo, KareAlani{d.x, d.y, d.w, d.h});
       if (e.genislik == 0 || e.yukseklik == 0) continue;
-      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, e, olcekleme_isci_sayisi());
+      // Küçük bir alanı işçilere bölmek, bölmenin kendisinden pahalıdır.
+      const bool buyuk = uint64_t{e.genislik} * e.yukseklik >= 65536;
+      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, e, buyuk ? olcekleme_isci_sayisi() : 1u);
       degisen.push_back({e.x, e.y, e.genislik, e.yukseklik});
     }
   }

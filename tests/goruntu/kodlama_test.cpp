@@ -88,6 +88,31 @@ TEST(Kodlama, SentetikAkisKodlanirVeCozulur) {
   EXPECT_TRUE(satir.satirlar.empty());
 }
 
+// Kodlayıcı değişen alanlarıyla gelen karelerde yalnız onları çevirir: akış, numarasız (her seferinde
+// baştan çevrilen) aynı karelerin akışıyla bayt bayt aynıdır.
+TEST(Kodlama, DegisenAlanlarlaCeviriAyniAkisiVerir) {
+  Kodlayici a(false, mf_kodlayici_ac, [](const std::string&) {});
+  Kodlayici b(false, mf_kodlayici_ac, [](const std::string&) {});
+  SentetikKaynak kaynak(320, 240);
+  for (int i = 0; i < 10; ++i) {
+    const Kare k = kaynak.sonraki_kare();
+    Kare numarasiz = k;
+    numarasiz.surum = 0;
+    numarasiz.degisen_tam = true;
+    auto sa = kare_kodla(a, k, 2000, 30, i == 0);
+    auto sb = kare_kodla(b, numarasiz, 2000, 30, i == 0);
+    ASSERT_TRUE(sa.tamam() && sb.tamam());
+    ASSERT_EQ(sa->veri, sb->veri) << i;
+    if (i == 6) {
+      // Aynı kare yeniden (durgun resmin tazelenmesi): çevrilmeden, anahtar resim olarak.
+      auto ta = kare_kodla(a, k, 4000, 10, true);
+      auto tb = kare_kodla(b, numarasiz, 4000, 10, true);
+      ASSERT_TRUE(ta.tamam() && tb.tamam());
+      ASSERT_EQ(ta->veri, tb->veri);
+    }
+  }
+}
+
 TEST(Kodlama, HizDegisikligiAnahtarResimDogurmazIstekDogurur) {
   Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
   SentetikKaynak kaynak(320, 240);

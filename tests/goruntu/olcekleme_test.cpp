@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 
@@ -205,6 +206,36 @@ TEST(KareyiOlcekle, AyniBoyKopyaKucukBoyOpak) {
     ASSERT_EQ(kucuk.veri[i + 1], 20);
     ASSERT_EQ(kucuk.veri[i + 2], 30);
     ASSERT_EQ(kucuk.veri[i + 3], 255);
+  }
+}
+
+// Kalıcı küçültücü: değişen alanlarıyla gelen kareler `kareyi_olcekle` ile bayt bayt aynı sonucu
+// verir; bildirdiği alanların dışı bir önceki sonuçla aynıdır.
+TEST(KareKucultucu, KareyiOlcekleIleAyniDegisenleriBildirir) {
+  SentetikKaynak kaynak(640, 360);
+  KareKucultucu k;
+  std::vector<std::uint8_t> onceki;
+  for (int i = 0; i < 8; ++i) {
+    const Kare kare = kaynak.sonraki_kare();
+    const float carpan = i < 5 ? 0.5f : 0.75f;  // çarpan değişince baştan
+    const Kare& sonuc = k.kucult(kare, carpan);
+    const Kare beklenen = kareyi_olcekle(kare, carpan);
+    ASSERT_EQ(sonuc.genislik, beklenen.genislik);
+    ASSERT_EQ(sonuc.veri, beklenen.veri) << i;
+    EXPECT_EQ(sonuc.degisen_tam, i == 0 || i == 5) << i;
+    if (!sonuc.degisen_tam) {
+      for (std::uint32_t y = 0; y < sonuc.yukseklik; ++y)
+        for (std::uint32_t x = 0; x < sonuc.genislik; ++x) {
+          bool icinde = false;
+          for (const KareAlani& a : sonuc.degisen)
+            icinde = icinde || (x >= a.x && x < a.x + a.genislik && y >= a.y && y < a.y + a.yukseklik);
+          const std::size_t j = (std::size_t(y) * sonuc.genislik + x) * 4;
+          if (!icinde) {
+            ASSERT_TRUE(std::equal(onceki.begin() + j, onceki.begin() + j + 4, sonuc.veri.begin() + j)) << x << "," << y;
+          }
+        }
+    }
+    onceki = sonuc.veri;
   }
 }
 
