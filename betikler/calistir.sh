@@ -8,7 +8,7 @@ set -euo pipefail
 kok="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$kok"
 bash betikler/kur.sh
-cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF >/dev/null
+cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF -DKESTROVA_UYARI_HATA=ON >/dev/null
 cmake --build build/surum -j "$(nproc)" --target kestrova
 program="$kok/build/surum/kestrova/kestrova"
 

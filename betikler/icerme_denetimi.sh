@@ -11,7 +11,8 @@
 #   cekirdek/ hiçbir zaman kestrova/'yı içermez; ikisi de tests/, bench/, fuzz/'u içermez.
 # - `*_ic.hpp` iç başlıklardır: yalnız kendi klasöründen içerilir (testler dahil hiç kimse dışarıdan).
 # - tests/ çekirdeği, uygulamayı, tests/ortak ve tests/sunucular'ı; bench/ çekirdeği, uygulamayı,
-#   bench/ortak'ı ve tests/ortak'ın örnek verilerini; fuzz/ çekirdeği, uygulamayı ve fuzz/'un kendi başlıklarını içerebilir.
+#   bench/ortak'ı, tests/ortak'ın örnek verilerini ve tests/sunucular'ın sınama sunucularını; fuzz/
+#   çekirdeği, uygulamayı ve fuzz/'un kendi başlıklarını içerebilir.
 # Her ihlal "dosya:satır: neden" olarak yazılır; ihlal varsa çıkış kodu 1'dir.
 set -euo pipefail
 
@@ -89,7 +90,7 @@ izinler=$(
     }
     if (hedef_ust == "cekirdek" || hedef_ust == "kestrova") next
     if (ust == "tests" && (hedef_k == "tests/ortak" || hedef_k == "tests/sunucular")) next
-    if (ust == "bench" && (hedef_k == "bench/ortak" || hedef_k == "tests/ortak")) next
+    if (ust == "bench" && (hedef_k == "bench/ortak" || hedef_k == "tests/ortak" || hedef_k == "tests/sunucular")) next
     if (ust == "fuzz" && hedef_k == "fuzz") next
     ihlal(yer, kaynak_k " \"" hedef "\" içeremez")
   }

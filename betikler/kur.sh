@@ -16,8 +16,8 @@ PAKETLER=(
   libopenh264-dev libzstd-dev libturbojpeg0-dev libpng-dev libqrencode-dev
   # donanım H.264 kodlayıcıları (VA-API, NVENC, QSV) ve ölçümlerin x264'ü
   libavcodec-dev libavutil-dev
-  # HTTPS istemcisi
-  libcurl4-openssl-dev
+  # HTTPS istemcisi ve sistemin kök sertifikaları (hesap sunucusunun yerleşik güveni)
+  libcurl4-openssl-dev ca-certificates
   # Unicode büyük/küçük harf ve özellikler
   libicu-dev
   # pencere, çizim ve yazı tipleri
@@ -25,6 +25,10 @@ PAKETLER=(
   libfmt-dev
   # X11: yakalama, girdi, ekranlar, pano
   libx11-dev libxext-dev libxtst-dev libxdamage-dev libxfixes-dev libxrandr-dev
+  # görüntüleyicinin dosya seçme penceresi ("Yükle…")
+  zenity
+  # C kitaplığının Türkçe hata metinleri (sınamalar tr_TR.UTF-8 yerelini kullanır)
+  locales libc-l10n
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
@@ -56,4 +60,9 @@ if [ ${#eksik[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${eksik[@]}"
+fi
+
+# Türkçe yerel: sistem hata metinlerinin kullanıcının dilinde çıktığını sınamalar denetler.
+if ! locale -a 2>/dev/null | grep -qi '^tr_TR\.utf-\?8$'; then
+  $SUDO localedef -i tr_TR -f UTF-8 tr_TR.UTF-8
 fi

@@ -43,7 +43,7 @@ for hedef in build/fuzz/fuzz/*_fuzz; do
 done
 
 # 3. Ölçüm programları, sürüm derlemesinde, birer kısa tur.
-cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF "${BAS[@]}" >/dev/null
+cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF -DKESTROVA_UYARI_HATA=ON "${BAS[@]}" >/dev/null
 cmake --build build/surum -j "$is" -- -l "$is"
 olcum_hata=0
 for olcum in build/surum/bench/*_olcum; do

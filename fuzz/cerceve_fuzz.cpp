@@ -1,10 +1,11 @@
-// Çerçeve okuyucusu: girdi, bir bellek akışına rastgele parçalarla yazılır ve akış temiz bitirilir;
-// okuyucu çerçeve çerçeve oturum iletisi okur. Her okuma ya bir ileti, ya bir çözme hatası (çerçeve
-// tüketilmiştir, okuma sürer) ya da bir akış hatasıyla (okuma biter) sonuçlanmalıdır.
+// Çerçeve okuyucusu: girdi, bir akıştan rastgele boylu parçalarla okunur; okuyucu çerçeve çerçeve
+// oturum iletisi okur. Her okuma ya bir ileti, ya bir çözme hatası (çerçeve tüketilmiştir, okuma
+// sürer) ya da bir akış hatasıyla/sonuyla (okuma biter) sonuçlanmalıdır. Akış bellektedir ve hemen
+// yanıt verir: girdi başına zamanlayıcı, sistem çağrısı ya da iş parçacığı kurulmaz.
 #include <cstdlib>
 
-#include "cekirdek/tel/bellek_akisi.hpp"
 #include "cekirdek/tel/cerceve.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 using namespace kestrova;
 
@@ -13,29 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
   // İlk bayt parça boyunu seçer (1..256), gerisi akışın baytlarıdır.
   const std::size_t parca = static_cast<std::size_t>(veri[0]) + 1;
   const std::span<const std::uint8_t> akis_baytlari(veri + 1, boy - 1);
-
-  // io_context her girdide yeniden kurulmaz: kurulumu (epoll, zamanlayıcı) girdinin işinden pahalıdır.
   static asio::io_context io;
   io.restart();
-  auto [yazan, okuyan] = bellek_akisi_cifti(io.get_executor());
-  asio::co_spawn(
-      io,
-      [&, y = yazan.get()]() -> Gorev<void> {
-        for (std::size_t i = 0; i < akis_baytlari.size(); i += parca) {
-          auto s = co_await y->yaz(akis_baytlari.subspan(i, std::min(parca, akis_baytlari.size() - i)));
-          if (!s.tamam()) std::abort();
-          co_await asio::post(io, asio::use_awaitable);  // okuyan araya girsin
-        }
-        y->bitir();
-      },
-      asio::detached);
+  fuzz::SabitOkuma okuyan(akis_baytlari, parca);
   std::size_t okunan = 0;
   bool bitti = false;
   asio::co_spawn(
       io,
-      [&, o = okuyan.get()]() -> Gorev<void> {
+      [&]() -> Gorev<void> {
         for (;;) {
-          auto govde = co_await cerceve_oku(*o);
+          auto govde = co_await cerceve_oku(okuyan);
           if (!govde.tamam()) break;
           okunan += 4 + govde->size();
           if (okunan > akis_baytlari.size()) std::abort();

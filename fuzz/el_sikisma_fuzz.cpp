@@ -6,34 +6,14 @@
 #include <memory>
 
 #include "cekirdek/oturum/oturum.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 namespace {
 
 using namespace kestrova;
 
-class SabitOkuma final : public OkumaYarisi {
- public:
-  explicit SabitOkuma(std::span<const std::uint8_t> v) : v_(v) {}
-  Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> t) override {
-    // Küçük parçalar: kısmi okumalar da sınansın.
-    const std::size_t n = std::min({t.size(), v_.size(), std::size_t{7}});
-    std::copy_n(v_.begin(), n, t.begin());
-    v_ = v_.subspan(n);
-    co_return n;
-  }
-
- private:
-  std::span<const std::uint8_t> v_;
-};
-
-class Yutan final : public YazmaYarisi {
- public:
-  Gorev<Bos> yaz(std::span<const std::uint8_t> v) override {
-    yazilan += v.size();
-    co_return Bos{};
-  }
-  std::size_t yazilan = 0;
-};
+using fuzz::SabitOkuma;
+using fuzz::Yutan;
 
 std::shared_ptr<OturumSunucusu> sunucu_kur(std::uint8_t kip) {
   HostBaglami b;
@@ -61,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
   if (boy == 0) return 0;
   auto s = sunucu_kur(veri[0]);
   if (veri[0] & 8) s->kilit.yaz(KilitKaydi{s->saat->simdi() + std::chrono::seconds(100), 5});
-  KontrolAkisi akis{std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1)), std::make_shared<Yutan>()};
+  KontrolAkisi akis{std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1), 7), std::make_shared<Yutan>()};
   Baglayici e{};
-  asio::io_context io;
+  // io_context her girdide yeniden kurulmaz (kurulumu girdinin işinden pahalıdır).
+  static asio::io_context io;
+  io.restart();
   asio::co_spawn(
       io,
       [](auto s, auto akis, auto e) -> Gorev<void> {

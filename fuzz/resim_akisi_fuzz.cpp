@@ -7,33 +7,23 @@
 #include <memory>
 
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
+#include "fuzz/ortak_fuzz.hpp"
 
 namespace {
 
 using namespace kestrova;
 
-class SabitOkuma final : public OkumaYarisi {
- public:
-  explicit SabitOkuma(std::span<const std::uint8_t> v) : v_(v) {}
-  Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> t) override {
-    // Küçük parçalar: kısmi okumalar da sınansın.
-    const std::size_t n = std::min({t.size(), v_.size(), std::size_t{11}});
-    std::copy_n(v_.begin(), n, t.begin());
-    v_ = v_.subspan(n);
-    co_return n;
-  }
-
- private:
-  std::span<const std::uint8_t> v_;
-};
+using fuzz::SabitOkuma;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {
   if (boy == 0) return 0;
   const bool karo = veri[0] & 1;
-  auto akis = std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1));
-  asio::io_context io;
+  auto akis = std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1), 11);
+  // io_context her girdide yeniden kurulmaz (kurulumu girdinin işinden pahalıdır).
+  static asio::io_context io;
+  io.restart();
   asio::co_spawn(
       io,
       [](std::shared_ptr<SabitOkuma> akis, bool karo, std::size_t boy) -> Gorev<void> {

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boyu
   // Yanıtlayıcı: takma ad girdinin bir parçasından; yanıt ya yok ya da kendi duyurusu.
   TakmaAdHucresi takma;
   if (boyut > 6) takma.yaz(std::string(metin.substr(6, boyut % 16)));
-  const KesifYaniticisi y(123456789, 7070, metin.substr(0, boyut % 80), takma, (boyut & 1) != 0);
+  const NumaraHucresi numara{123456789};
+  const KesifYaniticisi y(numara, 7070, metin.substr(0, boyut % 80), takma, (boyut & 1) != 0);
   if (auto yanit = y.yanit(girdi)) {
     if (*yanit != y.duyuru() || !duyuru_coz(*yanit)) std::abort();
   }

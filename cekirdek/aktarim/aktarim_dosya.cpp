@@ -426,18 +426,19 @@ Sonuc<KlasorIcerigi, std::string> klasoru_listele(std::string_view yol) {
     g.ad = it->path().filename().string();
     // Klasöre giden bir bağ klasör sayılmaz (gezilmez, seçimde de gönderilmez).
     g.klasor = fs::is_directory(durum);
-    if (!g.klasor) {
-      if (fs::is_symlink(durum)) {
-        // Bağın kendi boyu (gösterdiği yolun uzunluğu).
-        const auto hedef = fs::read_symlink(it->path(), e2);
-        g.boyut = e2 ? 0 : hedef.native().size();
-      } else if (fs::is_regular_file(durum)) {
+    if (fs::is_symlink(durum)) {
+      // Bağın kendi boyu ve zamanı (gösterdiği dosyanınki değil).
+      const auto b = aktarim_ic::bag_bilgisi(it->path());
+      g.boyut = b ? b->boyut : 0;
+      g.zaman = b ? b->zaman : 0;
+    } else {
+      if (!g.klasor && fs::is_regular_file(durum)) {
         const auto n = it->file_size(e2);
         g.boyut = e2 ? 0 : n;
       }
+      const auto zaman = it->last_write_time(e2);
+      g.zaman = e2 ? 0 : unix_saniyesi(zaman);
     }
-    const auto zaman = fs::is_symlink(durum) ? fs::file_time_type{} : it->last_write_time(e2);
-    g.zaman = e2 ? 0 : unix_saniyesi(zaman);
     r.girdiler.push_back(std::move(g));
   }
   girdileri_sirala(r.girdiler);

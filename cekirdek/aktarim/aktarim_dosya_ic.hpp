@@ -1,8 +1,10 @@
 // Dosya aktarımının işletim sistemine özgü küçük işleri (aktarim_dosya_<platform>.cpp).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrova::aktarim_ic {
@@ -15,6 +17,14 @@ int birim_farkli_kodu();
 
 // `kaynak`ı yeni bir `hedef` dosyasına kopyalar; hedef varsa EEXIST ile hiç yazmadan döner.
 int dislamali_kopyala(const std::filesystem::path& kaynak, const std::filesystem::path& hedef);
+
+// Sembolik bağın kendi boyu ve son yazılma zamanı (Unix saniyesi), gösterdiği dosyanınki değil;
+// okunamazsa yok.
+struct BagBilgisi {
+  std::uint64_t boyut = 0;
+  std::uint64_t zaman = 0;
+};
+std::optional<BagBilgisi> bag_bilgisi(const std::filesystem::path& bag);
 
 // Bir aktarım klasörünün "sürüyor" kilidi: tutulduğu sürece temizlik (bu ya da başka süreçte)
 // klasörü silmez. Klasör yoksa açılır.

@@ -27,6 +27,15 @@ int yeni_ada_tasi(const std::filesystem::path& kaynak, const std::filesystem::pa
   return 0;
 }
 
+std::optional<BagBilgisi> bag_bilgisi(const std::filesystem::path& bag) {
+  struct stat st {};
+  if (::lstat(bag.c_str(), &st) != 0) return std::nullopt;
+  BagBilgisi b;
+  b.boyut = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
+  b.zaman = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+  return b;
+}
+
 int dislamali_kopyala(const std::filesystem::path& kaynak, const std::filesystem::path& hedef) {
   const int k = ::open(kaynak.c_str(), O_RDONLY | O_CLOEXEC);
   if (k < 0) return errno;

@@ -74,27 +74,27 @@ std::optional<YerelDuyuru> duyuru_coz(std::span<const std::uint8_t> baytlar) {
   return duyuru_coz(metin_olarak(baytlar));
 }
 
-KesifYaniticisi::KesifYaniticisi(std::uint32_t numara, std::uint16_t port, std::string_view ad,
+KesifYaniticisi::KesifYaniticisi(const NumaraHucresi& numara, std::uint16_t port, std::string_view ad,
                                  TakmaAdHucresi& takma_ad, bool tarama)
-    : numara_sorgusu_(numara_sorgusu_yap(numara)),
-      duyuru_(duyuru_metni_yap(numara, port, ad)),
-      takma_ad_(takma_ad),
-      tarama_(tarama) {}
+    : numara_(numara), port_(port), ad_(ad), takma_ad_(takma_ad), tarama_(tarama) {}
 
-std::optional<std::string_view> KesifYaniticisi::yanit(std::string_view d, bool kesik) const {
+std::string KesifYaniticisi::duyuru() const { return duyuru_metni_yap(numara_.load(), port_, ad_); }
+std::string KesifYaniticisi::numara_sorgusu() const { return numara_sorgusu_yap(numara_.load()); }
+
+std::optional<std::string> KesifYaniticisi::yanit(std::string_view d, bool kesik) const {
   if (kesik || d.size() > KESIF_TAMPONU) return std::nullopt;
-  bool uygun = d == numara_sorgusu_;
+  const std::uint32_t numara = numara_.load();
+  bool uygun = d == numara_sorgusu_yap(numara);
   if (!uygun && d.starts_with(TAKMA_AD_ONEKI)) {
     const std::string_view istenen = d.substr(TAKMA_AD_ONEKI.size());
     uygun = takma_ad_.ile([&](const std::optional<std::string>& t) { return t && *t == istenen; });
   }
   if (!uygun && tarama_ && d == TARAMA_SORGUSU) uygun = true;
   if (!uygun) return std::nullopt;
-  return std::string_view(duyuru_);
+  return duyuru_metni_yap(numara, port_, ad_);
 }
 
-std::optional<std::string_view> KesifYaniticisi::yanit(std::span<const std::uint8_t> d,
-                                                       bool kesik) const {
+std::optional<std::string> KesifYaniticisi::yanit(std::span<const std::uint8_t> d, bool kesik) const {
   return yanit(metin_olarak(d), kesik);
 }
 

@@ -5,6 +5,7 @@
 // `KesifYaniticisi::yanit` ile değerlendirir ve yalnız dönen duyuruyu gönderir.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -54,25 +55,30 @@ std::optional<YerelDuyuru> duyuru_coz(std::span<const std::uint8_t> baytlar);
 // kipinde değilse.
 constexpr bool tarama_acik_mi(bool yerel_ag, bool hizli_destek) { return yerel_ag && !hizli_destek; }
 
-// Yanıtlayıcının soketsiz yarısı. Numara, port ve ad başlangıçtaki değerlerdir; takma ad
-// hücresi paylaşılır ve yanıtlayıcıdan uzun yaşamalıdır.
+// Hostun numarası: sinyal sunucusu başka bir numara verince değişir.
+using NumaraHucresi = std::atomic<std::uint32_t>;
+
+// Yanıtlayıcının soketsiz yarısı. Port ve ad başlangıçtaki değerlerdir; numara ve takma ad her
+// sorguda hücrelerinden okunur (sunucunun sonradan verdiği numara da yanıtlanır). Hücreler
+// paylaşılır ve yanıtlayıcıdan uzun yaşamalıdır.
 class KesifYaniticisi {
  public:
-  KesifYaniticisi(std::uint32_t numara, std::uint16_t port, std::string_view ad,
-                  TakmaAdHucresi& takma_ad, bool tarama);
+  KesifYaniticisi(const NumaraHucresi& numara, std::uint16_t port, std::string_view ad, TakmaAdHucresi& takma_ad,
+                  bool tarama);
 
   // Gelen datagrama yanıt verilecekse gönderilecek duyuru, değilse yok. `kesik`: datagram alma
   // tamponundan uzundu (hiçbir geçerli sorgu o kadar uzun değildir; yanıtsız kalır).
-  std::optional<std::string_view> yanit(std::span<const std::uint8_t> datagram,
-                                        bool kesik = false) const;
-  std::optional<std::string_view> yanit(std::string_view datagram, bool kesik = false) const;
+  std::optional<std::string> yanit(std::span<const std::uint8_t> datagram, bool kesik = false) const;
+  std::optional<std::string> yanit(std::string_view datagram, bool kesik = false) const;
 
-  const std::string& duyuru() const { return duyuru_; }
-  const std::string& numara_sorgusu() const { return numara_sorgusu_; }
+  // Şu anki numarayla duyuru ve numara sorgusu.
+  std::string duyuru() const;
+  std::string numara_sorgusu() const;
 
  private:
-  std::string numara_sorgusu_;
-  std::string duyuru_;
+  const NumaraHucresi& numara_;
+  std::uint16_t port_;
+  std::string ad_;
   TakmaAdHucresi& takma_ad_;
   bool tarama_;
 };

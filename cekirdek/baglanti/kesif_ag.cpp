@@ -23,10 +23,11 @@ Sonuc<asio::ip::address> ip_coz(const std::string& metin) {
 
 }  // namespace
 
-Gorev<Bos> yerel_kesif_yanitla(std::uint32_t numara, std::uint16_t port, std::string ad,
+Gorev<Bos> yerel_kesif_yanitla(std::shared_ptr<const NumaraHucresi> numara, std::uint16_t port, std::string ad,
                                std::shared_ptr<TakmaAdHucresi> takma_ad, bool tarama, KesifAgAyari ayar,
                                std::function<void(std::uint16_t)> hazir) {
   if (!takma_ad) takma_ad = std::make_shared<TakmaAdHucresi>();
+  if (!numara) co_return basarisiz(Hata("yerel keşif: numara yok"));
   auto ip = ip_coz(ayar.dinleme_adresi);
   if (!ip) co_return basarisiz(std::move(ip).hata());
   auto ex = co_await asio::this_coro::executor;
@@ -38,7 +39,7 @@ Gorev<Bos> yerel_kesif_yanitla(std::uint32_t numara, std::uint16_t port, std::st
   if (ec) co_return basarisiz(Hata(fmt::format("UDP {} dinlenemedi: {}", adres_metni(yerel), ec.message())));
   if (hazir) hazir(soket.local_endpoint(ec).port());
 
-  const KesifYaniticisi yanitici(numara, port, ad, *takma_ad, tarama);
+  const KesifYaniticisi yanitici(*numara, port, ad, *takma_ad, tarama);
   std::array<std::uint8_t, ALMA_TAMPONU> tampon{};
   SoketAdresi kaynak;
   for (;;) {

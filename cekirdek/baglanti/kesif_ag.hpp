@@ -30,10 +30,10 @@ struct KesifAgAyari {
   std::chrono::milliseconds yineleme{200};
 };
 
-// Hostun yanıtlayıcısı: numara, port ve ad başlangıçtakilerdir; takma ad her sorguda hücreden
-// okunur. Bağlama ya da alma başarısız olursa o hatayla biter (host keşifsiz çalışmayı sürdürür);
+// Hostun yanıtlayıcısı: port ve ad başlangıçtakilerdir; numara ve takma ad her sorguda
+// hücrelerinden okunur. Bağlama ya da alma başarısız olursa o hatayla biter (host keşifsiz çalışmayı sürdürür);
 // yoksa iptal edilene dek sürer. `hazir`, verilmişse, soket bağlanınca yerel portla çağrılır.
-Gorev<Bos> yerel_kesif_yanitla(std::uint32_t numara, std::uint16_t port, std::string ad,
+Gorev<Bos> yerel_kesif_yanitla(std::shared_ptr<const NumaraHucresi> numara, std::uint16_t port, std::string ad,
                                std::shared_ptr<TakmaAdHucresi> takma_ad, bool tarama,
                                KesifAgAyari ayar = {},
                                std::function<void(std::uint16_t)> hazir = {});

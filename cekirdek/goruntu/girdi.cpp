@@ -94,10 +94,8 @@ std::vector<GirdiAdimi> karakter_adimlari(char32_t c, KlavyeDuzeni& d) {
   if (degistirici) {
     bekle(a, 2ms);
     if (shift) gonder(a, {tus(VK_SOL_SHIFT, t_shift, TUS_BIRAK)});
-    if (altgr) {
-      gonder(a, {tus(VK_SAG_ALT, t_alt, TUS_GENIS | TUS_BIRAK)});
-      gonder(a, {tus(VK_SOL_CTRL, t_ctrl, TUS_BIRAK)});
-    }
+    // AltGr tek çağrıda bırakılır: önce sağ Alt, ardından sol Ctrl (basışı da tek çağrıdır).
+    if (altgr) gonder(a, {tus(VK_SAG_ALT, t_alt, TUS_GENIS | TUS_BIRAK), tus(VK_SOL_CTRL, t_ctrl, TUS_BIRAK)});
   }
   bekle(a, 4ms);
   return a;

@@ -163,6 +163,18 @@ std::string kodlayici_adi(const Kodlayici& k) {
   return "OpenH264";
 }
 
+std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici& k) {
+  if (!k.ic_ || !k.ic_->yazilim) return std::nullopt;
+  ISVCEncoder* e = k.ic_->yazilim->e;
+  SBitrateInfo hedef{}, en{};
+  hedef.iLayer = en.iLayer = SPATIAL_LAYER_0;
+  float kare = 0;
+  if (e->GetOption(ENCODER_OPTION_BITRATE, &hedef) != 0 || e->GetOption(ENCODER_OPTION_MAX_BITRATE, &en) != 0 ||
+      e->GetOption(ENCODER_OPTION_FRAME_RATE, &kare) != 0)
+    return std::nullopt;
+  return KodlayiciHizlari{static_cast<std::uint32_t>(hedef.iBitrate), static_cast<std::uint32_t>(en.iBitrate), kare};
+}
+
 namespace {
 
 Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::uint32_t kbit,

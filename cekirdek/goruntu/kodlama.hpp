@@ -41,6 +41,13 @@ struct KodlanmisKare {
   std::uint32_t yukseklik = 0;
 };
 
+// Kodlayıcının kendisinden okunan hız ayarları (bit/sn, kare/sn), bkz. `yazilim_hizlari`.
+struct KodlayiciHizlari {
+  std::uint32_t hedef_bit = 0;
+  std::uint32_t en_buyuk_bit = 0;
+  float kare_hizi = 0;
+};
+
 class Kodlayici {
  public:
   // `donanim_serbest` yanlışsa donanım kodlayıcısı hiç denenmez.
@@ -56,6 +63,7 @@ class Kodlayici {
 
  private:
   friend std::string kodlayici_adi(const Kodlayici&);
+  friend std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici&);
   friend Sonuc<KodlanmisKare> kare_kodla(Kodlayici&, const Kare&, std::uint32_t, std::uint8_t,
                                          bool);
   std::unique_ptr<Ic> ic_;
@@ -68,6 +76,9 @@ bool donanim_yasak_mi(const char* ortam_degeri);
 
 // Açık donanım kodlayıcısının adı, yoksa "OpenH264".
 std::string kodlayici_adi(const Kodlayici& k);
+// Açık yazılım kodlayıcısının hız ayarları, kodlayıcının kendisinden okunur (canlı hız
+// değişikliklerinin ona ulaştığını gösterir); yazılım kodlayıcısı açık değilse yok.
+std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici& k);
 
 // Bir kareyi kodlar: bit hızı kbit/sn, kare hızı kare/sn, `anahtar_iste` bir anahtar resim ister.
 // Donanım sorunları çağırana ulaşmaz (yazılıma geçilir, standart hataya bir satır yazılır);

@@ -1,7 +1,11 @@
 #include "cekirdek/goruntu/masaustu.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
+
+#include "cekirdek/tel/baytlar.hpp"
 
 namespace kestrova {
 
@@ -89,6 +93,17 @@ bool sas_iste() {
     return true;
   }
   return sas_dogrudan();
+}
+
+std::string masaustu_adini_coz(std::span<const std::uint8_t> tampon, std::size_t bayt_sayisi) {
+  std::size_t birim = bayt_sayisi >= 2 ? bayt_sayisi / 2 - 1 : 0;
+  birim = std::min(birim, tampon.size() / 2);
+  std::vector<std::uint16_t> birimler(birim);
+  for (std::size_t i = 0; i < birim; ++i)
+    birimler[i] = static_cast<std::uint16_t>(tampon[2 * i] | (tampon[2 * i + 1] << 8));
+  std::string ad;
+  genis_metni_coz(birimler, ad);
+  return ad;
 }
 
 }  // namespace kestrova

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -59,6 +60,17 @@ std::optional<Boyut> sanal_mod_sec(std::span<const Boyut> modlar, std::uint32_t 
 // Çağıran iş parçacığını girdi alan masaüstüne bağlar; başka bir masaüstüne geçtiyse true.
 // Linux'ta ayrı bir güvenli masaüstü yoktur: her zaman false.
 bool girdi_masaustune_gec();
+
+// Bir masaüstü nesnesi: Windows'ta masaüstü tutamağı; Linux'ta bir X ekran bağlantısı (`Display*`).
+struct MasaustuTutamagi {
+  void* yerel = nullptr;
+};
+// Masaüstü nesnesinin adı; okunamazsa (boş tutamak dahil) yok. Linux'ta X ekranının adı (ör.
+// ":0"): girdi hep o ekrana gider, kilit ekranı ayrı bir masaüstü değildir.
+std::optional<std::string> masaustu_adi(MasaustuTutamagi masaustu);
+// Adın 256 baytlık tampondan çözülüşü: sistemin döndürdüğü bayt sayısının yarısı eksi bir (sondaki
+// sıfır) UTF-16LE birimi, 2 bayttan azsa boş ad; eşi olmayan vekil birimler U+FFFD olur.
+std::string masaustu_adini_coz(std::span<const std::uint8_t> tampon, std::size_t bayt_sayisi);
 
 // Hizmetin Ctrl+Alt+Del olayının adı.
 inline constexpr std::string_view kSasOlayi = "Global\\Kestrova-SAS";

@@ -137,6 +137,14 @@ std::unique_ptr<ModDenetimi> mod_denetimi_ac() {
 
 bool girdi_masaustune_gec() { return false; }
 
+std::optional<std::string> masaustu_adi(MasaustuTutamagi masaustu) {
+  auto* d = static_cast<Display*>(masaustu.yerel);
+  if (!d) return std::nullopt;
+  const char* ad = DisplayString(d);
+  if (!ad) return std::nullopt;
+  return std::string(ad);
+}
+
 bool sas_dogrudan() {
   std::fprintf(stderr,
                "Ctrl+Alt+Del istendi; bu platformda güvenli dikkat dizisi yok, istek kaydedildi\n");

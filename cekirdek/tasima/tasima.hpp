@@ -230,8 +230,19 @@ class Baglanti {
 // Paketlerin test için düşürülmesi: true dönerse paket ne gönderilir ne işlenir.
 using PaketSuzgeci = std::function<bool(bool giden, std::span<const std::uint8_t> paket)>;
 
+// Sunucu ucunun yarım kalan el sıkışma seline karşı sınırları. Bir kaynak adresinin aynı anda
+// süren el sıkışmaları `kaynak_basina` ile sınırlıdır; toplam `dogrulama_esigi`ne varınca yeni
+// istemciler önce adreslerini kanıtlar (Retry jetonu, istemcinin adresine bağlı ve kısa ömürlü),
+// böylece sahte kaynaklı paketler uçta durum kuramaz.
+struct ElSikismaSinirlari {
+  std::size_t dogrulama_esigi = 32;
+  std::size_t kaynak_basina = 8;
+  std::chrono::milliseconds jeton_omru{10000};
+};
+
 struct UcSecenekleri {
   std::shared_ptr<const TasimaAyari> tasima;  // boş: tasima_ayari()
+  ElSikismaSinirlari el_sikisma;
   PaketSuzgeci paket_suzgeci;
   // false: paket başına bir sistem çağrısı (karşılaştırma için); true: toplu G/Ç.
   bool toplu_gc = true;

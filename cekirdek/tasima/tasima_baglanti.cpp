@@ -192,10 +192,7 @@ void BaglantiCekirdek::bitir(KapanmaNedeni neden) {
     p->en_buyuk_dg.reset();
   }
   if (durum == Durum::ElSikisma || durum == Durum::Kurulu) durum = Durum::Kapaniyor;
-  if (yarim_sayildi) {
-    yarim_sayildi = false;
-    --uc.yarim;
-  }
+  uc.yarim_birak(*this);
   if (!ilk) return;
   Hata h = kapanma_hatasi();
   if (kurulum_bekleyen) {

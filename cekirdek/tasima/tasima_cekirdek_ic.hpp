@@ -127,7 +127,10 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   std::vector<std::string> cidler;
 
   IslemP<Sonuc<Baglanti>> kurulum_bekleyen;  // istemci: baglan
+  // Sunucu: el sıkışması sürerken uçun yarım sayacında (ve kaynağının sayacında) durur.
   bool yarim_sayildi = false;
+  bool yarim_dogrulanmis = false;
+  std::string yarim_kaynak;
 
   std::unordered_map<std::int64_t, std::unique_ptr<AkisCekirdek>> akislar;
   std::deque<std::int64_t> gelen_cift, gelen_tek;
@@ -156,7 +159,8 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   ~BaglantiCekirdek();
 
   bool istemci_kur(const SoketAdresi& hedef, const std::string& sunucu_adi, Hata& hata);
-  bool sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak, Hata& hata);
+  // `asil_dcid`: istemci adresini Retry jetonuyla kanıtladıysa jetondaki ilk hedef kimliği.
+  bool sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak, const ngtcp2_cid* asil_dcid, Hata& hata);
   bool tls_kur(const std::string& sunucu_adi, Hata& hata);
   void ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp);
   void cid_kaydet(const std::uint8_t* p, std::size_t n);
@@ -219,8 +223,15 @@ struct UcCekirdek {
   // Durumsuz sıfırlama jetonlarının anahtarı: uç yaşadıkça aynı, böylece durumunu kaybettiğimiz
   // bir bağlantının karşısına (uç hâlâ açıkken) geçerli bir sıfırlama gönderebiliriz.
   std::array<std::uint8_t, 32> sifirlama_sirri{};
-  std::chrono::steady_clock::time_point yanit_penceresi{};
-  int yanit_sayisi = 0;
+  // İstenmemiş yanıtların (sürüm anlaşması, durumsuz sıfırlama) ve Retry'ların pencere sayaçları.
+  struct YanitPenceresi {
+    std::chrono::steady_clock::time_point bas{};
+    int sayi = 0;
+  };
+  YanitPenceresi yanit_penceresi, retry_penceresi;
+  // Retry jetonlarının anahtarı (uç yaşadıkça aynı).
+  std::array<std::uint8_t, 32> jeton_sirri{};
+  ElSikismaSinirlari el_sikisma_siniri;
   std::atomic<std::size_t> baglanti_sayaci{0};
 
   std::unordered_map<std::string, std::shared_ptr<BaglantiCekirdek>> cid_haritasi;
@@ -228,6 +239,14 @@ struct UcCekirdek {
   std::deque<std::shared_ptr<BaglantiCekirdek>> kabul_kuyrugu;
   std::deque<IslemP<Sonuc<Baglanti>>> kabul_bekleyenler;
   std::size_t yarim = 0;
+  // Kaynak adresi (kapısız) başına süren el sıkışmalar: adresi kanıtlanmamış ve kanıtlanmış
+  // olanlar ayrı sayılır (başkasının adresiyle gelen sahte paketler o adresin gerçek sahibini
+  // kanıtlanmış yuvalarından etmez).
+  struct KaynakYarimi {
+    std::size_t dogrulanmamis = 0;
+    std::size_t dogrulanmis = 0;
+  };
+  std::unordered_map<std::string, KaynakYarimi> kaynak_yarim;
 
   std::vector<std::uint8_t> alim_bellegi;
   std::vector<AlimYuvasi> yuvalar;
@@ -257,7 +276,7 @@ struct UcCekirdek {
 
   bool sifirlama_mi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
 
-  bool yanit_verilebilir();
+  bool yanit_verilebilir(YanitPenceresi& pencere);
   void surum_anlasmasi_gonder(const ngtcp2_version_cid& vc, const SoketAdresi& kaynak);
   void sifirlama_jetonu(const std::uint8_t* cid, std::size_t boy, std::uint8_t* jeton);
   void durumsuz_sifirlama_gonder(const ngtcp2_version_cid& vc, std::size_t gelen_boy, const SoketAdresi& kaynak);
@@ -268,6 +287,9 @@ struct UcCekirdek {
   void baglantilari_unut();
 
   void yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+  void retry_gonder(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak);
+  void yarim_say(BaglantiCekirdek& b, std::string kaynak, bool dogrulanmis);
+  void yarim_birak(BaglantiCekirdek& b);
 
   std::uint8_t* paket_yeri();
   void paket_ekle(std::size_t n, const SoketAdresi& hedef);

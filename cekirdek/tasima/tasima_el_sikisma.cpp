@@ -18,6 +18,7 @@ namespace ic {
 namespace {
 
 constexpr std::size_t GELEN_DG_SINIRI = 4u << 20;
+// Süren el sıkışmaların kesin üst sınırı (adresi kanıtlanmış olanlar dahil).
 constexpr std::size_t EN_COK_YARIM = 256;
 constexpr std::size_t EN_COK_KABUL_KUYRUGU = 64;
 // Gelen akış verisi bu boyda bloklarda biriktirilir (paket başına ayrı ayırma yapılmaz).
@@ -376,7 +377,8 @@ bool BaglantiCekirdek::istemci_kur(const SoketAdresi& hedef, const std::string& 
   return true;
 }
 
-bool BaglantiCekirdek::sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak, Hata& hata) {
+bool BaglantiCekirdek::sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak, const ngtcp2_cid* asil_dcid,
+                                  Hata& hata) {
   etiket = uc.sunucu_tls->etiket;
   uzak = kaynak;
   ngtcp2_cid scid;
@@ -385,7 +387,16 @@ bool BaglantiCekirdek::sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& ka
   ngtcp2_settings s;
   ngtcp2_transport_params tp;
   ayarlar(s, tp);
-  tp.original_dcid = hd.dcid;
+  if (asil_dcid) {
+    // Retry'dan sonra: istemcinin ilk hedef kimliği jetondan, Retry'ın kaynak kimliği bu paketin
+    // hedefidir; adres kanıtlandığı için ngtcp2 gönderimi üç katla sınırlamaz.
+    tp.original_dcid = *asil_dcid;
+    tp.retry_scid = hd.dcid;
+    tp.retry_scid_present = 1;
+    s.token = hd.token;
+  } else {
+    tp.original_dcid = hd.dcid;
+  }
   tp.stateless_reset_token_present = 1;
   uc.sifirlama_jetonu(scid.data, scid.datalen, tp.stateless_reset_token);
   ngtcp2_path yol{{&yerel_sa.sa, yerel_boy},
@@ -409,30 +420,107 @@ bool BaglantiCekirdek::sunucu_kur(const ngtcp2_pkt_hd& hd, const SoketAdresi& ka
   return true;
 }
 
+namespace {
+
+// Kaynağın kapısız adresi (IPv4 eşlemli IPv6 adresi IPv4 olarak): aynı adresten başka
+// kapılarla gelen denemeler bir sayılır.
+std::string kaynak_anahtari(const SoketAdresi& a) {
+  auto ad = a.address();
+  if (ad.is_v6() && ad.to_v6().is_v4_mapped()) ad = asio::ip::make_address_v4(asio::ip::v4_mapped, ad.to_v6());
+  if (ad.is_v4()) {
+    const auto b = ad.to_v4().to_bytes();
+    return std::string(b.begin(), b.end());
+  }
+  const auto b = ad.to_v6().to_bytes();
+  return std::string(b.begin(), b.end());
+}
+
+const ngtcp2_sockaddr* sa(const SoketAdresi& a) { return reinterpret_cast<const ngtcp2_sockaddr*>(a.data()); }
+
+}  // namespace
+
 void UcCekirdek::yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak) {
   if (yarim >= EN_COK_YARIM || kabul_kuyrugu.size() >= EN_COK_KABUL_KUYRUGU) return;
   ngtcp2_pkt_hd hd{};
   if (ngtcp2_accept(&hd, veri, n) != 0) return;
+  // Retry jetonu taşıyan ilk paket: jeton bu adrese, bu hedef kimliğe verilmiş ve süresi geçmemiş
+  // olmalı; değilse paket atılır (istemci ikinci bir Retry kabul etmez). Başka türden jetonlar
+  // (biz vermeyiz) yokmuş gibi sayılır.
+  ngtcp2_cid asil_dcid{};
+  bool dogrulandi = false;
+  if (hd.type == NGTCP2_PKT_INITIAL && hd.token.len > 0 && hd.token.base[0] == NGTCP2_CRYPTO_TOKEN_MAGIC_RETRY) {
+    const auto omur = static_cast<ngtcp2_duration>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(el_sikisma_siniri.jeton_omru).count());
+    if (ngtcp2_crypto_verify_retry_token(&asil_dcid, hd.token.base, hd.token.len, jeton_sirri.data(),
+                                         jeton_sirri.size(), hd.version, sa(kaynak),
+                                         static_cast<ngtcp2_socklen>(kaynak.size()), &hd.dcid, omur, simdi()) != 0)
+      return;
+    dogrulandi = true;
+  }
+  auto anahtar = kaynak_anahtari(kaynak);
+  KaynakYarimi bu_kaynak;
+  if (auto it = kaynak_yarim.find(anahtar); it != kaynak_yarim.end()) bu_kaynak = it->second;
+  if (!dogrulandi && (yarim >= el_sikisma_siniri.dogrulama_esigi ||
+                      bu_kaynak.dogrulanmamis >= el_sikisma_siniri.kaynak_basina)) {
+    retry_gonder(hd, kaynak);
+    return;
+  }
+  if (dogrulandi && bu_kaynak.dogrulanmis >= el_sikisma_siniri.kaynak_basina) return;
   auto b = std::make_shared<BaglantiCekirdek>(*this, true);
   Hata hata;
   baglantilar[b.get()] = b;
   sayaci_guncelle();
-  if (!b->sunucu_kur(hd, kaynak, hata)) {
+  if (!b->sunucu_kur(hd, kaynak, dogrulandi ? &asil_dcid : nullptr, hata)) {
     sil(b.get());
     return;
   }
-  b->yarim_sayildi = true;
-  ++yarim;
+  yarim_say(*b, std::move(anahtar), dogrulandi);
   b->paket_al(veri, n, kaynak);
+}
+
+// Adres doğrulaması: istemciye bu adrese ve ilk hedef kimliğine bağlı bir jetonla Retry
+// gönderilir; uçta durum kurulmaz. Retry ilk paketten küçüktür (yansıtma büyütmez) ve ayrı bir
+// pencere sayacıyla sınırlıdır.
+void UcCekirdek::retry_gonder(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak) {
+  if (hd.type != NGTCP2_PKT_INITIAL || !yanit_verilebilir(retry_penceresi)) return;
+  ngtcp2_cid yeni;
+  yeni.datalen = CID_BOYU;
+  rastgele(yeni.data, CID_BOYU);
+  std::array<std::uint8_t, NGTCP2_CRYPTO_MAX_RETRY_TOKENLEN> jeton;
+  const auto jn = ngtcp2_crypto_generate_retry_token(jeton.data(), jeton_sirri.data(), jeton_sirri.size(), hd.version,
+                                                     sa(kaynak), static_cast<ngtcp2_socklen>(kaynak.size()), &yeni,
+                                                     &hd.dcid, simdi());
+  if (jn < 0) return;
+  std::uint8_t* yer = paket_yeri();
+  const auto n = ngtcp2_crypto_write_retry(yer, PAKET_KAPASITESI, hd.version, &hd.scid, &yeni, &hd.dcid, jeton.data(),
+                                           static_cast<std::size_t>(jn));
+  if (n > 0) paket_ekle(static_cast<std::size_t>(n), kaynak);
+}
+
+void UcCekirdek::yarim_say(BaglantiCekirdek& b, std::string kaynak, bool dogrulanmis) {
+  auto& k = kaynak_yarim[kaynak];
+  ++(dogrulanmis ? k.dogrulanmis : k.dogrulanmamis);
+  ++yarim;
+  b.yarim_sayildi = true;
+  b.yarim_dogrulanmis = dogrulanmis;
+  b.yarim_kaynak = std::move(kaynak);
+}
+
+void UcCekirdek::yarim_birak(BaglantiCekirdek& b) {
+  if (!b.yarim_sayildi) return;
+  b.yarim_sayildi = false;
+  --yarim;
+  auto it = kaynak_yarim.find(b.yarim_kaynak);
+  if (it == kaynak_yarim.end()) return;
+  auto& k = it->second;
+  --(b.yarim_dogrulanmis ? k.dogrulanmis : k.dogrulanmamis);
+  if (k.dogrulanmis == 0 && k.dogrulanmamis == 0) kaynak_yarim.erase(it);
 }
 
 void BaglantiCekirdek::el_sikisma_bitti() {
   if (durum != Durum::ElSikisma) return;
   durum = Durum::Kurulu;
-  if (yarim_sayildi) {
-    yarim_sayildi = false;
-    --uc.yarim;
-  }
+  uc.yarim_birak(*this);
   std::array<std::uint8_t, 32> d{};
   int r = gnutls_prf_rfc5705(tls, etiket::TLS_DISA_AKTARIM.size(), etiket::TLS_DISA_AKTARIM.data(), 0, nullptr,
                              d.size(), reinterpret_cast<char*>(d.data()));

@@ -46,6 +46,7 @@ std::optional<SoketAdresi> hedefi_uydur(const SoketAdresi& hedef, const SoketAdr
 
 void UcCekirdek::baslat() {
   rastgele(sifirlama_sirri.data(), sifirlama_sirri.size());
+  rastgele(jeton_sirri.data(), jeton_sirri.size());
   yetenek = toplu_hazirla(soket);
   if (!toplu) yetenek = {};
   std::size_t yuva_boyu = yetenek.gro ? 65536 : 2048;
@@ -130,17 +131,17 @@ void UcCekirdek::paket_isle(const std::uint8_t* veri, std::size_t n, const Soket
   durumsuz_sifirlama_gonder(vc, n, kaynak);
 }
 
-bool UcCekirdek::yanit_verilebilir() {
+bool UcCekirdek::yanit_verilebilir(YanitPenceresi& pencere) {
   auto simdi_ = std::chrono::steady_clock::now();
-  if (simdi_ - yanit_penceresi >= YANIT_PENCERESI) {
-    yanit_penceresi = simdi_;
-    yanit_sayisi = 0;
+  if (simdi_ - pencere.bas >= YANIT_PENCERESI) {
+    pencere.bas = simdi_;
+    pencere.sayi = 0;
   }
-  return ++yanit_sayisi <= YANIT_PENCERE_SINIRI;
+  return ++pencere.sayi <= YANIT_PENCERE_SINIRI;
 }
 
 void UcCekirdek::surum_anlasmasi_gonder(const ngtcp2_version_cid& vc, const SoketAdresi& kaynak) {
-  if (!yanit_verilebilir()) return;
+  if (!yanit_verilebilir(yanit_penceresi)) return;
   std::uint8_t r = 0;
   rastgele(&r, 1);
   const std::uint32_t surumler[] = {NGTCP2_PROTO_VER_V1};
@@ -160,7 +161,7 @@ void UcCekirdek::sifirlama_jetonu(const std::uint8_t* cid, std::size_t boy, std:
 
 void UcCekirdek::durumsuz_sifirlama_gonder(const ngtcp2_version_cid& vc, std::size_t gelen_boy, const SoketAdresi& kaynak) {
   if (vc.dcidlen != CID_BOYU || gelen_boy <= EN_KUCUK_SIFIRLAMA) return;
-  if (!yanit_verilebilir()) return;
+  if (!yanit_verilebilir(yanit_penceresi)) return;
   std::size_t boy = std::min(gelen_boy - 1, EN_BUYUK_SIFIRLAMA);
   std::array<std::uint8_t, NGTCP2_STATELESS_RESET_TOKENLEN> jeton;
   sifirlama_jetonu(vc.dcid, vc.dcidlen, jeton.data());
@@ -335,10 +336,7 @@ void UcCekirdek::sil(BaglantiCekirdek* b) {
     if (ci != cid_haritasi.end() && ci->second.get() == b) cid_haritasi.erase(ci);
   }
   b->cidler.clear();
-  if (b->yarim_sayildi) {
-    b->yarim_sayildi = false;
-    --yarim;
-  }
+  yarim_birak(*b);
   std::erase(kabul_kuyrugu, tut);
   std::erase(kirli, tut);
   baglantilar.erase(it);
@@ -528,6 +526,7 @@ Sonuc<Uc> uc_olustur(asio::ip::udp::socket::native_handle_type tutamak, asio::ip
   c.istemci_tls = std::move(istemci);
   c.tasima = secenek.tasima ? secenek.tasima : tasima_ayari();
   c.suzgec = std::move(secenek.paket_suzgeci);
+  c.el_sikisma_siniri = secenek.el_sikisma;
   c.toplu = secenek.toplu_gc;
   c.tutucu = tutucu;
   c.baslat();

@@ -6,8 +6,9 @@
 #include <fmt/core.h>
 
 #include "kestrova/giris/konsol.hpp"
-#include "kestrova/giris/surum.hpp"
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
+#include "kestrova/hesap/guncelleme.hpp"
+#include "kestrova/hesap/hesap_komutlari.hpp"
 #include "kestrova/goruntuleyici/sina_komutu.hpp"
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
 #include "kestrova/hizmet/pano_dosyalari.hpp"
@@ -66,7 +67,7 @@ Bos calistir(const GirisKarari& k) {
     case Kip::Kaldir:
       return eksik("kaldırma komutu");
     case Kip::Giris:
-      return eksik("giris komutu");
+      return giris_komutu(k.sozcukler, satir_oku);
     case Kip::Defter:
       return eksik("defter komutu");
     case Kip::PanoDosyalar:
@@ -74,17 +75,17 @@ Bos calistir(const GirisKarari& k) {
     case Kip::KodlayiciSina:
       return kodlayici_sinamasi(k.sozcukler);
     case Kip::Surum:
-      fmt::print("{}\n", YAPI_NUMARASI);
+      fmt::print("{}\n", yapi_numarasi());
       return {};
     case Kip::Version:
-      fmt::print("kestrova {}\n", fmt::format("{} ({})", SURUM_METNI, YAPI_NUMARASI));
+      fmt::print("kestrova {}\n", surum_metni());
       return {};
     case Kip::GuncellemeImzala:
-      return eksik("güncelleme imzalama");
+      return guncelleme_imzala_komutu(k.surum_dosyasi, k.anahtar_dosyasi);
     case Kip::GuncellemeAnahtar:
-      return eksik("güncelleme anahtarı hazırlama");
+      return guncelleme_anahtar_komutu(k.anahtar_dosyasi);
     case Kip::GuncellemeDenetle:
-      return eksik("güncelleme denetimi");
+      return guncelleme_denetle_komutu();
     case Kip::Kullanim:
       std::fwrite(KULLANIM.data(), 1, KULLANIM.size(), stderr);
       return {};
@@ -307,7 +308,8 @@ int kestrova_ana(const std::vector<std::string>& sozcukler) {
   const Bos sonuc = calistir(k);
   std::fflush(stdout);
   if (!sonuc) {
-    fmt::print(stderr, "Hata: {}\n", sonuc.hata().mesaj);
+    // Hatanın nedenleriyle birlikte: hangi dosya, hangi sistem hatası.
+    fmt::print(stderr, "Hata: {}\n", sonuc.hata().zincir());
     return 1;
   }
   return 0;

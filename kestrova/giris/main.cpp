@@ -1,9 +1,18 @@
+#include <clocale>
 #include <string>
 #include <vector>
+
+#include <libintl.h>
 
 #include "kestrova/giris/giris.hpp"
 
 int main(int argc, char** argv) {
+  // Yalnız iletilerin dili ortamdan (LC_ALL, LC_MESSAGES, LANG): C kitaplığının hata metinleri
+  // ("Adres zaten kullanımda") kullanıcının dilinde çıkar. Sayı biçimi ve karakter türü C
+  // yerelinde kalır; sayı yazma ve ayrıştırma hiçbir dilde değişmez. Karakter türü C olduğundan
+  // metinler UTF-8 olarak istenir (yoksa ASCII dışı harfler '?' olurdu).
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
   std::vector<std::string> sozcukler(argv + (argc > 0 ? 1 : 0), argv + argc);
   return kestrova::kestrova_ana(sozcukler);
 }

@@ -1,11 +1,4 @@
+// Sürüm ve yapı numarası: tanımları güncelleyicinin yanındadır (hesap/yapi.hpp).
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
-namespace kestrova {
-
-inline constexpr std::uint64_t YAPI_NUMARASI = 1794833193;
-inline constexpr std::string_view SURUM_METNI = "0.1.0";
-
-}  // namespace kestrova
+#include "kestrova/hesap/yapi.hpp"

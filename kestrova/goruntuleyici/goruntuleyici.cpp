@@ -344,10 +344,16 @@ void panel_eylemini_uygula(Goruntuleyici& g, PanelEylemi e) {
         } else if constexpr (std::is_same_v<T, panel_eylemi::YukleSec>) {
           if (!g.pencere) return;
           g.pencere->dosyalari_sec("Karşıya yüklenecek dosyalar",
-                                   [&g, klasor = std::move(x.klasor)](std::vector<std::string> dosyalar) {
-                                     if (dosyalar.empty()) return;
-                                     g.dosya_paneli.durum = fmt::format("{} dosya yükleniyor…", dosyalar.size());
-                                     komut_gonder(g, ok::Yukle{std::move(dosyalar), klasor});
+                                   [&g, klasor = std::move(x.klasor)](Sonuc<std::vector<std::string>> dosyalar) {
+                                     if (!dosyalar) {
+                                       // Seçici yoksa sessiz kalınmaz: panel nedenini söyler.
+                                       g.dosya_paneli.durum = fmt::format("Dosya seçilemedi: {}", dosyalar.hata().zincir());
+                                       yeniden_ciz(g);
+                                       return;
+                                     }
+                                     if (dosyalar->empty()) return;
+                                     g.dosya_paneli.durum = fmt::format("{} dosya yükleniyor…", dosyalar->size());
+                                     komut_gonder(g, ok::Yukle{std::move(*dosyalar), klasor});
                                      yeniden_ciz(g);
                                    });
         } else if constexpr (std::is_same_v<T, panel_eylemi::Kapat>) {

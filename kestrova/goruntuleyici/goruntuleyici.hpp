@@ -242,9 +242,9 @@ class PencereArayuzu {
   virtual void goster() = 0;
   virtual void one_zorla() = 0;
   // Birden çok dosya seçilen açma penceresi; sonuç daha sonra döngü iş parçacığında `bitince`e
-  // verilir (vazgeçilirse boş liste).
+  // verilir (vazgeçilirse boş liste; pencere açılamadıysa, ör. seçici program yoksa, hata).
   virtual void dosyalari_sec(const std::string& baslik,
-                             std::function<void(std::vector<std::string>)> bitince) = 0;
+                             std::function<void(Sonuc<std::vector<std::string>>)> bitince) = 0;
 };
 
 // Olay döngüsünün işleyicilere sunduğu denetim.

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -268,7 +269,7 @@ class SdlPencere final : public PencereArayuzu {
   void goster() override { SDL_ShowWindow(pencere_); }
   void one_zorla() override { SDL_RaiseWindow(pencere_); }
 
-  void dosyalari_sec(const std::string& baslik, std::function<void(std::vector<std::string>)> bitince) override;
+  void dosyalari_sec(const std::string& baslik, std::function<void(Sonuc<std::vector<std::string>>)> bitince) override;
 
  private:
   SdlDongu& dongu_;
@@ -281,7 +282,15 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_hatasi("Pencere sistemi açılamadı");
+    // Pencere X11'dedir (pano, girdi ve ekranlar da X11'le); SDL başka sürücüleri denemez. Yoksa
+    // ekransız bir makinede Wayland kitaplığı kendi İngilizce uyarısını standart hataya yazar
+    // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      const char* ekran = std::getenv("DISPLAY");
+      if (!ekran || !*ekran) return Hata("Pencere sistemi açılamadı", "X ekranı yok (DISPLAY ayarlı mı?)");
+      return sdl_hatasi("Pencere sistemi açılamadı");
+    }
     const Uint32 tur = SDL_RegisterEvents(1);
     if (tur == static_cast<Uint32>(-1)) {
       SDL_Quit();
@@ -347,12 +356,12 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   }
 
   // Dosya seçme penceresi: zenity'yi ayrı bir iş parçacığında çalıştırır.
-  void dosyalari_sec(const std::string& baslik, std::function<void(std::vector<std::string>)> bitince) {
+  void dosyalari_sec(const std::string& baslik, std::function<void(Sonuc<std::vector<std::string>>)> bitince) {
     if (secim_suruyor_) return;  // aynı anda tek pencere
     secim_bitir();
     secim_suruyor_ = true;
     secim_ = std::thread([this, baslik, bitince = std::move(bitince)]() mutable {
-      std::vector<std::string> dosyalar = zenity_calistir(baslik);
+      Sonuc<std::vector<std::string>> dosyalar = zenity_calistir(baslik, secim_pid_);
       {
         std::lock_guard<std::mutex> k(secim_kilidi_);
         secim_sonucu_.emplace_back(std::move(bitince), std::move(dosyalar));
@@ -438,7 +447,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   }
 
   void secim_sonuclari(Goruntuleyici&) {
-    std::vector<std::pair<std::function<void(std::vector<std::string>)>, std::vector<std::string>>> sonuclar;
+    decltype(secim_sonucu_) sonuclar;
     {
       std::lock_guard<std::mutex> k(secim_kilidi_);
       sonuclar.swap(secim_sonucu_);
@@ -456,9 +465,11 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     secim_suruyor_ = false;
   }
 
-  std::vector<std::string> zenity_calistir(const std::string& baslik) {
+  // Seçilen dosyalar; vazgeçildiyse boş liste; zenity çalıştırılamadıysa ya da penceresini
+  // açamadıysa hata.
+  static Sonuc<std::vector<std::string>> zenity_calistir(const std::string& baslik, std::atomic<pid_t>& secim_pid) {
     int boru[2];
-    if (pipe(boru) != 0) return {};
+    if (pipe(boru) != 0) return Hata("dosya seçme penceresi açılamadı", std::system_category().message(errno));
     posix_spawn_file_actions_t eylem;
     posix_spawn_file_actions_init(&eylem);
     posix_spawn_file_actions_adddup2(&eylem, boru[1], STDOUT_FILENO);
@@ -472,9 +483,9 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     close(boru[1]);
     if (r != 0) {
       close(boru[0]);
-      return {};
+      return Hata("dosya seçme programı (zenity) çalıştırılamadı", std::system_category().message(r));
     }
-    secim_pid_ = pid;
+    secim_pid = pid;
     std::string cikti;
     char tampon[4096];
     ssize_t n;
@@ -482,8 +493,12 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     close(boru[0]);
     int durum = 0;
     waitpid(pid, &durum, 0);
-    secim_pid_ = -1;
+    secim_pid = -1;
     std::vector<std::string> dosyalar;
+    // 1: vazgeçildi; sinyal: pencere kapanırken durdurduk. Başka her çıkış kodu (ör. 255: ekran
+    // açılamadı) pencerenin hiç açılamadığıdır.
+    if (WIFEXITED(durum) && WEXITSTATUS(durum) != 0 && WEXITSTATUS(durum) != 1)
+      return Hata(fmt::format("dosya seçme penceresi açılamadı (zenity çıkış kodu {})", WEXITSTATUS(durum)));
     if (!WIFEXITED(durum) || WEXITSTATUS(durum) != 0) return dosyalar;
     std::size_t bas = 0;
     while (bas < cikti.size()) {
@@ -505,12 +520,12 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   std::atomic<pid_t> secim_pid_{-1};
   bool secim_suruyor_ = false;
   std::mutex secim_kilidi_;
-  std::vector<std::pair<std::function<void(std::vector<std::string>)>, std::vector<std::string>>> secim_sonucu_;
+  std::vector<std::pair<std::function<void(Sonuc<std::vector<std::string>>)>, Sonuc<std::vector<std::string>>>> secim_sonucu_;
 };
 
 void SdlPencere::cizim_iste() { dongu_.cizim_bekliyor(); }
 
-void SdlPencere::dosyalari_sec(const std::string& baslik, std::function<void(std::vector<std::string>)> bitince) {
+void SdlPencere::dosyalari_sec(const std::string& baslik, std::function<void(Sonuc<std::vector<std::string>>)> bitince) {
   dongu_.dosyalari_sec(baslik, std::move(bitince));
 }
 

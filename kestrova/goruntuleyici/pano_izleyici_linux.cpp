@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/goruntuleyici/pano_ozelligi.hpp"
 #include "kestrova/hizmet/pano_dosyalari.hpp"
 
 namespace kestrova {
@@ -30,7 +31,6 @@ namespace {
 // Sahibin yanıtı için en uzun bekleme; yanıt vermeyen sahip "içerik yok" demektir.
 constexpr std::chrono::milliseconds CEVAP_SURESI{1000};
 // Okunan bir içerik için üst sınır (bellek dışarıdan büyütülemesin).
-constexpr std::size_t OKUMA_SINIRI = 64u * 1024 * 1024;
 
 
 struct Atomlar {
@@ -261,7 +261,7 @@ class X11Pano final : public HamPano {
     if (!ilk) return std::nullopt;
     if (tur != a_okuyucu_.incr) return ilk;
     // INCR: her parça özelliği yeniden yazınca gelir; boş parça sonu gösterir.
-    Baytlar sonuc;
+    PanoParcaBirlestirici birlestirici;
     while (true) {
       if (!bekle(d,
                  [&](XEvent& e) {
@@ -270,11 +270,11 @@ class X11Pano final : public HamPano {
                  },
                  olay))
         return std::nullopt;
-      auto parca = ozellik_al(tur);
-      if (!parca) return std::nullopt;
-      if (parca->empty()) return sonuc;
-      if (sonuc.size() + parca->size() > OKUMA_SINIRI) return std::nullopt;
-      sonuc.insert(sonuc.end(), parca->begin(), parca->end());
+      switch (birlestirici.ekle(ozellik_al(tur))) {
+        case PanoParcaBirlestirici::Durum::Suruyor: break;
+        case PanoParcaBirlestirici::Durum::Bitti: return birlestirici.icerik();
+        case PanoParcaBirlestirici::Durum::Bozuldu: return std::nullopt;
+      }
     }
   }
 
@@ -283,17 +283,17 @@ class X11Pano final : public HamPano {
     int bicim = 0;
     unsigned long adet = 0, kalan = 0;
     unsigned char* veri = nullptr;
-    if (XGetWindowProperty(okuyucu_, okuyucu_penceresi_, a_okuyucu_.ozellik, 0, static_cast<long>(OKUMA_SINIRI / 4),
-                           True, AnyPropertyType, &tur, &bicim, &adet, &kalan, &veri) != Success)
+    if (XGetWindowProperty(okuyucu_, okuyucu_penceresi_, a_okuyucu_.ozellik, 0,
+                           static_cast<long>(PANO_OKUMA_SINIRI / 4), True, AnyPropertyType, &tur, &bicim, &adet,
+                           &kalan, &veri) != Success)
       return std::nullopt;
-    std::optional<Baytlar> r;
-    if (kalan == 0 && (bicim == 8 || (tur == a_okuyucu_.incr && bicim == 32))) {
-      if (tur == a_okuyucu_.incr) {
-        r = Baytlar{};
-      } else {
-        r = Baytlar(veri, veri + adet);
-      }
-    }
+    PanoOzelligi o;
+    o.bicim = bicim;
+    o.incr = tur == a_okuyucu_.incr;
+    o.kalan = kalan;
+    // 8 bitlik bir özellikte adet bayt sayısıdır; başka biçimlerin içeriği kullanılmaz.
+    if (veri && bicim == 8) o.veri = std::span<const std::uint8_t>(veri, adet);
+    std::optional<Baytlar> r = pano_ozelligi_icerigi(o);
     if (veri) XFree(veri);
     XFlush(okuyucu_);
     return r;
@@ -394,7 +394,10 @@ class X11Pano final : public HamPano {
         koy(a.uri, uri.data(), uri.size());
       } else if (icerik_.tur == Tur::Dosyalar && istek.target == a.gnome) {
         std::string g = "copy";
-        for (const auto& y : icerik_.dosyalar) g += "\n" + uri_kodla(y);
+        for (const auto& y : icerik_.dosyalar) {
+          g += '\n';
+          g += uri_kodla(y);
+        }
         koy(a.gnome, g.data(), g.size());
       }
     }

@@ -273,9 +273,9 @@ std::optional<std::filesystem::path> programi_bul(const std::string& ad) {
   std::string_view kalan = yol ? yol : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     const auto iki = kalan.find(':');
-    std::string klasor(kalan.substr(0, iki));
-    if (klasor.empty()) klasor = ".";
-    const auto aday = std::filesystem::path(klasor) / ad;
+    // Boş bir PATH öğesi çalışma klasörüdür.
+    const std::string_view klasor = kalan.substr(0, iki);
+    const auto aday = (klasor.empty() ? std::filesystem::path(".") : std::filesystem::path(klasor)) / ad;
     if (::access(aday.c_str(), X_OK) == 0) {
       struct stat st {};
       if (::stat(aday.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return aday;

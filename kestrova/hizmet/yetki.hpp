@@ -46,6 +46,10 @@ Bos varsayilanla_ac(const std::string& hedef);
 std::filesystem::path kurulu_program_yolu();
 std::optional<std::filesystem::path> kurulu_program_varsa();
 
+// Programı `--yeniden` ile yeniden başlatır: kurulu program dosyası varsa onu, yoksa çalışan
+// dosyayı. Başlatma tutsun tutmasın süreç 0 koduyla biter.
+[[noreturn]] void yeniden_baslat();
+
 // Hizmet kurulu mu; cevap 2 s saklanır (pencere her karede sorar).
 bool hizmet_kurulu_mu();
 

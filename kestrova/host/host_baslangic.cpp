@@ -74,7 +74,7 @@ KesifAgAyari kesif_ayari() {
   return a;
 }
 
-Gorev<void> kesif_yanitlayicisi(std::uint32_t numara, std::uint16_t kapi, std::string ad,
+Gorev<void> kesif_yanitlayicisi(std::shared_ptr<const NumaraHucresi> numara, std::uint16_t kapi, std::string ad,
                                 std::shared_ptr<TakmaAdHucresi> takma, bool tarama) {
   // Bağlanamazsa (ör. kapıyı başka bir host tutuyor) host yerel ağ keşfi olmadan sürer; bir şey
   // gösterilmez.
@@ -173,9 +173,10 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   d.bagli = std::make_shared<BagliHucresi>();
   d.yerel_ag = std::make_shared<std::atomic<bool>>(etkin.yerel_ag);
 
-  // 14. Yakalama kaynağı. Ekranı olmayan bir makinede (DISPLAY yok) deneme kaynağı kullanılır.
+  // 14. Yakalama kaynağı: deneme kaynağı yalnız istendiğinde; ekran yakalanamıyorsa (ör. DISPLAY
+  // yok) host başlamaz, yakalamanın hatası kullanıcıya gider.
   std::shared_ptr<Yakalayici> yakalayici;
-  if (sentetik || ortam_metni("KESTROVA_SENTETIK").has_value() || !ekran_var()) {
+  if (sentetik || ortam_metni("KESTROVA_SENTETIK").has_value()) {
     yakalayici = std::make_shared<SentetikKaynak>(1280, 720);
   } else {
     auto y = yakalayici_kur();
@@ -215,16 +216,17 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   d.port = uc->yerel_adres().port();
   if (d.port == 0) d.port = istenen_kapi;
 
-  // 18. Yerel ağ keşfine yanıt: başlangıçtaki numara ve bağlanılan kapıyla.
+  // 18. Yerel ağ keşfine yanıt: bağlanılan kapıyla; numara her sorguda hücreden (sinyal
+  // sunucusunun sonradan verdiği numara da bulunur).
+  b.numara->store(numara);
   asio::co_spawn(calisma.yurutucu(),
-                 kesif_yanitlayicisi(numara, d.port, d.ad, takma,
+                 kesif_yanitlayicisi(b.numara, d.port, d.ad, takma,
                                      tarama_acik_mi(etkin.yerel_ag, secenekler.hizli.has_value())),
                  asio::detached);
 
   // 20–27. Oturum sunucusunun bağlamı.
   b.ad = d.ad;
   b.klavye = klavye_duzeni_kodu();
-  b.numara->store(numara);
   b.anahtar = AnahtarCifti::tohumdan(kimlik->tohum);
   b.yonetici = d.yonetici;
   b.hizmet = secenekler.hizmet;

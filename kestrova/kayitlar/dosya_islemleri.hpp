@@ -25,7 +25,9 @@ Sonuc<Baytlar> dosya_oku(const std::filesystem::path& yol, std::size_t sinir = K
 Sonuc<std::string> metin_dosyasi_oku(const std::filesystem::path& yol,
                                      std::size_t sinir = KUCUK_DOSYA_SINIRI);
 
-// Geçici dosya + diske indirme + yeniden adlandırma. `izin` yeni dosyanın kipi (ör. 0600).
+// Geçici dosya (".<ad>.<8 onaltılık>.gecici", aynı klasörde) + diske indirme + yeniden
+// adlandırma. `izin` yeni dosyanın kipi (ör. 0600). Yazarken öldürülmüş bir yazıcının aynı dosya
+// için bıraktığı, bir dakikadan eski ve bu hesaba ait geçici dosyalar önce silinir.
 Bos dosya_atomik_yaz(const std::filesystem::path& yol, std::span<const std::uint8_t> icerik,
                      unsigned izin = 0644);
 Bos dosya_atomik_yaz(const std::filesystem::path& yol, std::string_view icerik, unsigned izin = 0644);

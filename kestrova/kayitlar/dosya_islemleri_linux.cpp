@@ -1,8 +1,12 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -37,6 +41,39 @@ Bos hepsini_yaz(int fd, const std::uint8_t* p, std::size_t n, const std::filesys
     n -= static_cast<std::size_t>(y);
   }
   return {};
+}
+
+// Geçici adın biçimi: "." + dosya adı + "." + 8 onaltılık rakam + ".gecici".
+constexpr std::string_view GECICI_SONEKI = ".gecici";
+constexpr std::size_t GECICI_RASTGELE = 8;
+constexpr std::time_t BAYAT_GECICI_SN = 60;
+
+bool gecici_adi_mi(std::string_view ad, std::string_view dosya) {
+  if (ad.size() != 1 + dosya.size() + 1 + GECICI_RASTGELE + GECICI_SONEKI.size()) return false;
+  if (ad[0] != '.' || ad.substr(1, dosya.size()) != dosya || ad[1 + dosya.size()] != '.') return false;
+  if (!ad.ends_with(GECICI_SONEKI)) return false;
+  const std::string_view rastgele = ad.substr(2 + dosya.size(), GECICI_RASTGELE);
+  return std::all_of(rastgele.begin(), rastgele.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Yazarken öldürülmüş bir yazıcının aynı dosya için bıraktığı geçici dosyalar: bu hesabın, bir
+// dakikadan eski, sıradan dosyalar silinir (bağlantılar ve başkalarının dosyaları değil; süren bir
+// yazımın geçici dosyası taze olduğundan dokunulmaz).
+void bayat_gecicileri_sil(const std::filesystem::path& klasor, std::string_view dosya) {
+  DIR* d = ::opendir(klasor.c_str());
+  if (!d) return;
+  const int dfd = ::dirfd(d);
+  const std::time_t simdi = std::time(nullptr);
+  while (const dirent* g = ::readdir(d)) {
+    if (!gecici_adi_mi(g->d_name, dosya)) continue;
+    struct stat st {};
+    if (::fstatat(dfd, g->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (simdi - st.st_mtime < BAYAT_GECICI_SN) continue;
+    (void)::unlinkat(dfd, g->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 }  // namespace
@@ -90,6 +127,7 @@ Bos dosya_atomik_yaz(const std::filesystem::path& yol, std::span<const std::uint
                      unsigned izin) {
   // Geçici adın rastgele parçası, aynı klasöre aynı anda yazan süreçleri ayırır.
   const auto klasor = yol.has_parent_path() ? yol.parent_path() : std::filesystem::path(".");
+  bayat_gecicileri_sil(klasor, yol.filename().string());
   const std::string gecici =
       (klasor / fmt::format(".{}.{:08x}.gecici", yol.filename().string(), randombytes_random())).string();
   const int fd = ::open(gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,

@@ -128,6 +128,23 @@ std::string deger_iletisi(std::string_view bulunan, std::string_view beklenen) {
 std::string tamsayi_tanimi(std::uint64_t u) { return "integer `" + std::to_string(u) + "`"; }
 std::string tamsayi_tanimi(std::int64_t i) { return "integer `" + std::to_string(i) + "`"; }
 
+// "invalid type/value" iletilerinde bulunan değerin tanımı: tek tablo; metinden okuyucu da değer
+// ağacından okuyucu da buradan alır.
+std::string deger_tanimi(Deger::Tur tur, const Deger* d) {
+  switch (tur) {
+    case Deger::Tur::Null: return "null";
+    case Deger::Tur::Mantiksal: return d->mantiksal() ? "boolean `true`" : "boolean `false`";
+    case Deger::Tur::Isaretsiz: return tamsayi_tanimi(d->isaretsiz());
+    case Deger::Tur::Isaretli: return tamsayi_tanimi(d->isaretli());
+    case Deger::Tur::Ondalik: return ondalik_tanimi(d->ondalik());
+    case Deger::Tur::Metin: return metin_tanimi(d->metin());
+    case Deger::Tur::Liste: return "sequence";
+    case Deger::Tur::Nesne: return "map";
+  }
+  return "null";
+}
+std::string deger_tanimi(const Deger& d) { return deger_tanimi(d.tur(), &d); }
+
 // Okunan sayı.
 struct Sayi {
   enum { U, I, F } tur = U;
@@ -455,53 +472,21 @@ struct MetinOkuyucuIc {
     }
   }
 
-  // Sıradaki değeri tüketir ve iletilerdeki adını verir.
+  // Sıradaki değeri tüketir ve iletilerdeki adını verir (kaplar içerikleri okunmadan atlanır).
   static bool tanimla(O& o, std::string& t) {
     int c = bak(o);
-    switch (c) {
-      case -1:
-        return o.hata_konumda("EOF while parsing a value", o.g_.size());
-      case 'n':
-        ++o.i_;
-        if (!kelime(o, "ull")) return false;
-        t = "null";
-        return true;
-      case 't':
-        ++o.i_;
-        if (!kelime(o, "rue")) return false;
-        t = "boolean `true`";
-        return true;
-      case 'f':
-        ++o.i_;
-        if (!kelime(o, "alse")) return false;
-        t = "boolean `false`";
-        return true;
-      case '"': {
-        ++o.i_;
-        std::string_view v;
-        if (!dize(o, v, &o.tampon_)) return false;
-        t = metin_tanimi(v);
-        return true;
-      }
-      case '[':
-        if (!atla(o)) return false;
-        t = "sequence";
-        return true;
-      case '{':
-        if (!atla(o)) return false;
-        t = "map";
-        return true;
-      default:
-        if (c == '-' || rakam_mi(static_cast<unsigned char>(c))) {
-          Sayi s;
-          if (!sayi(o, s)) return false;
-          if (s.tur == Sayi::U) t = tamsayi_tanimi(s.u);
-          else if (s.tur == Sayi::I) t = tamsayi_tanimi(s.i);
-          else t = ondalik_tanimi(s.d);
-          return true;
-        }
-        return bakis_hatasi(o, "expected value");
+    if (c == '[' || c == '{') {
+      if (!atla(o)) return false;
+      t = deger_tanimi(c == '[' ? Deger::Tur::Liste : Deger::Tur::Nesne, nullptr);
+      return true;
     }
+    if (c == -1) return o.hata_konumda("EOF while parsing a value", o.g_.size());
+    if (c != 'n' && c != 't' && c != 'f' && c != '"' && c != '-' && !rakam_mi(static_cast<unsigned char>(c)))
+      return bakis_hatasi(o, "expected value");
+    Deger d;
+    if (!o.deger(d)) return false;
+    t = deger_tanimi(d);
+    return true;
   }
 
   // Kaydın nesne biçimi ('{' tüketilmiş).
@@ -607,7 +592,7 @@ bool MetinOkuyucu::mantiksal(bool& hedef) {
     hedef = false;
     return true;
   }
-  return tur_hatasi("a boolean");
+  return tur_hatasi(beklenen::mantiksal);
 }
 
 bool MetinOkuyucu::isaretsiz(std::uint64_t& hedef, std::uint64_t ust, std::string_view beklenen) {
@@ -642,7 +627,7 @@ bool MetinOkuyucu::isaretli(std::int64_t& hedef, std::int64_t alt, std::int64_t 
 
 bool MetinOkuyucu::ondalik(double& hedef) {
   int c = Ic::bak(*this);
-  if (c != '-' && !(c >= 0 && rakam_mi(static_cast<unsigned char>(c)))) return tur_hatasi("f64");
+  if (c != '-' && !(c >= 0 && rakam_mi(static_cast<unsigned char>(c)))) return tur_hatasi(beklenen::ondalik);
   Sayi s;
   if (!Ic::sayi(*this, s)) return false;
   hedef = s.tur == Sayi::U ? static_cast<double>(s.u)
@@ -860,7 +845,7 @@ bool MetinOkuyucu::sayim(std::span<const std::string_view> adlar, std::size_t& s
     if (!iki_nokta()) return false;
     bool oldu = false;
     if (!null_dene(oldu)) return false;
-    if (!oldu) return tur_hatasi("unit");
+    if (!oldu) return tur_hatasi(beklenen::birim);
     int e = Ic::bak(*this);
     if (e == '}') {
       ++i_;
@@ -955,24 +940,6 @@ Hata okuma_hatasi(const MetinOkuyucu& o) { return o.hata().hata(); }
 // ---------------------------------------------------------------------------------------------
 // Değer ağacından okuma: konumsuz iletiler.
 
-namespace {
-
-std::string deger_tanimi(const Deger& d) {
-  switch (d.tur()) {
-    case Deger::Tur::Null: return "null";
-    case Deger::Tur::Mantiksal: return d.mantiksal() ? "boolean `true`" : "boolean `false`";
-    case Deger::Tur::Isaretsiz: return tamsayi_tanimi(d.isaretsiz());
-    case Deger::Tur::Isaretli: return tamsayi_tanimi(d.isaretli());
-    case Deger::Tur::Ondalik: return ondalik_tanimi(d.ondalik());
-    case Deger::Tur::Metin: return metin_tanimi(d.metin());
-    case Deger::Tur::Liste: return "sequence";
-    case Deger::Tur::Nesne: return "map";
-  }
-  return "null";
-}
-
-}  // namespace
-
 bool AgacOkuyucu::hata_koy(std::string ileti) {
   hata_ = std::move(ileti);
   return false;
@@ -983,13 +950,13 @@ bool AgacOkuyucu::tur_hatasi(const Deger& d, std::string_view beklenen) {
 }
 
 bool AgacOkuyucu::metin(Deger& d, std::string& hedef) {
-  if (d.tur() != Deger::Tur::Metin) return tur_hatasi(d, "a string");
+  if (d.tur() != Deger::Tur::Metin) return tur_hatasi(d, beklenen::metin);
   hedef = std::move(d.metin());
   return true;
 }
 
 bool AgacOkuyucu::mantiksal(Deger& d, bool& hedef) {
-  if (d.tur() != Deger::Tur::Mantiksal) return tur_hatasi(d, "a boolean");
+  if (d.tur() != Deger::Tur::Mantiksal) return tur_hatasi(d, beklenen::mantiksal);
   hedef = d.mantiksal();
   return true;
 }
@@ -1035,7 +1002,7 @@ bool AgacOkuyucu::ondalik(Deger& d, double& hedef) {
     case Deger::Tur::Isaretsiz: hedef = static_cast<double>(d.isaretsiz()); return true;
     case Deger::Tur::Isaretli: hedef = static_cast<double>(d.isaretli()); return true;
     case Deger::Tur::Ondalik: hedef = d.ondalik(); return true;
-    default: return tur_hatasi(d, "f64");
+    default: return tur_hatasi(d, beklenen::ondalik);
   }
 }
 
@@ -1044,7 +1011,7 @@ bool AgacOkuyucu::sayim(Deger& d, std::span<const std::string_view> adlar, std::
   if (!ad && d.tur() == Deger::Tur::Nesne) {
     const Nesne& n = d.nesne();
     if (n.size() != 1) return hata_koy(deger_iletisi("map", "map with a single key"));
-    if (!n[0].deger.null_mu()) return tur_hatasi(n[0].deger, "unit");
+    if (!n[0].deger.null_mu()) return tur_hatasi(n[0].deger, beklenen::birim);
     ad = &n[0].anahtar;
   }
   if (!ad) return hata_koy("expected value");
@@ -1418,7 +1385,7 @@ namespace {
 struct YolListesiTuru {
   static bool metinden(json::MetinOkuyucu& o, void* h) {
     auto& v = *static_cast<std::vector<std::filesystem::path>*>(h);
-    if (!o.dizi_ac("a sequence")) return false;
+    if (!o.dizi_ac(json::beklenen::dizi)) return false;
     bool ilk = true, var = false;
     std::string s;
     for (;;) {

@@ -43,6 +43,17 @@ class MetinOkuyucu;
 class AgacOkuyucu;
 class Yazici;
 
+// İletilerde beklenen türlerin adları ("invalid type: ..., expected a string"); tamsayıların adları
+// `tamsayi_adi`, bulunan değerlerin tanımları json.cpp'deki tek tablodadır.
+namespace beklenen {
+inline constexpr std::string_view metin = "a string";
+inline constexpr std::string_view mantiksal = "a boolean";
+inline constexpr std::string_view dizi = "a sequence";
+inline constexpr std::string_view harita = "a map";
+inline constexpr std::string_view ondalik = "f64";
+inline constexpr std::string_view birim = "unit";
+}  // namespace beklenen
+
 // Alanın bulunma sınıfı.
 //  Gerekli:      yoksa kayıt okunmaz ("missing field"; dizi biçiminde "invalid length").
 //  Varsayilanli: yoksa varsayılanı alır; dizi biçiminde eleman da eksik olabilir.
@@ -102,7 +113,7 @@ class MetinOkuyucu {
  public:
   explicit MetinOkuyucu(std::string_view girdi) : g_(girdi) {}
 
-  bool metin(std::string& hedef, std::string_view beklenen = "a string");
+  bool metin(std::string& hedef, std::string_view beklenen = beklenen::metin);
   bool mantiksal(bool& hedef);
   bool isaretsiz(std::uint64_t& hedef, std::uint64_t ust, std::string_view beklenen);
   bool isaretli(std::int64_t& hedef, std::int64_t alt, std::int64_t ust, std::string_view beklenen);
@@ -343,7 +354,7 @@ struct Tur<std::vector<T>> {
   static bool metinden(MetinOkuyucu& o, void* h) {
     auto& v = *static_cast<std::vector<T>*>(h);
     v.clear();
-    if (!o.dizi_ac("a sequence")) return false;
+    if (!o.dizi_ac(beklenen::dizi)) return false;
     bool ilk = true, var = false;
     for (;;) {
       if (!o.sonraki_eleman(ilk, var)) return false;
@@ -356,7 +367,7 @@ struct Tur<std::vector<T>> {
   static bool agactan(AgacOkuyucu& o, Deger& d, void* h) {
     auto& v = *static_cast<std::vector<T>*>(h);
     v.clear();
-    json::Liste* l = o.dizi(d, "a sequence");
+    json::Liste* l = o.dizi(d, beklenen::dizi);
     if (!l) return false;
     // Uzunluk önceden bilinir; yine de 1 MiB'lık elemandan fazlasına yer ayrılmaz.
     constexpr std::size_t en_cok = (std::size_t{1} << 20) / (sizeof(T) ? sizeof(T) : 1);
@@ -385,7 +396,7 @@ struct KumeTuru {
   static bool metinden(MetinOkuyucu& o, void* h) {
     auto& s = *static_cast<K*>(h);
     s.clear();
-    if (!o.dizi_ac("a sequence")) return false;
+    if (!o.dizi_ac(beklenen::dizi)) return false;
     bool ilk = true, var = false;
     for (;;) {
       if (!o.sonraki_eleman(ilk, var)) return false;
@@ -399,7 +410,7 @@ struct KumeTuru {
   static bool agactan(AgacOkuyucu& o, Deger& d, void* h) {
     auto& s = *static_cast<K*>(h);
     s.clear();
-    json::Liste* l = o.dizi(d, "a sequence");
+    json::Liste* l = o.dizi(d, beklenen::dizi);
     if (!l) return false;
     for (Deger& e : *l) {
       E x{};
@@ -429,7 +440,7 @@ struct HaritaTuru {
   static bool metinden(MetinOkuyucu& o, void* h) {
     auto& m = *static_cast<H*>(h);
     m.clear();
-    if (!o.nesne_ac("a map")) return false;
+    if (!o.nesne_ac(beklenen::harita)) return false;
     bool ilk = true, var = false;
     std::string_view a;
     for (;;) {
@@ -446,7 +457,7 @@ struct HaritaTuru {
   static bool agactan(AgacOkuyucu& o, Deger& d, void* h) {
     auto& m = *static_cast<H*>(h);
     m.clear();
-    json::Nesne* n = o.nesne(d, "a map");
+    json::Nesne* n = o.nesne(d, beklenen::harita);
     if (!n) return false;
     for (NesneUyesi& u : *n) {
       V v{};

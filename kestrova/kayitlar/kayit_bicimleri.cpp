@@ -434,14 +434,16 @@ std::optional<std::int64_t> zaman_coz(std::string_view metin) {
   std::string_view tarih = metin.substr(0, t);
   std::string_view saat = metin.substr(t + 1);
   while (!saat.empty() && saat.back() == 'Z') saat.remove_suffix(1);
+  // Ayraçtan bölünen ilk üç parça; üçüncü ayraçtan sonrası yok sayılır.
   auto bol = [](std::string_view s, char ayrac, std::string_view (&p)[3]) -> bool {
-    std::size_t a = s.find(ayrac);
-    if (a == std::string_view::npos) return false;
-    std::size_t b = s.find(ayrac, a + 1);
-    if (b == std::string_view::npos) return false;
-    p[0] = s.substr(0, a);
-    p[1] = s.substr(a + 1, b - a - 1);
-    p[2] = s.substr(b + 1);
+    std::size_t bas = 0;
+    for (auto& parca : p) {
+      if (bas > s.size()) return false;
+      std::size_t son = s.find(ayrac, bas);
+      if (son == std::string_view::npos) son = s.size();
+      parca = s.substr(bas, son - bas);
+      bas = son + 1;
+    }
     return true;
   };
   std::string_view tp[3], sp[3];
@@ -577,8 +579,8 @@ json::Okunan<KayitIcerik> kayit_icerigi_json_oku(std::string_view metin) { retur
 json::Okunan<GrupIcerik> grup_icerigi_json_oku(std::string_view metin) { return json::oku<GrupIcerik>(metin); }
 json::Okunan<Etiket> etiket_json_oku(std::string_view metin) { return json::oku<Etiket>(metin); }
 json::Okunan<Meta> meta_json_oku(std::string_view metin) { return json::oku<Meta>(metin); }
-json::Okunan<KayitTuru> kayit_turu_json_oku(std::string_view metin) { return json::oku<KayitTuru>(metin); }
-json::Okunan<Renk> renk_json_oku(std::string_view metin) { return json::oku<Renk>(metin); }
+json::Okunan<KayitTuru> kayit_turu_oku(std::string_view metin) { return json::oku<KayitTuru>(metin); }
+json::Okunan<Renk> renk_oku(std::string_view metin) { return json::oku<Renk>(metin); }
 std::string kayit_icerigi_yaz(const KayitIcerik& k) { return json::yaz(k); }
 std::string grup_icerigi_yaz(const GrupIcerik& g) { return json::yaz(g); }
 std::string etiket_yaz(const Etiket& e) { return json::yaz(e); }
@@ -587,6 +589,13 @@ std::string meta_yaz(const Meta& m) { return json::yaz(m); }
 // ---- Ham kayıtlar ----
 
 Sonuc<Ham> degerden_ham_oku(json::Deger d) { return json::agactan_oku<Ham>(std::move(d)); }
+Sonuc<HamKasa> degerden_hamkasa_oku(json::Deger d) { return json::agactan_oku<HamKasa>(std::move(d)); }
+Sonuc<HamGrup> degerden_hamgrup_oku(json::Deger d) { return json::agactan_oku<HamGrup>(std::move(d)); }
+Sonuc<HamKayit> degerden_hamkayit_oku(json::Deger d) { return json::agactan_oku<HamKayit>(std::move(d)); }
+Sonuc<Ozel> degerden_ozel_oku(json::Deger d) { return json::agactan_oku<Ozel>(std::move(d)); }
+Sonuc<Kdf> degerden_kdf_oku(json::Deger d) { return json::agactan_oku<Kdf>(std::move(d)); }
+Sonuc<std::uint32_t> degerden_u32_oku(json::Deger d) { return json::agactan_oku<std::uint32_t>(std::move(d)); }
+Sonuc<std::int64_t> degerden_tamsayi_oku(json::Deger d) { return json::agactan_oku<std::int64_t>(std::move(d)); }
 
 json::Deger kdf_degeri(const Kdf& k) {
   json::Deger d = json::Deger::bos_nesne();

@@ -325,8 +325,8 @@ json::Okunan<KayitIcerik> kayit_icerigi_json_oku(std::string_view metin);
 json::Okunan<GrupIcerik> grup_icerigi_json_oku(std::string_view metin);
 json::Okunan<Etiket> etiket_json_oku(std::string_view metin);
 json::Okunan<Meta> meta_json_oku(std::string_view metin);
-json::Okunan<KayitTuru> kayit_turu_json_oku(std::string_view metin);
-json::Okunan<Renk> renk_json_oku(std::string_view metin);
+json::Okunan<KayitTuru> kayit_turu_oku(std::string_view metin);
+json::Okunan<Renk> renk_oku(std::string_view metin);
 // Sekiz anahtarın hepsi, değersizler null.
 std::string kayit_icerigi_yaz(const KayitIcerik& k);
 std::string grup_icerigi_yaz(const GrupIcerik& g);
@@ -389,8 +389,19 @@ struct Ham {
   KESTROVA_JSON_KAYDI;
 };
 
-// Yanıtın genel değerinden Ham; metinler kopyalanmadan devralınır. Hatalar konumsuzdur.
+// Yanıtın genel değerinden Ham; metinler kopyalanmadan devralınır. Dizi dizi biçimiyle, nesne
+// nesne biçimiyle okunur (üyeler anahtarların bayt sırasıyla; tekrarlanan anahtarda sonuncu kalır;
+// eksik alan alan sırasıyla bildirilir). Hatalar konumsuzdur.
 Sonuc<Ham> degerden_ham_oku(json::Deger d);
+// Parçalar için aynı kural.
+Sonuc<HamKasa> degerden_hamkasa_oku(json::Deger d);
+Sonuc<HamGrup> degerden_hamgrup_oku(json::Deger d);
+Sonuc<HamKayit> degerden_hamkayit_oku(json::Deger d);
+Sonuc<Ozel> degerden_ozel_oku(json::Deger d);
+Sonuc<Kdf> degerden_kdf_oku(json::Deger d);
+// 0..4294967295 ("u32") ve imzalı 64 bit ("i64") tamsayılar.
+Sonuc<std::uint32_t> degerden_u32_oku(json::Deger d);
+Sonuc<std::int64_t> degerden_tamsayi_oku(json::Deger d);
 // İstek gövdeleri için: {"m":..,"p":..,"t":..}.
 json::Deger kdf_degeri(const Kdf& k);
 
@@ -472,23 +483,8 @@ std::string turkce_kucult(std::string_view metin);
 // Karakter karakter, uzunluğu koruyarak: I → ı, İ → i; U+00C0 altında yalnız A-Z; üstünde
 // karakterin küçük harfi. Bağlam kuralı yok.
 std::u32string turkce_harfleri_kucult(std::u32string_view karakterler);
-// Tam Unicode küçük harf eşlemesi (Türkçe kuralı olmadan).
+// Tam Unicode küçük harf eşlemesi (Türkçe kuralı olmadan): I → i, İ → i + U+0307.
 std::string kucult(std::string_view metin);
-// Küçük harfe çevrilmiş metinlerin bayt sırası; ortak önekte kısa olan önce.
-bool kucuk_harfle_once_mi(std::string_view a, std::string_view b);
-// Şube adları; adı olmayan şube boş metin sayılır.
-bool sube_adiyla_once_mi(const std::optional<std::string>& a, const std::optional<std::string>& b);
-
-struct OneriAnahtari {
-  bool basta_degil = true;    // katlanmış ad sorguyla başlamıyor
-  bool cevrimici_degil = true;
-  std::string ad;             // saklandığı gibi
-  auto operator<=>(const OneriAnahtari&) const = default;
-};
-// `sorgu` zaten Türkçe küçültülmüş ve kırpılmıştır.
-OneriAnahtari oneri_anahtari(std::string_view sorgu, std::string_view ad, bool cevrimici);
-bool oneri_once_mi(std::string_view sorgu, std::string_view a_ad, bool a_cevrimici,
-                   std::string_view b_ad, bool b_cevrimici);
 
 // Harf (A-Z, a-z), rakam, '-' ve '.' kalır; başka her karakter tek '_' olur.
 std::string dosya_adi_temizle(std::string_view metin);
@@ -497,6 +493,7 @@ std::string dosya_adi_temizle(std::string_view metin);
 struct IceAktarimSatiri {
   std::string sube;
   KayitIcerik kayit;
+  bool operator==(const IceAktarimSatiri&) const = default;
 };
 // Her satır için {"blob": muhurle(kayit_icerigi_yaz(kayit)), "groupId": şube kimliği ya da null};
 // şube adı Unicode boşluklarından kırpılıp tam eşlemeyle küçültülerek `subeler`de aranır.

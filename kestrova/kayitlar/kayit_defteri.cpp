@@ -1,6 +1,7 @@
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include <fmt/core.h>
@@ -84,11 +85,12 @@ Depo depo_oku(const std::filesystem::path& yol) {
     d.anahtarlar[kucuk(alanlar[0])] = alanlar[0];
     Deger v{alanlar[0], alanlar[1], std::string()};
     if (alanlar[2] == "dword") {
-      try {
-        v.deger = static_cast<std::uint32_t>(std::stoul(alanlar[3]));
-      } catch (...) {
-        continue;
-      }
+      // Yalnız onlu rakamlar ve 32 bit: "-1", "12x" ya da 2^32 sessizce başka bir sayı olmaz.
+      std::uint32_t sayi = 0;
+      const auto& m = alanlar[3];
+      const auto [son, hata] = std::from_chars(m.data(), m.data() + m.size(), sayi);
+      if (m.empty() || hata != std::errc() || son != m.data() + m.size()) continue;
+      v.deger = sayi;
     } else if (alanlar[2] == "sz") {
       v.deger = alanlar[3];
     } else {

@@ -1,11 +1,14 @@
-// Sıralama ve metin yardımcıları: Türkçe küçük harf, karakter karakter küçültme, ad sıraları,
-// öneri anahtarı, dosya adı temizleme, toplu içe aktarma öğeleri. Unicode eşlemeleri ICU'dan.
+// Metin yardımcıları: Türkçe küçük harf, karakter karakter küçültme, düz Unicode küçültme, dosya adı
+// temizleme, toplu içe aktarma öğeleri. Unicode eşlemeleri ICU'dan.
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 
+#include <algorithm>
+
 #include "kestrova/kayitlar/json_tanim.hpp"
 #include "kestrova/kayitlar/kayit_bicimleri.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova {
 
@@ -33,6 +36,13 @@ std::string utf8e(const icu::UnicodeString& u) {
 }  // namespace
 
 std::string kucult(std::string_view metin) {
+  // Yalnız ASCII olan metin (adlar, adresler çoğunlukla böyledir) ICU'ya gitmeden küçülür.
+  if (std::all_of(metin.begin(), metin.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string s(metin);
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  }
   icu::UnicodeString u =
       icu::UnicodeString::fromUTF8(icu::StringPiece(metin.data(), static_cast<int32_t>(metin.size())));
   u.toLower(icu::Locale::getRoot());
@@ -66,30 +76,6 @@ std::u32string turkce_harfleri_kucult(std::u32string_view karakterler) {
   return r;
 }
 
-bool kucuk_harfle_once_mi(std::string_view a, std::string_view b) {
-  // std::string karşılaştırması char_traits<char>::compare ile işaretsiz bayt sırasıdır.
-  return kucult(a) < kucult(b);
-}
-
-bool sube_adiyla_once_mi(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  return kucuk_harfle_once_mi(a ? std::string_view(*a) : std::string_view(),
-                              b ? std::string_view(*b) : std::string_view());
-}
-
-OneriAnahtari oneri_anahtari(std::string_view sorgu, std::string_view ad, bool cevrimici) {
-  OneriAnahtari k;
-  const std::string f = turkce_kucult(ad);
-  k.basta_degil = !std::string_view(f).starts_with(sorgu);
-  k.cevrimici_degil = !cevrimici;
-  k.ad = std::string(ad);
-  return k;
-}
-
-bool oneri_once_mi(std::string_view sorgu, std::string_view a_ad, bool a_cevrimici, std::string_view b_ad,
-                   bool b_cevrimici) {
-  return oneri_anahtari(sorgu, a_ad, a_cevrimici) < oneri_anahtari(sorgu, b_ad, b_cevrimici);
-}
-
 std::string dosya_adi_temizle(std::string_view metin) {
   std::string r;
   r.reserve(metin.size());
@@ -100,20 +86,6 @@ std::string dosya_adi_temizle(std::string_view metin) {
   return r;
 }
 
-namespace {
-
-std::string unicode_kirp(std::string_view s) {
-  std::u32string c = karakterlere(s);
-  std::size_t bas = 0, son = c.size();
-  while (bas < son && u_isUWhiteSpace(static_cast<UChar32>(c[bas]))) ++bas;
-  while (son > bas && u_isUWhiteSpace(static_cast<UChar32>(c[son - 1]))) --son;
-  icu::UnicodeString u;
-  for (std::size_t i = bas; i < son; ++i) u.append(static_cast<UChar32>(c[i]));
-  return utf8e(u);
-}
-
-}  // namespace
-
 std::vector<json::Deger> toplu_kayitlari_hazirla(
     const std::vector<IceAktarimSatiri>& satirlar, const std::map<std::string, std::string>& subeler,
     const std::function<std::string(std::string_view)>& muhurle) {
@@ -121,7 +93,7 @@ std::vector<json::Deger> toplu_kayitlari_hazirla(
   r.reserve(satirlar.size());
   for (const IceAktarimSatiri& s : satirlar) {
     json::Deger o = json::Deger::bos_nesne();
-    auto it = subeler.find(kucult(unicode_kirp(s.sube)));
+    auto it = subeler.find(kucult(unicode_bosluk_kirp(s.sube)));
     o.koy("groupId", it != subeler.end() ? json::Deger(it->second) : json::Deger());
     o.koy("blob", muhurle(kayit_icerigi_yaz(s.kayit)));
     r.push_back(std::move(o));

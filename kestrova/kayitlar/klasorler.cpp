@@ -1,7 +1,5 @@
 #include "kestrova/kayitlar/klasorler.hpp"
 
-#include <system_error>
-
 #include "kestrova/kayitlar/klasorler_platform.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 
@@ -38,16 +36,8 @@ std::filesystem::path genel_klasor() {
 }
 
 std::filesystem::path indirilenler_klasoru() {
-  std::filesystem::path ev;
-  if (auto d = ortam_metni("USERPROFILE")) {
-    ev = *d;
-  } else if (auto h = ortam_metni("HOME")) {
-    ev = *h;
-  } else {
-    std::error_code hk;
-    ev = std::filesystem::temp_directory_path(hk);
-  }
-  return ev / "Downloads" / URUN_KLASORU;
+  if (auto d = ortam_metni("USERPROFILE")) return std::filesystem::path(*d) / "Downloads" / URUN_KLASORU;
+  return platform::indirilenler_koku() / URUN_KLASORU;
 }
 
 Bos ozel_klasor_hazirla(const std::filesystem::path& klasor) { return platform::ozel_klasor_denetle(klasor); }

@@ -14,7 +14,8 @@ namespace kestrova {
 inline constexpr std::string_view URUN_KLASORU = "Kestrova";
 
 // Kullanıcının veri klasörü: LOCALAPPDATA/Kestrova; değişken yoksa platformun kullanıcıya özel
-// veri yeri (Linux'ta XDG_DATA_HOME ya da ~/.local/share altında Kestrova). Her çağrıda bütün
+// veri yeri (Linux'ta XDG_DATA_HOME ya da ~/.local/share altında Kestrova; kullanıcı koruma
+// anahtarı da LOCALAPPDATA'ya bakmaksızın aynı yerdedir). Her çağrıda bütün
 // üst klasörleriyle yaratılır (yalnız sahibine açık); yaratılamazsa yol yine döner.
 std::filesystem::path veri_klasoru();
 
@@ -33,9 +34,15 @@ std::filesystem::path hizmet_veri_klasoru();
 std::filesystem::path gecici_klasor();
 
 // PUBLIC/Kestrova; değişken yoksa platformun herkesin erişebildiği klasörü altında Kestrova.
+// Hizmetin hostunun geçici dosyaları (alınan dosyalar, pano resimleri) buradadır; bütün yerel
+// hesapların oturumları onlara ulaşır. Linux'ta /var/tmp/Kestrova: hesaplar arası paylaşılan,
+// yeniden başlatmada silinmeyen geçici dosyaların yeri (/srv bir sitenin sunduğu veri içindir).
 std::filesystem::path genel_klasor();
 
-// USERPROFILE (yoksa HOME, o da yoksa sistemin geçici klasörü) / Downloads / Kestrova.
+// Görüntüleyicinin aldığı dosyaların son yeri: USERPROFILE/Downloads/Kestrova; değişken yoksa
+// platformun indirilenler klasöründe Kestrova. Linux'ta bu, kullanıcının XDG indirilenler
+// klasörüdür (user-dirs.dirs'teki XDG_DOWNLOAD_DIR; Türkçe bir masaüstünde ~/İndirilenler), yoksa
+// ~/Downloads (ev klasörü de yoksa sistemin geçici klasöründe Downloads).
 std::filesystem::path indirilenler_klasoru();
 
 // Klasörü (üstleriyle) yaratır ve yalnız bu hesaba açık olduğunu denetler: sahibi bu hesap

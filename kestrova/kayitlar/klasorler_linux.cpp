@@ -1,8 +1,9 @@
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,34 +18,96 @@ namespace kestrova::platform {
 
 namespace {
 
+// Süreç (bu iş parçacığı) kendi adına mı çalışıyor: o zaman ortamdaki HOME ve XDG_DATA_HOME
+// ona aittir. Yükseltilmiş (pkexec/sudo) ya da kimliğe bürünmüş süreç başkası adına çalışır;
+// onun ortamı o kullanıcının değildir.
+bool kendi_adina() { return adina_calisilan_uid() == geteuid() && geteuid() == getuid(); }
+
+// Adına çalışılan kullanıcının ev klasörü; bulunamazsa boş.
 std::filesystem::path ev_klasoru() {
-  // Yükseltilmiş (pkexec/sudo) süreç onu isteyen kullanıcı adına çalışır: o kullanıcının veri
-  // klasörü (HOME kökünkidir).
-  if (const uid_t u = adina_calisilan_uid(); u != geteuid()) {
-    if (auto h = hesap_bul(u); h && !h->ev.empty()) return h->ev;
+  if (!kendi_adina()) {
+    if (auto h = hesap_bul(adina_calisilan_uid()); h && !h->ev.empty()) return h->ev;
+    return {};
   }
   if (auto h = ortam_metni("HOME"); h && !h->empty()) return *h;
   // Ortam bozuksa hesabın kaydındaki ev klasörü.
-  struct passwd pw {};
-  struct passwd* sonuc = nullptr;
-  char tampon[4096];
-  if (getpwuid_r(geteuid(), &pw, tampon, sizeof tampon, &sonuc) == 0 && sonuc && pw.pw_dir)
-    return pw.pw_dir;
-  return "/";
+  if (auto h = hesap_bul(geteuid()); h && !h->ev.empty()) return h->ev;
+  return {};
 }
 
 }  // namespace
 
 std::filesystem::path kullanici_veri_koku() {
-  if (auto x = ortam_metni("XDG_DATA_HOME");
-      x && !x->empty() && std::filesystem::path(*x).is_absolute() && adina_calisilan_uid() == geteuid())
-    return *x;
-  return ev_klasoru() / ".local" / "share";
+  if (kendi_adina()) {
+    if (auto x = ortam_metni("XDG_DATA_HOME"); x && !x->empty() && std::filesystem::path(*x).is_absolute()) return *x;
+  }
+  const auto ev = ev_klasoru();
+  if (ev.empty()) return {};
+  return ev / ".local" / "share";
 }
 
 std::filesystem::path makine_koku() { return "/var/lib"; }
 
-std::filesystem::path genel_kok() { return "/srv"; }
+// Hizmetin hostu ile kullanıcıların oturumlarının paylaştığı geçici dosyalar (alınan dosyalar,
+// pano resimleri): yeniden başlatmada korunan geçici dosyaların yeri.
+std::filesystem::path genel_kok() { return "/var/tmp"; }
+
+namespace {
+
+// user-dirs.dirs satırındaki değer: "$HOME/…" ya da mutlak bir yol, tırnak içinde. Ev
+// klasörünün kendisi (kapatılmış klasör) ve başka her biçim sayılmaz.
+std::optional<std::filesystem::path> kullanici_klasoru_degeri(std::string_view deger, const std::filesystem::path& ev) {
+  if (deger.size() < 2 || deger.front() != '"' || deger.back() != '"') return std::nullopt;
+  deger = deger.substr(1, deger.size() - 2);
+  if (deger.find('"') != std::string_view::npos || deger.find('\\') != std::string_view::npos) return std::nullopt;
+  std::filesystem::path yol;
+  if (deger.starts_with("$HOME/")) {
+    if (ev.empty()) return std::nullopt;
+    yol = ev / deger.substr(6);
+  } else if (deger.starts_with('/')) {
+    yol = std::filesystem::path(deger);
+  } else {
+    return std::nullopt;
+  }
+  yol = yol.lexically_normal();
+  if (!yol.has_filename()) yol = yol.parent_path();  // sondaki '/'
+  if (yol.empty() || (!ev.empty() && yol == ev.lexically_normal()) || yol == yol.root_path()) return std::nullopt;
+  return yol;
+}
+
+}  // namespace
+
+std::filesystem::path indirilenler_koku() {
+  const auto ev = ev_klasoru();
+  // Masaüstünün seçtiği klasör (Türkçe bir masaüstünde ~/İndirilenler): XDG yapılandırmasındaki
+  // user-dirs.dirs'te XDG_DOWNLOAD_DIR.
+  std::filesystem::path yapilandirma;
+  if (auto x = ortam_metni("XDG_CONFIG_HOME"); kendi_adina() && x && std::filesystem::path(*x).is_absolute())
+    yapilandirma = *x;
+  else if (!ev.empty())
+    yapilandirma = ev / ".config";
+  if (!yapilandirma.empty()) {
+    if (auto metin = metin_dosyasi_oku(yapilandirma / "user-dirs.dirs")) {
+      // Kabuk dosyası gibi: son atama geçerlidir.
+      std::optional<std::filesystem::path> bulunan;
+      std::string_view kalan(*metin);
+      while (!kalan.empty()) {
+        const auto son = kalan.find('\n');
+        std::string_view satir = kalan.substr(0, son);
+        kalan = son == std::string_view::npos ? std::string_view{} : kalan.substr(son + 1);
+        constexpr std::string_view ONEK = "XDG_DOWNLOAD_DIR=";
+        while (!satir.empty() && (satir.front() == ' ' || satir.front() == '\t')) satir.remove_prefix(1);
+        while (!satir.empty() && (satir.back() == ' ' || satir.back() == '\t' || satir.back() == '\r')) satir.remove_suffix(1);
+        if (!satir.starts_with(ONEK)) continue;
+        if (auto yol = kullanici_klasoru_degeri(satir.substr(ONEK.size()), ev)) bulunan = *yol;
+      }
+      if (bulunan) return *bulunan;
+    }
+  }
+  if (!ev.empty()) return ev / "Downloads";
+  std::error_code hk;
+  return std::filesystem::temp_directory_path(hk) / "Downloads";
+}
 
 std::filesystem::path kullanici_gecici_klasoru() {
   // XDG_RUNTIME_DIR zaten yalnız bu kullanıcıya açıktır; yoksa paylaşılan geçici klasörde
@@ -62,7 +125,9 @@ void klasor_yarat(const std::filesystem::path& klasor, unsigned kip) {
   struct stat st {};
   if (::stat(klasor.c_str(), &st) == 0) return;
   if (klasor.has_parent_path() && klasor.parent_path() != klasor) klasor_yarat(klasor.parent_path(), kip);
-  (void)::mkdir(klasor.c_str(), static_cast<mode_t>(kip));
+  // Kip, sürecin umask'ından bağımsız olarak tam istenendir (umask 000 ile herkese yazılabilir
+  // bir klasör doğmaz, sıkı bir umask da paylaşılan klasörü kapatmaz).
+  if (::mkdir(klasor.c_str(), static_cast<mode_t>(kip)) == 0) (void)::chmod(klasor.c_str(), static_cast<mode_t>(kip));
 }
 
 Bos ozel_klasor_denetle(const std::filesystem::path& klasor) {

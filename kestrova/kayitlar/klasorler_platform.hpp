@@ -7,15 +7,19 @@
 
 namespace kestrova::platform {
 
-// Kullanıcıya özel veri yerinin kökü (ürün klasörü eklenmeden).
+// Kullanıcıya özel veri yerinin kökü (ürün klasörü eklenmeden); veri klasörü de koruma anahtarı
+// da buradadır. Bulunamazsa boş.
 std::filesystem::path kullanici_veri_koku();
 // Makine verisinin kökü (ProgramData'nın karşılığı).
 std::filesystem::path makine_koku();
 // Herkesin erişebildiği klasörün kökü (genel kullanıcı klasörünün karşılığı).
 std::filesystem::path genel_kok();
+// Kullanıcının indirilenler klasörü (profildeki Downloads klasörünün karşılığı).
+std::filesystem::path indirilenler_koku();
 // Bu hesaba özel geçici klasör.
 std::filesystem::path kullanici_gecici_klasoru();
-// Klasörü üstleriyle yaratır; yeni yaratılan klasörler `kip` alır. Hatalar yok sayılır.
+// Klasörü üstleriyle yaratır; yeni yaratılan klasörler umask'tan bağımsız olarak tam `kip`
+// alır, var olanlara dokunulmaz. Hatalar yok sayılır.
 void klasor_yarat(const std::filesystem::path& klasor, unsigned kip);
 // Yaratır, sahibini denetler, kipini 0700 yapar.
 Bos ozel_klasor_denetle(const std::filesystem::path& klasor);

@@ -83,22 +83,28 @@ Sonuc<Baytlar> korumayi_coz(std::span<const std::uint8_t> kap) {
   return duz;
 }
 
-std::optional<KorumaliIcerik> korumali_dosya_oku(const std::filesystem::path& yol) {
+Sonuc<KorumaliIcerik> korumali_dosya_ac(const std::filesystem::path& yol) {
   auto icerik = dosya_oku(yol);
-  if (!icerik) return std::nullopt;
+  if (!icerik) return std::move(icerik).hata();
   const Baytlar& b = *icerik;
   if (b.size() >= KORUMALI_DOSYA_ONEKI.size() &&
       std::equal(KORUMALI_DOSYA_ONEKI.begin(), KORUMALI_DOSYA_ONEKI.end(), b.begin())) {
     auto duz = korumayi_coz(std::span<const std::uint8_t>(b).subspan(KORUMALI_DOSYA_ONEKI.size()));
-    if (!duz) return std::nullopt;
+    if (!duz) return std::move(duz).hata();
     return KorumaliIcerik{std::move(*duz), false};
   }
   return KorumaliIcerik{std::move(*icerik), true};
 }
 
+std::optional<KorumaliIcerik> korumali_dosya_oku(const std::filesystem::path& yol) {
+  auto r = korumali_dosya_ac(yol);
+  if (!r) return std::nullopt;
+  return std::move(*r);
+}
+
 Bos korumali_dosya_yaz(const std::filesystem::path& yol, std::span<const std::uint8_t> duz) {
   auto kap = koru(duz);
-  if (!kap) return Hata(fmt::format("{}: {}", yol.string(), kap.hata().zincir()));
+  if (!kap) return std::move(kap).hata();
   Baytlar dosya(KORUMALI_DOSYA_ONEKI.begin(), KORUMALI_DOSYA_ONEKI.end());
   dosya.insert(dosya.end(), kap->begin(), kap->end());
   return dosya_atomik_yaz(yol, dosya, 0600);

@@ -40,10 +40,14 @@ struct KorumaliIcerik {
   bool duz = false;  // dosya ön ek taşımıyordu, baytlar olduğu gibi alındı
 };
 
-// Dosya okunamazsa ya da koruması açılamazsa yok.
+// Dosya okunamazsa ya da koruması açılamazsa nedeniyle hata (okunamayan dosya ya da bozuk
+// koruma anahtarı adıyla).
+Sonuc<KorumaliIcerik> korumali_dosya_ac(const std::filesystem::path& yol);
+// Aynısı, nedensiz: okunamazsa ya da koruması açılamazsa yok.
 std::optional<KorumaliIcerik> korumali_dosya_oku(const std::filesystem::path& yol);
 // `KSK1` + kullanıcı kapsamlı kap; dosyayı bütün olarak (geçici dosya + yeniden adlandırma),
-// yalnız sahibine açık yazar.
+// yalnız sahibine açık yazar. Koruma başarısızsa anahtarın hatası (anahtar dosyasının adıyla),
+// yazma başarısızsa dosyanın adı ve sistemin nedeni.
 Bos korumali_dosya_yaz(const std::filesystem::path& yol, std::span<const std::uint8_t> duz);
 
 // "dp1:" + base64(koru(metin)). Koruma başarısızsa hata; çağıran bir şey yazmamalıdır.

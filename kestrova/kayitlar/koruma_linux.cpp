@@ -16,8 +16,8 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/hesap_linux.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/klasorler_platform.hpp"
 #include "kestrova/kayitlar/koruma_platform.hpp"
-#include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova::platform {
 
@@ -86,29 +86,16 @@ Sonuc<KorumaAnahtari> anahtar_yarat(const std::filesystem::path& yol, unsigned k
   return **var_olan;
 }
 
-void klasor_ac(const std::filesystem::path& klasor, unsigned kip) {
-  struct stat st {};
-  if (::lstat(klasor.c_str(), &st) == 0) return;
-  if (klasor.has_parent_path() && klasor.parent_path() != klasor) klasor_ac(klasor.parent_path(), 0755);
-  if (::mkdir(klasor.c_str(), static_cast<mode_t>(kip)) == 0) (void)::chmod(klasor.c_str(), static_cast<mode_t>(kip));
-}
-
 Sonuc<KorumaAnahtari> kullanici_anahtari(bool yarat) {
   const uid_t uid = adina_calisilan_uid();
   auto hesap = hesap_bul(uid);
-  std::filesystem::path ev;
-  gid_t gid = getegid();
-  if (hesap) {
-    ev = hesap->ev;
-    gid = hesap->gid;
-  }
-  // Kendi adına çalışan süreç HOME'a uyar (testler ve taşınmış ev klasörleri); başkası adına
-  // çalışan (yükseltilmiş ya da kimliğe bürünmüş) süreç hesabın kaydındaki ev klasörünü kullanır.
-  if (uid == geteuid() && uid == getuid()) {
-    if (auto h = ortam_metni("HOME"); h && !h->empty()) ev = *h;
-  }
-  if (ev.empty()) return Hata("kullanıcının ev klasörü bulunamadı");
-  const auto klasor = ev / ".local" / "share" / std::string(URUN_KLASORU);
+  const gid_t gid = hesap ? hesap->gid : getegid();
+  // Anahtar, kullanıcının veri yerindedir (veri klasörünün varsayılanıyla tek kural): kendi
+  // adına çalışan süreç XDG_DATA_HOME'a ve HOME'a uyar; başkası adına çalışan (yükseltilmiş ya
+  // da kimliğe bürünmüş) süreç hesabın kaydındaki ev klasörünü kullanır.
+  const auto kok = kullanici_veri_koku();
+  if (kok.empty()) return Hata("kullanıcının ev klasörü bulunamadı");
+  const auto klasor = kok / std::string(URUN_KLASORU);
   const auto yol = klasor / KULLANICI_ANAHTARI;
   // Kökün başka bir hesap adına açtığı dosyalar o hesabın kimliğiyle açılır: hesabın kendi
   // klasöründeki bir bağlantı kökü başka bir dosyaya yönlendiremez.
@@ -117,7 +104,7 @@ Sonuc<KorumaAnahtari> kullanici_anahtari(bool yarat) {
   if (!var_olan) return std::move(var_olan).hata();
   if (*var_olan) return **var_olan;
   if (!yarat) return Hata("bu hesabın koruma anahtarı yok");
-  klasor_ac(klasor, 0700);
+  klasor_yarat(klasor, 0700);
   return anahtar_yarat(yol, 0600, uid);
 }
 
@@ -130,8 +117,8 @@ Sonuc<KorumaAnahtari> makine_anahtari(bool yarat) {
   if (!yarat) return Hata("bu makinenin koruma anahtarı yok");
   // Klasör herkesin yazabildiği, yapışkan bitli bir klasördür: yönetici olmayan bir süreç de ilk
   // anahtarı yaratabilir, ama başkasının dosyasını silemez ya da değiştiremez.
-  klasor_ac(klasor.parent_path(), 0755);
-  klasor_ac(klasor, 01777);
+  klasor_yarat(klasor.parent_path(), 0755);
+  klasor_yarat(klasor, 01777);
   return anahtar_yarat(yol, 0644, std::nullopt);
 }
 

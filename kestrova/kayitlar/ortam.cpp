@@ -37,6 +37,33 @@ std::size_t dizi_uzunlugu(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Geçersiz bir dizinin baştaki en uzun tamamlanabilir parçası (en az 1 bayt). Her böyle parça tek
+// bir U+FFFD olur: "E2 82 41" bir U+FFFD ve "A" verir.
+std::size_t bozuk_parca(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<std::uint8_t>(s[i]);
+  std::size_t n = 0;
+  unsigned alt = 0x80, ust = 0xBF;  // ikinci baytın aralığı
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    n = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    n = 3;
+    if (b0 == 0xE0) alt = 0xA0;
+    if (b0 == 0xED) ust = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    n = 4;
+    if (b0 == 0xF0) alt = 0x90;
+    if (b0 == 0xF4) ust = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t k = 1;
+  for (; k < n && i + k < s.size(); ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if (k == 1 ? (b < alt || b > ust) : (b & 0xC0) != 0x80) break;
+  }
+  return k;
+}
+
 }  // namespace
 
 bool gecerli_utf8(std::string_view metin) {
@@ -55,7 +82,7 @@ std::string utf8_onar(std::string_view baytlar) {
     const std::size_t n = dizi_uzunlugu(baytlar, i);
     if (n == 0) {
       sonuc += "\xEF\xBF\xBD";
-      ++i;
+      i += bozuk_parca(baytlar, i);
     } else {
       sonuc.append(baytlar.substr(i, n));
       i += n;
@@ -77,6 +104,39 @@ std::string_view bosluk_kirp(std::string_view metin) {
   while (!metin.empty() && bosluk(metin.front())) metin.remove_prefix(1);
   while (!metin.empty() && bosluk(metin.back())) metin.remove_suffix(1);
   return metin;
+}
+
+bool unicode_bosluk_mu(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view unicode_bosluk_kirp(std::string_view metin) {
+  // Baştan: geçerli bir dizinin kod noktası boşluksa atılır.
+  auto kod_noktasi = [](std::string_view s, std::size_t i, std::size_t n) {
+    auto c = static_cast<char32_t>(static_cast<std::uint8_t>(s[i]));
+    if (n == 1) return c;
+    c &= n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07;
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<std::uint8_t>(s[i + k]) & 0x3F);
+    return c;
+  };
+  std::size_t bas = 0;
+  while (bas < metin.size()) {
+    const std::size_t n = dizi_uzunlugu(metin, bas);
+    if (n == 0 || !unicode_bosluk_mu(kod_noktasi(metin, bas, n))) break;
+    bas += n;
+  }
+  std::size_t son = metin.size();
+  while (son > bas) {
+    // Son dizinin başı: en çok üç devam baytı geri.
+    std::size_t i = son - 1;
+    while (i > bas && son - i < 4 && (static_cast<std::uint8_t>(metin[i]) & 0xC0) == 0x80) --i;
+    const std::size_t n = dizi_uzunlugu(metin, i);
+    if (n == 0 || i + n != son || !unicode_bosluk_mu(kod_noktasi(metin, i, n))) break;
+    son = i;
+  }
+  return metin.substr(bas, son - bas);
 }
 
 std::u32string utf8_coz(std::string_view m) {

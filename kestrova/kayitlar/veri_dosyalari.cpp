@@ -10,6 +10,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/klasorler_platform.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari_platform.hpp"
@@ -72,16 +73,18 @@ bool var_mi(const std::filesystem::path& yol) {
   return std::filesystem::symlink_status(yol, hk).type() != std::filesystem::file_type::not_found && !hk;
 }
 
-Hata acilamadi(const std::filesystem::path& yol) {
-  return Hata(fmt::format(
+// Okunamayan ya da koruması açılamayan kimlik: dosyanın adı ve nedeni (okuma hatası, başka
+// hesabın kabı ya da bozuk koruma anahtarı, o dosyanın adıyla).
+Hata acilamadi(const std::filesystem::path& yol, const Hata& neden) {
+  return neden.sarmala(fmt::format(
       "Kimlik dosyası açılamadı (okunamadı ya da başka bir hesap için korunmuş); yeni kimlik üretilmedi: {}",
       yol.string()));
 }
 
 // Var olan dosyayı okur: 32 bayt ise kimlik; boyu yanlışsa boş; okunamazsa hata.
 Sonuc<std::optional<CihazKimligi>> var_olani_oku(const std::filesystem::path& yol) {
-  auto icerik = korumali_dosya_oku(yol);
-  if (!icerik) return acilamadi(yol);
+  auto icerik = korumali_dosya_ac(yol);
+  if (!icerik) return acilamadi(yol, icerik.hata());
   if (icerik->baytlar.size() != 32) {
     sodium_memzero(icerik->baytlar.data(), icerik->baytlar.size());
     return std::optional<CihazKimligi>();
@@ -104,7 +107,7 @@ Sonuc<CihazKimligi> kimlik_yukle(const std::filesystem::path& yol) {
   // Yaratma (ya da boyu yanlış dosyanın değiştirilmesi) tek bir süreçte olur; kilidi alan,
   // bu arada başkasının yazdığı kimliği bulursa onu kullanır.
   auto kilit = DosyaKilidi::al(yol.string() + ".kilit");
-  if (!kilit) return Hata("Kimlik dosyası yazılamadı", kilit.hata().mesaj);
+  if (!kilit) return kilit.hata().sarmala("Kimlik dosyası yazılamadı");
   if (var_mi(yol)) {
     auto k = var_olani_oku(yol);
     if (!k) return std::move(k).hata();
@@ -120,7 +123,8 @@ Sonuc<CihazKimligi> kimlik_yukle(const std::filesystem::path& yol) {
   auto kimlik = CihazKimligi::tohumdan(tohum);
   auto yazildi = korumali_dosya_yaz(yol, tohum);
   sodium_memzero(tohum.data(), tohum.size());
-  if (!yazildi) return std::move(yazildi).hata();
+  // Hata yazılamayan dosyayı ve nedeni söyler: kimlik dosyasının kendisi ya da koruma anahtarı.
+  if (!yazildi) return yazildi.hata().sarmala("Kimlik dosyası yazılamadı");
   return kimlik;
 }
 
@@ -191,8 +195,8 @@ std::optional<std::uint32_t> numara_bul() {
 void numara_yaz(std::uint32_t numara) {
   if (dosya_kipi() != DosyaKipi::Asil) return;
   const auto klasor = ortak_klasor();
-  std::error_code hk;
-  std::filesystem::create_directories(klasor, hk);
+  // Herkes okur, yalnız sahibi (yönetici) yazar: başka bir hesap numara dosyasını değiştiremez.
+  platform::klasor_yarat(klasor, 0755);
   (void)dosya_atomik_yaz(klasor / "numara.txt", fmt::format("{}", numara), 0644);
 }
 
@@ -239,13 +243,14 @@ std::optional<std::string> sunucu_adresi_bul(const std::vector<std::string>& soz
   return std::string(YERLESIK_SUNUCU);
 }
 
-std::optional<std::string> mdm_metni_oku() {
-  const auto yol = ortak_klasor() / "mdm.json";
+std::optional<std::string> yonetici_dosyasi_oku(const std::filesystem::path& yol, std::size_t sinir) {
   if (!platform::yalniz_yonetici_yazabilir(yol)) return std::nullopt;
-  auto metin = metin_dosyasi_oku(yol, 1024 * 1024);
+  auto metin = metin_dosyasi_oku(yol, sinir);
   if (!metin) return std::nullopt;
   return std::move(*metin);
 }
+
+std::optional<std::string> mdm_metni_oku() { return yonetici_dosyasi_oku(ortak_klasor() / "mdm.json"); }
 
 namespace {
 

@@ -84,8 +84,12 @@ inline constexpr std::string_view YERLESIK_SUNUCU = "sinyal.kestrova.example";
 // "--sunucu-yok" → yok; "--sunucu <adres>"; KESTROVA_SUNUCU; yerleşik adres.
 std::optional<std::string> sunucu_adresi_bul(const std::vector<std::string>& sozcukler);
 
-// Ortak klasördeki `mdm.json`'un metni. Linux'ta yönetici olmayan bir hesabın yazabildiği bir
-// ilke dosyası (ya da klasörü) yok sayılır: ilke cihazı yöneten kuruluşundur.
+// Yalnız yöneticinin değiştirebildiği bir dosyanın metni (en çok `sinir` bayt). Yönetici olmayan
+// bir hesabın yazabildiği dosya (ya da klasörü) yok sayılır; okunamayan dosya da yoktur.
+std::optional<std::string> yonetici_dosyasi_oku(const std::filesystem::path& yol,
+                                                std::size_t sinir = 1024 * 1024);
+// Ortak klasördeki `mdm.json`'un metni, `yonetici_dosyasi_oku` kuralıyla: ilke cihazı yöneten
+// kuruluşundur.
 std::optional<std::string> mdm_metni_oku();
 
 // Büyük bir bayt bloğunun hızlı 64 bitlik parmak izi (SipHash-1-3, anahtarlar sıfır).

@@ -1,8 +1,11 @@
 // Aktarımın dosya sistemi yanı: güvenli adlar, yarım dosyalar, teklif kararı, yerleştirme,
 // gruplar ve temizlik, klasör listesi, seçimlerin açılması.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -320,6 +323,14 @@ TEST(AktarimDosya, KlasorListesiOnceKlasorlerSirali) {
   EXPECT_FALSE(r->girdiler[5].klasor);  // klasöre giden bağ dosya gibi görünür
   EXPECT_EQ(r->girdiler[4].boyut, 5u);
   EXPECT_EQ(r->girdiler[0].boyut, 0u);
+  // Bağın kendi boyu (gösterdiği yolun uzunluğu) ve kendi zamanı: hedefin değil, anlamsız da değil.
+  EXPECT_EQ(r->girdiler[5].boyut, (k.yol() / "zeta").native().size());
+  struct stat bag {};
+  ASSERT_EQ(::lstat((k.yol() / "bag").c_str(), &bag), 0);
+  EXPECT_EQ(r->girdiler[5].zaman, static_cast<std::uint64_t>(bag.st_mtim.tv_sec));
+  const auto simdi = static_cast<std::uint64_t>(std::time(nullptr));
+  EXPECT_LE(r->girdiler[5].zaman, simdi + 5);
+  EXPECT_GE(r->girdiler[5].zaman + 600, simdi);
 
   auto yok = klasoru_listele((k.yol() / "yok").string());
   ASSERT_FALSE(yok);

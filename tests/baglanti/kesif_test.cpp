@@ -121,7 +121,8 @@ TEST(Kesif, TaramaAyari) {
 
 TEST(KesifYaniticisi, NumaraSorgusu) {
   TakmaAdHucresi takma;
-  const KesifYaniticisi y(123456789, 7070, "MASA", takma, false);
+  const NumaraHucresi numara{123456789};
+  const KesifYaniticisi y(numara, 7070, "MASA", takma, false);
   EXPECT_EQ(y.numara_sorgusu(), "KSTV?123456789");
   EXPECT_EQ(y.duyuru(), "KSTV!123456789;7070;MASA");
   EXPECT_EQ(y.yanit("KSTV?123456789"), std::optional<std::string_view>("KSTV!123456789;7070;MASA"));
@@ -144,9 +145,26 @@ TEST(KesifYaniticisi, NumaraSorgusu) {
   }
 }
 
+// Sinyal sunucusu hosta başka bir numara verince yanıtlayıcı yenisini yanıtlar, eskisini değil;
+// duyuru da yeni numarayı taşır.
+TEST(KesifYaniticisi, SonradanVerilenNumara) {
+  TakmaAdHucresi takma;
+  takma.yaz(std::string("ofis"));
+  NumaraHucresi numara{111};
+  const KesifYaniticisi y(numara, 7070, "MASA", takma, true);
+  EXPECT_EQ(y.yanit("KSTV?111"), std::optional<std::string_view>("KSTV!111;7070;MASA"));
+  numara.store(555000111);
+  EXPECT_FALSE(y.yanit("KSTV?111"));
+  EXPECT_EQ(y.yanit("KSTV?555000111"), std::optional<std::string_view>("KSTV!555000111;7070;MASA"));
+  EXPECT_EQ(y.yanit("KSTV?@ofis"), std::optional<std::string_view>("KSTV!555000111;7070;MASA"));
+  EXPECT_EQ(y.yanit("KSTV?*"), std::optional<std::string_view>("KSTV!555000111;7070;MASA"));
+  EXPECT_EQ(y.numara_sorgusu(), "KSTV?555000111");
+}
+
 TEST(KesifYaniticisi, TakmaAdSorgusu) {
   TakmaAdHucresi takma;
-  const KesifYaniticisi y(42, 9000, "PC", takma, false);
+  const NumaraHucresi numara{42};
+  const KesifYaniticisi y(numara, 9000, "PC", takma, false);
   // Takma adı olmayan host hiçbir takma ad sorgusunu yanıtlamaz, boşunu da.
   EXPECT_FALSE(y.yanit("KSTV?@ofis"));
   EXPECT_FALSE(y.yanit("KSTV?@"));
@@ -173,8 +191,9 @@ TEST(KesifYaniticisi, TakmaAdSorgusu) {
 
 TEST(KesifYaniticisi, TaramaSorgusu) {
   TakmaAdHucresi takma;
-  const KesifYaniticisi kapali(1, 2, "a", takma, false);
-  const KesifYaniticisi acik(1, 2, "a", takma, true);
+  const NumaraHucresi numara{1};
+  const KesifYaniticisi kapali(numara, 2, "a", takma, false);
+  const KesifYaniticisi acik(numara, 2, "a", takma, true);
   EXPECT_FALSE(kapali.yanit("KSTV?*"));
   EXPECT_TRUE(acik.yanit("KSTV?*"));
   EXPECT_FALSE(acik.yanit("KSTV?**"));    // 7 bayt: tarama sorgusu değil
@@ -188,7 +207,8 @@ TEST(KesifYaniticisi, TamponuAsanDatagram) {
   TakmaAdHucresi takma;
   const std::string uzun_ad(KESIF_TAMPONU, 'x');
   takma.yaz(uzun_ad);
-  const KesifYaniticisi y(1, 2, "a", takma, true);
+  const NumaraHucresi numara{1};
+  const KesifYaniticisi y(numara, 2, "a", takma, true);
   // Alma tamponundan uzun datagram yanıtsız kalır; kesilip bir sorguya benzese de.
   EXPECT_FALSE(y.yanit(takma_ad_sorgusu_yap(uzun_ad)));
   EXPECT_FALSE(y.yanit("KSTV?1", /*kesik=*/true));

@@ -183,6 +183,21 @@ TEST(Giris, KucukIslemler) {
   EXPECT_EQ(tamam_metni(), "tamam");
 }
 
+// Ekransız bir makinede görüntüleyici penceresi açılamaz: tek bir Türkçe hata satırı, kitaplıkların
+// kendi uyarıları (ör. Wayland'ın XDG_RUNTIME_DIR uyarısı) kullanıcıya ulaşmaz.
+TEST(Program, EkransizGoruntuleyiciTekHataSatiri) {
+  test::GeciciDizin dizin;
+  const std::vector<std::string> ortam = {"ProgramData=" + (dizin.yol() / "makine").string(),
+                                          "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(),
+                                          "HOME=" + (dizin.yol() / "ev").string(),
+                                          "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",
+                                          "LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES", "LANGUAGE"};
+  auto r = test::program_calistir(test::program_yolu(), {"baglan", "127.0.0.1:9", "--sifre", "abc234"}, ortam);
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, "Hata: Pencere sistemi açılamadı: X ekranı yok (DISPLAY ayarlı mı?)\n");
+  EXPECT_EQ(r.cikti, "");
+}
+
 // Program dosyası çalıştırılarak: çıktılar ve çıkış kodları baytı baytına.
 TEST(Program, CiktilarVeKodlar) {
   test::GeciciDizin dizin;
@@ -211,6 +226,7 @@ TEST(Program, CiktilarVeKodlar) {
       {{"guncelleme-anahtar"}, "", "Hata: anahtar yolu gerekli\n", 1},
       {{"guncelleme-imzala", "a"}, "", "Hata: kullanım: guncelleme-imzala <surum.json> <anahtar>\n", 1},
       {{"pano-dosyalar"}, "[]\n", "", 0},
+      {{"giris"}, "", "Hata: kullanım: kestrova giris <e-posta>\n", 1},
   };
   for (const auto& d : durumlar) {
     auto r = test::program_calistir(test::program_yolu(), d.sozcukler, ortam);

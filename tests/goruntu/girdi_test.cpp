@@ -165,15 +165,15 @@ TEST(KarakterAdimlari, AltGrYalnizCtrlAltOlarak) {
       Bekleme{2ms},
       Gonderim{{k(0x51, 0x10, 0), k(0x51, 0x10, 2)}},
       Bekleme{2ms},
-      tek(k(0xA5, 0x38, 3)),
-      tek(k(0xA2, 0x1D, 2)),
+      // Bırakış da tek çağrıdır: sağ Alt, ardından sol Ctrl.
+      Gonderim{{k(0xA5, 0x38, 3), k(0xA2, 0x1D, 2)}},
       Bekleme{4ms},
   };
   EXPECT_EQ(karakter_adimlari(U'@', q), beklenen);
   // Türkçe F'de @ başka bir tuşta (Q'nun yerinde F).
   auto f = turkce_f();
   auto adimlar = karakter_adimlari(U'@', f);
-  ASSERT_EQ(adimlar.size(), 7u);
+  ASSERT_EQ(adimlar.size(), 6u);
   EXPECT_EQ(std::get<Gonderim>(adimlar[2]), (Gonderim{{k(0x46, 0x10, 0), k(0x46, 0x10, 2)}}));
   // ABD düzeninde @ Shift ile.
   auto a = abd();

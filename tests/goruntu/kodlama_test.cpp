@@ -129,6 +129,38 @@ TEST(Kodlama, HizDegisikligiAnahtarResimDogurmazIstekDogurur) {
   }
 }
 
+// Canlı hız değişikliği kodlayıcının kendisinde görülür (yeniden kurma 5 s içinde olmaz, değişiklik
+// uygulanmasa eski hızlar kalırdı): yükseltirken en büyük hız önce, düşürürken hedef önce
+// (yoksa kitaplık hedefi en büyüğe kırpar ya da reddeder); üst sınır 40 Mbit/sn.
+TEST(Kodlama, CanliHizDegisikligiKodlayicidaGorulur) {
+  Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
+  SentetikKaynak kaynak(320, 240);
+  EXPECT_EQ(yazilim_hizlari(kod), std::nullopt);
+  struct Adim {
+    std::uint32_t kbit;
+    std::uint8_t kare_hizi;
+    std::uint32_t beklenen_bit;
+  };
+  const Adim adimlar[] = {
+      {1000, 30, 1000000},      // kuruluş
+      {1200, 30, 1200000},      // küçük artış
+      {8000, 30, 8000000},      // büyük artış: en büyük önce
+      {60000, 24, 40000000},    // üst sınır; kare hızı da
+      {500, 24, 500000},        // büyük düşüş: hedef önce
+      {900, 15, 900000},
+  };
+  for (const auto& a : adimlar) {
+    SCOPED_TRACE(a.kbit);
+    auto s = kare_kodla(kod, kaynak.sonraki_kare(), a.kbit, a.kare_hizi, false);
+    ASSERT_TRUE(s.tamam()) << s.hata().zincir();
+    const auto h = yazilim_hizlari(kod);
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->hedef_bit, a.beklenen_bit);
+    EXPECT_EQ(h->en_buyuk_bit, a.beklenen_bit);
+    EXPECT_FLOAT_EQ(h->kare_hizi, static_cast<float>(a.kare_hizi));
+  }
+}
+
 TEST(Kodlama, TekBoyutDoldurulurVeKirpilir) {
   Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
   auto coz = cozucu_kur();

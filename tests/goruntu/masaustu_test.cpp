@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include "cekirdek/goruntu/masaustu.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
 
 namespace kestrova {
 namespace {
@@ -67,6 +70,48 @@ TEST(ModDenetimi, KucukEkranVeCozunurluk) {
   EXPECT_EQ(m.ayarlananlar, (std::vector<Boyut>{{1920, 1080}, {1024, 768}, {1920, 1080}}));
   m.gecerli.reset();
   EXPECT_EQ(kucuk_ekrani_buyut(m), std::nullopt);
+}
+
+// Masaüstü adının tampondan çözülüşü: bayt sayısının yarısı eksi bir birim, geçersiz birimler U+FFFD.
+TEST(MasaustuAdi, TampondanCozulur) {
+  auto tampon = [](std::u16string_view s) {
+    std::vector<std::uint8_t> b(256, 0xee);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      b[2 * i] = static_cast<std::uint8_t>(s[i]);
+      b[2 * i + 1] = static_cast<std::uint8_t>(s[i] >> 8);
+    }
+    return b;
+  };
+  struct Durum {
+    std::u16string icerik;
+    std::size_t bayt;
+    std::string ad;
+  };
+  const std::vector<Durum> durumlar = {
+      {u"Winlogon\0", 18, "Winlogon"},
+      {u"Default\0", 16, "Default"},
+      {u"Çalışma\0", 16, "Çalışma"},
+      {u"ab\xd800" u"c\0", 10, "ab\uFFFDc"},  // eşi olmayan vekil
+      {u"a\0", 1, ""},                          // 2 bayttan az
+      {u"", 0, ""},
+      {u"abc", 4, "a"},                          // sayı belirler, sıfır aranmaz
+  };
+  for (const auto& d : durumlar) {
+    EXPECT_EQ(masaustu_adini_coz(tampon(d.icerik), d.bayt), d.ad) << d.bayt;
+  }
+  // Tampondan büyük bayt sayısı tamponla sınırlıdır.
+  EXPECT_EQ(masaustu_adini_coz(std::vector<std::uint8_t>(4, 0x41), 1000), "\u4141\u4141");
+}
+
+// Linux'ta masaüstü X ekranıdır: adı ekranın adı; boş tutamağın adı yoktur.
+TEST(MasaustuAdi, XEkranininAdi) {
+  EXPECT_EQ(masaustu_adi(MasaustuTutamagi{}), std::nullopt);
+  test::XSunucusu x("640x480x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  Display* d = XOpenDisplay(x.gosterge().c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(masaustu_adi(MasaustuTutamagi{d}), std::optional<std::string>(x.gosterge()));
+  XCloseDisplay(d);
 }
 
 TEST(Sas, OlayVarsaOnuKullanirYoksaDogrudan) {

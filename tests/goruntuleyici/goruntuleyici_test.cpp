@@ -636,6 +636,18 @@ TEST_F(Pencere, PanelTiklamalariKomutOlur) {
   EXPECT_EQ(p.secim_basligi, "Karşıya yüklenecek dosyalar");
   EXPECT_EQ(dp.durum, "2 dosya yükleniyor…");
   EXPECT_TRUE(girdiler.empty());
+  // Seçme penceresi açılamıyorsa (seçici program yok) panel bunu söyler; komut gitmez.
+  p.secici_hatasi = Hata("dosya seçme programı (zenity) çalıştırılamadı", "No such file or directory");
+  for (const auto& d : dp.panel_dugmeleri) {
+    if (d.kimlik == "yukle") {
+      imlec(d.x + 4, d.y + 4);
+      pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});
+      ciz();
+    }
+  }
+  EXPECT_EQ(komutlar.size(), 3u);
+  EXPECT_EQ(dp.durum, "Dosya seçilemedi: dosya seçme programı (zenity) çalıştırılamadı: No such file or directory");
+  p.secici_hatasi.reset();
   // Kapatma işareti paneli ve çubuktaki bayrağı kapatır.
   imlec(1280 - 20, 40 + 20);
   pencere(po::FareTiklamasi{po::FareDugmesi::Sol, true});

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/ortak/ortam_ortak.hpp"
@@ -121,6 +122,27 @@ TEST(Yetki, KuruluProgram) {
   std::filesystem::create_directories(dizin.yol() / "Kestrova");
   std::ofstream(dizin.yol() / "Kestrova" / "kestrova") << "";
   EXPECT_EQ(kurulu_program_varsa(), std::optional<std::filesystem::path>(dizin.yol() / "Kestrova" / "kestrova"));
+}
+
+TEST(Yetki, YenidenBaslatKuruluProgramiBaslatir) {
+  test::GeciciDizin dizin;
+  const auto dosya = dizin.yol() / "baslatildi";
+  std::filesystem::create_directories(dizin.yol() / "Kestrova");
+  betik(dizin.yol() / "Kestrova" / "kestrova", "echo \"$#:$1\" > " + dosya.string());
+  OrtamDegiskeni p{"ProgramFiles", dizin.yol().string()};
+  // Süreci bitirdiği için çatallanmış bir çocukta.
+  const pid_t cocuk = ::fork();
+  if (cocuk == 0) yeniden_baslat();
+  int durum = 0;
+  ASSERT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
+  ASSERT_TRUE(WIFEXITED(durum));
+  EXPECT_EQ(WEXITSTATUS(durum), 0);
+  for (int i = 0; i < 500 && !std::filesystem::exists(dosya); ++i) std::this_thread::sleep_for(10ms);
+  std::this_thread::sleep_for(50ms);
+  std::ifstream f(dosya);
+  std::string satir;
+  std::getline(f, satir);
+  EXPECT_EQ(satir, "1:--yeniden");
 }
 
 TEST(Yetki, HizmetSorusuIkiSaniyeSaklanir) {

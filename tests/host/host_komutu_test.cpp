@@ -2,6 +2,7 @@
 // geri döngüde gerçek bir görüntüleyici el sıkışması, dolu kapı, devir ve hizmet kipi.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "cekirdek/baglanti/imza.hpp"
+#include "cekirdek/baglanti/kesif_ag.hpp"
 #include "cekirdek/oturum/oturum.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/hizmet/devir.hpp"
@@ -67,6 +69,11 @@ class HostKomutu : public ::testing::Test {
       {"KESTROVA_SUNUCU", std::nullopt},
       {"KESTROVA_SENTETIK", std::nullopt},
       {"DISPLAY", std::nullopt},
+      {"XDG_DATA_HOME", std::nullopt},
+      {"LC_ALL", std::nullopt},
+      {"LC_MESSAGES", std::nullopt},
+      {"LANGUAGE", std::nullopt},
+      {"LANG", "C.UTF-8"},
       {"SUDO_UID", std::nullopt},
       {"PKEXEC_UID", std::nullopt},
   };
@@ -150,6 +157,47 @@ Baglanti izleyici_baglan(std::uint16_t kapi, std::string sifre) {
   return b;
 }
 
+// Ekran yokken (DISPLAY ayarsız) `--sentetik` verilmeden host başlamaz: deneme resmini sessizce
+// sunmaz, yakalamanın hatasını söyler.
+TEST_F(HostKomutu, EkransizVeSentetiksizHostBaslamaz) {
+  const auto r = calistir({"--sunucu-yok", "--port", "0"});
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, "Hata: X ekranına bağlanılamadı (DISPLAY ayarlı mı?)\n");
+  EXPECT_EQ(r.cikti.find(BEKLENIYOR), std::string::npos);
+}
+
+// Kimlik yazılamazsa hata yazılamayan dosyayı ve sistemin nedenini, kullanıcının dilinde söyler
+// (yalnız iletilerin dili ortamdan gelir); koruma anahtarı bozuksa kimlik dosyasını değil anahtar
+// dosyasını adlandırır.
+TEST_F(HostKomutu, BaslatamayanHataDosyaninAdiVeNedeniyle) {
+  if (!std::setlocale(LC_MESSAGES, "tr_TR.UTF-8")) GTEST_SKIP() << "tr_TR.UTF-8 yereli kurulu değil";
+  std::setlocale(LC_MESSAGES, "C");
+  // Veri klasörünün yerinde sıradan bir dosya: kimlik yazılamaz.
+  const auto dosya = dizin.yol() / "dosya";
+  std::ofstream(dosya) << "x";
+  struct Durum {
+    const char* dil;
+    std::string neden;
+  };
+  for (const Durum& d : {Durum{"tr_TR.UTF-8", "Bir dizin değil"}, Durum{"C.UTF-8", "Not a directory"}}) {
+    auto o = ortam();
+    o.push_back("LOCALAPPDATA=" + dosya.string());
+    o.push_back(std::string("LANG=") + d.dil);
+    const auto r = test::program_calistir(test::program_yolu(), {"host", "--sentetik", "--sunucu-yok", "--port", "0"}, o);
+    EXPECT_EQ(r.kod, 1);
+    EXPECT_EQ(r.hata, fmt::format("Hata: Kimlik dosyası yazılamadı: {}: {}\n", (dosya / "Kestrova" / "kimlik.bin.kilit").string(),
+                                  d.neden));
+  }
+  // Bozuk koruma anahtarı: yeni kimlik korunamaz; hata anahtar dosyasını adlandırır.
+  const auto anahtar = dizin.yol() / "ev" / ".local" / "share" / "Kestrova" / "koruma-anahtari.bin";
+  std::filesystem::create_directories(anahtar.parent_path());
+  std::ofstream(anahtar) << "bozuk";
+  const auto r = calistir({"--sentetik", "--sunucu-yok", "--port", "0"});
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, fmt::format("Hata: Kimlik dosyası yazılamadı: veri korunamadı: {}: geçerli bir koruma anahtarı değil\n",
+                                anahtar.string()));
+}
+
 TEST_F(HostKomutu, AfisKimliktenGelirParolaylaBaglanilirDoluKapiReddedilir) {
   // Verilen (düz) kimlik dosyası: numara ve güvenlik kodu ondan hesaplanır, dosya korunur.
   std::array<std::uint8_t, 32> tohum{};
@@ -177,11 +225,21 @@ TEST_F(HostKomutu, AfisKimliktenGelirParolaylaBaglanilirDoluKapiReddedilir) {
   EXPECT_EQ(sifre->size(), 6u);
   EXPECT_TRUE(dosya_metni(kimlik).starts_with("KSK1"));
 
-  // Aynı kapıda ikinci host hemen "Hata: …" ile biter.
+  // Aynı kapıda ikinci host hemen "Hata: …" ile biter; sistemin hata metni kullanıcının dilinde.
   const auto ikinci = calistir({"--sentetik", "--sunucu-yok", "--port", std::to_string(kapi)});
   EXPECT_EQ(ikinci.kod, 1);
   EXPECT_TRUE(ikinci.hata.starts_with("Hata: ")) << ikinci.hata;
+  EXPECT_TRUE(ikinci.hata.ends_with(": Address already in use\n")) << ikinci.hata;
   EXPECT_EQ(ikinci.cikti.find(BEKLENIYOR), std::string::npos);
+  if (std::setlocale(LC_MESSAGES, "tr_TR.UTF-8")) {
+    std::setlocale(LC_MESSAGES, "C");
+    auto o = ortam();
+    o.push_back("LANG=tr_TR.UTF-8");
+    const auto turkce = test::program_calistir(test::program_yolu(),
+                                               {"host", "--sentetik", "--sunucu-yok", "--port", std::to_string(kapi)}, o);
+    EXPECT_EQ(turkce.kod, 1);
+    EXPECT_TRUE(turkce.hata.ends_with(": Adres zaten kullanımda\n")) << turkce.hata;
+  }
 
   // Afişteki şifreyle gerçek bir görüntüleyici bağlanır; bitince konsol yeni şifreyi yazar.
   auto b = izleyici_baglan(kapi, *sifre);
@@ -219,6 +277,18 @@ TEST_F(HostKomutu, SunucuyaKaydolurVerilenNumarayaSunucuUzerindenBaglanilir) {
     if (!kayitli) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_TRUE(kayitli) << host->hata();
+
+  // Yerel ağda da sunucunun verdiği numarayla bulunur (başlangıçtaki türetilmiş numarayla değil).
+  KesifAgAyari kesif;
+  kesif.yayin_adresi = "127.0.0.1";
+  kesif.port = kesif_kapisi;
+  const auto bulgu = test::gorev_calistir([&]() -> Gorev<std::optional<YerelDuyuru>> {
+    auto r = co_await yerelde_ara(numara_sorgusu_yap(VERILEN), VERILEN, kesif);
+    if (!r || !*r) co_return std::nullopt;
+    co_return (*r)->duyuru;
+  });
+  ASSERT_TRUE(bulgu.has_value()) << "yerel ağda verilen numara yanıtlanmadı";
+  EXPECT_EQ(bulgu->numara, VERILEN);
 
   const auto resim = dizin.yol() / "resim.ppm";
   const auto sina = test::program_calistir(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "kestrova/hizmet/surec.hpp"
@@ -22,6 +23,20 @@ class KayitTest : public ::testing::Test {
 
 constexpr auto K = KayitKoku::GecerliKullanici;
 constexpr auto M = KayitKoku::YerelMakine;
+
+// Elle bozulmuş bir depo: 32 bite sığmayan, işaretli ya da sonunda fazlası olan bir sayı başka bir
+// sayı olarak okunmaz (yok sayılır); düzgün satırlar okunur.
+TEST_F(KayitTest, BozukSayilarOkunmaz) {
+  (void)anahtar_ac(M, "A");
+  std::ofstream(kayit_dosyasi(M), std::ios::app) << "A\tiyi\tdword\t4294967295\n"
+                                                  << "A\ttasan\tdword\t4294967296\n"
+                                                  << "A\teksi\tdword\t-1\n"
+                                                  << "A\tfazla\tdword\t12x\n"
+                                                  << "A\tbosluk\tdword\t 7\n"
+                                                  << "A\tbos\tdword\t\n";
+  EXPECT_EQ(deger_oku(M, "A", std::string("iyi")), std::optional<KayitDegeri>(std::uint32_t{4294967295u}));
+  for (const char* ad : {"tasan", "eksi", "fazla", "bosluk", "bos"}) EXPECT_EQ(deger_oku(M, "A", std::string(ad)), std::nullopt) << ad;
+}
 
 TEST_F(KayitTest, DegerlerYazilirOkunurSilinir) {
   const std::string a = "Software\\Classes\\kestrova";

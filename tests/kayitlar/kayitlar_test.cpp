@@ -13,6 +13,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json_tanim.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -396,6 +397,14 @@ TEST(Bilet, ZamanCozme) {
       {"2025-03-01T08:15", std::nullopt},
       {"2025-03-0xT08:15:00", std::nullopt},
       {"9999999999999999999-01-01T00:00:00", std::nullopt},
+      {"2024-03-01T12:30:45Z", 1709296245},
+      {"2024-03-01T12:30:45.999ZZ", 1709296245},
+      // Üçüncü ayraçtan sonrası yok sayılır; değerler takvim aralığıyla sınırlı değildir.
+      {"2024-03-01-99T12:30:45:99Z", 1709296245},
+      {"1970-01-32T00:00:86400Z", 32 * 86400},
+      {"1970-01-01T-1:00:00", -3600},
+      {"2024-03-T12:30:45Z", std::nullopt},
+      {"2024-03-01T12:30:Z", std::nullopt},
   };
   for (const auto& [m, b] : durumlar) EXPECT_EQ(zaman_coz(m), b) << m;
 }
@@ -611,10 +620,56 @@ TEST(KayitIcerik, GrupEtiketMeta) {
             R"({"etiketler":[{"ad":"Önemli","renk":"Mavi"},{"ad":"b","renk":"Gri"},{"ad":"c","renk":"Kirmizi"},{"ad":"d","renk":"Sari"}]})");
   EXPECT_EQ(meta_json_oku(meta_yaz(dort)).deger(), dort);
   EXPECT_EQ(grup_icerigi_yaz({"a"}), R"({"ad":"a"})");
-  EXPECT_EQ(sonuc(renk_json_oku(R"("Mor")")), "(okundu)");
-  EXPECT_EQ(sonuc(renk_json_oku(R"("Pembe")")),
+  EXPECT_EQ(sonuc(renk_oku(R"("Mor")")), "(okundu)");
+  EXPECT_EQ(sonuc(renk_oku(R"("Pembe")")),
             "unknown variant `Pembe`, expected one of `Mavi`, `Yesil`, `Sari`, `Kirmizi`, `Mor`, `Gri` at line 1 column 7");
-  EXPECT_EQ(kayit_turu_json_oku(R"({"Ssh":null})").deger(), KayitTuru::Ssh);
+  EXPECT_EQ(kayit_turu_oku(R"({"Ssh":null})").deger(), KayitTuru::Ssh);
+}
+
+TEST(KayitIcerik, UcAlanVeVarsayilanlar) {
+  const KayitIcerik yalniz_uc{KayitTuru::Ssh, "A", "a", std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt};
+  for (std::string_view metin : {R"({"tur":"Ssh","ad":"A","adres":"a"})", R"(["Ssh","A","a"])",
+                                 R"(["Ssh","A","a",null,null,[],null,null])",
+                                 R"({"tur":"Ssh","ad":"A","adres":"a","port":null,"kullanici":null,"sifre":null,"not":null})"})
+    EXPECT_EQ(kayit_icerigi_json_oku(metin).deger_yoksa(KayitIcerik{}), yalniz_uc) << metin;
+  EXPECT_EQ(kayit_icerigi_json_oku(kayit_icerigi_yaz(yalniz_uc)).deger_yoksa(KayitIcerik{}), yalniz_uc);
+  EXPECT_EQ(kayit_icerigi_yaz({KayitTuru::Rdp, "R", "r", std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt}),
+            R"({"tur":"Rdp","ad":"R","adres":"r","port":null,"kullanici":null,"etiketler":[],"sifre":null,"not":null})");
+  EXPECT_EQ(sonuc(kayit_icerigi_json_oku(R"(["Ssh","A"])")),
+            "invalid length 2, expected struct KayitIcerik with 8 elements at line 1 column 11");
+  EXPECT_EQ(sonuc(kayit_icerigi_json_oku(R"({"tur":"Ssh","ad":"A","adres":"a","etiketler":[1]})")),
+            "invalid type: integer `1`, expected a string at line 1 column 48");
+  EXPECT_EQ(sonuc(kayit_turu_oku(R"({"Rdp":1})")), "invalid type: integer `1`, expected unit at line 1 column 8");
+  EXPECT_EQ(sonuc(kayit_turu_oku("5")), "expected value at line 1 column 1");
+  EXPECT_EQ(sonuc(renk_oku(R"({"Mavi":null})")), "(okundu)");
+}
+
+// Metinden okuyucu da değer ağacından okuyucu da bulunan değeri aynı sözlerle anlatır.
+TEST(KayitIcerik, BulunanDegerTanimlariTekTablo) {
+  const std::vector<std::pair<std::string, std::string>> degerler = {
+      {"null", "invalid type: null"},
+      {"true", "invalid type: boolean `true`"},
+      {"false", "invalid type: boolean `false`"},
+      {"-5", "invalid value: integer `-5`"},
+      {"18446744073709551615", "invalid value: integer `18446744073709551615`"},
+      {"1.5", "invalid type: floating point `1.5`"},
+      {"2.0", "invalid type: floating point `2.0`"},
+      {"1e20", "invalid type: floating point `1e20`"},
+      {"-9223372036854775809", "invalid type: floating point `-9.223372036854776e18`"},
+      {R"("a\"b\n")", R"(invalid type: string "a\"b\n")"},
+      {"[1,[2]]", "invalid type: sequence"},
+      {R"({"a":{}})", "invalid type: map"},
+  };
+  for (const auto& [json, tanim] : degerler) {
+    const std::string metin = R"({"m":)" + json + "}";
+    const std::string beklenen = tanim + ", expected u32";
+    auto agac = json_deger_oku(metin);
+    ASSERT_TRUE(agac) << metin;
+    auto a = degerden_kdf_oku(std::move(*agac));
+    EXPECT_EQ(a ? "(okundu)" : a.hata().mesaj, beklenen) << json;
+    EXPECT_EQ(sonuc(json::oku<Kdf>(metin)), beklenen + " at line 1 column " + std::to_string(metin.size() - 1))
+        << json;
+  }
 }
 
 // ---- Ham kayıtlar ----
@@ -661,6 +716,95 @@ TEST(Ham, DegerAgacindan) {
   EXPECT_EQ(json_degeri_yaz(kdf_degeri({65536, 3, 1})), R"({"m":65536,"p":1,"t":3})");
 }
 
+// Ham kayıtların değer kuralı: sonraki tekrar kalır, üyeler anahtar sırasıyla, eksikler alan
+// sırasıyla, sayım metinleri, konum yok.
+TEST(Ham, KenarDurumlari) {
+  const std::string bos = R"("gruplar":[],"kayitlar":[])";
+  const std::string kdf = R"("kdf":{"m":65536,"t":3,"p":1})";
+  auto kasali = [&](const std::string& kasa) { return R"({"kasaYonetebilir":true,)" + bos + R"(,"kasa":)" + kasa + "}"; };
+  auto kayitli = [&](const std::string& k) { return R"({"kasaYonetebilir":true,"gruplar":[],"kayitlar":[)" + k + "]}"; };
+  auto gruplu = [&](const std::string& g) { return R"({"kasaYonetebilir":true,"kayitlar":[],"gruplar":[)" + g + "]}"; };
+  const std::vector<Durum> durumlar = {
+      {R"({"kasa":null,"kasaYonetebilir":false,)" + bos + "}", "(okundu)"},
+      {R"({"kasaYonetebilir":false,)" + bos + "}", "(okundu)"},
+      {R"({"kasaYonetebilir":null,)" + bos + "}", "invalid type: null, expected a boolean"},
+      {R"({"KasaYonetebilir":true,)" + bos + "}", "missing field `kasaYonetebilir`"},
+      {R"({"kayitlar":[]})", "missing field `kasaYonetebilir`"},
+      {R"({"kasaYonetebilir":true})", "missing field `gruplar`"},
+      {R"({"a":{"b":[1,{"c":null}]},"z":1.5,"kasaYonetebilir":true,"yeni":[1],)" + bos + "}", "(okundu)"},
+      {R"({"kasaYonetebilir":"x","kasaYonetebilir":true,)" + bos + "}", "(okundu)"},
+      {R"({"kasaYonetebilir":true,"kasaYonetebilir":"a\"b",)" + bos + "}",
+       R"(invalid type: string "a\"b", expected a boolean)"},
+      // İki hatalı üyeden anahtarı önce sıralanan bildirilir; eksik alandan önce.
+      {R"({"kayitlar":3,"kasaYonetebilir":1,"gruplar":2})", "invalid type: integer `2`, expected a sequence"},
+      {R"({"kayitlar":5})", "invalid type: integer `5`, expected a sequence"},
+      {kasali("{}"), "missing field `salt`"},
+      {kasali(R"({"salt":"s",)" + kdf + R"(,"wrappedKey":"w","keyVersion":-1})"), "(okundu)"},
+      {kasali(R"({"salt":"s",)" + kdf + R"(,"wrappedKey":"w","keyVersion":9223372036854775808})"),
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {kasali(R"({"salt":"s","kdf":{"m":-1,"t":3,"p":1},"wrappedKey":"w","keyVersion":1})"),
+       "invalid value: integer `-1`, expected u32"},
+      {kasali(R"({"salt":"s","kdf":{"m":1,"t":3},"wrappedKey":"w","keyVersion":1})"), "missing field `p`"},
+      {kasali(R"({"salt":"s","kdf":"x","wrappedKey":"w","keyVersion":1})"),
+       R"(invalid type: string "x", expected struct Kdf)"},
+      {kasali(R"(["s",[1,2,3],"w",1])"), "invalid length 4, expected struct HamKasa with 5 elements"},
+      {kasali(R"(["s",[1,2,3],"w",1,null])"), "(okundu)"},
+      {kasali("5"), "invalid type: integer `5`, expected struct HamKasa"},
+      {kayitli(R"(["k",null,"b"])"), "(okundu)"},
+      {kayitli(R"(["k","b"])"), "invalid length 2, expected struct HamKayit with 3 elements"},
+      {kayitli(R"(["k",null,"b",1])"), "invalid length 4, expected fewer elements in array"},
+      {kayitli(R"({"id":"k","groupId":5,"blob":"b"})"), "invalid type: integer `5`, expected a string"},
+      {kayitli("true"), "invalid type: boolean `true`, expected struct HamKayit"},
+      {gruplu(R"({"id":"g","keyVersion":1})"), "missing field `blob`"},
+      {gruplu(R"({"id":"g","blob":"b","keyVersion":1,"ozel":null})"), "(okundu)"},
+      {gruplu(R"(["g","b",1,[true,null,"s",[8,1,1],"w"]])"), "(okundu)"},
+      {gruplu(R"(["g","b",1,[true,null,"s",[8,1,1]]])"), "invalid length 4, expected struct Ozel with 5 elements"},
+      {gruplu(R"({"id":"g","blob":"b","keyVersion":1,"ozel":{"sahip":true,"kisiler":[1],"salt":"s",)" + kdf +
+                  R"(,"wrappedKey":"w"}})"),
+       "invalid type: integer `1`, expected a string"},
+      {gruplu(R"(["g","b",1])"), "invalid length 3, expected struct HamGrup with 4 elements"},
+  };
+  for (const auto& d : durumlar) EXPECT_EQ(ham_sonucu(d.girdi), d.beklenen) << d.girdi;
+
+  auto oku = [](std::string_view metin) { return degerden_ham_oku(json_deger_oku(metin).deger()).deger(); };
+  EXPECT_TRUE(oku(R"({"kasaYonetebilir":"x","kasaYonetebilir":true,)" + bos + "}").kasaYonetebilir);
+  auto ozelli = [&](const std::string& kisiler) {
+    return oku(gruplu(R"({"id":"g","blob":"b","keyVersion":1,"ozel":{"sahip":false,)" + kisiler +
+                      R"("salt":"s",)" + kdf + R"(,"wrappedKey":"w"}})"))
+        .gruplar.at(0)
+        .ozel.value();
+  };
+  EXPECT_EQ(ozelli("").kisiler, std::nullopt);
+  EXPECT_EQ(ozelli(R"("kisiler":null,)").kisiler, std::nullopt);
+  EXPECT_EQ(ozelli(R"("kisiler":[],)").kisiler, std::vector<std::string>{});
+  EXPECT_EQ(ozelli(R"("kisiler":["a","b"],)").kisiler, (std::vector<std::string>{"a", "b"}));
+  const Ham h = oku(kasali(R"({"salt":"s",)" + kdf + R"(,"wrappedKey":"w","keyVersion":-1})"));
+  EXPECT_EQ(h.kasa->keyVersion, -1);
+  EXPECT_EQ(h.kasa->metaBlob, std::nullopt);
+  EXPECT_EQ(h.kasa->kdf, (Kdf{65536, 3, 1}));
+}
+
+TEST(Ham, ParcaOkuyuculari) {
+  auto d = [](std::string_view m) { return json_deger_oku(m).deger(); };
+  auto metin = [](const auto& s) { return s ? std::string("(okundu)") : s.hata().mesaj; };
+  EXPECT_EQ(degerden_u32_oku(d("4294967295")).deger_yoksa(0), 4294967295u);
+  EXPECT_EQ(metin(degerden_u32_oku(d("4294967296"))), "invalid value: integer `4294967296`, expected u32");
+  EXPECT_EQ(metin(degerden_u32_oku(d("-1"))), "invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(metin(degerden_u32_oku(d("1.0"))), "invalid type: floating point `1.0`, expected u32");
+  EXPECT_EQ(metin(degerden_u32_oku(d("1e2"))), "invalid type: floating point `100.0`, expected u32");
+  EXPECT_EQ(metin(degerden_u32_oku(d(R"("5")"))), R"(invalid type: string "5", expected u32)");
+  EXPECT_EQ(degerden_tamsayi_oku(d("-9223372036854775808")).deger_yoksa(0), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(metin(degerden_tamsayi_oku(d("9223372036854775808"))),
+            "invalid value: integer `9223372036854775808`, expected i64");
+  EXPECT_EQ(metin(degerden_tamsayi_oku(d("null"))), "invalid type: null, expected i64");
+  EXPECT_EQ(degerden_kdf_oku(d("[1,2,3]")).deger_yoksa(Kdf{}), (Kdf{1, 2, 3}));
+  EXPECT_EQ(metin(degerden_kdf_oku(d(R"({"m":1,"p":3})"))), "missing field `t`");
+  EXPECT_EQ(metin(degerden_ozel_oku(d("[]"))), "invalid length 0, expected struct Ozel with 5 elements");
+  EXPECT_EQ(metin(degerden_hamgrup_oku(d("{}"))), "missing field `id`");
+  EXPECT_EQ(metin(degerden_hamkayit_oku(d(R"({"id":"k","blob":"b"})"))), "(okundu)");
+  EXPECT_EQ(metin(degerden_hamkasa_oku(d("null"))), "invalid type: null, expected struct HamKasa");
+}
+
 // ---- Anahtarlar ----
 
 TEST(Anahtarlar, OkumaKurallari) {
@@ -687,6 +831,11 @@ TEST(Anahtarlar, OkumaKurallari) {
   a.gruplar["a"] = {std::numeric_limits<std::int64_t>::max(), "y"};
   EXPECT_EQ(anahtarlar_yaz(a), R"({"firma_id":null,"firma":null,"gruplar":{"a":[9223372036854775807,"y"],"b":[-1,"x"]}})");
   EXPECT_EQ(anahtarlar_json_oku(anahtarlar_yaz(a)).deger(), a);
+  Anahtarlar anahtarsiz;
+  anahtarsiz.firma_id = "f";
+  EXPECT_EQ(anahtarlar_yaz(anahtarsiz), R"({"firma_id":"f","firma":null,"gruplar":{}})");
+  anahtarsiz.firma = SurumluAnahtar{-2, "k"};
+  EXPECT_EQ(anahtarlar_yaz(anahtarsiz), R"({"firma_id":"f","firma":[-2,"k"],"gruplar":{}})");
 }
 
 TEST_F(KorumaliTest, AnahtarDosyasiKullaniciKapsamindaOneksiz) {
@@ -759,33 +908,21 @@ TEST(Metin, TurkceKucultme) {
   EXPECT_FALSE(std::string_view(turkce_kucult("Istanbul")).starts_with("ist"));
 }
 
-TEST(Metin, AdSiralari) {
-  EXPECT_FALSE(kucuk_harfle_once_mi("ankara", "Ankara"));
-  EXPECT_FALSE(kucuk_harfle_once_mi("Ankara", "ankara"));
-  EXPECT_TRUE(kucuk_harfle_once_mi("Ada", "adana"));
-  EXPECT_FALSE(kucuk_harfle_once_mi("adana", "Ada"));
-  EXPECT_TRUE(kucuk_harfle_once_mi("ankara", "Zonguldak"));
-  EXPECT_TRUE(sube_adiyla_once_mi(std::nullopt, std::string("Ankara")));
-  EXPECT_FALSE(sube_adiyla_once_mi(std::string("Ankara"), std::nullopt));
-
-  struct Giris {
-    std::string ad;
-    bool cevrimici;
+TEST(Metin, Utf8OnarimiVeUnicodeKirpma) {
+  const std::vector<std::pair<std::string, std::string>> onarim = {
+      {"düz", "düz"},
+      {"a\xFE" "b", "a\uFFFD" "b"},
+      {"\xE2\x82" "A", "\uFFFD" "A"},        // yarım kalan üç baytlık dizi tek U+FFFD
+      {"\xF0\x9F\x98", "\uFFFD"},            // metnin sonunda yarım dört baytlık dizi
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // vekil: ikinci bayt aralık dışı
+      {"\xC0\xAF", "\uFFFD\uFFFD"},          // fazla uzun
+      {"\x80\x80", "\uFFFD\uFFFD"},
   };
-  auto sirala = [](std::vector<Giris> l, std::string_view sorgu) {
-    std::stable_sort(l.begin(), l.end(), [&](const Giris& a, const Giris& b) {
-      return oneri_once_mi(sorgu, a.ad, a.cevrimici, b.ad, b.cevrimici);
-    });
-    std::vector<std::string> r;
-    for (auto& g : l) r.push_back(g.ad);
-    return r;
+  for (const auto& [g, b] : onarim) EXPECT_EQ(utf8_onar(g), b) << g;
+  const std::vector<std::pair<std::string, std::string>> kirpma = {
+      {"  a b \t", "a b"}, {"\u00a0\u3000ad\u2029", "ad"}, {"", ""}, {" \n ", ""}, {"\xFE ", "\xFE"}, {"ş", "ş"},
   };
-  EXPECT_EQ(sirala({{"Manisa", true}, {"Adana", true}, {"Ankara", false}, {"Antalya", true}}, "an"),
-            (std::vector<std::string>{"Antalya", "Ankara", "Adana", "Manisa"}));
-  EXPECT_EQ(sirala({{"Çorum", false}, {"adana", false}, {"Yalova", false}}, "z"),
-            (std::vector<std::string>{"Yalova", "adana", "Çorum"}));
-  EXPECT_EQ(sirala({{"Istanbul", true}, {"İstanbul", false}}, turkce_kucult("ist")),
-            (std::vector<std::string>{"İstanbul", "Istanbul"}));
+  for (const auto& [g, b] : kirpma) EXPECT_EQ(unicode_bosluk_kirp(g), b) << g;
 }
 
 TEST(Metin, DosyaAdiTemizleme) {

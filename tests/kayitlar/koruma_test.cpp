@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -28,6 +29,7 @@ class KorumaTest : public ::testing::Test {
  protected:
   GeciciDizin dizin;
   OrtamDegiskeni ev{"HOME", (dizin.yol() / "ev").string()};
+  OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
   OrtamDegiskeni makine{"ProgramData", (dizin.yol() / "makine").string()};
   OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
   OrtamDegiskeni pkexec{"PKEXEC_UID", std::nullopt};
@@ -60,6 +62,17 @@ TEST_F(KorumaTest, AnahtarDosyalariDarIzinlerleYaratilir) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   ASSERT_EQ(::stat((dizin.yol() / "makine/Kestrova/anahtar").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 01777u);
+}
+
+// Kullanıcı anahtarı veri klasörünün varsayılanıyla aynı kurala uyar: XDG_DATA_HOME verilmişse
+// anahtar da oradadır (veri onun altında, anahtarı ev klasöründe olmaz).
+TEST_F(KorumaTest, AnahtarXdgVeriYerinde) {
+  OrtamDegiskeni x{"XDG_DATA_HOME", (dizin.yol() / "xdg").string()};
+  OrtamDegiskeni yerel{"LOCALAPPDATA", std::nullopt};
+  ASSERT_TRUE(koru(baytlar("x")).tamam());
+  EXPECT_TRUE(std::filesystem::exists(dizin.yol() / "xdg/Kestrova/koruma-anahtari.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dizin.yol() / "ev/.local/share/Kestrova/koruma-anahtari.bin"));
+  EXPECT_EQ(veri_klasoru(), dizin.yol() / "xdg/Kestrova");
 }
 
 TEST_F(KorumaTest, BozukVeYabanciKaplarAcilmaz) {

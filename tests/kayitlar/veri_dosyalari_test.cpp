@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,10 +70,11 @@ TEST_F(VeriTest, Klasorler) {
     OrtamDegiskeni p{"PUBLIC", (dizin.yol() / "genel").string()};
     EXPECT_EQ(genel_klasor(), dizin.yol() / "genel" / "Kestrova");
     OrtamDegiskeni bos{"PUBLIC", ""};
-    EXPECT_EQ(genel_klasor(), std::filesystem::path("/srv/Kestrova"));
+    EXPECT_EQ(genel_klasor(), std::filesystem::path("/var/tmp/Kestrova"));
   }
   {
     OrtamDegiskeni u{"USERPROFILE", std::nullopt};
+    OrtamDegiskeni c{"XDG_CONFIG_HOME", std::nullopt};
     EXPECT_EQ(indirilenler_klasoru(), dizin.yol() / "ev" / "Downloads" / "Kestrova");
     OrtamDegiskeni p{"USERPROFILE", "/profil"};
     EXPECT_EQ(indirilenler_klasoru(), std::filesystem::path("/profil/Downloads/Kestrova"));
@@ -85,6 +87,40 @@ TEST_F(VeriTest, Klasorler) {
     OrtamDegiskeni x2{"XDG_DATA_HOME", (dizin.yol() / "xdg").string()};
     EXPECT_EQ(veri_klasoru(), dizin.yol() / "xdg" / "Kestrova");
   }
+}
+
+// İndirilenler klasörü masaüstünün seçtiği XDG indirilenler klasörüdür (user-dirs.dirs); geçersiz
+// ya da kapatılmış bir değer ~/Downloads'a düşer.
+TEST_F(VeriTest, XdgIndirilenlerKlasoru) {
+  OrtamDegiskeni u{"USERPROFILE", std::nullopt};
+  OrtamDegiskeni c{"XDG_CONFIG_HOME", std::nullopt};
+  const auto ev = dizin.yol() / "ev";
+  const auto dosya = ev / ".config" / "user-dirs.dirs";
+  struct Durum {
+    const char* icerik;
+    std::filesystem::path beklenen;
+  };
+  const std::vector<Durum> durumlar = {
+      {"# xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\nXDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n",
+       ev / "İndirilenler"},
+      {"XDG_DOWNLOAD_DIR=\"/veri/indir\"\n", "/veri/indir"},
+      {"  XDG_DOWNLOAD_DIR=\"$HOME/a\"\r\nXDG_DOWNLOAD_DIR=\"$HOME/b\"\n", ev / "b"},  // son atama
+      {"XDG_DOWNLOAD_DIR=\"$HOME\"\n", ev / "Downloads"},                     // kapatılmış
+      {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", ev / "Downloads"},
+      {"XDG_DOWNLOAD_DIR=$HOME/tirnaksiz\n", ev / "Downloads"},
+      {"XDG_DOWNLOAD_DIR=\"goreli/yol\"\n", ev / "Downloads"},
+      {"XDG_DOWNLOAD_DIR=\"/\"\n", ev / "Downloads"},
+      {"", ev / "Downloads"},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.icerik);
+    yaz(dosya, d.icerik);
+    EXPECT_EQ(indirilenler_klasoru(), d.beklenen / "Kestrova");
+  }
+  // XDG_CONFIG_HOME verilmişse dosya oradadır.
+  OrtamDegiskeni c2{"XDG_CONFIG_HOME", (dizin.yol() / "yapilandirma").string()};
+  yaz(dizin.yol() / "yapilandirma" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n");
+  EXPECT_EQ(indirilenler_klasoru(), ev / "Descargas" / "Kestrova");
 }
 
 TEST_F(VeriTest, GeciciKlasorKullaniciyaOzel) {
@@ -158,6 +194,25 @@ TEST_F(VeriTest, NumaraYazYalnizAsilKipte) {
   EXPECT_EQ(oku(dizin.yol() / "ortak" / "alt" / "numara.txt"), "111222333");
   numara_yaz(7);
   EXPECT_EQ(oku(dizin.yol() / "ortak" / "alt" / "numara.txt"), "7");
+}
+
+// Ortak klasör sürecin umask'ından bağımsız olarak 0755 yaratılır: umask 000 ile başka bir hesap
+// klasöre yazıp numara dosyasını değiştiremez; sıkı bir umask da onu okunamaz yapmaz.
+TEST_F(VeriTest, OrtakKlasorunKipiUmasktanBagimsiz) {
+  for (const mode_t maske : {mode_t{0}, mode_t{077}}) {
+    SCOPED_TRACE(maske);
+    const auto kok = dizin.yol() / fmt::format("ortak-{:o}", maske);
+    OrtamDegiskeni o{"KESTROVA_ORTAK", (kok / "alt").string()};
+    const mode_t eski = ::umask(maske);
+    numara_yaz(42);
+    ::umask(eski);
+    for (const auto& k : {kok, kok / "alt"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(k.c_str(), &st), 0) << k;
+      EXPECT_EQ(st.st_mode & 07777, 0755u) << k;
+    }
+    EXPECT_EQ(oku(kok / "alt" / "numara.txt"), "42");
+  }
 }
 
 TEST_F(VeriTest, KimlikYaratilirVeKorunur) {

@@ -65,7 +65,8 @@ Gorev<void> kareleri_at(std::shared_ptr<Kanal<GelenKare>> k) {
 
 // --- AyriHost ---
 
-AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran) : kok_(std::move(kok)) {
+AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran, std::optional<std::string> sunucu)
+    : kok_(std::move(kok)) {
   for (const char* alt : {"ev", "yerel", "makine", "ortak", "genel", "calisma", "tmp"}) {
     fs::create_directories(kok_ / alt);
     ::chmod((kok_ / alt).c_str(), 0700);
@@ -89,8 +90,13 @@ AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran) : kok_(std::m
       "PKEXEC_UID",
   };
   ortam.push_back(ekran ? "DISPLAY=" + *ekran : std::string("DISPLAY"));
-  program_ = std::make_unique<CalisanProgram>(
-      program_yolu(), std::vector<std::string>{"host", "--sentetik", "--port", "0", "--sunucu-yok"}, ortam);
+  std::vector<std::string> argumanlar{"host", "--sentetik", "--port", "0"};
+  if (sunucu) {
+    argumanlar.insert(argumanlar.end(), {"--sunucu", *sunucu});
+  } else {
+    argumanlar.push_back("--sunucu-yok");
+  }
+  program_ = std::make_unique<CalisanProgram>(program_yolu(), argumanlar, ortam);
   if (!program_->satiri_bekle(std::string(BEKLENIYOR), 120s)) return;
   for (const auto& s : program_->satirlar()) {
     if (s.starts_with(SIFRE_ONEKI)) sifre_ = s.substr(SIFRE_ONEKI.size());

@@ -1,4 +1,4 @@
-// İki süreçli sınamalar: ayrı bir süreçte gerçek `kestrova host --sentetik --port 0 --sunucu-yok`
+// İki süreçli sınamalar: ayrı bir süreçte gerçek `kestrova host --sentetik --port 0` (sunucusuz ya da bir sinyal sunucusuyla)
 // (kendi veri, geçici ve alma klasörleriyle; istenirse kendi X ekranıyla) ve bu süreçte, kendi iş
 // parçacığında yürüyen gerçek bir görüntüleyici oturumu (geri döngüde QUIC, afişteki şifreyle
 // gerçek el sıkışma).
@@ -31,8 +31,10 @@ namespace kestrova::test {
 // aynı kimliği, aynı alma klasörünü ve aynı yarım dosyaları görür.
 class AyriHost {
  public:
-  // `ekran`: hostun DISPLAY'i (yoksa ekransız; pano da olmaz).
-  AyriHost(std::filesystem::path kok, std::optional<std::string> ekran = std::nullopt);
+  // `ekran`: hostun DISPLAY'i (yoksa ekransız; pano da olmaz). `sunucu`: sinyal sunucusunun
+  // adresi (yoksa `--sunucu-yok`).
+  AyriHost(std::filesystem::path kok, std::optional<std::string> ekran = std::nullopt,
+           std::optional<std::string> sunucu = std::nullopt);
   ~AyriHost();
   AyriHost(const AyriHost&) = delete;
   AyriHost& operator=(const AyriHost&) = delete;

@@ -42,7 +42,7 @@ class CalisanYanitici {
     auto durum = durum_;
     asio::co_spawn(
         ex,
-        yerel_kesif_yanitla(numara, port, std::move(ad), std::move(takma_ad), tarama, std::move(ayar),
+        yerel_kesif_yanitla(std::make_shared<const NumaraHucresi>(numara), port, std::move(ad), std::move(takma_ad), tarama, std::move(ayar),
                             [durum](std::uint16_t p) { durum->port = p; }),
         asio::bind_cancellation_slot(durum->iptal.slot(), [durum](std::exception_ptr, Bos s) {
           durum->bitti = true;

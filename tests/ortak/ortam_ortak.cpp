@@ -28,6 +28,13 @@ OrtamDegiskeni::~OrtamDegiskeni() {
   }
 }
 
+VeriOrtami::VeriOrtami()
+    : yerel_("LOCALAPPDATA", (dizin_.yol() / "yerel").string()),
+      ev_("HOME", (dizin_.yol() / "ev").string()),
+      makine_("ProgramData", (dizin_.yol() / "makine").string()),
+      sudo_("SUDO_UID", std::nullopt),
+      pkexec_("PKEXEC_UID", std::nullopt) {}
+
 namespace {
 
 int komut(const std::string& k) {

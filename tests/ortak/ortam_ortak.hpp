@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "tests/ortak/test_ortak.hpp"
+
 namespace kestrova::test {
 
 // Ortam değişkenini kapsam boyunca değiştirir (ya da siler); sonra eski değerine döner.
@@ -23,6 +25,19 @@ class OrtamDegiskeni {
  private:
   std::string ad_;
   std::optional<std::string> eski_;
+};
+
+// Kendi klasörleriyle bir sınama ortamı: veri klasörü (LOCALAPPDATA), ev klasörü (koruma
+// anahtarları) ve makine klasörü geçici bir dizinde; yükseltilmiş sürecin değişkenleri (SUDO_UID,
+// PKEXEC_UID) yok. Kapsam bitince hepsi eski hâline döner.
+class VeriOrtami {
+ public:
+  VeriOrtami();
+  const std::filesystem::path& yol() const { return dizin_.yol(); }
+
+ private:
+  GeciciDizin dizin_;
+  OrtamDegiskeni yerel_, ev_, makine_, sudo_, pkexec_;
 };
 
 // Sınama için yaratılan, yetkisiz bir yerel hesap (ev klasörü verilen klasörün altında); nesne

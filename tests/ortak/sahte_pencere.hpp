@@ -49,6 +49,7 @@ struct SahtePencere final : PencereArayuzu {
   bool gorunur_ = true, simge = false, on = true;
   int gosterildi = 0, zorlandi = 0;
   std::vector<std::string> secilecek;  // dosya seçme penceresinin "seçtiği" dosyalar
+  std::optional<Hata> secici_hatasi;   // verilmişse seçme penceresi açılamaz
   std::string secim_basligi;
   SahteYuzey* son_yuzey = nullptr;
   bool yuzey_olusmaz = false;
@@ -75,8 +76,9 @@ struct SahtePencere final : PencereArayuzu {
     gorunur_ = true;
   }
   void one_zorla() override { ++zorlandi; }
-  void dosyalari_sec(const std::string& b, std::function<void(std::vector<std::string>)> bitince) override {
+  void dosyalari_sec(const std::string& b, std::function<void(Sonuc<std::vector<std::string>>)> bitince) override {
     secim_basligi = b;
+    if (secici_hatasi) return bitince(*secici_hatasi);
     bitince(secilecek);
   }
 };

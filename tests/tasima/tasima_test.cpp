@@ -186,21 +186,32 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
     if (!en) co_return false;
     EXPECT_GE(*en, 1100u);
     // Yol MTU'su keşfedildikçe en büyük yük büyüyebilir: bir fazlası ya reddedilir ya da
-    // arada sınır büyümüştür. Hiçbir zaman sessizce sınırın üstünde kabul edilmemeli.
+    // arada sınır büyümüştür. Hiçbir zaman sessizce sınırın üstünde kabul edilmemeli. Sınır
+    // büyüdüğü için kabul edilen yoklama alıcıya da gelir: baştan sona SINAMA_BAYTI'yla dolu
+    // olduğundan alıcı onu tanır (sıra numaralı datagramların ilk baytı 3'ü geçmez).
+    constexpr std::uint8_t SINAMA_BAYTI = 0xee;
     bool reddedildi = false;
+    int kabul_edilen_yoklama = 0;
     for (int deneme = 0; deneme < 20 && !reddedildi; ++deneme) {
       auto simdiki = c->i.en_buyuk_datagram();
       if (!simdiki) break;
-      std::vector<std::uint8_t> fazla(*simdiki + 1, 7);
+      std::vector<std::uint8_t> fazla(*simdiki + 1, SINAMA_BAYTI);
       auto red = c->i.datagram_gonder(fazla);
       if (!red.tamam()) {
         reddedildi = true;
       } else {
+        ++kabul_edilen_yoklama;
         auto sonraki = c->i.en_buyuk_datagram();
         EXPECT_TRUE(sonraki && *sonraki > *simdiki) << "sınırın üstünde bir datagram kabul edildi";
       }
     }
     EXPECT_TRUE(reddedildi);
+    // Sınıra tam denk bir yoklama her zaman kabul edilir ve alıcı onu da tanımalıdır (sınırın
+    // iki çağrı arasında büyüdüğü durumun her koşuda olan biçimi).
+    if (auto simdiki = c->i.en_buyuk_datagram()) {
+      EXPECT_TRUE(c->i.datagram_gonder(std::vector<std::uint8_t>(*simdiki, SINAMA_BAYTI)).tamam());
+      ++kabul_edilen_yoklama;
+    }
 
     // Datagramlar güvenilmezdir (yükte alıcının soket tamponu taşabilir, gönderim kuyruğu en
     // eskiyi atabilir): kaçının geleceği söz verilmez. Söz verilen şudur: gelen her datagram
@@ -228,7 +239,7 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
       co_return hata;
     };
     std::vector<int> gelen(SAYI, 0);
-    int bozuk = 0, yabanci = 0;
+    int bozuk = 0, yabanci = 0, yoklama = 0;
     auto al = [&]() -> Gorev<int> {
       int n = 0;
       while (n < SAYI) {
@@ -240,6 +251,10 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
         }
         if (!*d) break;
         const auto& v = d->deger();
+        if (!v.empty() && std::all_of(v.begin(), v.end(), [](std::uint8_t b) { return b == SINAMA_BAYTI; })) {
+          ++yoklama;
+          continue;
+        }
         if (v.size() < 4) {
           ++yabanci;
           continue;
@@ -261,6 +276,7 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
     EXPECT_EQ(h, 0);
     EXPECT_EQ(bozuk, 0);
     EXPECT_EQ(yabanci, 0);
+    EXPECT_LE(yoklama, kabul_edilen_yoklama);
     const int iki_kez = static_cast<int>(std::count_if(gelen.begin(), gelen.end(), [](int x) { return x > 1; }));
     EXPECT_EQ(iki_kez, 0) << "aynı datagram birden çok kez geldi";
     EXPECT_GT(n, 0);
