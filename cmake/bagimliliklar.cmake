@@ -17,6 +17,7 @@ pkg_check_modules(OPENH264 REQUIRED IMPORTED_TARGET openh264)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 
@@ -28,7 +29,7 @@ add_library(kestrova_bagimliliklar INTERFACE)
 target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_link_libraries(kestrova_bagimliliklar INTERFACE
   PkgConfig::NGTCP2 PkgConfig::GNUTLS PkgConfig::SODYUM PkgConfig::ARGON2
-  PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE
+  PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE PkgConfig::AVCODEC
   PNG::PNG CURL::libcurl ICU::i18n ICU::uc ICU::data Freetype::Freetype fmt::fmt SDL2::SDL2
   X11::X11 X11::Xext X11::Xtst X11::Xdamage X11::Xfixes X11::Xrandr
   Threads::Threads ${CMAKE_DL_LIBS})

@@ -140,6 +140,7 @@ struct Kodlayici::Ic {
   std::uint64_t i420_surumu = 0;
   std::uint32_t i420_genislik = 0, i420_yukseklik = 0;
   std::vector<std::uint8_t> cikti;
+  std::chrono::nanoseconds kodlama_suresi{0};
 
   void yaz(const std::string& s) const { satir_yaz(satir, s); }
 };
@@ -157,6 +158,10 @@ Kodlayici& Kodlayici::operator=(Kodlayici&&) noexcept = default;
 bool donanim_yasak_mi(const char* d) { return d && std::strcmp(d, "yazilim") == 0; }
 
 Kodlayici kodlayici_kur() { return Kodlayici(!donanim_yasak_mi(std::getenv("KESTROVA_KODLAYICI"))); }
+
+std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k) {
+  return k.ic_ ? k.ic_->kodlama_suresi : std::chrono::nanoseconds{0};
+}
 
 std::string kodlayici_adi(const Kodlayici& k) {
   if (k.ic_ && k.ic_->donanim) return k.ic_->donanim->ad();
@@ -269,7 +274,10 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   resim.pData[2] = s.i420.v.data();
   resim.uiTimeStamp = 0;
   SFrameBSInfo bilgi{};
-  if (const int rv = e->EncodeFrame(&resim, &bilgi); rv != 0) {
+  const auto once = Saat::now();
+  const int rv = e->EncodeFrame(&resim, &bilgi);
+  s.kodlama_suresi += Saat::now() - once;
+  if (rv != 0) {
     return Hata(fmt::format("OpenH264 kareyi kodlayamadı (kod {})", rv));
   }
   KodlanmisKare sonuc;
