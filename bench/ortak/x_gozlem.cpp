@@ -209,6 +209,16 @@ class XBoyayici final : public EkranBoyayici {
     XClearWindow(d_, kok_);
     XSync(d_, False);
   }
+  void resim_koy(const std::uint8_t* bgra, int w, int h, XAlan a) override {
+    XImage* r = XCreateImage(d_, DefaultVisual(d_, DefaultScreen(d_)), 24, ZPixmap, 0,
+                             const_cast<char*>(reinterpret_cast<const char*>(bgra)), static_cast<unsigned>(w),
+                             static_cast<unsigned>(h), 32, w * 4);
+    if (!r) return;
+    XPutImage(d_, kok_, gc_, r, a.x, a.y, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h));
+    XSync(d_, False);
+    r->data = nullptr;  // bellek çağıranındır
+    XDestroyImage(r);
+  }
   int genislik() const override { return w_; }
   int yukseklik() const override { return h_; }
 

@@ -56,6 +56,9 @@ class EkranBoyayici {
   virtual GozlemAni doldur(XAlan a, std::uint32_t renk) = 0;
   // Kök pencerenin zeminini bu renk yapar (bütün ekran yeniden boyanır).
   virtual void zemin(std::uint32_t renk) = 0;
+  // Kök pencerenin (x, y) noktasına w × h BGRA resmin (satır adımı w × 4) bir dikdörtgenini koyar
+  // ve sunucunun işlemesini bekler.
+  virtual void resim_koy(const std::uint8_t* bgra, int w, int h, XAlan alan) = 0;
   virtual int genislik() const = 0;
   virtual int yukseklik() const = 0;
 };
