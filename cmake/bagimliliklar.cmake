@@ -17,6 +17,8 @@ pkg_check_modules(OPENH264 REQUIRED IMPORTED_TARGET openh264)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# libavcodec yalnız başlıklarıyla: donanım kodlayıcısı onu ilk denendiğinde yükler (dlopen);
+# ölçümlerin x264'ü bağlanır.
 pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
@@ -29,7 +31,7 @@ add_library(kestrova_bagimliliklar INTERFACE)
 target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_link_libraries(kestrova_bagimliliklar INTERFACE
   PkgConfig::NGTCP2 PkgConfig::GNUTLS PkgConfig::SODYUM PkgConfig::ARGON2
-  PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE PkgConfig::AVCODEC
+  PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE
   PNG::PNG CURL::libcurl ICU::i18n ICU::uc ICU::data Freetype::Freetype fmt::fmt SDL2::SDL2
   X11::X11 X11::Xext X11::Xtst X11::Xdamage X11::Xfixes X11::Xrandr
   Threads::Threads ${CMAKE_DL_LIBS})

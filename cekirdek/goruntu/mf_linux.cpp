@@ -2,9 +2,15 @@
 // sırasıyla, kitaplıkta bulunan ve aygıtı açılanlar aday sayılır; boyuta açılan ilki kullanılır.
 // Kodlayıcı NV12 resimlerle beslenir, düşük gecikmeli, sabit bit hızlı, B resimsiz ve anahtar
 // resimleri yalnız istenince (600 saniyelik resim grubu) çalışır. Aday yoksa tutucu OpenH264'e geçer.
+//
+// libavcodec ve libavutil program açılırken değil, donanım kodlayıcısı ilk denendiğinde dlopen ile
+// yüklenir: onlarca bağımlılıklarıyla her sürecin (görüntüleyicinin de) açılışını uzatmasınlar.
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -24,17 +30,89 @@ namespace {
 
 using Saat = std::chrono::steady_clock;
 
-std::string av_hatasi(int kod) {
-  char metin[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(kod, metin, sizeof metin);
-  return fmt::format("{} ({})", metin, kod);
+// Kullanılan libavcodec ve libavutil işlevleri; başlıklardaki sürümün kitaplıklarından.
+struct Av {
+#define AV_ISLEV(ad) decltype(&::ad) ad = nullptr;
+  AV_ISLEV(avcodec_find_encoder_by_name)
+  AV_ISLEV(avcodec_alloc_context3)
+  AV_ISLEV(avcodec_open2)
+  AV_ISLEV(avcodec_free_context)
+  AV_ISLEV(avcodec_send_frame)
+  AV_ISLEV(avcodec_receive_packet)
+  AV_ISLEV(av_packet_alloc)
+  AV_ISLEV(av_packet_free)
+  AV_ISLEV(av_packet_unref)
+  AV_ISLEV(av_strerror)
+  AV_ISLEV(av_log_set_level)
+  AV_ISLEV(av_hwdevice_ctx_create)
+  AV_ISLEV(av_hwframe_ctx_alloc)
+  AV_ISLEV(av_hwframe_ctx_init)
+  AV_ISLEV(av_hwframe_get_buffer)
+  AV_ISLEV(av_hwframe_transfer_data)
+  AV_ISLEV(av_buffer_ref)
+  AV_ISLEV(av_buffer_unref)
+  AV_ISLEV(av_frame_alloc)
+  AV_ISLEV(av_frame_free)
+  AV_ISLEV(av_frame_get_buffer)
+  AV_ISLEV(av_frame_make_writable)
+  AV_ISLEV(av_frame_unref)
+  AV_ISLEV(av_dict_set)
+  AV_ISLEV(av_dict_free)
+#undef AV_ISLEV
+};
+
+// Kitaplıkları bir kez yükler; yüklenemezse (kurulu değil) boş: donanım kodlayıcısı adayı yok.
+const Av* av() {
+  static const Av* yuklu = [] () -> const Av* {
+    void* kodek = dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* yardimci = dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    if (!kodek || !yardimci) return nullptr;
+    static Av a;
+    bool tamam = true;
+    auto bagla = [&](auto& islev, void* kitaplik, const char* ad) {
+      islev = reinterpret_cast<std::remove_reference_t<decltype(islev)>>(dlsym(kitaplik, ad));
+      tamam = tamam && islev != nullptr;
+    };
+#define AV_BAGLA(kitaplik, ad) bagla(a.ad, kitaplik, #ad);
+    AV_BAGLA(kodek, avcodec_find_encoder_by_name)
+    AV_BAGLA(kodek, avcodec_alloc_context3)
+    AV_BAGLA(kodek, avcodec_open2)
+    AV_BAGLA(kodek, avcodec_free_context)
+    AV_BAGLA(kodek, avcodec_send_frame)
+    AV_BAGLA(kodek, avcodec_receive_packet)
+    AV_BAGLA(kodek, av_packet_alloc)
+    AV_BAGLA(kodek, av_packet_free)
+    AV_BAGLA(kodek, av_packet_unref)
+    AV_BAGLA(yardimci, av_strerror)
+    AV_BAGLA(yardimci, av_log_set_level)
+    AV_BAGLA(yardimci, av_hwdevice_ctx_create)
+    AV_BAGLA(yardimci, av_hwframe_ctx_alloc)
+    AV_BAGLA(yardimci, av_hwframe_ctx_init)
+    AV_BAGLA(yardimci, av_hwframe_get_buffer)
+    AV_BAGLA(yardimci, av_hwframe_transfer_data)
+    AV_BAGLA(yardimci, av_buffer_ref)
+    AV_BAGLA(yardimci, av_buffer_unref)
+    AV_BAGLA(yardimci, av_frame_alloc)
+    AV_BAGLA(yardimci, av_frame_free)
+    AV_BAGLA(yardimci, av_frame_get_buffer)
+    AV_BAGLA(yardimci, av_frame_make_writable)
+    AV_BAGLA(yardimci, av_frame_unref)
+    AV_BAGLA(yardimci, av_dict_set)
+    AV_BAGLA(yardimci, av_dict_free)
+#undef AV_BAGLA
+    if (!tamam) return nullptr;
+    // Kitaplığın kendi günlük satırları (aygıt bulunamadı vb.) standart hataya düşmesin; hatalar
+    // bizim mesajlarımızla taşınır.
+    a.av_log_set_level(AV_LOG_QUIET);
+    return &a;
+  }();
+  return yuklu;
 }
 
-// Kitaplığın kendi günlük satırları (aygıt bulunamadı vb.) standart hataya düşmesin; hatalar
-// bizim mesajlarımızla taşınır.
-void av_sustur() {
-  static std::once_flag bir_kez;
-  std::call_once(bir_kez, [] { av_log_set_level(AV_LOG_QUIET); });
+std::string av_hatasi(const Av& f, int kod) {
+  char metin[AV_ERROR_MAX_STRING_SIZE] = {};
+  f.av_strerror(kod, metin, sizeof metin);
+  return fmt::format("{} ({})", metin, kod);
 }
 
 struct Aday {
@@ -52,27 +130,30 @@ constexpr Aday kAdaylar[] = {
 class AvKodlayici final : public DonanimKodlayici {
  public:
   ~AvKodlayici() override {
-    av_packet_free(&paket_);
-    av_frame_free(&yuzey_);
-    av_frame_free(&kare_);
-    avcodec_free_context(&ctx_);
-    av_buffer_unref(&aygit_);
+    const Av& f = *f_;
+    f.av_packet_free(&paket_);
+    f.av_frame_free(&yuzey_);
+    f.av_frame_free(&kare_);
+    f.avcodec_free_context(&ctx_);
+    f.av_buffer_unref(&aygit_);
   }
 
   // `aygit`in sahipliği alınır.
   static Sonuc<std::unique_ptr<DonanimKodlayici>> ac(const Aday& a, AVBufferRef* aygit, std::uint32_t W,
                                                      std::uint32_t H, std::uint32_t k, std::uint8_t r) {
+    const Av& f = *av();
     std::unique_ptr<AvKodlayici> e(new AvKodlayici);
+    e->f_ = &f;
     e->aygit_ = aygit;
     e->ad_ = a.ad;
     e->genislik_ = W;
     e->yukseklik_ = H;
     e->bit_hizi_ = k;
-    const AVCodec* codec = avcodec_find_encoder_by_name(a.ad);
+    const AVCodec* codec = f.avcodec_find_encoder_by_name(a.ad);
     if (!codec) return Hata("kodlayıcı kitaplıkta yok");
-    e->ctx_ = avcodec_alloc_context3(codec);
-    e->kare_ = av_frame_alloc();
-    e->paket_ = av_packet_alloc();
+    e->ctx_ = f.avcodec_alloc_context3(codec);
+    e->kare_ = f.av_frame_alloc();
+    e->paket_ = f.av_packet_alloc();
     if (!e->ctx_ || !e->kare_ || !e->paket_) return Hata("bellek yetmedi");
     AVCodecContext* c = e->ctx_;
     const int fps = std::max<int>(r, 1);
@@ -89,7 +170,7 @@ class AvKodlayici final : public DonanimKodlayici {
     c->flags |= AV_CODEC_FLAG_LOW_DELAY;
     c->pix_fmt = AV_PIX_FMT_NV12;
     if (a.donanim_yuzeyi) {
-      AVBufferRef* yuzeyler = av_hwframe_ctx_alloc(aygit);
+      AVBufferRef* yuzeyler = f.av_hwframe_ctx_alloc(aygit);
       if (!yuzeyler) return Hata("aygıt yüzeyleri ayrılamadı");
       auto* fc = reinterpret_cast<AVHWFramesContext*>(yuzeyler->data);
       fc->format = AV_PIX_FMT_VAAPI;
@@ -97,16 +178,16 @@ class AvKodlayici final : public DonanimKodlayici {
       fc->width = c->width;
       fc->height = c->height;
       fc->initial_pool_size = 4;
-      if (const int rv = av_hwframe_ctx_init(yuzeyler); rv < 0) {
-        av_buffer_unref(&yuzeyler);
-        return Hata("aygıt yüzeyleri kurulamadı", av_hatasi(rv));
+      if (const int rv = f.av_hwframe_ctx_init(yuzeyler); rv < 0) {
+        f.av_buffer_unref(&yuzeyler);
+        return Hata("aygıt yüzeyleri kurulamadı", av_hatasi(f, rv));
       }
       c->hw_frames_ctx = yuzeyler;
       c->pix_fmt = AV_PIX_FMT_VAAPI;
-      e->yuzey_ = av_frame_alloc();
+      e->yuzey_ = f.av_frame_alloc();
       if (!e->yuzey_) return Hata("bellek yetmedi");
     } else {
-      c->hw_device_ctx = av_buffer_ref(aygit);
+      c->hw_device_ctx = f.av_buffer_ref(aygit);
     }
     // Düşük gecikme ve sabit bit hızı; istenen anahtar resim IDR olur. Kodlayıcının tanımadığı
     // seçenekler sözlükte kalır ve yok sayılır.
@@ -114,11 +195,11 @@ class AvKodlayici final : public DonanimKodlayici {
     for (const auto& [ad, deger] : {std::pair{"rc_mode", "CBR"}, {"async_depth", "1"}, {"rc", "cbr"},
                                     {"tune", "ull"}, {"zerolatency", "1"}, {"delay", "0"},
                                     {"forced-idr", "1"}, {"forced_idr", "1"}, {"look_ahead", "0"}}) {
-      av_dict_set(&secenekler, ad, deger, 0);
+      f.av_dict_set(&secenekler, ad, deger, 0);
     }
-    const int rv = avcodec_open2(c, codec, &secenekler);
-    av_dict_free(&secenekler);
-    if (rv < 0) return Hata(fmt::format("{}×{} için açılamadı", W, H), av_hatasi(rv));
+    const int rv = f.avcodec_open2(c, codec, &secenekler);
+    f.av_dict_free(&secenekler);
+    if (rv < 0) return Hata(fmt::format("{}×{} için açılamadı", W, H), av_hatasi(f, rv));
     e->kare_->format = AV_PIX_FMT_NV12;
     e->kare_->width = c->width;
     e->kare_->height = c->height;
@@ -131,6 +212,7 @@ class AvKodlayici final : public DonanimKodlayici {
   std::uint32_t yukseklik() const override { return yukseklik_; }
 
   Sonuc<std::vector<std::uint8_t>> kare_kodla(const Kare& kare, std::uint32_t kbit, bool anahtar) override {
+    const Av& f = *f_;
     if (kare.genislik != genislik_ || kare.yukseklik != yukseklik_) return Hata("boyut değişti");
     if (kbit != bit_hizi_) {
       // Kodlayıcı destekliyorsa sonraki karede yeni hızla yeniden ayarlanır.
@@ -148,9 +230,9 @@ class AvKodlayici final : public DonanimKodlayici {
 
     // Kodlayıcı önceki kareyi hâlâ tutuyorsa kare yeni bellek alır; yoksa aynı bellek kullanılır.
     if (!kare_->buf[0]) {
-      if (const int rv = av_frame_get_buffer(kare_, 0); rv < 0) return Hata("kare belleği ayrılamadı", av_hatasi(rv));
-    } else if (const int rv = av_frame_make_writable(kare_); rv < 0) {
-      return Hata("kare belleği ayrılamadı", av_hatasi(rv));
+      if (const int rv = f.av_frame_get_buffer(kare_, 0); rv < 0) return Hata("kare belleği ayrılamadı", av_hatasi(f, rv));
+    } else if (const int rv = f.av_frame_make_writable(kare_); rv < 0) {
+      return Hata("kare belleği ayrılamadı", av_hatasi(f, rv));
     }
     const std::size_t W = genislik_, H = yukseklik_;
     for (std::size_t y = 0; y < H; ++y)
@@ -165,23 +247,23 @@ class AvKodlayici final : public DonanimKodlayici {
 
     AVFrame* gonderilen = kare_;
     if (yuzey_) {
-      av_frame_unref(yuzey_);
-      if (const int rv = av_hwframe_get_buffer(ctx_->hw_frames_ctx, yuzey_, 0); rv < 0)
-        return Hata("aygıt yüzeyi alınamadı", av_hatasi(rv));
-      if (const int rv = av_hwframe_transfer_data(yuzey_, kare_, 0); rv < 0)
-        return Hata("kare aygıta yüklenemedi", av_hatasi(rv));
+      f.av_frame_unref(yuzey_);
+      if (const int rv = f.av_hwframe_get_buffer(ctx_->hw_frames_ctx, yuzey_, 0); rv < 0)
+        return Hata("aygıt yüzeyi alınamadı", av_hatasi(f, rv));
+      if (const int rv = f.av_hwframe_transfer_data(yuzey_, kare_, 0); rv < 0)
+        return Hata("kare aygıta yüklenemedi", av_hatasi(f, rv));
       yuzey_->pts = kare_->pts;
       yuzey_->pict_type = kare_->pict_type;
       gonderilen = yuzey_;
     }
     std::vector<std::uint8_t> cikti;
-    int rv = avcodec_send_frame(ctx_, gonderilen);
+    int rv = f.avcodec_send_frame(ctx_, gonderilen);
     if (rv == AVERROR(EAGAIN)) {
       // Kodlayıcı önce çıktısının alınmasını istiyor.
       if (auto a = paketleri_al(cikti); !a) return std::move(a).hata();
-      rv = avcodec_send_frame(ctx_, gonderilen);
+      rv = f.avcodec_send_frame(ctx_, gonderilen);
     }
-    if (rv < 0) return Hata("kare kodlanamadı", av_hatasi(rv));
+    if (rv < 0) return Hata("kare kodlanamadı", av_hatasi(f, rv));
     if (auto a = paketleri_al(cikti); !a) return std::move(a).hata();
     return cikti;
   }
@@ -190,15 +272,17 @@ class AvKodlayici final : public DonanimKodlayici {
   AvKodlayici() = default;
 
   Bos paketleri_al(std::vector<std::uint8_t>& cikti) {
+    const Av& f = *f_;
     for (;;) {
-      const int rv = avcodec_receive_packet(ctx_, paket_);
+      const int rv = f.avcodec_receive_packet(ctx_, paket_);
       if (rv == AVERROR(EAGAIN) || rv == AVERROR_EOF) return {};
-      if (rv < 0) return Hata("kodlayıcı çıktısı alınamadı", av_hatasi(rv));
+      if (rv < 0) return Hata("kodlayıcı çıktısı alınamadı", av_hatasi(f, rv));
       cikti.insert(cikti.end(), paket_->data, paket_->data + paket_->size);
-      av_packet_unref(paket_);
+      f.av_packet_unref(paket_);
     }
   }
 
+  const Av* f_ = nullptr;
   std::string ad_;
   AVBufferRef* aygit_ = nullptr;
   AVCodecContext* ctx_ = nullptr;
@@ -215,19 +299,23 @@ class AvKodlayici final : public DonanimKodlayici {
 
 Sonuc<std::unique_ptr<DonanimKodlayici>> mf_kodlayici_ac(std::uint32_t genislik, std::uint32_t yukseklik,
                                                          std::uint32_t kbit, std::uint8_t kare_hizi) {
-  av_sustur();
   // Aday: kitaplıkta bulunan ve aygıtı açılan kodlayıcı.
   std::vector<DonanimAdayi> adaylar;
+  const Av* yuklu = av();
+  if (!yuklu) return ilk_acilan_kodlayici({});
+  const Av& f = *yuklu;
   for (const Aday& a : kAdaylar) {
-    if (!avcodec_find_encoder_by_name(a.ad)) continue;
+    if (!f.avcodec_find_encoder_by_name(a.ad)) continue;
     AVBufferRef* aygit = nullptr;
-    if (av_hwdevice_ctx_create(&aygit, a.aygit, nullptr, nullptr, 0) < 0 || !aygit) continue;
-    auto paylasilan = std::shared_ptr<AVBufferRef*>(new AVBufferRef*(aygit), [](AVBufferRef** p) {
-      av_buffer_unref(p);
+    if (f.av_hwdevice_ctx_create(&aygit, a.aygit, nullptr, nullptr, 0) < 0 || !aygit) continue;
+    auto paylasilan = std::shared_ptr<AVBufferRef*>(new AVBufferRef*(aygit), [&f](AVBufferRef** p) {
+      f.av_buffer_unref(p);
       delete p;
     });
-    adaylar.push_back({a.ad, [&a, paylasilan, genislik, yukseklik, kbit, kare_hizi] {
-                         return AvKodlayici::ac(a, av_buffer_ref(*paylasilan), genislik, yukseklik, kbit, kare_hizi);
+    adaylar.push_back({a.ad, [&a, &f, paylasilan, genislik, yukseklik, kbit, kare_hizi] {
+                         AVBufferRef* ref = f.av_buffer_ref(*paylasilan);
+                         if (!ref) return Sonuc<std::unique_ptr<DonanimKodlayici>>(Hata("bellek yetmedi"));
+                         return AvKodlayici::ac(a, ref, genislik, yukseklik, kbit, kare_hizi);
                        }});
   }
   return ilk_acilan_kodlayici(std::move(adaylar));
