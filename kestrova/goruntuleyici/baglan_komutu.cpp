@@ -1,5 +1,7 @@
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
 
+#include "cekirdek/tel/calisma_sonu.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -46,10 +48,10 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
     std::vector<std::thread>& isciler;
     decltype(is_tutucu)& tutucu;
     ~Durdurucu() {
+      // Oturumun kapanan akışlarının okuyucuları ve ucun bekleyen işlemleri bu io_context'e döner:
+      // io ancak onlar bitince (ya da süre dolunca) durur.
       tutucu.reset();
-      io.stop();
-      for (auto& t : isciler)
-        if (t.joinable()) t.join();
+      (void)kalan_isleri_bekle(io, isciler, std::chrono::seconds(2));
     }
   } durdurucu{io, isciler, is_tutucu};
 

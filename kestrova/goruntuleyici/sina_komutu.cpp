@@ -1,11 +1,19 @@
 #include "kestrova/goruntuleyici/sina_komutu.hpp"
 
+#include <future>
 #include <thread>
+#include <vector>
+
+#include "cekirdek/tel/calisma_sonu.hpp"
 
 #include "kestrova/goruntuleyici/baglan_yolu.hpp"
 #include "kestrova/goruntuleyici/sina_istemci.hpp"
 
 namespace kestrova {
+
+namespace {
+constexpr std::chrono::seconds KAPANIS_SURESI{3};
+}
 
 Bos sina_komutu(const std::string& hedef, const std::string& sifre, const std::string& cikti,
                 const std::vector<std::string>& sozcukler) {
@@ -22,6 +30,7 @@ Bos sina_komutu(const std::string& hedef, const std::string& sifre, const std::s
   asio::io_context io;
   auto is_tutucu = asio::make_work_guard(io);
   std::optional<Bos> sonuc;
+  std::promise<void> bitti;
   asio::co_spawn(io, betikli_sina(std::move(g)), [&](std::exception_ptr e, Bos r) {
     if (e) {
       try {
@@ -34,13 +43,15 @@ Bos sina_komutu(const std::string& hedef, const std::string& sifre, const std::s
     } else {
       sonuc = std::move(r);
     }
-    is_tutucu.reset();
-    io.stop();
+    bitti.set_value();
   });
-  std::thread ikinci([&io] { io.run(); });
-  io.run();
-  io.stop();
-  ikinci.join();
+  std::vector<std::thread> isciler;
+  for (int i = 0; i < 2; ++i) isciler.emplace_back([&io] { io.run(); });
+  bitti.get_future().wait();
+  // Oturumun kapanan akışlarının okuyucuları ve ucun bekleyen işlemleri bu io_context'e döner:
+  // io ancak onlar bitince (ya da süre dolunca) durur.
+  is_tutucu.reset();
+  (void)kalan_isleri_bekle(io, isciler, KAPANIS_SURESI);
   if (!sonuc) return basarisiz(Hata("sınama istemcisi bitmedi"));
   return *sonuc;
 }
