@@ -1,19 +1,15 @@
 // OpenH264: 1080p ekran içeriği karelerinin 2000 ve 8000 kbit/sn'de kodlanması ve çözülmesi
-// (ms/kare, bayt/kare, parlaklık PSNR'si); aynı karelerde, aynı turda x264 (Debian'ın ffmpeg'i,
-// -preset ultrafast -tune zerolatency) karşılaştırması. ffmpeg yoksa karşılaştırma atlanır.
+// (ms/kare, bayt/kare, parlaklık PSNR'si; yalnız kodlanan kareler) ve aynı karelerde, aynı turda
+// süreç içinde x264 (libavcodec'in libx264'ü, ultrafast, zerolatency; yalnız kodlama çağrısı).
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "bench/ortak/ekran_icerigi.hpp"
 #include "bench/ortak/olcum.hpp"
+#include "bench/ortak/x264.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 
@@ -46,11 +42,14 @@ int openh264_olc(const std::vector<Kare>& kareler, std::uint32_t kbit) {
     fmt::print("çözücü kurulamadı: {}\n", coz.hata().zincir());
     return 1;
   }
+  // Süreler ve baytlar yalnız kodlanan (atlanmayan) karelerden; ilk kare (IDR) ayrı.
   Saat::duration kodlama{}, cozme{}, ilk_kodlama{};
+  std::chrono::nanoseconds kendi{0};
   std::size_t bayt = 0, ilk_bayt = 0;
   double psnr = 0;
-  int cozulen = 0;
+  int cozulen = 0, kodlanan = 0, atlanan = 0;
   for (std::size_t i = 0; i < kareler.size(); ++i) {
+    const auto k0 = yazilim_kodlama_suresi(kod);
     const auto t0 = Saat::now();
     auto b = kare_kodla(kod, kareler[i], kbit, 30, i == 0);
     const auto t1 = Saat::now();
@@ -58,14 +57,19 @@ int openh264_olc(const std::vector<Kare>& kareler, std::uint32_t kbit) {
       fmt::print("kodlama hatası: {}\n", b.hata().zincir());
       return 1;
     }
+    if (b->veri.empty()) {
+      ++atlanan;
+      continue;
+    }
     if (i == 0) {
       ilk_kodlama = t1 - t0;
       ilk_bayt = b->veri.size();
     } else {
       kodlama += t1 - t0;
+      kendi += yazilim_kodlama_suresi(kod) - k0;
       bayt += b->veri.size();
+      ++kodlanan;
     }
-    if (b->veri.empty()) continue;
     const auto t2 = Saat::now();
     auto r = h264_coz(**coz, b->veri);
     cozme += Saat::now() - t2;
@@ -76,37 +80,42 @@ int openh264_olc(const std::vector<Kare>& kareler, std::uint32_t kbit) {
     psnr += luma_psnr(kareler[i], **r);
     ++cozulen;
   }
-  const double p = static_cast<double>(kareler.size() - 1);
-  fmt::print("OpenH264 {:>5} kbit/sn: kodlama {:6.2f} ms/kare (IDR {:6.2f} ms, {} bayt), "
-             "{:8.0f} bayt/kare, çözme {:5.2f} ms/kare, PSNR-Y {:5.2f} dB ({} resim)\n",
-             kbit, ms(kodlama) / p, ms(ilk_kodlama), ilk_bayt, double(bayt) / p,
-             ms(cozme) / std::max(1, cozulen), psnr / std::max(1, cozulen), cozulen);
+  const double p = std::max(1, kodlanan);
+  fmt::print("OpenH264 {:>5} kbit/sn: kodlama {:6.2f} ms/kare (OpenH264 çağrısı {:6.2f} ms; IDR {:6.2f} ms, {} bayt), "
+             "{:8.0f} bayt/kare, çözme {:5.2f} ms/kare, PSNR-Y {:5.2f} dB ({} kodlanan, {} atlanan kare)\n",
+             kbit, ms(kodlama) / p, ms(kendi) / p, ms(ilk_kodlama), ilk_bayt, double(bayt) / p,
+             ms(cozme) / std::max(1, cozulen), psnr / std::max(1, cozulen), kodlanan, atlanan);
   return 0;
 }
 
-void x264_olc(const std::vector<Kare>& kareler, const std::string& ham, std::uint32_t kbit, int is) {
-  const std::string cikti = ham + ".h264";
-  const std::string gunluk = ham + ".log";
-  const std::string komut = fmt::format(
-      "ffmpeg -hide_banner -nostdin -y -benchmark -f rawvideo -pix_fmt bgra -s {}x{} -r 30 -i '{}' "
-      "-c:v libx264 -preset ultrafast -tune zerolatency -b:v {}k -threads {} -f h264 '{}' 2>'{}'",
-      kareler[0].genislik, kareler[0].yukseklik, ham, kbit, is, cikti, gunluk);
-  if (std::system(komut.c_str()) != 0) {
-    fmt::print("x264 {:>5} kbit/sn: ffmpeg başarısız (bkz. {})\n", kbit, gunluk);
-    return;
+// x264 süreç içinde: süre yalnız kodlama çağrısı; ilk kare (IDR) ortalamaya girmez.
+int x264_olc(const std::vector<I420Resim>& resimler, std::uint32_t kbit, int is) {
+  auto x = olcum::X264::ac(resimler[0].genislik, resimler[0].yukseklik, kbit, is);
+  if (!x) {
+    fmt::print("x264 {:>5} kbit/sn: {}\n", kbit, x.hata().zincir());
+    return 0;
   }
-  std::ifstream g(gunluk);
-  std::string satir, rtime;
-  while (std::getline(g, satir)) {
-    const auto k = satir.find("rtime=");
-    if (k != std::string::npos) rtime = satir.substr(k + 6);
+  std::size_t bayt = 0;
+  int kodlanan = 0;
+  std::chrono::nanoseconds ilk{0};
+  for (std::size_t i = 0; i < resimler.size(); ++i) {
+    auto b = (*x)->kodla(resimler[i]);
+    if (!b) {
+      fmt::print("x264 kodlama hatası: {}\n", b.hata().zincir());
+      return 1;
+    }
+    if (i == 0) {
+      ilk = (*x)->sure();
+    } else if (*b != 0) {
+      bayt += *b;
+      ++kodlanan;
+    }
   }
-  std::ifstream c(cikti, std::ios::binary | std::ios::ate);
-  const double boy = c ? static_cast<double>(c.tellg()) : 0;
-  const double sn = rtime.empty() ? 0 : std::atof(rtime.c_str());
-  fmt::print("x264     {:>5} kbit/sn, {} iş parçacığı: {:6.2f} ms/kare (ffmpeg'in toplam süresi, "
-             "BGRA dönüşümü dahil), {:8.0f} bayt/kare\n",
-             kbit, is, sn * 1000 / double(kareler.size()), boy / double(kareler.size()));
+  const double p = std::max(1, kodlanan);
+  fmt::print("x264     {:>5} kbit/sn, {} iş parçacığı: kodlama {:6.2f} ms/kare (libx264 ultrafast zerolatency, "
+             "I420'den), {:8.0f} bayt/kare ({} kodlanan kare)\n",
+             kbit, is, ms((*x)->sure() - ilk) / p, double(bayt) / p, kodlanan);
+  return 0;
 }
 
 }  // namespace
@@ -120,26 +129,10 @@ int main() {
   int hata = 0;
   for (std::uint32_t kbit : {2000u, 8000u}) hata |= openh264_olc(kareler, kbit);
 
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
-    fmt::print("ffmpeg yok: x264 karşılaştırması atlandı (betikler/kur.sh --olcum kurar)\n");
-    return hata;
-  }
-  char sablon[] = "/tmp/kestrova-x264-XXXXXX";
-  const int fd = mkstemp(sablon);
-  if (fd < 0) {
-    fmt::print("geçici dosya açılamadı: x264 karşılaştırması atlandı\n");
-    return hata;
-  }
-  close(fd);
-  {
-    std::ofstream ham(sablon, std::ios::binary);
-    for (const auto& k : kareler) ham.write(reinterpret_cast<const char*>(k.veri.data()), std::streamsize(k.veri.size()));
-  }
+  std::vector<I420Resim> resimler;
+  for (const auto& k : kareler) resimler.push_back(bgra_i420_cevir(k.veri, k.genislik, k.yukseklik));
   for (std::uint32_t kbit : {2000u, 8000u}) {
-    for (int is : {1, 2}) x264_olc(kareler, sablon, kbit, is);
+    for (int is : {1, 2}) hata |= x264_olc(resimler, kbit, is);
   }
-  std::remove(sablon);
-  std::remove((std::string(sablon) + ".h264").c_str());
-  std::remove((std::string(sablon) + ".log").c_str());
   return hata;
 }

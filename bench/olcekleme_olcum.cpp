@@ -66,6 +66,20 @@ void yuv_rgb_olc(benchmark::State& s) {
 }
 BENCHMARK(yuv_rgb_olc)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Görüntüleyicinin yolu: doğrudan 0x00RRGGBB piksellere (kalıcı bir belleğe), bütün kare ve bir
+// yazı hücresi (64 × 64).
+void yuv_piksel_olc(benchmark::State& s) {
+  const I420Resim r = bgra_i420_cevir(ornek_kare().veri, 1920, 1080);
+  std::vector<std::uint32_t> p(1920 * 1080);
+  const KareAlani alan = s.range(0) ? KareAlani{640, 320, 64, 64} : KareAlani{0, 0, 1920, 1080};
+  for (auto _ : s) {
+    yuv_piksellere(r.y.data(), 1920, r.u.data(), r.v.data(), 960, alan, p.data(), 1920);
+    benchmark::DoNotOptimize(p.data());
+  }
+  s.SetLabel(s.range(0) ? "64x64 hücre" : "1920x1080");
+}
+BENCHMARK(yuv_piksel_olc)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 }  // namespace kestrova
 

@@ -14,6 +14,8 @@ PAKETLER=(
   libsodium-dev libargon2-dev
   # görüntü ve video
   libopenh264-dev libzstd-dev libturbojpeg0-dev libpng-dev libqrencode-dev
+  # donanım H.264 kodlayıcıları (VA-API, NVENC, QSV) ve ölçümlerin x264'ü
+  libavcodec-dev libavutil-dev
   # HTTPS istemcisi ve sistemin kök sertifikaları (hesap sunucusunun yerleşik güveni)
   libcurl4-openssl-dev ca-certificates
   # Unicode büyük/küçük harf ve özellikler
@@ -32,12 +34,14 @@ PAKETLER=(
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
 )
 
-# --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok) ve
+# --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok),
 # aktarım ölçümünün scp karşılaştırması için openssh-server (ölçüm kendi sshd'sini geçici anahtarla
-# başlatır; paketin hizmeti kullanılmaz).
+# başlatır; paketin hizmeti kullanılmaz), ekran ölçümünün iş yükü (xterm, less, xsetroot, ffplay)
+# ve aynı iş yükünde karşılaştırılan TigerVNC (Xvnc ve vncviewer).
 for arg in "$@"; do
   case "$arg" in
-    --olcum) PAKETLER+=(ffmpeg openssh-server) ;;
+    --olcum) PAKETLER+=(ffmpeg openssh-server xterm less x11-xserver-utils
+                        tigervnc-standalone-server tigervnc-viewer) ;;
     *) echo "bilinmeyen seçenek: $arg" >&2; exit 2 ;;
   esac
 done

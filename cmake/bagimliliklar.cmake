@@ -17,6 +17,9 @@ pkg_check_modules(OPENH264 REQUIRED IMPORTED_TARGET openh264)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# libavcodec yalnız başlıklarıyla: donanım kodlayıcısı onu ilk denendiğinde yükler (dlopen);
+# ölçümlerin x264'ü bağlanır.
+pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 find_package(OpenGL REQUIRED)

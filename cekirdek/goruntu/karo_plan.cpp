@@ -55,7 +55,33 @@ unsigned KaroPlani::isci_sayisi() const {
   return std::max(1u, std::min({isci_siniri_, mantiksal_islemci_sayisi(), 4u}));
 }
 
+void KaroPlani::denetime_ekle(uint32_t i) {
+  if (i >= denetlenecek_.size() || denetlenecek_[i]) return;
+  denetlenecek_[i] = 1;
+  denetim_listesi_.push_back(i);
+}
+
+void KaroPlani::hepsini_denetime_ekle() {
+  denetlenecek_.assign(karolar_.size(), 1);
+  denetim_listesi_.resize(karolar_.size());
+  for (uint32_t i = 0; i < denetim_listesi_.size(); ++i) denetim_listesi_[i] = i;
+}
+
+void KaroPlani::kare_isle(const Kare& kare, PlanZamani simdi) {
+  const bool bilinir = degisim_bilinir(kare, son_surum_, tuval_.genislik, tuval_.yukseklik) &&
+                       kare_.size() == std::size_t{kare.genislik} * kare.yukseklik &&
+                       karolar_.size() == karo_sayisi(kare.genislik, kare.yukseklik);
+  kareyi_al(kare.veri, kare.genislik, kare.yukseklik, kare.degisen, !bilinir, simdi);
+  son_surum_ = kare.surum;
+}
+
 void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi) {
+  kareyi_al(bgra, genislik, yukseklik, {}, true, simdi);
+  son_surum_ = 0;
+}
+
+void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
+                          std::span<const KareAlani> degisen, bool tam, PlanZamani simdi) {
   const std::size_t n = std::size_t{genislik} * yukseklik;
   if (bgra.size() < n * 4) return;  // eksik kare: alınmaz
   kare_.resize(n);
@@ -73,38 +99,85 @@ void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint
     karolar_.assign(adet, ilk);
     bekleyen_kopyalar_.clear();
     gonderilenler_.clear();
+    tam = true;
   }
-
-  // Dönüştürme ve karo özetleri aynı geçişte: her işçi art arda karo satırlarını (64 piksel satırı)
-  // çevirir, sonra o satırların karolarını özetler; bant önbellekteyken iş biter.
-  yeni_ozetler_.resize(adet);
+  // Değişen alan karenin yarısını aşıyorsa bütün kare işlenir (işçilere bölünmüş geçiş daha hızlı).
+  if (!tam) {
+    uint64_t alan = 0;
+    for (const KareAlani& a : degisen) alan += uint64_t{a.genislik} * a.yukseklik;
+    tam = alan * 2 > n;
+  }
   const unsigned isci = isci_sayisi();
-  const std::size_t bant = std::max<std::size_t>(1, (satirlar + isci - 1) / isci);
-  const std::size_t parca_sayisi = satirlar == 0 ? 0 : (satirlar + bant - 1) / bant;
-  paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
-    const uint32_t ilk = static_cast<uint32_t>(parca * bant);
-    const uint32_t son = static_cast<uint32_t>(std::min<std::size_t>(satirlar, (parca + 1) * bant));
-    for (uint32_t r = ilk; r < son; ++r) {
-      const uint32_t y0 = r * karo_kenari;
-      const uint32_t y1 = std::min(yukseklik, y0 + karo_kenari);
-      const std::size_t bas = std::size_t{y0} * genislik;
-      const std::size_t m = std::size_t{y1 - y0} * genislik;
-      bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.data() + bas, m));
-      for (uint32_t c = 0; c < sutunlar; ++c) {
-        yeni_ozetler_[std::size_t{r} * sutunlar + c] = karo_ozeti(kare_, genislik, yukseklik, c, r);
+  yeni_ozetler_.resize(adet);
+  // Kaydırma aranacak şeritler (şerit = karo sütunu); tam karede hepsi.
+  std::vector<uint8_t> seritler;
+  std::size_t degisen_sayisi = 0;
+
+  if (tam) {
+    // Dönüştürme ve karo özetleri aynı geçişte: her işçi art arda karo satırlarını (64 piksel
+    // satırı) çevirir, sonra o satırların karolarını özetler; bant önbellekteyken iş biter.
+    const std::size_t bant = std::max<std::size_t>(1, (satirlar + isci - 1) / isci);
+    const std::size_t parca_sayisi = satirlar == 0 ? 0 : (satirlar + bant - 1) / bant;
+    paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
+      const uint32_t ilk = static_cast<uint32_t>(parca * bant);
+      const uint32_t son = static_cast<uint32_t>(std::min<std::size_t>(satirlar, (parca + 1) * bant));
+      for (uint32_t r = ilk; r < son; ++r) {
+        const uint32_t y0 = r * karo_kenari;
+        const uint32_t y1 = std::min(yukseklik, y0 + karo_kenari);
+        const std::size_t bas = std::size_t{y0} * genislik;
+        const std::size_t m = std::size_t{y1 - y0} * genislik;
+        bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.data() + bas, m));
+        for (uint32_t c = 0; c < sutunlar; ++c) {
+          yeni_ozetler_[std::size_t{r} * sutunlar + c] = karo_ozeti(kare_, genislik, yukseklik, c, r);
+        }
+      }
+    });
+    for (std::size_t i = 0; i < adet; ++i) {
+      if (yeni_ozetler_[i] != karolar_[i].ozet) {
+        karolar_[i].ozet = yeni_ozetler_[i];
+        karolar_[i].degisim_zamani = simdi;
+        ++degisen_sayisi;
       }
     }
-  });
-
-  std::size_t degisen = 0;
-  for (std::size_t i = 0; i < adet; ++i) {
-    if (yeni_ozetler_[i] != karolar_[i].ozet) {
-      karolar_[i].ozet = yeni_ozetler_[i];
-      karolar_[i].degisim_zamani = simdi;
-      ++degisen;
+    hepsini_denetime_ekle();
+  } else {
+    // Yalnız değişen alanlar çevrilir; onların değdiği karolar özetlenir ve denetlenir.
+    denetlenecek_.resize(adet, 0);
+    seritler.assign(sutunlar, 0);
+    dokunulan_.clear();
+    std::vector<uint8_t> dokundu(adet, 0);
+    for (const KareAlani& a : degisen) {
+      const uint32_t x1 = std::min(genislik, a.x + a.genislik), y1 = std::min(yukseklik, a.y + a.yukseklik);
+      if (a.x >= x1 || a.y >= y1) continue;
+      for (uint32_t y = a.y; y < y1; ++y) {
+        const std::size_t bas = std::size_t{y} * genislik + a.x;
+        bgra_renkleri(bgra.subspan(bas * 4, std::size_t{x1 - a.x} * 4), std::span<uint32_t>(kare_.data() + bas, x1 - a.x));
+      }
+      for (uint32_t i : dikdortgen_karolari(genislik, adet, a.x, a.y, x1 - a.x, y1 - a.y)) {
+        if (dokundu[i]) continue;
+        dokundu[i] = 1;
+        dokunulan_.push_back(i);
+        seritler[i % sutunlar] = 1;
+      }
+    }
+    const std::size_t kume = std::max<std::size_t>(16, (dokunulan_.size() + isci - 1) / isci);
+    paralel_calistir(isci, (dokunulan_.size() + kume - 1) / kume, [&](std::size_t p) {
+      const std::size_t son = std::min(dokunulan_.size(), (p + 1) * kume);
+      for (std::size_t j = p * kume; j < son; ++j) {
+        const uint32_t i = dokunulan_[j];
+        yeni_ozetler_[i] = karo_ozeti(kare_, genislik, yukseklik, i % sutunlar, i / sutunlar);
+      }
+    });
+    for (uint32_t i : dokunulan_) {
+      if (yeni_ozetler_[i] != karolar_[i].ozet) {
+        karolar_[i].ozet = yeni_ozetler_[i];
+        karolar_[i].degisim_zamani = simdi;
+        ++degisen_sayisi;
+      }
+      denetime_ekle(i);
     }
   }
-  if (boyut_degisti || degisen < kaydirma_icin_en_az_degisen) return;
+  if (boyut_degisti || degisen_sayisi < kaydirma_icin_en_az_degisen) return;
 
   // Bekleyen kopyalar, izleyicinin kabul edeceği sınırı (ızgara hücresi kadar kopya, ızgaranın iki
   // katı alan) aşmaz; aşacak bir kopya bırakılır ve satırları sıradan karolar olarak gider.
@@ -112,7 +185,7 @@ void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint
   for (const Kopya& k : bekleyen_kopyalar_) alan += uint64_t{k.genislik} * k.yukseklik;
   const uint64_t alan_siniri = 2 * uint64_t{adet} * karo_piksel_sayisi;
 
-  for (const Kopya& k : kaydirma_bul(tuval_.pikseller, kare_, genislik, yukseklik, isci)) {
+  for (const Kopya& k : kaydirma_bul(tuval_.pikseller, kare_, genislik, yukseklik, isci, seritler)) {
     const uint64_t kopya_alani = uint64_t{k.genislik} * k.yukseklik;
     if (bekleyen_kopyalar_.size() >= adet || alan + kopya_alani > alan_siniri) continue;
     bool kirli_kaynak = false;
@@ -125,6 +198,7 @@ void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint
       t.gonderilen_ozet = 0;
       t.gonderim = GonderimTuru::Tam;
       t.kirli = t.kirli || kirli_kaynak;
+      denetime_ekle(i);
     }
     alan += kopya_alani;
     bekleyen_kopyalar_.push_back(k);
@@ -136,6 +210,7 @@ void KaroPlani::hepsini_kirlet(PlanZamani simdi) {
     t.kirli = true;
     if (!t.bekleme_zamani) t.bekleme_zamani = simdi;
   }
+  hepsini_denetime_ekle();
 }
 
 Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t numara, uint64_t butce,
@@ -144,26 +219,39 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
   const uint32_t g = tuval_.genislik, y = tuval_.yukseklik;
   const uint32_t sutunlar = karo_sutun_sayisi(g);
 
+  // Yalnız denetim listesindeki karolar: listenin dışındakiler tuvalle aynı ve Tam (ya da içeriği
+  // değişmemiş Jpeg90) durumdadır, onlar için bu adım bir şey değiştirmezdi. Listeler zamana ve
+  // dizine göre sıralandığından dolaşma sırası sonucu değiştirmez.
   degisenler_.clear();
   tazelenecekler_.clear();
-  for (uint32_t i = 0; i < karolar_.size(); ++i) {
+  std::size_t kalan = 0;
+  for (const uint32_t i : denetim_listesi_) {
     KaroDurumu& t = karolar_[i];
+    bool kalsin = true;
     if (t.kirli) {
       if (!t.bekleme_zamani) t.bekleme_zamani = simdi;
       degisenler_.emplace_back(*t.bekleme_zamani, i);
-      continue;
-    }
-    if (karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar)) {
+    } else if (karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar)) {
       t.gonderim = GonderimTuru::Tam;
       t.gonderilen_ozet = t.ozet;
       t.bekleme_zamani.reset();
+      kalsin = false;
     } else if (t.gonderim == GonderimTuru::Tam || t.gonderilen_ozet != t.ozet) {
       if (!t.bekleme_zamani) t.bekleme_zamani = simdi;
       degisenler_.emplace_back(*t.bekleme_zamani, i);
-    } else if (t.gonderim == GonderimTuru::Jpeg70 && simdi - t.degisim_zamani >= tazeleme_gecikmesi) {
-      tazelenecekler_.emplace_back(t.degisim_zamani, i);
+    } else if (t.gonderim == GonderimTuru::Jpeg70) {
+      // 300 ms dolunca tazelenir; dolana dek zamana bağlı olduğundan listede kalır.
+      if (simdi - t.degisim_zamani >= tazeleme_gecikmesi) tazelenecekler_.emplace_back(t.degisim_zamani, i);
+    } else {
+      kalsin = false;  // içeriği değişmemiş Jpeg90: son hâli
+    }
+    if (kalsin) {
+      denetim_listesi_[kalan++] = i;
+    } else {
+      denetlenecek_[i] = 0;
     }
   }
+  denetim_listesi_.resize(kalan);
   if (degisenler_.empty() && tazelenecekler_.empty() && bekleyen_kopyalar_.empty()) {
     return std::optional<KaroGuncelleme>{};
   }
@@ -220,6 +308,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
     t.bekleme_zamani.reset();
     t.gonderilen_ozet = t.ozet;
     kayit.karolar.push_back(i);
+    denetime_ekle(i);  // tuvaldeki hâli değişecek
   };
 
   bool doldu = false;
@@ -267,6 +356,7 @@ void KaroPlani::guncellemeleri_yeniden_isaretle(uint32_t numara, PlanZamani simd
     if (i >= adet) return;
     karolar_[i].kirli = true;
     if (!karolar_[i].bekleme_zamani) karolar_[i].bekleme_zamani = simdi;
+    denetime_ekle(i);
   };
   auto hedefleri_isaretle = [&](const Kopya& k) {
     for (uint32_t i : dikdortgen_karolari(g, adet, k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) isaretle(i);

@@ -113,9 +113,13 @@ class KaroPlani {
  public:
   KaroPlani();
 
-  // Yakalanan kareyi alır.
-  void kare_isle(const Kare& kare, PlanZamani simdi) { kare_isle(kare.veri, kare.genislik, kare.yukseklik, simdi); }
-  // Aynısı ham baytlarla: `bgra` genislik × yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
+  // Yakalanan kareyi alır. Kare bir önceki işlenen kareden hemen sonra geliyor ve değişen alanlarını
+  // bildiriyorsa (`degisim_bilinir`) yalnız o alanlar çevrilir, yalnız onların değdiği karolar
+  // özetlenir ve kaydırma yalnız onların değdiği şeritlerde aranır; sonuç bütün karenin işlenişiyle
+  // aynıdır, çünkü alanların dışı bir önceki kareyle aynıdır.
+  void kare_isle(const Kare& kare, PlanZamani simdi);
+  // Aynısı ham baytlarla (değişen alanlar bilinmez: bütün kare işlenir): `bgra` genislik ×
+  // yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
   void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
 
   // `numara` ile gönderilecek bir sonraki güncelleme; gönderilecek bir şey yoksa boş.
@@ -141,10 +145,17 @@ class KaroPlani {
   const std::vector<KaroDurumu>& karolar() const { return karolar_; }
   const std::vector<Kopya>& bekleyen_kopyalar() const { return bekleyen_kopyalar_; }
   const std::deque<GonderilenGuncelleme>& gonderilenler() const { return gonderilenler_; }
+  // Bir sonraki `karo_guncellemesi_yap`ın tuvalle karşılaştıracağı karo sayısı (duran ekranda 0).
+  std::size_t denetlenecek_sayisi() const { return denetim_listesi_.size(); }
 
  private:
   unsigned isci_sayisi() const;
   void hepsini_kirlet(PlanZamani simdi);
+  // `degisen` boşsa bütün kare; değilse yalnız o alanlar (ve değdikleri karolar, şeritler).
+  void kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
+                 std::span<const KareAlani> degisen, bool tam, PlanZamani simdi);
+  void denetime_ekle(uint32_t i);
+  void hepsini_denetime_ekle();
 
   std::vector<uint32_t> kare_;
   Tuval tuval_;
@@ -156,6 +167,14 @@ class KaroPlani {
   std::vector<uint64_t> yeni_ozetler_;
   std::vector<std::pair<PlanZamani, uint32_t>> degisenler_, tazelenecekler_;
   KaroSinifi sinif_;
+  // İçeriği (karede ya da tuvalde) ya da durumu son güncellemeden beri değişmiş olabilecek karolar:
+  // `karo_guncellemesi_yap` yalnız bunları tuvalle karşılaştırır. Bir karo, tuvaldekiyle aynı ve
+  // `Tam` (ya da içeriği değişmemiş `Jpeg90`) olunca listeden çıkar; karesi, tuvali ya da durumu
+  // değişince yeniden girer. Böylece duran bir ekran hiçbir karşılaştırma yaptırmaz.
+  std::vector<uint8_t> denetlenecek_;
+  std::vector<uint32_t> denetim_listesi_;
+  std::vector<uint32_t> dokunulan_;  // bir karenin değişen alanlarının değdiği karolar
+  std::uint64_t son_surum_ = 0;       // en son işlenen karenin numarası
   unsigned isci_siniri_ = 4;
   OzUygulayici oz_uygulayici_ = &karolari_uygula;
 };

@@ -137,10 +137,24 @@ std::optional<SeritKaydirmasi> ozetlerden_kaydirma(std::span<const SatirOzeti> e
 // Bütün şeritlerin satır özetleri, satır satır (bellek sırasıyla) hesaplanır: `cikti[s * H + y]`.
 // Satırlar işçilere bantlar halinde dağılır.
 void serit_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t yukseklik, unsigned isci,
-                    std::vector<SatirOzeti>& cikti) {
+                    std::span<const uint8_t> aranacak, std::vector<SatirOzeti>& cikti) {
   const std::size_t serit_sayisi = (genislik + 63) / 64;
   const std::size_t tam = genislik / 64;  // 64 piksellik şeritler
   cikti.resize(serit_sayisi * yukseklik);
+  if (!aranacak.empty()) {
+    // Seçili şeritler: şerit şerit (her biri bellek boyunca bir sütun bandı).
+    std::vector<std::size_t> secili;
+    for (std::size_t s = 0; s < serit_sayisi; ++s)
+      if (aranacak[s]) secili.push_back(s);
+    paralel_calistir(isci, secili.size(), [&](std::size_t i) {
+      const std::size_t s = secili[i];
+      const uint32_t x0 = static_cast<uint32_t>(s * 64);
+      const uint32_t x1 = static_cast<uint32_t>(std::min<std::size_t>(genislik, x0 + 64));
+      const auto o = satir_ozetleri(p, genislik, yukseklik, x0, x1);
+      std::copy(o.begin(), o.end(), cikti.begin() + static_cast<std::ptrdiff_t>(s * yukseklik));
+    });
+    return;
+  }
   const std::size_t bant = std::max<std::size_t>(1, (yukseklik + isci - 1) / isci);
   const std::size_t parca_sayisi = (yukseklik + bant - 1) / bant;
   paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
@@ -181,7 +195,7 @@ std::optional<SeritKaydirmasi> serit_kaydirmasi_bul(std::span<const uint32_t> es
 
 
 std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni, uint32_t genislik,
-                                uint32_t yukseklik, unsigned isci_siniri) {
+                                uint32_t yukseklik, unsigned isci_siniri, std::span<const uint8_t> aranacak) {
   std::vector<Kopya> sonuc;
   if (genislik == 0 || yukseklik == 0) return sonuc;
   const std::size_t serit_sayisi = (genislik + 63) / 64;
@@ -191,12 +205,18 @@ std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const 
   const std::size_t parca_sayisi = (serit_sayisi + parca - 1) / parca;
   const std::size_t piksel = std::size_t{genislik} * yukseklik;
   if (eski.size() < piksel || yeni.size() < piksel) return sonuc;
+  if (!aranacak.empty() && aranacak.size() < serit_sayisi) return sonuc;
+  // Bütün şeritler seçiliyse satır satır (bellek sırasıyla) yürüyen hızlı yol kullanılır.
+  if (std::all_of(aranacak.begin(), aranacak.begin() + static_cast<std::ptrdiff_t>(std::min(aranacak.size(), serit_sayisi)),
+                  [](uint8_t b) { return b != 0; }))
+    aranacak = {};
   std::vector<SatirOzeti> eo, yo;
-  serit_ozetleri(eski, genislik, yukseklik, isci, eo);
-  serit_ozetleri(yeni, genislik, yukseklik, isci, yo);
+  serit_ozetleri(eski, genislik, yukseklik, isci, aranacak, eo);
+  serit_ozetleri(yeni, genislik, yukseklik, isci, aranacak, yo);
   paralel_calistir(isci, parca_sayisi, [&](std::size_t p) {
     const std::size_t son = std::min(serit_sayisi, (p + 1) * parca);
     for (std::size_t s = p * parca; s < son; ++s) {
+      if (!aranacak.empty() && !aranacak[s]) continue;
       bulunan[s] = ozetlerden_kaydirma(std::span(eo).subspan(s * yukseklik, yukseklik),
                                       std::span(yo).subspan(s * yukseklik, yukseklik));
     }

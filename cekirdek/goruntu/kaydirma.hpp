@@ -26,8 +26,11 @@ struct SeritKaydirmasi {
 
 // Eski ve yeni resimler (aynı genislik × yukseklik) arasında bulunan kopyalar, soldan sağa.
 // Şeritler en çok `isci_siniri` (ayrıca mantıksal işlemci sayısı ve 4) iş parçacığına paylaşılır.
+// `aranacak` boş değilse şerit başına bir bayrak taşır ve yalnız bayrağı kurulu şeritler aranır
+// (yeni resmi değişmeyen bir şeritte yeni bir kayma aranmaz).
 std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni,
-                                uint32_t genislik, uint32_t yukseklik, unsigned isci_siniri = 4);
+                                uint32_t genislik, uint32_t yukseklik, unsigned isci_siniri = 4,
+                                std::span<const uint8_t> aranacak = {});
 
 // [x0, x1) şeridinin kayması.
 std::optional<SeritKaydirmasi> serit_kaydirmasi_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni,

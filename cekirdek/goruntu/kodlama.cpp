@@ -135,7 +135,12 @@ struct Kodlayici::Ic {
   std::uint8_t yazilim_kare_hizi = 0;
   std::optional<Saat::time_point> yazilim_kurulus;
   I420Resim i420;
+  // `i420`nin hangi karenin çevrilişi olduğu: numarası ve boyu. Sıradaki kare değişen alanlarını
+  // bildiriyorsa yalnız onlar yeniden çevrilir; aynı kare (durgun resmin tazelenmesi) hiç çevrilmez.
+  std::uint64_t i420_surumu = 0;
+  std::uint32_t i420_genislik = 0, i420_yukseklik = 0;
   std::vector<std::uint8_t> cikti;
+  std::chrono::nanoseconds kodlama_suresi{0};
 
   void yaz(const std::string& s) const { satir_yaz(satir, s); }
 };
@@ -153,6 +158,10 @@ Kodlayici& Kodlayici::operator=(Kodlayici&&) noexcept = default;
 bool donanim_yasak_mi(const char* d) { return d && std::strcmp(d, "yazilim") == 0; }
 
 Kodlayici kodlayici_kur() { return Kodlayici(!donanim_yasak_mi(std::getenv("KESTROVA_KODLAYICI"))); }
+
+std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k) {
+  return k.ic_ ? k.ic_->kodlama_suresi : std::chrono::nanoseconds{0};
+}
 
 std::string kodlayici_adi(const Kodlayici& k) {
   if (k.ic_ && k.ic_->donanim) return k.ic_->donanim->ad();
@@ -243,7 +252,17 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
     }
   }
 
-  bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
+  if (kare.surum != 0 && kare.surum == s.i420_surumu && kare.genislik == s.i420_genislik &&
+      kare.yukseklik == s.i420_yukseklik) {
+    // Aynı kare: çevrilmiş hâli duruyor.
+  } else if (degisim_bilinir(kare, s.i420_surumu, s.i420_genislik, s.i420_yukseklik)) {
+    for (const KareAlani& a : kare.degisen) bgra_i420_bolge_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420, a);
+  } else {
+    bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
+  }
+  s.i420_surumu = kare.surum;
+  s.i420_genislik = kare.genislik;
+  s.i420_yukseklik = kare.yukseklik;
   SSourcePicture resim{};
   resim.iColorFormat = videoFormatI420;
   resim.iPicWidth = static_cast<int>(W);
@@ -255,7 +274,10 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   resim.pData[2] = s.i420.v.data();
   resim.uiTimeStamp = 0;
   SFrameBSInfo bilgi{};
-  if (const int rv = e->EncodeFrame(&resim, &bilgi); rv != 0) {
+  const auto once = Saat::now();
+  const int rv = e->EncodeFrame(&resim, &bilgi);
+  s.kodlama_suresi += Saat::now() - once;
+  if (rv != 0) {
     return Hata(fmt::format("OpenH264 kareyi kodlayamadı (kod {})", rv));
   }
   KodlanmisKare sonuc;
@@ -338,7 +360,11 @@ bool idr_var_mi(std::span<const std::uint8_t> b) {
 
 struct H264Cozucu::Ic {
   ISVCDecoder* d = nullptr;
-  std::vector<std::uint8_t> rgb_tampon;
+  // Son çözülen resim (gösterilen boyda) ve onun YUV düzlemleri: sonraki resimde yalnız düzlemleri
+  // değişen hücreler yeniden çevrilir.
+  CozulmusResim resim;
+  std::vector<std::uint8_t> y, u, v;
+  bool gecerli = false;
   ~Ic() {
     if (d) {
       d->Uninitialize();
@@ -372,10 +398,19 @@ Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur() {
   return c;
 }
 
-Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
-  if (baytlar.empty()) return std::optional<CozulmusResim>();
+namespace {
+
+// Çözücünün verdiği düzlemler.
+struct Duzlemler {
+  const std::uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+  std::size_t y_adim = 0, uv_adim = 0;
+  std::uint32_t genislik = 0, yukseklik = 0;
+};
+
+Sonuc<std::optional<Duzlemler>> coz(H264Cozucu::Ic& c, std::span<const std::uint8_t> baytlar) {
+  if (baytlar.empty()) return std::optional<Duzlemler>();
   if (baytlar.size() > static_cast<std::size_t>(INT_MAX)) return Hata("H.264 kare çok büyük");
-  ISVCDecoder* d = c.ic_->d;
+  ISVCDecoder* d = c.d;
   unsigned char* duzlem[3] = {nullptr, nullptr, nullptr};
   SBufferInfo bilgi{};
   const DECODING_STATE durum =
@@ -386,7 +421,7 @@ Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std:
   if (bilgi.iBufferStatus != 1) {
     int kalan = 0;
     d->GetOption(DECODER_OPTION_NUM_OF_FRAMES_REMAINING_IN_BUFFER, &kalan);
-    if (kalan <= 0) return std::optional<CozulmusResim>();
+    if (kalan <= 0) return std::optional<Duzlemler>();
     duzlem[0] = duzlem[1] = duzlem[2] = nullptr;
     bilgi = SBufferInfo{};
     d->FlushFrame(duzlem, &bilgi);
@@ -401,13 +436,85 @@ Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std:
   if (w > kCozucuEnBuyukGenislik || h > kCozucuEnBuyukYukseklik) {
     return Hata(fmt::format("çözülen resim çok büyük ({}×{})", w, h));
   }
-  yuv_rgb_cevir(duzlem[0], static_cast<std::size_t>(sb.iStride[0]), duzlem[1], duzlem[2],
-                static_cast<std::size_t>(sb.iStride[1]), w, h, c.ic_->rgb_tampon);
-  CozulmusResim r;
-  r.pikseller = rgb_pikselleri(c.ic_->rgb_tampon);
-  r.genislik = w;
-  r.yukseklik = h;
-  return std::optional<CozulmusResim>(std::move(r));
+  return std::optional<Duzlemler>(Duzlemler{duzlem[0], duzlem[1], duzlem[2], static_cast<std::size_t>(sb.iStride[0]),
+                                            static_cast<std::size_t>(sb.iStride[1]), w, h});
+}
+
+// Düzlemin bir dikdörtgenini kayıtlı kopyayla karşılaştırır ve farklıysa kopyayı yeniler.
+bool duzlem_yenile(const std::uint8_t* kaynak, std::size_t adim, std::vector<std::uint8_t>& kopya, std::size_t kopya_adimi,
+                   std::size_t x0, std::size_t y0, std::size_t w, std::size_t h) {
+  bool farkli = false;
+  for (std::size_t y = y0; y < y0 + h; ++y) {
+    const std::uint8_t* a = kaynak + y * adim + x0;
+    std::uint8_t* b = kopya.data() + y * kopya_adimi + x0;
+    if (std::memcmp(a, b, w) != 0) {
+      std::memcpy(b, a, w);
+      farkli = true;
+    }
+  }
+  return farkli;
+}
+
+}  // namespace
+
+Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar, std::uint32_t gw,
+                                             std::uint32_t gh, HucreIzi& degisen) {
+  H264Cozucu::Ic& s = *c.ic_;
+  auto cozulen = coz(s, baytlar);
+  if (!cozulen) return std::move(cozulen).hata();
+  if (!cozulen->has_value()) return static_cast<const CozulmusResim*>(nullptr);
+  const Duzlemler& d = **cozulen;
+  const std::uint32_t w = gw == 0 ? d.genislik : std::min(gw, d.genislik);
+  const std::uint32_t h = gh == 0 ? d.yukseklik : std::min(gh, d.yukseklik);
+  const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2;
+  CozulmusResim& r = s.resim;
+  if (!s.gecerli || r.genislik != w || r.yukseklik != h) {
+    r.genislik = w;
+    r.yukseklik = h;
+    r.pikseller.resize(std::size_t{w} * h);
+    s.y.resize(std::size_t{w} * h);
+    s.u.resize(cw * ch);
+    s.v.resize(cw * ch);
+    for (std::size_t y = 0; y < h; ++y) std::memcpy(s.y.data() + y * w, d.y + y * d.y_adim, w);
+    for (std::size_t y = 0; y < ch; ++y) {
+      std::memcpy(s.u.data() + y * cw, d.u + y * d.uv_adim, cw);
+      std::memcpy(s.v.data() + y * cw, d.v + y * d.uv_adim, cw);
+    }
+    yuv_piksellere(d.y, d.y_adim, d.u, d.v, d.uv_adim, KareAlani{0, 0, w, h}, r.pikseller.data(), w);
+    s.gecerli = true;
+    degisen.boyutla(w, h);
+    degisen.hepsi();
+    return static_cast<const CozulmusResim*>(&r);
+  }
+  if (degisen.genislik() != w || degisen.yukseklik() != h) {
+    degisen.boyutla(w, h);
+    degisen.hepsi();
+  }
+  const std::uint32_t sutunlar = (w + hucre_kenari - 1) / hucre_kenari, satirlar = (h + hucre_kenari - 1) / hucre_kenari;
+  for (std::uint32_t sr = 0; sr < satirlar; ++sr) {
+    for (std::uint32_t sc = 0; sc < sutunlar; ++sc) {
+      const std::uint32_t x0 = sc * hucre_kenari, y0 = sr * hucre_kenari;
+      const std::uint32_t hw = std::min(hucre_kenari, w - x0), hh = std::min(hucre_kenari, h - y0);
+      const std::size_t ux0 = x0 / 2, uy0 = y0 / 2;
+      const std::size_t uw = std::min<std::size_t>(cw, (std::size_t{x0} + hw + 1) / 2) - ux0;
+      const std::size_t uh = std::min<std::size_t>(ch, (std::size_t{y0} + hh + 1) / 2) - uy0;
+      bool farkli = duzlem_yenile(d.y, d.y_adim, s.y, w, x0, y0, hw, hh);
+      farkli = duzlem_yenile(d.u, d.uv_adim, s.u, cw, ux0, uy0, uw, uh) || farkli;
+      farkli = duzlem_yenile(d.v, d.uv_adim, s.v, cw, ux0, uy0, uw, uh) || farkli;
+      if (!farkli) continue;
+      yuv_piksellere(d.y, d.y_adim, d.u, d.v, d.uv_adim, KareAlani{x0, y0, hw, hh}, r.pikseller.data(), w);
+      degisen.hucre_ekle(sr * sutunlar + sc);
+    }
+  }
+  return static_cast<const CozulmusResim*>(&r);
+}
+
+Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
+  HucreIzi iz;
+  auto r = h264_coz_yerinde(c, baytlar, 0, 0, iz);
+  if (!r) return std::move(r).hata();
+  if (!*r) return std::optional<CozulmusResim>();
+  return std::optional<CozulmusResim>(**r);
 }
 
 void resmi_kirp(CozulmusResim& r, std::uint32_t w, std::uint32_t h) {

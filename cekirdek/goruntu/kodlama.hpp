@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cekirdek/goruntu/kare_farki.hpp"
 #include "cekirdek/goruntu/mf.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
 #include "cekirdek/tel/hata.hpp"
@@ -63,6 +64,7 @@ class Kodlayici {
  private:
   friend std::string kodlayici_adi(const Kodlayici&);
   friend std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici&);
+  friend std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici&);
   friend Sonuc<KodlanmisKare> kare_kodla(Kodlayici&, const Kare&, std::uint32_t, std::uint8_t,
                                          bool);
   std::unique_ptr<Ic> ic_;
@@ -78,6 +80,9 @@ std::string kodlayici_adi(const Kodlayici& k);
 // Açık yazılım kodlayıcısının hız ayarları, kodlayıcının kendisinden okunur (canlı hız
 // değişikliklerinin ona ulaştığını gösterir); yazılım kodlayıcısı açık değilse yok.
 std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici& k);
+// OpenH264'ün kendi kodlama çağrısında bugüne dek geçen toplam süre (hazırlık ve dönüşüm hariç;
+// ölçümler yolun geri kalanını bununla karşılaştırır).
+std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k);
 
 // Bir kareyi kodlar: bit hızı kbit/sn, kare hızı kare/sn, `anahtar_iste` bir anahtar resim ister.
 // Donanım sorunları çağırana ulaşmaz (yazılıma geçilir, standart hataya bir satır yazılır);
@@ -112,13 +117,21 @@ class H264Cozucu {
 
  private:
   friend Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
-  friend Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu&, std::span<const std::uint8_t>);
+  friend Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu&, std::span<const std::uint8_t>, std::uint32_t,
+                                                      std::uint32_t, HucreIzi&);
   std::unique_ptr<Ic> ic_;
 };
 
 Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
 // Bir erişim birimini çözer: hata, ya da henüz resim yok (boş), ya da bir resim.
 Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar);
+// Aynı çözüm, çözücünün kalıcı resmine: yalnız bir önceki çözülen resimden değişen 64 × 64 hücreler
+// (YUV düzlemleri karşılaştırılarak) RGB'ye çevrilir ve `degisen`e eklenir; pikseller `h264_coz`unkilerle
+// aynıdır. `genislik` × `yukseklik` gösterilen boydur (çözülen resmin sol üstü; 0 ise çözülen boy).
+// Boy değişince bütün resim yazılır ve iz tam olur. Resim çıkmadıysa boş işaretçi; resim bir
+// sonraki çağrıya dek geçerlidir.
+Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar,
+                                             std::uint32_t genislik, std::uint32_t yukseklik, HucreIzi& degisen);
 
 // Resmi sol üst köşesinden genislik × yukseklik'e kırpar (daha küçük değilse dokunmaz).
 void resmi_kirp(CozulmusResim& resim, std::uint32_t genislik, std::uint32_t yukseklik);

@@ -1,9 +1,8 @@
 // Donanım H.264 kodlayıcısı: ekran kartının kodlayıcısı, NV12 resimlerle beslenir.
 //
 // Kodlayıcı tutucusu (`Kodlayici`) önce bunu açmayı dener; açılamaz ya da hata verirse o oturum
-// için kalıcı olarak OpenH264'e geçer. Linux'ta kullanabileceğimiz bir donanım kodlayıcısı yok:
-// `mf_kodlayici_ac` açılamadığını bildirir, böylece yazılım kodlayıcısına geçiş kendi satırıyla
-// işler.
+// için kalıcı olarak OpenH264'e geçer. Linux'ta donanım kodlayıcıları libavcodec'ten gelir
+// (`mf_linux.cpp`): aygıtı bulunan h264_vaapi, h264_nvenc, h264_qsv sırayla denenir.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +37,16 @@ class DonanimKodlayici {
 // sahtesini verir.
 using DonanimAcici = std::function<Sonuc<std::unique_ptr<DonanimKodlayici>>(
     std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t)>;
+
+// Bir donanım kodlayıcısı adayı: adı ve açılışı.
+struct DonanimAdayi {
+  std::string ad;
+  std::function<Sonuc<std::unique_ptr<DonanimKodlayici>>()> ac;
+};
+
+// Adayları sırayla açmayı dener ve açılan ilkini döner (sonrakiler denenmez). Aday yoksa
+// "donanım H.264 kodlayıcısı yok"; hepsi açılamazsa sonuncunun hatası, adıyla ("{ad} açılamadı").
+Sonuc<std::unique_ptr<DonanimKodlayici>> ilk_acilan_kodlayici(std::vector<DonanimAdayi> adaylar);
 
 // Bu platformun donanım kodlayıcısını açar.
 Sonuc<std::unique_ptr<DonanimKodlayici>> mf_kodlayici_ac(std::uint32_t genislik,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "cekirdek/tel/isciler.hpp"
@@ -97,6 +98,104 @@ std::vector<AgirlikSatiri> agirliklari_hesapla(double q, std::size_t n, std::siz
   return tablo;
 }
 
+OlcekTablosu olcek_tablosu(std::uint32_t w, std::uint32_t h, std::uint32_t W, std::uint32_t H) {
+  OlcekTablosu t;
+  t.w = w;
+  t.h = h;
+  t.W = W;
+  t.H = H;
+  if (w == 0 || h == 0 || W == 0 || H == 0 || (w == W && h == H)) return t;
+  t.yatay = agirliklari_hesapla(static_cast<double>(w) / W, w, W);
+  t.dikey = agirliklari_hesapla(static_cast<double>(h) / H, h, H);
+  return t;
+}
+
+namespace {
+
+// Bir eksende [a, b) kaynak aralığına dokunan çıktıların aralığı. Dokunuşların başı ve sonu çıktı
+// dizinine göre azalmaz; bu yüzden aralık bitişiktir.
+std::pair<std::size_t, std::size_t> dokunan_ciktilar(const std::vector<AgirlikSatiri>& t, std::size_t a,
+                                                     std::size_t b) {
+  const auto son = [](const AgirlikSatiri& s) { return s.baslangic + s.agirliklar.size(); };
+  std::size_t i = 0;
+  while (i < t.size() && (t[i].agirliklar.empty() || son(t[i]) <= a)) ++i;
+  std::size_t j = i;
+  while (j < t.size() && (t[j].agirliklar.empty() || t[j].baslangic < b)) ++j;
+  // Sondaki boş dokunuşlar (yalnız hiç kaynağı olmayan çıktılar) alanı büyütmesin.
+  while (j > i && t[j - 1].agirliklar.empty()) --j;
+  return {i, j};
+}
+
+}  // namespace
+
+KareAlani etkilenen_alan(const OlcekTablosu& t, KareAlani a) {
+  if (t.W == 0 || t.H == 0) return {};
+  const std::uint32_t x1 = std::min(t.w, a.x + a.genislik), y1 = std::min(t.h, a.y + a.yukseklik);
+  if (a.x >= x1 || a.y >= y1) return {};
+  if (t.w == t.W && t.h == t.H) return {a.x, a.y, x1 - a.x, y1 - a.y};
+  if (t.yatay.empty() || t.dikey.empty()) return {0, 0, t.W, t.H};  // sınır durumu: hepsi sıfır
+  const auto [X0, X1] = dokunan_ciktilar(t.yatay, a.x, x1);
+  const auto [Y0, Y1] = dokunan_ciktilar(t.dikey, a.y, y1);
+  if (X0 >= X1 || Y0 >= Y1) return {};
+  return {static_cast<std::uint32_t>(X0), static_cast<std::uint32_t>(Y0), static_cast<std::uint32_t>(X1 - X0),
+          static_cast<std::uint32_t>(Y1 - Y0)};
+}
+
+void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t, std::span<std::uint32_t> hedef,
+                   KareAlani alan, unsigned isci) {
+  const std::size_t sw = t.w, sh = t.h, tw = t.W, th = t.H;
+  if (hedef.size() < tw * th) return;
+  const std::size_t X0 = std::min<std::size_t>(alan.x, tw), X1 = std::min<std::size_t>(std::size_t{alan.x} + alan.genislik, tw);
+  const std::size_t Y0 = std::min<std::size_t>(alan.y, th), Y1 = std::min<std::size_t>(std::size_t{alan.y} + alan.yukseklik, th);
+  if (X0 >= X1 || Y0 >= Y1) return;
+  if (sw == 0 || sh == 0 || kaynak.size() < sw * sh) {
+    for (std::size_t Y = Y0; Y < Y1; ++Y) std::fill_n(hedef.data() + Y * tw + X0, X1 - X0, 0u);
+    return;
+  }
+  if (sw == tw && sh == th) {
+    for (std::size_t Y = Y0; Y < Y1; ++Y) std::copy_n(kaynak.data() + Y * sw + X0, X1 - X0, hedef.data() + Y * tw + X0);
+    return;
+  }
+  // Dikey geçişin okuyacağı kaynak satırları ve onların yatay geçişi (yalnız X0..X1 sütunları).
+  std::size_t r0 = sh, r1 = 0;
+  for (std::size_t Y = Y0; Y < Y1; ++Y) {
+    const auto& d = t.dikey[Y];
+    if (d.agirliklar.empty()) continue;
+    r0 = std::min(r0, d.baslangic);
+    r1 = std::max(r1, d.baslangic + d.agirliklar.size());
+  }
+  const std::size_t aw = X1 - X0;
+  // Ara resim çağrılar arasında yeniden kullanılır (her çizimde yeni bellek ayırıp sıfırlamamak için).
+  // (İşçiler bu iş parçacığının belleğini işaretçiyle kullanır: thread_local adı işçide başkasıdır.)
+  thread_local std::vector<std::uint32_t> ara_bellegi;
+  if (ara_bellegi.size() < (r1 > r0 ? aw * (r1 - r0) : 0)) ara_bellegi.resize(aw * (r1 - r0));
+  std::uint32_t* const ara = ara_bellegi.data();
+  if (r1 > r0) {
+    satirlara_bol(isci, r1 - r0, [&](std::size_t bas, std::size_t son) {
+      for (std::size_t r = bas; r < son; ++r) {
+        const std::uint32_t* satir = kaynak.data() + (r0 + r) * sw;
+        std::uint32_t* h = ara + r * aw;
+        for (std::size_t X = X0; X < X1; ++X) {
+          const auto& a = t.yatay[X];
+          h[X - X0] = a.agirliklar.empty() ? 0 : cekirdek_uygula(satir + a.baslangic, 1, a.agirliklar.data(), a.agirliklar.size());
+        }
+      }
+    });
+  }
+  satirlara_bol(isci, Y1 - Y0, [&](std::size_t bas, std::size_t son) {
+    for (std::size_t Y = Y0 + bas; Y < Y0 + son; ++Y) {
+      const auto& d = t.dikey[Y];
+      std::uint32_t* h = hedef.data() + Y * tw;
+      if (d.agirliklar.empty()) {
+        std::fill_n(h + X0, aw, 0u);
+        continue;
+      }
+      const std::uint32_t* ust = ara + (d.baslangic - r0) * aw;
+      for (std::size_t X = X0; X < X1; ++X) h[X] = cekirdek_uygula(ust + (X - X0), aw, d.agirliklar.data(), d.agirliklar.size());
+    }
+  });
+}
+
 std::vector<std::uint32_t> olcekle(std::span<const std::uint32_t> kaynak, std::uint32_t w,
                                    std::uint32_t h, std::uint32_t W, std::uint32_t H) {
   return olcekle(kaynak, w, h, W, H, olcekleme_isci_sayisi());
@@ -105,41 +204,8 @@ std::vector<std::uint32_t> olcekle(std::span<const std::uint32_t> kaynak, std::u
 std::vector<std::uint32_t> olcekle(std::span<const std::uint32_t> kaynak, std::uint32_t w,
                                    std::uint32_t h, std::uint32_t W, std::uint32_t H,
                                    unsigned isci) {
-  const std::size_t sw = w, sh = h, tw = W, th = H;
-  if (sw == 0 || sh == 0 || tw == 0 || th == 0 || kaynak.size() < sw * sh) {
-    return std::vector<std::uint32_t>(tw * th, 0);
-  }
-  if (sw == tw && sh == th) return {kaynak.begin(), kaynak.begin() + sw * sh};
-  const auto yatay = agirliklari_hesapla(static_cast<double>(w) / W, sw, tw);
-  const auto dikey = agirliklari_hesapla(static_cast<double>(h) / H, sh, th);
-
-  std::vector<std::uint32_t> ara(tw * sh, 0);
-  satirlara_bol(isci, sh, [&](std::size_t bas, std::size_t son) {
-    for (std::size_t r = bas; r < son; ++r) {
-      const std::uint32_t* satir = kaynak.data() + r * sw;
-      std::uint32_t* hedef = ara.data() + r * tw;
-      for (std::size_t X = 0; X < tw; ++X) {
-        const auto& t = yatay[X];
-        hedef[X] = t.agirliklar.empty()
-                       ? 0
-                       : cekirdek_uygula(satir + t.baslangic, 1, t.agirliklar.data(),
-                                         t.agirliklar.size());
-      }
-    }
-  });
-
-  std::vector<std::uint32_t> sonuc(tw * th, 0);
-  satirlara_bol(isci, th, [&](std::size_t bas, std::size_t son) {
-    for (std::size_t Y = bas; Y < son; ++Y) {
-      const auto& t = dikey[Y];
-      std::uint32_t* hedef = sonuc.data() + Y * tw;
-      if (t.agirliklar.empty()) continue;
-      const std::uint32_t* ust = ara.data() + t.baslangic * tw;
-      for (std::size_t X = 0; X < tw; ++X) {
-        hedef[X] = cekirdek_uygula(ust + X, tw, t.agirliklar.data(), t.agirliklar.size());
-      }
-    }
-  });
+  std::vector<std::uint32_t> sonuc(std::size_t{W} * H, 0);
+  olcekle_bolge(kaynak, olcek_tablosu(w, h, W, H), sonuc, KareAlani{0, 0, W, H}, isci);
   return sonuc;
 }
 
@@ -178,6 +244,72 @@ Kare kareyi_olcekle(const Kare& kare, float carpan) {
   return k;
 }
 
+namespace {
+
+// Piksel dikdörtgenini BGRA baytlarından (küçük endian 32 bit) piksellere alır ya da geri yazar;
+// geri yazarken üst bayt 255 (opak).
+void alani_piksellere(const Kare& k, std::vector<std::uint32_t>& p, const KareAlani& a) {
+  for (std::uint32_t y = a.y; y < a.y + a.yukseklik; ++y)
+    std::memcpy(p.data() + std::size_t{y} * k.genislik + a.x, k.veri.data() + (std::size_t{y} * k.genislik + a.x) * 4,
+                std::size_t{a.genislik} * 4);
+}
+
+void alani_baytlara(const std::vector<std::uint32_t>& p, std::uint32_t genislik, Kare& k, const KareAlani& a) {
+  for (std::uint32_t y = a.y; y < a.y + a.yukseklik; ++y) {
+    const std::uint32_t* s = p.data() + std::size_t{y} * genislik + a.x;
+    std::uint8_t* h = k.veri.data() + (std::size_t{y} * genislik + a.x) * 4;
+    for (std::uint32_t x = 0; x < a.genislik; ++x) {
+      const std::uint32_t v = s[x] | 0xFF000000u;
+      std::memcpy(h + std::size_t{x} * 4, &v, 4);
+    }
+  }
+}
+
+}  // namespace
+
+const Kare& KareKucultucu::kucult(const Kare& kaynak, float carpan) {
+  const std::uint32_t w = kaynak.genislik, h = kaynak.yukseklik;
+  const std::uint32_t W = hedef_kenar(w, carpan), H = hedef_kenar(h, carpan);
+  const bool surer = carpan == carpan_ && degisim_bilinir(kaynak, kaynak_surumu_, w, h) && tablo_.w == w &&
+                     tablo_.h == h && tablo_.W == W && tablo_.H == H && kaynak.veri.size() == std::size_t{w} * h * 4;
+  const std::uint64_t surum = sonuc_.surum + 1;
+  if (W == w && H == h) {
+    sonuc_ = kaynak;  // kareyi_olcekle: aynı boyda kopya
+    sonuc_.degisen_tam = true;
+    tablo_ = OlcekTablosu{};
+  } else if (!surer) {
+    carpan_ = carpan;
+    tablo_ = olcek_tablosu(w, h, W, H);
+    kaynak_ = bgra_pikselleri(kaynak.veri);
+    hedef_.assign(std::size_t{W} * H, 0);
+    olcekle_bolge(kaynak_, tablo_, hedef_, KareAlani{0, 0, W, H}, olcekleme_isci_sayisi());
+    sonuc_.genislik = W;
+    sonuc_.yukseklik = H;
+    sonuc_.veri.resize(std::size_t{W} * H * 4);
+    alani_baytlara(hedef_, W, sonuc_, KareAlani{0, 0, W, H});
+    sonuc_.degisen_tam = true;
+    sonuc_.degisen.clear();
+  } else {
+    sonuc_.degisen.clear();
+    for (const KareAlani& a : kaynak.degisen) {
+      const KareAlani k{a.x, a.y, std::min(a.genislik, w - std::min(a.x, w)), std::min(a.yukseklik, h - std::min(a.y, h))};
+      if (k.genislik == 0 || k.yukseklik == 0) continue;
+      alani_piksellere(kaynak, kaynak_, k);
+    }
+    for (const KareAlani& a : kaynak.degisen) {
+      const KareAlani e = etkilenen_alan(tablo_, a);
+      if (e.genislik == 0 || e.yukseklik == 0) continue;
+      olcekle_bolge(kaynak_, tablo_, hedef_, e, uint64_t{e.genislik} * e.yukseklik >= 65536 ? olcekleme_isci_sayisi() : 1u);
+      alani_baytlara(hedef_, W, sonuc_, e);
+      sonuc_.degisen.push_back(e);
+    }
+    sonuc_.degisen_tam = false;
+  }
+  sonuc_.surum = surum;
+  kaynak_surumu_ = kaynak.surum;
+  return sonuc_;
+}
+
 std::vector<std::uint32_t> bgra_pikselleri(std::span<const std::uint8_t> b) {
   std::vector<std::uint32_t> p(b.size() / 4);
   for (std::size_t i = 0; i < p.size(); ++i) {
@@ -214,33 +346,70 @@ std::vector<std::uint8_t> rgb_baytlari(std::span<const std::uint32_t> p) {
   return b;
 }
 
+namespace {
+
+// 2 × 2 blokların [r0, r1) × [c0, c1) aralığı (blok koordinatları), verilen boyuttaki bir resimde.
+struct BlokAraligi {
+  std::size_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+};
+
+BlokAraligi bloklar(const KareAlani& a, std::size_t satir_bloklari, std::size_t sutun_bloklari) {
+  BlokAraligi b;
+  b.r0 = std::min<std::size_t>(a.y / 2, satir_bloklari);
+  b.r1 = std::min<std::size_t>((std::size_t{a.y} + a.yukseklik + 1) / 2, satir_bloklari);
+  b.c0 = std::min<std::size_t>(a.x / 2, sutun_bloklari);
+  b.c1 = std::min<std::size_t>((std::size_t{a.x} + a.genislik + 1) / 2, sutun_bloklari);
+  return b;
+}
+
+inline std::uint8_t nv12_luma(int B, int G, int R) {
+  return static_cast<std::uint8_t>(((66 * R + 129 * G + 25 * B + 128) >> 8) + 16);
+}
+
+inline std::uint8_t i420_luma(int B, int G, int R) {
+  return static_cast<std::uint8_t>(((66 * R + 129 * G + 25 * B) >> 8) + 16);
+}
+
+// Bir blok aralığını işçilere böler (küçük aralıklar bu iş parçacığında).
+template <class F>
+void blok_satirlarina_bol(const BlokAraligi& b, F&& is) {
+  const std::size_t alan = (b.r1 - b.r0) * (b.c1 - b.c0);
+  const unsigned isci = alan >= 16384 ? donusum_isci_sayisi() : 1u;
+  satirlara_bol(isci, b.r1 - b.r0, [&](std::size_t bas, std::size_t son) { is(b.r0 + bas, b.r0 + son); });
+}
+
+}  // namespace
+
 void nv12_cevir(const Kare& kare, std::vector<std::uint8_t>& tampon) {
   const std::size_t w = kare.genislik, h = kare.yukseklik;
   tampon.resize(w * h * 3 / 2, 0);
-  if (kare.veri.size() < w * h * 4) return;
+  nv12_bolge_cevir(kare, tampon, KareAlani{0, 0, kare.genislik, kare.yukseklik});
+}
+
+void nv12_bolge_cevir(const Kare& kare, std::vector<std::uint8_t>& tampon, KareAlani alan) {
+  const std::size_t w = kare.genislik, h = kare.yukseklik;
+  if (kare.veri.size() < w * h * 4 || tampon.size() != w * h * 3 / 2) return;
   const std::uint8_t* s = kare.veri.data();
   std::uint8_t* Y = tampon.data();
-  // Satır çiftlerini dönüşüm işçilerine böl: her çift kendi Y satırlarını ve UV satırını yazar.
-  const std::size_t ciftler = (h + 1) / 2;
-  satirlara_bol(donusum_isci_sayisi(), ciftler, [&](std::size_t bas, std::size_t son) {
+  // Satır çiftleri: her çift kendi Y satırlarını ve (varsa) UV satırını yazar.
+  const BlokAraligi b = bloklar(alan, (h + 1) / 2, (w + 1) / 2);
+  blok_satirlarina_bol(b, [&](std::size_t bas, std::size_t son) {
+    const std::size_t x0 = b.c0 * 2, x1 = std::min(w, b.c1 * 2);
     for (std::size_t r = bas; r < son; ++r) {
       for (std::size_t y = 2 * r; y < std::min(h, 2 * r + 2); ++y) {
-        const std::uint8_t* p = s + y * w * 4;
-        std::uint8_t* yo = Y + y * w;
-        for (std::size_t x = 0; x < w; ++x) {
-          const int B = p[x * 4], G = p[x * 4 + 1], R = p[x * 4 + 2];
-          yo[x] = static_cast<std::uint8_t>(((66 * R + 129 * G + 25 * B + 128) >> 8) + 16);
-        }
+        const std::uint8_t* __restrict p = s + y * w * 4;
+        std::uint8_t* __restrict yo = Y + y * w;
+        for (std::size_t x = x0; x < x1; ++x) yo[x] = nv12_luma(p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
       }
       if (w < 2 || r >= h / 2) continue;
-      const std::uint8_t* a = s + 2 * r * w * 4;
-      const std::uint8_t* b = a + w * 4;
-      std::uint8_t* uv = Y + w * h + r * w;
-      for (std::size_t c = 0; c < w / 2; ++c) {
+      const std::uint8_t* __restrict a = s + 2 * r * w * 4;
+      const std::uint8_t* __restrict c2 = a + w * 4;
+      std::uint8_t* __restrict uv = Y + w * h + r * w;
+      for (std::size_t c = b.c0; c < std::min(b.c1, w / 2); ++c) {
         const std::size_t i = c * 8;
-        const int Bm = (a[i] + a[i + 4] + b[i] + b[i + 4]) >> 2;
-        const int Gm = (a[i + 1] + a[i + 5] + b[i + 1] + b[i + 5]) >> 2;
-        const int Rm = (a[i + 2] + a[i + 6] + b[i + 2] + b[i + 6]) >> 2;
+        const int Bm = (a[i] + a[i + 4] + c2[i] + c2[i + 4]) >> 2;
+        const int Gm = (a[i + 1] + a[i + 5] + c2[i + 1] + c2[i + 5]) >> 2;
+        const int Rm = (a[i + 2] + a[i + 6] + c2[i + 2] + c2[i + 6]) >> 2;
         uv[2 * c] = static_cast<std::uint8_t>(128 + ((112 * Bm - 38 * Rm - 74 * Gm + 128) >> 8));
         uv[2 * c + 1] = static_cast<std::uint8_t>(128 + ((112 * Rm - 18 * Bm - 94 * Gm + 128) >> 8));
       }
@@ -263,31 +432,52 @@ void bgra_i420_cevir(std::span<const std::uint8_t> baytlar, std::uint32_t w32, s
     std::fill(o.v.begin(), o.v.end(), 128);
     return;
   }
+  bgra_i420_bolge_cevir(baytlar, w32, h32, o, KareAlani{0, 0, w32, h32});
+}
+
+void bgra_i420_bolge_cevir(std::span<const std::uint8_t> baytlar, std::uint32_t w32, std::uint32_t h32, I420Resim& o,
+                           KareAlani alan) {
+  const std::size_t w = w32, h = h32;
+  const std::size_t W = (w + 1) & ~std::size_t{1}, H = (h + 1) & ~std::size_t{1};
+  if (w == 0 || h == 0 || baytlar.size() < w * h * 4 || o.genislik != W || o.yukseklik != H ||
+      o.y.size() != W * H || o.u.size() != W / 2 * (H / 2) || o.v.size() != W / 2 * (H / 2))
+    return;
   const std::uint8_t* s = baytlar.data();
-  satirlara_bol(donusum_isci_sayisi(), H / 2, [&](std::size_t bas, std::size_t son) {
+  const BlokAraligi b = bloklar(alan, H / 2, W / 2);
+  blok_satirlarina_bol(b, [&](std::size_t bas, std::size_t son) {
     for (std::size_t r = bas; r < son; ++r) {
       // Doldurma: kaynakta olmayan satır ve sütun sondakini tekrarlar.
-      const std::uint8_t* a = s + std::min(2 * r, h - 1) * w * 4;
-      const std::uint8_t* b = s + std::min(2 * r + 1, h - 1) * w * 4;
-      std::uint8_t* ya = o.y.data() + 2 * r * W;
-      std::uint8_t* yb = ya + W;
-      std::uint8_t* uo = o.u.data() + r * (W / 2);
-      std::uint8_t* vo = o.v.data() + r * (W / 2);
-      for (std::size_t c = 0; c < W / 2; ++c) {
+      const std::uint8_t* __restrict a = s + std::min(2 * r, h - 1) * w * 4;
+      const std::uint8_t* __restrict c2 = s + std::min(2 * r + 1, h - 1) * w * 4;
+      std::uint8_t* __restrict ya = o.y.data() + 2 * r * W;
+      std::uint8_t* __restrict yb = ya + W;
+      std::uint8_t* __restrict uo = o.u.data() + r * (W / 2);
+      std::uint8_t* __restrict vo = o.v.data() + r * (W / 2);
+      // Doldurma gerektirmeyen bloklar (2c + 1 < w) düz bir döngüde, kenar bloğu ayrıca.
+      const std::size_t ic_son = std::min(b.c1, w / 2);
+      for (std::size_t c = b.c0; c < ic_son; ++c) {
+        const std::uint8_t* p = a + c * 8;
+        const std::uint8_t* q = c2 + c * 8;
+        ya[2 * c] = i420_luma(p[0], p[1], p[2]);
+        ya[2 * c + 1] = i420_luma(p[4], p[5], p[6]);
+        yb[2 * c] = i420_luma(q[0], q[1], q[2]);
+        yb[2 * c + 1] = i420_luma(q[4], q[5], q[6]);
+        const int Bm = (p[0] + p[4] + q[0] + q[4] + 2) >> 2;
+        const int Gm = (p[1] + p[5] + q[1] + q[5] + 2) >> 2;
+        const int Rm = (p[2] + p[6] + q[2] + q[6] + 2) >> 2;
+        uo[c] = static_cast<std::uint8_t>(((-38 * Rm - 74 * Gm + 112 * Bm) >> 8) + 128);
+        vo[c] = static_cast<std::uint8_t>(((112 * Rm - 94 * Gm - 18 * Bm) >> 8) + 128);
+      }
+      for (std::size_t c = std::max(b.c0, ic_son); c < b.c1; ++c) {
         const std::size_t i0 = std::min(2 * c, w - 1) * 4, i1 = std::min(2 * c + 1, w - 1) * 4;
-        int Bs = 0, Gs = 0, Rs = 0;
-        auto luma = [&](const std::uint8_t* p, std::uint8_t* y) {
-          const int B = p[0], G = p[1], R = p[2];
-          Bs += B;
-          Gs += G;
-          Rs += R;
-          *y = static_cast<std::uint8_t>(((66 * R + 129 * G + 25 * B) >> 8) + 16);
-        };
-        luma(a + i0, ya + 2 * c);
-        luma(a + i1, ya + 2 * c + 1);
-        luma(b + i0, yb + 2 * c);
-        luma(b + i1, yb + 2 * c + 1);
-        const int Bm = (Bs + 2) >> 2, Gm = (Gs + 2) >> 2, Rm = (Rs + 2) >> 2;
+        const std::uint8_t *p0 = a + i0, *p1 = a + i1, *q0 = c2 + i0, *q1 = c2 + i1;
+        ya[2 * c] = i420_luma(p0[0], p0[1], p0[2]);
+        ya[2 * c + 1] = i420_luma(p1[0], p1[1], p1[2]);
+        yb[2 * c] = i420_luma(q0[0], q0[1], q0[2]);
+        yb[2 * c + 1] = i420_luma(q1[0], q1[1], q1[2]);
+        const int Bm = (p0[0] + p1[0] + q0[0] + q1[0] + 2) >> 2;
+        const int Gm = (p0[1] + p1[1] + q0[1] + q1[1] + 2) >> 2;
+        const int Rm = (p0[2] + p1[2] + q0[2] + q1[2] + 2) >> 2;
         uo[c] = static_cast<std::uint8_t>(((-38 * Rm - 74 * Gm + 112 * Bm) >> 8) + 128);
         vo[c] = static_cast<std::uint8_t>(((112 * Rm - 94 * Gm - 18 * Bm) >> 8) + 128);
       }
@@ -327,5 +517,61 @@ void yuv_rgb_cevir(const std::uint8_t* Y, std::size_t y_adim, const std::uint8_t
     }
   });
 }
+
+namespace {
+
+// YUV → RGB, tanımdaki 32 bit kayan nokta işlemleriyle, aynı sırada: y' = (Y − 16) × 1,1643835;
+// R = y' + 1,5960267 × (V − 128); G = (y' − 0,39176223 × (U − 128)) − 0,81296754 × (V − 128);
+// B = y' + 2,017232 × (U − 128); her biri 0 … 255'e sınırlanıp kesilir.
+inline std::uint32_t kanal(float f) {
+  const float s = f < 0.0f ? 0.0f : (f > 255.0f ? 255.0f : f);
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(s));
+}
+
+inline std::uint32_t yuv_piksel(float yy, float u, float v) {
+  return (kanal(yy + 1.5960267f * v) << 16) | (kanal(yy - 0.39176223f * u - 0.81296754f * v) << 8) |
+         kanal(yy + 2.017232f * u);
+}
+
+inline float luma(std::uint8_t y) { return (static_cast<float>(y) - 16.0f) * 1.1643835f; }
+
+// Bir satırın [x0, x1) parçası. Renk örneği başına iki piksel: döngü renk örnekleri üstünde yürür
+// (derleyici vektörleştirir); tek başlangıç ve bitiş pikseli ayrıca.
+void yuv_satiri(const std::uint8_t* __restrict ys, const std::uint8_t* __restrict us, const std::uint8_t* __restrict vs,
+                std::size_t x0, std::size_t x1, std::uint32_t* __restrict o) {
+  if (x0 >= x1) return;
+  if (x0 % 2) {
+    o[x0] = yuv_piksel(luma(ys[x0]), static_cast<float>(us[x0 / 2]) - 128.0f, static_cast<float>(vs[x0 / 2]) - 128.0f);
+    ++x0;
+  }
+  const std::size_t c0 = x0 / 2, c1 = x1 / 2;
+  for (std::size_t c = c0; c < c1; ++c) {
+    const float u = static_cast<float>(us[c]) - 128.0f, v = static_cast<float>(vs[c]) - 128.0f;
+    o[2 * c] = yuv_piksel(luma(ys[2 * c]), u, v);
+    o[2 * c + 1] = yuv_piksel(luma(ys[2 * c + 1]), u, v);
+  }
+  if (x1 % 2 && x1 - 1 >= x0) {
+    const std::size_t x = x1 - 1;
+    o[x] = yuv_piksel(luma(ys[x]), static_cast<float>(us[x / 2]) - 128.0f, static_cast<float>(vs[x / 2]) - 128.0f);
+  }
+}
+
+}  // namespace
+
+void yuv_piksellere(const std::uint8_t* Y, std::size_t y_adim, const std::uint8_t* U, const std::uint8_t* V,
+                    std::size_t uv_adim, KareAlani alan, std::uint32_t* cikti, std::size_t cikti_adimi) {
+  const std::size_t x0 = alan.x, x1 = std::size_t{alan.x} + alan.genislik;
+  const std::size_t n = x1 - x0;
+  if (n == 0 || alan.yukseklik == 0) return;
+  const std::size_t alan_boyu = n * alan.yukseklik;
+  const unsigned isci = alan_boyu >= 65536 ? donusum_isci_sayisi() : 1u;
+  satirlara_bol(isci, alan.yukseklik, [&](std::size_t bas, std::size_t son) {
+    for (std::size_t r = bas; r < son; ++r) {
+      const std::size_t y = alan.y + r;
+      yuv_satiri(Y + y * y_adim, U + (y / 2) * uv_adim, V + (y / 2) * uv_adim, x0, x1, cikti + y * cikti_adimi);
+    }
+  });
+}
+
 
 }  // namespace kestrova

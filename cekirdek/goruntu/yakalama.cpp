@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <fmt/format.h>
@@ -53,6 +54,13 @@ Kare SentetikKaynak::sonraki_kare() {
     std::fill(p + (y * w + sol) * 4, p + (y * w + sag) * 4, std::uint8_t{255});
   }
   kare_no_ = kare_no_ + 1;
+  // Zemin her karede aynı: değişen yalnız eski ve yeni beyaz karedir.
+  const KareAlani yeni{static_cast<std::uint32_t>(sol), static_cast<std::uint32_t>(ust),
+                       static_cast<std::uint32_t>(sag - sol), static_cast<std::uint32_t>(alt - ust)};
+  k.surum = ++surum_;
+  k.degisen_tam = !son_kare_alani_;
+  if (son_kare_alani_) k.degisen = {*son_kare_alani_, yeni};
+  son_kare_alani_ = yeni;
   return k;
 }
 
@@ -80,6 +88,7 @@ std::vector<EkranBilgisi> SentetikKaynak::ekranlar() const {
 
 Bos SentetikKaynak::ekran_sec(std::uint64_t indeks) {
   if (indeks >= ekran_sayisi_) return Hata(kEkranYok);
+  if (indeks != secili_) son_kare_alani_.reset();  // kırmızı düzey değişir: bütün kare yeni
   secili_ = indeks;
   return {};
 }
@@ -223,7 +232,69 @@ KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
     kapat();
     return std::optional<Kare>();
   }
-  return std::optional<Kare>(std::move(*k));
+  return std::optional<Kare>(kareyi_kur(*k));
+}
+
+namespace {
+constexpr std::size_t kGecmisUzunlugu = 4;
+constexpr std::size_t kEnCokYedek = 2;
+
+void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, Kare& k) {
+  const std::uint32_t x1 = std::min(r.x + r.genislik, k.genislik), y1 = std::min(r.y + r.yukseklik, k.yukseklik);
+  if (r.x >= x1 || r.y >= y1) return;
+  const std::size_t boy = std::size_t(x1 - r.x) * 4;
+  for (std::uint32_t y = r.y; y < y1; ++y) {
+    std::memcpy(k.veri.data() + (std::size_t(y) * k.genislik + r.x) * 4, a.veri + std::size_t(y) * a.satir_adimi + std::size_t(r.x) * 4,
+                boy);
+  }
+}
+}  // namespace
+
+Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a) {
+  ++kare_surumu_;
+  gecmis_.push_back({kare_surumu_, a.tam, a.degisen});
+  if (gecmis_.size() > kGecmisUzunlugu) gecmis_.erase(gecmis_.begin());
+
+  // Aynı boyda geri verilmiş bir kare varsa onun belleği kullanılır: ondan bu yana değişen
+  // alanlar (geçmişte varsa) yazılır, yoksa bütün ayna kopyalanır.
+  Kare k;
+  bool yedek = false;
+  for (auto it = yedekler_.begin(); it != yedekler_.end(); ++it) {
+    if (it->genislik == a.genislik && it->yukseklik == a.yukseklik &&
+        it->veri.size() == std::size_t(a.genislik) * a.yukseklik * 4) {
+      k = std::move(*it);
+      yedekler_.erase(it);
+      yedek = true;
+      break;
+    }
+  }
+  std::vector<const GecmisKaydi*> gerekenler;
+  bool tam = !yedek || a.tam || k.surum == 0 || k.surum >= kare_surumu_;
+  if (!tam) {
+    for (const GecmisKaydi& g : gecmis_) {
+      if (g.surum <= k.surum) continue;
+      tam = tam || g.tam;
+      gerekenler.push_back(&g);
+    }
+    tam = tam || gerekenler.size() != kare_surumu_ - k.surum;
+  }
+  k.genislik = a.genislik;
+  k.yukseklik = a.yukseklik;
+  if (tam) {
+    k.veri.resize(std::size_t(a.genislik) * a.yukseklik * 4);
+    alani_kopyala(a, KareAlani{0, 0, a.genislik, a.yukseklik}, k);
+  } else {
+    for (const GecmisKaydi* g : gerekenler)
+      for (const KareAlani& r : g->alanlar) alani_kopyala(a, r, k);
+  }
+  k.surum = kare_surumu_;
+  k.degisen_tam = a.tam;
+  k.degisen = a.degisen;
+  return k;
+}
+
+void EkranYakalayici::kare_iade(Kare&& kare) {
+  if (yedekler_.size() < kEnCokYedek && kare.surum != 0) yedekler_.push_back(std::move(kare));
 }
 
 Sonuc<std::unique_ptr<Yakalayici>> yakalayici_kur() {

@@ -18,13 +18,33 @@
 
 namespace kestrova {
 
+// Bir karede piksel dikdörtgeni.
+struct KareAlani {
+  std::uint32_t x = 0, y = 0, genislik = 0, yukseklik = 0;
+  bool operator==(const KareAlani&) const = default;
+};
+
 // Yakalanmış bir resim: satırlar yukarıdan aşağıya, dolgusuz (satır uzunluğu genislik × 4);
 // her piksel mavi, yeşil, kırmızı, alfa sırasında dört bayt. Sahibi alandır; kopyalanmaz, taşınır.
+//
+// Kaynak kareleri numaralar (`surum`, 1'den artar; 0: numarasız) ve bir önceki numaralı kareden bu
+// yana değişen alanları bildirir; böylece kareyi işleyen (karo planı, kodlayıcı) yalnız değişen
+// yerleri yeniden işler. `degisen_tam`: bütün kare değişmiş sayılır (ilk kare, boyut ya da ekran
+// değişikliği, numarasız kaynak). Alanların dışındaki pikseller önceki karedekilerle aynıdır.
 struct Kare {
   std::vector<std::uint8_t> veri;
   std::uint32_t genislik = 0;
   std::uint32_t yukseklik = 0;
+  std::uint64_t surum = 0;
+  bool degisen_tam = true;
+  std::vector<KareAlani> degisen;
 };
+
+// `kare`, `onceki_surum` numaralı w × h kareden hemen sonra gelen ve değişen alanları bilinen kare mi.
+inline bool degisim_bilinir(const Kare& kare, std::uint64_t onceki_surum, std::uint32_t w, std::uint32_t h) {
+  return kare.surum != 0 && onceki_surum != 0 && kare.surum == onceki_surum + 1 && !kare.degisen_tam &&
+         kare.genislik == w && kare.yukseklik == h;
+}
 
 // Bir ekran (`EkranBilgisi`, cekirdek/tel/mesaj.hpp: ekran listesiyle tele de çıkan kayıt): görünen
 // adı ("Ekran {}", listedeki 1'den başlayan sırası), sanal masaüstündeki sol üst köşesi, boyutu
@@ -62,6 +82,9 @@ class Yakalayici {
   // Görüntüleyicinin istediği çözünürlüğü kaydeder; yalnız başsız bir hostta, yakalamanın bir
   // sonraki açılışında etkili olur.
   virtual void boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) = 0;
+  // İşi biten bir kareyi geri verir: kaynak onun belleğini sonraki karelerde yeniden kullanabilir
+  // (yalnız değişen alanları yazar, her karede yeni bellek ayırıp sıfırlamaz). İsteğe bağlıdır.
+  virtual void kare_iade(Kare&& kare) { (void)kare; }
 
  protected:
   Yakalayici() = default;
@@ -83,7 +106,8 @@ class SentetikKaynak final : public Yakalayici {
   std::uint32_t ekran_surumu() const override { return 0; }
   void boyut_iste(std::uint32_t, std::uint32_t) override {}
 
-  // Beklemeden, sıradaki kareyi çizer (kare_al'ın uykusuz hâli; ölçümler ve testler için).
+  // Beklemeden, sıradaki kareyi çizer (kare_al'ın uykusuz hâli; ölçümler ve testler için). Değişen
+  // alanlar: önceki karenin ve bu karenin beyaz kareleri.
   Kare sonraki_kare();
   std::uint32_t kare_no() const { return kare_no_; }
   void kare_no_ayarla(std::uint32_t n) { kare_no_ = n; }
@@ -94,6 +118,8 @@ class SentetikKaynak final : public Yakalayici {
   std::uint32_t genislik_;
   std::uint32_t yukseklik_;
   std::uint32_t kare_no_ = 0;
+  std::uint64_t surum_ = 0;
+  std::optional<KareAlani> son_kare_alani_;
 };
 
 // ---- Gerçek ekran yakalayıcısı ----
@@ -127,6 +153,18 @@ enum class BeklemeSonucu {
   YalnizImlec,     // yalnız fare imleci değişti
 };
 
+// Arka ucun kalıcı resmi (yakaladığı her şeyi içine yazdığı ayna): bir sonraki arka uç çağrısına
+// dek geçerli. Pikseller BGRA, alfa 255. `tam` değilse `degisen` bir önceki yakalamadan bu yana
+// yenilenen alanlardır.
+struct AynaGoruntusu {
+  const std::uint8_t* veri = nullptr;
+  std::size_t satir_adimi = 0;  // bayt
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+  bool tam = true;
+  std::vector<KareAlani> degisen;
+};
+
 class YakalamaArkasi {
  public:
   virtual ~YakalamaArkasi() = default;
@@ -141,7 +179,8 @@ class YakalamaArkasi {
   virtual ArkaSonucu<void> ac(const EkranBilgisi& ekran) = 0;
   virtual void kapat() = 0;
   virtual ArkaSonucu<BeklemeSonucu> bekle(std::chrono::milliseconds sure) = 0;
-  virtual ArkaSonucu<Kare> yakala() = 0;
+  // Değişen yerleri (açılıştan sonraki ilk çağrıda bütün ekranı) aynaya alır.
+  virtual ArkaSonucu<AynaGoruntusu> yakala() = 0;
 
  protected:
   YakalamaArkasi() = default;
@@ -165,6 +204,7 @@ class EkranYakalayici final : public Yakalayici {
   std::uint64_t secili_ekran() const override { return secili_; }
   std::uint32_t ekran_surumu() const override { return ekran_surumu_; }
   void boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) override;
+  void kare_iade(Kare&& kare) override;
 
   bool acik() const { return acik_; }
 
@@ -172,6 +212,14 @@ class EkranYakalayici final : public Yakalayici {
   EkranYakalayici(std::unique_ptr<YakalamaArkasi> arka, SatirYazici satir, Uyuyucu uyu);
   ArkaSonucu<void> yakalamayi_ac();
   void kapat();
+  Kare kareyi_kur(const AynaGoruntusu& ayna);
+
+  // Son yakalamaların değişen alanları: geri verilen eski bir kare bunlarla güncellenir.
+  struct GecmisKaydi {
+    std::uint64_t surum = 0;
+    bool tam = true;
+    std::vector<KareAlani> alanlar;
+  };
 
   std::unique_ptr<YakalamaArkasi> arka_;
   SatirYazici satir_;
@@ -181,6 +229,9 @@ class EkranYakalayici final : public Yakalayici {
   bool acik_ = false;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> istenen_boyut_;
   std::uint32_t ekran_surumu_ = 0;
+  std::uint64_t kare_surumu_ = 0;
+  std::vector<GecmisKaydi> gecmis_;  // en eskisi başta
+  std::vector<Kare> yedekler_;
 };
 
 // Bu platformun arka ucu (Linux'ta X11: DISPLAY'deki sunucu).

@@ -1,5 +1,9 @@
-// X11 ekran yakalama arka ucu: XShm ile alma, XDamage ile "değişiklik yok", XRandR ile ekranlar
-// ve düzen değişiklikleri, XFixes ile imleç değişiklikleri ve hasar bölgeleri.
+// X11 ekran yakalama arka ucu: XShm ile alma, XDamage ile değişen dikdörtgenler, XRandR ile
+// ekranlar ve düzen değişiklikleri, XFixes ile imleç değişiklikleri ve hasar bölgeleri.
+//
+// Paylaşılan bellekteki resim ekranın kalıcı aynasıdır: açılıştan sonra bir kez bütün ekran, sonra
+// yalnız hasar gören satır aralıkları (tam genişlikte, doğrudan yerlerine) alınır; hasar yoksa
+// hiçbir şey alınmaz.
 //
 // Başsız host: bağlı çıkışların hiçbiri EDID bildirmiyorsa (fiziksel bir monitör takılı değil;
 // Xvfb gibi sanal çerçeve tamponları da böyledir), hiç bağlı çıkış yoksa ya da RandR yoksa,
@@ -144,15 +148,19 @@ class X11Arkasi final : public YakalamaArkasi {
     }
     alan_ = e;
     if (shm_var_ && !shm_kur(gorsel, derinlik)) shm_birak();
+    if (!shm_) ayna_.assign(std::size_t(alan_.genislik) * alan_.yukseklik * 4, 0);
     if (hasar_) XDamageSubtract(d, hasar_, None, None);
-    hasar_bekliyor_ = false;
+    bekleyen_.clear();
     ilk_ = true;
+    tam_gerekli_ = true;
     acik_ = true;
     return {};
   }
 
   void kapat() override {
     shm_birak();
+    ayna_.clear();
+    ayna_.shrink_to_fit();
     acik_ = false;
   }
 
@@ -163,109 +171,205 @@ class X11Arkasi final : public YakalamaArkasi {
       return BeklemeSonucu::Degisti;
     }
     Display* d = d_.get();
+    if (!hasar_) {
+      // XDamage yoksa her bekleme sonunda bütün ekran yeniden alınır.
+      std::this_thread::sleep_for(sure);
+      olaylari_isle();
+      tam_gerekli_ = true;
+      return BeklemeSonucu::Degisti;
+    }
+    // Bekleyen hasar (önceki yakalamanın ardından gelen) varsa beklemeden.
+    if (!bekleyen_.empty() || tam_gerekli_) return BeklemeSonucu::Degisti;
     const auto son = Saat::now() + sure;
     bool imlec = false;
+    // XFlush çağrılmaz: bağlantıyı da okur; çıkış tamponu burada hep boştur (son istekler yanıtlı
+    // istekti: hasar bölgesinin alınması ve görüntü alma).
     for (;;) {
-      bool duzen = false;
-      while (XPending(d) > 0) {
-        XEvent o;
-        XNextEvent(d, &o);
-        if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
-          hasar_bekliyor_ = true;
-        } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify ||
-                                  o.type == randr_olay_ + RRNotify)) {
-          XRRUpdateConfiguration(&o);
-          duzen = true;
-        } else if (xfixes_var_ && o.type == xfixes_olay_ + XFixesCursorNotify) {
-          imlec = true;
-        }
+      // Boş bir ekranda her aralıkta tek bir sistem çağrısı: Xlib'in kuyruğu boşsa doğrudan
+      // bağlantıda beklenir; okunacak bir şey gelince bir kez okunur.
+      if (XEventsQueued(d, QueuedAlready) == 0) {
+        const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
+        if (kalan.count() <= 0) return imlec ? BeklemeSonucu::YalnizImlec : BeklemeSonucu::ZamanAsimi;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(kalan.count(), 1000)));
+        if (r < 0 && errno != EINTR) return kalici("X sunucusu beklenirken hata oluştu");
+        if (r > 0 && (p.revents & (POLLHUP | POLLERR))) return kalici("X sunucusuyla bağlantı koptu");
+        if (r <= 0) continue;
+        XEventsQueued(d, QueuedAfterReading);
       }
-      if (duzen) return BeklemeSonucu::ErisimKayboldu;
-      if (!hasar_) {
-        // XDamage yoksa her bekleme sonunda yeni bir resim alınır.
-        std::this_thread::sleep_for(sure);
-        return BeklemeSonucu::Degisti;
-      }
-      if (hasar_bekliyor_) {
-        hasar_bekliyor_ = false;
-        if (secili_alanda_hasar()) return BeklemeSonucu::Degisti;
-      }
-      const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
-      if (kalan.count() <= 0) return imlec ? BeklemeSonucu::YalnizImlec : BeklemeSonucu::ZamanAsimi;
-      XFlush(d);
-      pollfd p{ConnectionNumber(d), POLLIN, 0};
-      const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(kalan.count(), 1000)));
-      if (r < 0 && errno != EINTR) return kalici("X sunucusu beklenirken hata oluştu");
-      if (r > 0 && (p.revents & (POLLHUP | POLLERR))) return kalici("X sunucusuyla bağlantı koptu");
+      const Olaylar o = olaylari_isle();
+      imlec = imlec || o.imlec;
+      if (o.duzen) return BeklemeSonucu::ErisimKayboldu;
+      if (o.hasar) hasarlari_al();
+      if (!bekleyen_.empty()) return BeklemeSonucu::Degisti;
     }
   }
 
-  ArkaSonucu<Kare> yakala() override {
+  ArkaSonucu<AynaGoruntusu> yakala() override {
     if (!acik_) return gecici("yakalama açık değil");
-    Display* d = d_.get();
     const auto w = alan_.genislik, h = alan_.yukseklik;
-    XImage* resim = nullptr;
-    bool shm_resmi = false;
-    {
-      x11::HataTuzagi tuzak(d);
-      if (shm_) {
-        if (XShmGetImage(d, kok_, shm_, alan_.x, alan_.y, AllPlanes)) {
-          resim = shm_;
-          shm_resmi = true;
-        }
-      } else {
-        resim = XGetImage(d, kok_, alan_.x, alan_.y, w, h, AllPlanes, ZPixmap);
-      }
-      if (tuzak.bitir() != 0 || !resim) {
-        if (resim && !shm_resmi) XDestroyImage(resim);
-        return gecici("ekran görüntüsü alınamadı");
-      }
-    }
-    if (resim->bits_per_pixel != 32 || resim->width < static_cast<int>(w) ||
-        resim->height < static_cast<int>(h)) {
-      if (!shm_resmi) XDestroyImage(resim);
-      return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit/piksel)", resim->bits_per_pixel));
-    }
-    Kare k;
-    k.genislik = w;
-    k.yukseklik = h;
-    k.veri.resize(std::size_t(w) * h * 4);
-    const bool ters = resim->byte_order != LSBFirst;
-    for (std::uint32_t y = 0; y < h; ++y) {
-      const auto* kaynak = reinterpret_cast<const std::uint8_t*>(resim->data) +
-                           std::size_t(y) * static_cast<std::size_t>(resim->bytes_per_line);
-      std::uint8_t* hedef = k.veri.data() + std::size_t(y) * w * 4;
-      if (!ters) {
-        std::memcpy(hedef, kaynak, std::size_t(w) * 4);
-        for (std::uint32_t x = 0; x < w; ++x) hedef[x * 4 + 3] = 255;  // dördüncü bayt dolgu
-      } else {
-        for (std::uint32_t x = 0; x < w; ++x) {
-          hedef[x * 4 + 0] = kaynak[x * 4 + 3];
-          hedef[x * 4 + 1] = kaynak[x * 4 + 2];
-          hedef[x * 4 + 2] = kaynak[x * 4 + 1];
-          hedef[x * 4 + 3] = 255;
+    // Bekleme sırasında gelmemiş hasarlar da alınsın (sonraki karede yeniden alınmak üzere).
+    if (hasar_) hasarlari_al();
+    AynaGoruntusu a;
+    a.genislik = w;
+    a.yukseklik = h;
+    a.tam = tam_gerekli_;
+    if (a.tam) {
+      bekleyen_.clear();
+      if (auto r = serit_al(0, h); !r) return std::move(r).hata();
+    } else {
+      a.degisen = std::move(bekleyen_);
+      bekleyen_.clear();
+      for (const auto& [y0, y1] : seritler(a.degisen)) {
+        if (auto r = serit_al(y0, y1); !r) {
+          // Alınamayan şerit kaybolmasın: bir sonraki yakalama bütün ekranı alır.
+          tam_gerekli_ = true;
+          return std::move(r).hata();
         }
       }
     }
-    if (!shm_resmi) XDestroyImage(resim);
-    return k;
+    tam_gerekli_ = false;
+    a.veri = shm_ ? reinterpret_cast<const std::uint8_t*>(shm_->data) : ayna_.data();
+    a.satir_adimi = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(w) * 4;
+    return a;
   }
 
  private:
-  bool secili_alanda_hasar() {
+  struct Olaylar {
+    bool hasar = false, duzen = false, imlec = false;
+  };
+
+  // Xlib'in kuyruğundaki olayları (yeniden okumadan) işler.
+  Olaylar olaylari_isle() {
+    Display* d = d_.get();
+    Olaylar s;
+    while (XEventsQueued(d, QueuedAlready) > 0) {
+      XEvent o;
+      XNextEvent(d, &o);
+      if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
+        s.hasar = true;
+      } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify || o.type == randr_olay_ + RRNotify)) {
+        XRRUpdateConfiguration(&o);
+        s.duzen = true;
+      } else if (xfixes_var_ && o.type == xfixes_olay_ + XFixesCursorNotify) {
+        s.imlec = true;
+      }
+    }
+    return s;
+  }
+
+  // Sunucudaki hasarı alıp sıfırlar; seçili ekrana düşen dikdörtgenler (ekranın kendi
+  // koordinatlarında) bekleyenlere eklenir.
+  void hasarlari_al() {
     Display* d = d_.get();
     XDamageSubtract(d, hasar_, None, bolge_);
     int n = 0;
     XRectangle* r = XFixesFetchRegion(d, bolge_, &n);
-    bool var = false;
     const long sx = alan_.x, sy = alan_.y;
     const long ex = sx + long(alan_.genislik), ey = sy + long(alan_.yukseklik);
-    for (int i = 0; i < n && !var; ++i) {
-      const long x0 = r[i].x, y0 = r[i].y, x1 = x0 + r[i].width, y1 = y0 + r[i].height;
-      var = x0 < ex && x1 > sx && y0 < ey && y1 > sy;
+    for (int i = 0; i < n; ++i) {
+      const long x0 = std::max<long>(r[i].x, sx), y0 = std::max<long>(r[i].y, sy);
+      const long x1 = std::min<long>(long(r[i].x) + r[i].width, ex), y1 = std::min<long>(long(r[i].y) + r[i].height, ey);
+      if (x0 >= x1 || y0 >= y1) continue;
+      bekleyen_.push_back({static_cast<std::uint32_t>(x0 - sx), static_cast<std::uint32_t>(y0 - sy),
+                           static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)});
     }
     if (r) XFree(r);
-    return var;
+    // Çok parçalı bir hasar (binlerce küçük dikdörtgen) tek dikdörtgene indirilir.
+    if (bekleyen_.size() > 256) {
+      KareAlani b = bekleyen_.front();
+      std::uint32_t x1 = b.x + b.genislik, y1 = b.y + b.yukseklik;
+      for (const KareAlani& k : bekleyen_) {
+        b.x = std::min(b.x, k.x);
+        b.y = std::min(b.y, k.y);
+        x1 = std::max(x1, k.x + k.genislik);
+        y1 = std::max(y1, k.y + k.yukseklik);
+      }
+      b.genislik = x1 - b.x;
+      b.yukseklik = y1 - b.y;
+      bekleyen_.assign(1, b);
+    }
+  }
+
+  // Değişen dikdörtgenlerin kapladığı satır aralıkları; yakın aralıklar birleşir (her aralık tek
+  // alma isteğidir).
+  static std::vector<std::pair<std::uint32_t, std::uint32_t>> seritler(const std::vector<KareAlani>& alanlar) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> v;
+    for (const KareAlani& a : alanlar) v.emplace_back(a.y, a.y + a.yukseklik);
+    std::sort(v.begin(), v.end());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> s;
+    for (const auto& r : v) {
+      if (!s.empty() && r.first <= s.back().second + 16) {
+        s.back().second = std::max(s.back().second, r.second);
+      } else {
+        s.push_back(r);
+      }
+    }
+    return s;
+  }
+
+  // Ekranın [y0, y1) satırlarını tam genişlikte aynaya alır (paylaşılan bellekte doğrudan yerine)
+  // ve dördüncü baytı (dolgu) 255 yapar.
+  ArkaSonucu<void> serit_al(std::uint32_t y0, std::uint32_t y1) {
+    if (y0 >= y1) return {};
+    Display* d = d_.get();
+    const auto w = alan_.genislik;
+    XImage* resim = nullptr;
+    XImage serit{};
+    {
+      x11::HataTuzagi tuzak(d);
+      bool tamam = false;
+      if (shm_) {
+        serit = *shm_;
+        serit.height = static_cast<int>(y1 - y0);
+        serit.data = shm_->data + std::size_t(y0) * static_cast<std::size_t>(shm_->bytes_per_line);
+        tamam = XShmGetImage(d, kok_, &serit, alan_.x, alan_.y + static_cast<int>(y0), AllPlanes);
+        resim = &serit;
+      } else {
+        resim = XGetImage(d, kok_, alan_.x, alan_.y + static_cast<int>(y0), w, y1 - y0, AllPlanes, ZPixmap);
+        tamam = resim != nullptr;
+      }
+      if (tuzak.bitir() != 0 || !tamam) {
+        if (resim && resim != &serit) XDestroyImage(resim);
+        return gecici("ekran görüntüsü alınamadı");
+      }
+    }
+    if (resim->bits_per_pixel != 32 || resim->width < static_cast<int>(w) ||
+        resim->height < static_cast<int>(y1 - y0)) {
+      const int bpp = resim->bits_per_pixel;
+      if (resim != &serit) XDestroyImage(resim);
+      return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit/piksel)", bpp));
+    }
+    const bool ters = resim->byte_order != LSBFirst;
+    const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(w) * 4;
+    std::uint8_t* taban = shm_ ? reinterpret_cast<std::uint8_t*>(shm_->data) : ayna_.data();
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      std::uint8_t* hedef = taban + std::size_t(y) * adim;
+      const auto* kaynak = reinterpret_cast<const std::uint8_t*>(resim->data) +
+                           std::size_t(y - y0) * static_cast<std::size_t>(resim->bytes_per_line);
+      if (ters) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+          const std::uint8_t b = kaynak[x * 4 + 3], g = kaynak[x * 4 + 2], r = kaynak[x * 4 + 1];
+          hedef[x * 4 + 0] = b;
+          hedef[x * 4 + 1] = g;
+          hedef[x * 4 + 2] = r;
+          hedef[x * 4 + 3] = 255;
+        }
+        continue;
+      }
+      if (hedef != kaynak) std::memcpy(hedef, kaynak, std::size_t(w) * 4);
+      // Dördüncü bayt dolgu: iki piksel birden 255 yapılır.
+      std::uint32_t x = 0;
+      for (; x + 2 <= w; x += 2) {
+        std::uint64_t iki;
+        std::memcpy(&iki, hedef + x * 4, 8);
+        iki |= 0xFF000000FF000000ull;
+        std::memcpy(hedef + x * 4, &iki, 8);
+      }
+      if (x < w) hedef[x * 4 + 3] = 255;
+    }
+    if (resim != &serit) XDestroyImage(resim);
+    return {};
   }
 
   bool shm_kur(Visual* gorsel, int derinlik) {
@@ -322,7 +426,9 @@ class X11Arkasi final : public YakalamaArkasi {
   XShmSegmentInfo shm_bilgi_{0, -1, nullptr, False};
   bool shm_bagli_ = false;
   EkranBilgisi alan_;
-  bool acik_ = false, ilk_ = false, hasar_bekliyor_ = false;
+  bool acik_ = false, ilk_ = false, tam_gerekli_ = true;
+  std::vector<KareAlani> bekleyen_;   // alınmayı bekleyen hasar, ekranın koordinatlarında
+  std::vector<std::uint8_t> ayna_;    // paylaşılan bellek yoksa ekranın kalıcı kopyası
 };
 
 }  // namespace

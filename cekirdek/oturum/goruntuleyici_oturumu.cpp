@@ -44,13 +44,25 @@ struct AlmaDurumu {
   SiraTamponu karo = SiraTamponu::karo_tamponu();
   std::unique_ptr<H264Cozucu> cozucu;
 
+  // Son çözülen H.264 resmi (çözücünün kalıcı resmi) ve karo tuvali. Karo tuvalinin temeli son
+  // H.264 resmidir: ilk karo güncellemesi gelince ondan kopyalanır.
+  const CozulmusResim* h264_resmi = nullptr;
   Tuval tuval;
-  std::optional<Tuval> taban;  // karo tuvalinin temeli olacak son H.264 resmi
   bool taban_bekliyor = false;
 
-  bool karo_resmi_bekliyor = false;
-  std::uint32_t karo_sira = 0;
-  std::uint64_t karo_damga = 0;
+  // Çağırana verilmeyi bekleyen resim: hangi kaynaktan, numarası ve damgası.
+  enum class Kaynak { Yok, H264, Karo };
+  struct BekleyenResim {
+    Kaynak kaynak = Kaynak::Yok;
+    std::uint32_t sira = 0;
+    std::uint64_t damga = 0;
+  };
+  std::optional<BekleyenResim> bekleyen_resim;
+
+  // Fark kipi: çağıranın elindeki resmin kaynağı ve ondan bu yana değişen hücreler.
+  bool farklar = false;
+  Kaynak verilen = Kaynak::Yok;
+  HucreIzi degisen;
 
   std::uint64_t son_damga = 0;
 
@@ -105,6 +117,8 @@ void sirala(AlmaDurumu& d, GelenParca p) {
   tampon.siraya_ekle(p.baslik, std::move(p.veri), Saniye::now());
 }
 
+void resmi_ver(AlmaDurumu& d);
+
 Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   if (std::holds_alternative<SiraOgesi::Kayip>(oge.oge)) {
     const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
@@ -112,28 +126,36 @@ Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
     co_return;
   }
   auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
-  auto cozulen = h264_coz(*d.cozucu, parca.veri);
+  // Çözücü kendi resmini yerinde günceller; değişen hücreler bekleyen farka eklenir.
+  auto cozulen = h264_coz_yerinde(*d.cozucu, parca.veri, parca.baslik.genislik, parca.baslik.yukseklik, d.degisen);
   if (!cozulen) {
     const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
     co_await ileti_gonder(*d.yazici, iste);
-  } else if (cozulen->has_value()) {
-    CozulmusResim resim = std::move(**cozulen);
-    if (parca.baslik.genislik != 0 && parca.baslik.yukseklik != 0)
-      resmi_kirp(resim, parca.baslik.genislik, parca.baslik.yukseklik);
+  } else if (*cozulen) {
+    d.h264_resmi = *cozulen;
+    if (d.verilen != AlmaDurumu::Kaynak::H264) d.degisen.hepsi();
     if (parca.baslik.zaman >= d.son_damga) {
       d.son_damga = parca.baslik.zaman;
-      if (d.host_surumu >= 3) {
-        d.taban = Tuval{resim.pikseller, resim.genislik, resim.yukseklik};
-        d.taban_bekliyor = true;
-      }
-      if (d.kare_kanali) {
-        GelenKare kare{std::move(resim.pikseller), parca.baslik.zaman, parca.sira, resim.genislik, resim.yukseklik};
-        (void)d.kare_kanali->try_send(asio::error_code{}, std::move(kare));
-      }
+      if (d.host_surumu >= 3) d.taban_bekliyor = true;
+      d.bekleyen_resim = AlmaDurumu::BekleyenResim{AlmaDurumu::Kaynak::H264, parca.sira, parca.baslik.zaman};
+      // Bütün resim kipinde her H.264 resmi onaydan önce verilir ya da düşer.
+      if (!d.farklar) resmi_ver(d);
     }
   }
   const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
   co_await ileti_gonder(*d.yazici, alindi);
+}
+
+// Uygulanan bir karo güncellemesinin değiştirdiği hücreler (karo ızgarası hücre ızgarasıdır).
+void karo_degisikligini_isle(AlmaDurumu& d, const KaroGuncelleme& g, bool boyut_degisti) {
+  if (boyut_degisti || d.degisen.genislik() != d.tuval.genislik || d.degisen.yukseklik() != d.tuval.yukseklik) {
+    d.degisen.boyutla(d.tuval.genislik, d.tuval.yukseklik);
+    d.degisen.hepsi();
+  }
+  if (d.verilen != AlmaDurumu::Kaynak::Karo) d.degisen.hepsi();
+  const std::uint32_t sutunlar = karo_sutun_sayisi(d.tuval.genislik);
+  for (const Kopya& k : g.kopyalar) d.degisen.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+  for (const Karo& k : g.karolar) d.degisen.hucre_ekle(std::uint32_t{k.satir} * sutunlar + k.sutun);
 }
 
 Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
@@ -143,38 +165,74 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
     co_return;
   }
   auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
-  if (d.taban_bekliyor && d.taban) {
+  bool taban_kondu = false;
+  if (d.taban_bekliyor && d.h264_resmi) {
     // H.264'ten karolara geçişte ilk güncelleme son H.264 resminin üstüne uygulanır.
-    d.tuval = std::move(*d.taban);
-    d.taban.reset();
+    const CozulmusResim& r = *d.h264_resmi;
+    d.tuval = Tuval{r.pikseller, r.genislik, r.yukseklik};
     d.taban_bekliyor = false;
+    taban_kondu = true;
   }
   bool uygulandi = false;
-  if (auto guncelleme = ikili_coz<KaroGuncelleme>(parca.veri)) uygulandi = karo_guncellemesini_uygula(d.tuval, *guncelleme).tamam();
+  const std::uint32_t eski_g = d.tuval.genislik, eski_y = d.tuval.yukseklik;
+  auto guncelleme = ikili_coz<KaroGuncelleme>(parca.veri);
+  if (guncelleme) uygulandi = karo_guncellemesini_uygula(d.tuval, *guncelleme).tamam();
+  if (taban_kondu || (guncelleme && (d.tuval.genislik != eski_g || d.tuval.yukseklik != eski_y))) {
+    d.degisen.boyutla(d.tuval.genislik, d.tuval.yukseklik);
+    d.degisen.hepsi();
+  }
   if (!uygulandi) {
+    // Başarısız bir uygulama tuvalin bir kısmını değiştirmiş olabilir.
+    if (guncelleme) karo_degisikligini_isle(d, *guncelleme, false);
     const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{parca.sira};
     co_await ileti_gonder(*d.yazici, bildir);
     co_return;
   }
-  d.karo_resmi_bekliyor = true;
-  d.karo_sira = parca.sira;
-  d.karo_damga = parca.baslik.zaman;
+  karo_degisikligini_isle(d, *guncelleme, false);
+  d.bekleyen_resim = AlmaDurumu::BekleyenResim{AlmaDurumu::Kaynak::Karo, parca.sira, parca.baslik.zaman};
   const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
   co_await ileti_gonder(*d.yazici, alindi);
 }
 
-void karo_resmini_ver(AlmaDurumu& d) {
-  if (!d.karo_resmi_bekliyor) return;
-  if (d.karo_damga < d.son_damga) {
-    d.karo_resmi_bekliyor = false;
+// Bekleyen resmi çağırana verir. Bütün resim kipinde: H.264 resmi yer yoksa düşer, karo resmi sonraki
+// tura kalır. Fark kipinde hiçbir resim düşmez; değişen hücreler verilince sıfırlanır.
+void resmi_ver(AlmaDurumu& d) {
+  if (!d.bekleyen_resim) return;
+  const AlmaDurumu::BekleyenResim b = *d.bekleyen_resim;
+  if (b.kaynak == AlmaDurumu::Kaynak::Karo && b.damga < d.son_damga) {
+    d.bekleyen_resim.reset();
     return;
   }
   if (!d.kare_kanali || !d.kare_kanali->is_open()) return;
-  // Tuval yerinde kalır (sonraki güncellemeler onun üstüne uygulanır); çağırana kopyası gider.
-  GelenKare kare{d.tuval.pikseller, d.karo_damga, d.karo_sira, d.tuval.genislik, d.tuval.yukseklik};
+  const bool karo = b.kaynak == AlmaDurumu::Kaynak::Karo;
+  if (!karo && !d.h264_resmi) {
+    d.bekleyen_resim.reset();
+    return;
+  }
+  const std::vector<std::uint32_t>& p = karo ? d.tuval.pikseller : d.h264_resmi->pikseller;
+  const std::uint32_t w = karo ? d.tuval.genislik : d.h264_resmi->genislik;
+  const std::uint32_t h = karo ? d.tuval.yukseklik : d.h264_resmi->yukseklik;
+  GelenKare kare{{}, b.damga, b.sira, w, h, {}};
+  const bool fark = d.farklar && d.verilen == b.kaynak && !d.degisen.tam() && d.degisen.genislik() == w &&
+                    d.degisen.yukseklik() == h;
+  if (fark) {
+    kare.hucreler = d.degisen.hucreler();
+    if (kare.hucreler.empty()) {
+      d.bekleyen_resim.reset();  // değişen bir şey yok: verilecek resim öncekinin aynısı
+      return;
+    }
+    hucreleri_cikar(p, w, h, kare.hucreler, kare.pikseller);
+  } else {
+    kare.pikseller = p;  // kaynak yerinde kalır (sonraki güncellemeler onun üstüne); kopyası gider
+  }
   if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
-    d.son_damga = d.karo_damga;
-    d.karo_resmi_bekliyor = false;
+    if (karo) d.son_damga = b.damga;
+    d.bekleyen_resim.reset();
+    d.verilen = b.kaynak;
+    d.degisen.boyutla(w, h);
+    d.degisen.temizle();
+  } else if (!karo && !d.farklar) {
+    d.bekleyen_resim.reset();
   }
 }
 
@@ -201,7 +259,7 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
     auto karo_ogeleri = d.karo.sirali_olanlari_al(sinir, simdi);
     for (auto& oge : h264_ogeleri) co_await h264_ogesini_isle(d, std::move(oge));
     for (auto& oge : karo_ogeleri) co_await karo_ogesini_isle(d, std::move(oge));
-    karo_resmini_ver(d);
+    resmi_ver(d);
 
     if (d.kare_kanali && !d.kare_kanali->is_open()) {
       const OturumMesaji bitir = OturumMesaji::OturumuBitir{};
@@ -348,6 +406,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.yazici = yazici;
   d.parcalar = parcalar;
   d.kare_kanali = g.kare_kanali;
+  d.farklar = g.farklar;
   d.cozucu = std::move(*cozucu);
   d.iz = std::getenv("KESTROVA_IZ") != nullptr;
   d.iz_yazici = g.iz_yazici;

@@ -46,6 +46,10 @@ struct GelenKare {
   std::uint32_t sira = 0;                 // kare numarası (karo güncellemelerinde bit 31 kurulu)
   std::uint32_t genislik = 0;
   std::uint32_t yukseklik = 0;
+  // Yalnız fark kipinde (`GoruntuleyiciOturumGirdisi::farklar`): boş değilse resim bir önceki
+  // verilen resmin farkıdır, değişen 64 × 64 hücreler (kare_farki.hpp) ve `pikseller`de onların
+  // pikselleri; boşsa `pikseller` bütün resimdir.
+  std::vector<std::uint32_t> hucreler{};
 };
 
 // Görüntü parçası kanalı: datagram ve resim akışı okuyucularından alma döngüsüne, sınırlı.
@@ -93,6 +97,10 @@ struct GoruntuleyiciOturumGirdisi {
   // Bitmiş resimler. Dolu kanal resmi bekletmez (H.264 resmi düşer, karo resmi sonraki tura
   // kalır); kapatılmış kanal oturumu hatasız bitirir.
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
+  // true: resimler bir öncekinin farkı olarak gider (ilk resim, boyut ya da kip değişikliği dışında
+  // yalnız değişen hücreler); çağıran onları kendi kopyasına yazar. Bu kipte hiçbir resim düşmez:
+  // kanal doluysa en yeni resim (biriken farklarıyla) sonraki tura kalır.
+  bool farklar = false;
   // Gönderilecek yerel girdi olayları.
   std::shared_ptr<Kanal<GirdiOlayi>> girdi_kanali;
   // Pencerenin hosta göndermek istediği iletiler.

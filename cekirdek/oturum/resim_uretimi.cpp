@@ -130,9 +130,11 @@ struct Yakalanan {
   std::uint32_t surum = 0;
 };
 
-Yakalanan yakala(UretimOrtami& o, std::chrono::milliseconds bekleme) {
+// `iade`: işi biten önceki kare; kaynak belleğini yeniden kullanır (yalnız değişen alanları yazar).
+Yakalanan yakala(UretimOrtami& o, std::chrono::milliseconds bekleme, std::optional<Kare>& iade) {
   Yakalanan y;
   std::lock_guard k(*o.yakalayici_kilidi);
+  if (iade) o.yakalayici->kare_iade(std::move(*std::exchange(iade, std::nullopt)));
   y.kare = o.yakalayici->kare_al(bekleme);
   y.surum = o.yakalayici->ekran_surumu();
   return y;
@@ -167,8 +169,9 @@ std::uint16_t alt16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xF
 
 Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   Kodlayici kodlayici = kodlayici_kur();
+  KareKucultucu kucultucu;
   std::uint32_t surum = ekran_surumu(o);
-  std::optional<Kare> son_kare;
+  std::optional<Kare> son_kare, iade;
   TekduzeAn son_yakalama{};
   bool tazelendi = false;
   std::uint64_t son_anahtar_boyu = 0;
@@ -190,7 +193,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     if (o.karo && gecis.guncelle(t.tavan >= KARO_ESIGI, KAROYA_GECIS, simdi(o))) return DonguSonucu::KaroyaGec;
 
     const TekduzeAn bas = simdi(o);
-    Yakalanan y = yakala(o, aralik);
+    Yakalanan y = yakala(o, aralik, iade);
     if (!y.kare) return basarisiz(std::move(y.kare).hata());
     surum_denetle(o, y.surum, surum);
 
@@ -208,11 +211,13 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       genislik = son_kare->genislik;
       yukseklik = son_kare->yukseklik;
     } else {
+      iade = std::move(son_kare);
       son_kare = std::move(**y.kare);
       son_yakalama = simdi(o);
       tazelendi = false;
       if (hedef.olcek < 1.0f) {
-        const Kare kucuk = kareyi_olcekle(*son_kare, hedef.olcek);
+        // kareyi_olcekle ile aynı sonuç; yalnız değişen yer yeniden küçültülür.
+        const Kare& kucuk = kucultucu.kucult(*son_kare, hedef.olcek);
         kod = kare_kodla(kodlayici, kucuk, t.tavan, hedef.fps, t.anahtar_iste);
         genislik = kucuk.genislik;
         yukseklik = kucuk.yukseklik;
@@ -249,6 +254,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
 
 Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   KaroPlani plan;
+  std::optional<Kare> iade;
   std::uint32_t surum = ekran_surumu(o);
   GecisSayaci gecis;
   Donem donem;
@@ -282,10 +288,13 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     }
 
     const TekduzeAn bas = simdi(o);
-    Yakalanan y = yakala(o, aralik);
+    Yakalanan y = yakala(o, aralik, iade);
     if (!y.kare) return basarisiz(std::move(y.kare).hata());
     surum_denetle(o, y.surum, surum);
-    if (y.kare->has_value()) plan.kare_isle(**y.kare, simdi(o));
+    if (y.kare->has_value()) {
+      plan.kare_isle(**y.kare, simdi(o));
+      iade = std::move(**y.kare);
+    }
 
     const std::uint32_t numara = (sayac + 1) | KARO_BITI;
     auto g = plan.karo_guncellemesi_yap(numara, karo_butcesi(hedef), simdi(o));

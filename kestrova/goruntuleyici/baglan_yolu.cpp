@@ -79,7 +79,7 @@ Gorev<void> resim_koprusu(std::shared_ptr<Kanal<GelenKare>> kaynak, std::shared_
   for (;;) {
     auto [h, k] = co_await kaynak->async_receive(as_tuple(asio::use_awaitable));
     if (h) co_return;
-    Resim r{std::move(k.pikseller), k.genislik, k.yukseklik};
+    Resim r{std::move(k.pikseller), k.genislik, k.yukseklik, std::move(k.hucreler)};
     const bool gitti = co_await hedef->gonder(std::move(r));
     if (!gitti) {
       kaynak->close();
@@ -141,6 +141,8 @@ Gorev<Bos> kopruyle_yurut(GoruntuleyiciOturumGirdisi g, KopruGirdisi k) {
   o.girdi = std::make_shared<Kanal<GirdiOlayi>>(ex, 0);
   g.kabul_kanali = o.kabul;
   g.kare_kanali = o.kare;
+  // Pencere (ve sınama istemcisi) resmin kendi kopyasını tutar: yalnız değişen hücreler gelir.
+  g.farklar = true;
   g.girdi_kanali = o.girdi;
   if (k.giden) {
     o.giden = std::make_shared<Kanal<OturumMesaji>>(ex, 0);

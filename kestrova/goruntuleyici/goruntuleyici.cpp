@@ -22,6 +22,31 @@ std::atomic<uint64_t>& goruntu_boyutu_ipucu() {
   return deger;
 }
 
+// --- Resimler ---
+
+bool resme_uygula(std::optional<Resim>& hedef, Resim&& gelen) {
+  if (gelen.hucreler.empty()) {
+    hedef = std::move(gelen);
+    return true;
+  }
+  if (!hedef || hedef->genislik != gelen.genislik || hedef->yukseklik != gelen.yukseklik ||
+      hedef->pikseller.size() != static_cast<std::size_t>(hedef->genislik) * hedef->yukseklik || !hedef->hucreler.empty())
+    return false;
+  return hucreleri_uygula(hedef->pikseller, hedef->genislik, hedef->yukseklik, gelen.hucreler, gelen.pikseller);
+}
+
+void resimleri_birlestir(Resim& eski, Resim&& yeni) {
+  if (yeni.hucreler.empty() || eski.genislik != yeni.genislik || eski.yukseklik != yeni.yukseklik) {
+    eski = std::move(yeni);
+    return;
+  }
+  if (eski.hucreler.empty()) {
+    (void)hucreleri_uygula(eski.pikseller, eski.genislik, eski.yukseklik, yeni.hucreler, yeni.pikseller);
+    return;
+  }
+  farklari_birlestir(eski.genislik, eski.yukseklik, eski.hucreler, eski.pikseller, yeni.hucreler, yeni.pikseller);
+}
+
 // --- Olay kuyruğu ---
 
 OlayKuyrugu::OlayKuyrugu(std::function<bool()> uyandir) : uyandir_(std::move(uyandir)) {}
@@ -34,12 +59,12 @@ void OlayKuyrugu::uyandirici_ayarla(std::function<bool()> uyandir) {
 std::optional<GoruntuleyiciOlayi> OlayKuyrugu::gonder(GoruntuleyiciOlayi olay) {
   std::lock_guard<std::mutex> k(m_);
   if (kapali_) return olay;
-  // Pencere geride kalırsa kareler birikmesin: kuyrukta henüz gösterilmemiş bir kare varsa onun
-  // yerine yenisi geçer (sayaç ikisini de sayar).
+  // Pencere geride kalırsa kareler birikmesin: kuyrukta henüz gösterilmemiş bir kare varsa yenisi
+  // onunla birleşir (bütün resim onun yerini alır, fark onun üstüne yazılır; sayaç ikisini de sayar).
   if (auto* yeni = std::get_if<go::YeniKare>(&olay)) {
     for (auto it = olaylar_.rbegin(); it != olaylar_.rend(); ++it) {
       if (auto* eski = std::get_if<go::YeniKare>(&*it)) {
-        eski->kare = std::move(yeni->kare);
+        resimleri_birlestir(eski->kare, std::move(yeni->kare));
         eski->yerine_gecen += 1 + yeni->yerine_gecen;
         return std::nullopt;
       }
@@ -89,9 +114,12 @@ std::optional<uint64_t> boyut_ipucu_hesapla(const MonitorBilgisi& m) {
 
 namespace {
 
-void yeniden_ciz(Goruntuleyici& g) {
+void ciz_iste(Goruntuleyici& g, uint8_t kapsam) {
+  g.cizim_kapsami |= kapsam;
   if (g.pencere) g.pencere->cizim_iste();
 }
+
+void yeniden_ciz(Goruntuleyici& g) { ciz_iste(g, cizim_kapsami::tam); }
 
 double pencere_olcegi(const Goruntuleyici& g) { return g.pencere ? g.pencere->olcek() : 1.0; }
 
@@ -177,7 +205,17 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           if (g.pencere) g.pencere->baslik_ayarla(g.baslik);
           yeniden_ciz(g);
         } else if constexpr (std::is_same_v<T, go::YeniKare>) {
-          g.son_kare = std::move(o.kare);
+          const bool fark = !o.kare.hucreler.empty();
+          std::vector<uint32_t> hucreler = fark ? o.kare.hucreler : std::vector<uint32_t>{};
+          // Fark son resmin üstüne yazılır; uygulanamayan fark (önceki resim yok, başka boy) düşer.
+          if (!resme_uygula(g.son_kare, std::move(o.kare))) return;
+          if (g.resim_izi.genislik() != g.son_kare->genislik || g.resim_izi.yukseklik() != g.son_kare->yukseklik)
+            g.resim_izi.boyutla(g.son_kare->genislik, g.son_kare->yukseklik);
+          if (fark) {
+            for (uint32_t h : hucreler) g.resim_izi.hucre_ekle(h);
+          } else {
+            g.resim_izi.hepsi();
+          }
           g.fps_sayac += 1 + o.yerine_gecen;
           g.kare_sayisi += 1 + o.yerine_gecen;
           const auto simdi = g.saat();
@@ -187,7 +225,7 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
             g.fps_sayac = 0;
             if (g.pencere) g.pencere->baslik_ayarla(fmt::format("{} · {} kare/sn", g.baslik, g.fps));
           }
-          yeniden_ciz(g);
+          ciz_iste(g, cizim_kapsami::resim);
         } else if constexpr (std::is_same_v<T, go::DurumMetni>) {
           g.onay_baslangic.reset();
           c.durum = o.metin;
@@ -206,10 +244,10 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
         } else if constexpr (std::is_same_v<T, go::Ekranlar>) {
           c.ekran_sayisi = o.sayi;
           c.secili_ekran = o.secili;
-          yeniden_ciz(g);
+          ciz_iste(g, cizim_kapsami::cubuk);
         } else if constexpr (std::is_same_v<T, go::SasIzni>) {
           c.sas = o.deger;
-          yeniden_ciz(g);
+          ciz_iste(g, cizim_kapsami::cubuk);
         } else if constexpr (std::is_same_v<T, go::Tik>) {
           bool ciz = false;
           if (g.ortak_aktarim) {
@@ -249,11 +287,11 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           yeniden_ciz(g);
         } else if constexpr (std::is_same_v<T, go::BaglantiYolu>) {
           c.yol = o.metin;
-          yeniden_ciz(g);
+          ciz_iste(g, cizim_kapsami::cubuk);
         } else if constexpr (std::is_same_v<T, go::Gecikme>) {
           if (o.ms != c.gecikme) {
             c.gecikme = o.ms;
-            yeniden_ciz(g);
+            ciz_iste(g, cizim_kapsami::cubuk);
           }
         } else if constexpr (std::is_same_v<T, go::BaglantiBitti>) {
           const std::string satir = fmt::format("Bağlantı bitti: {}\n", o.neden);
@@ -453,13 +491,24 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
 
 void cizim_isle(Goruntuleyici& g) {
   const std::optional<AracBildirimi> bildirim = bildirim_modeli(g);
+  // Kapsamsız bir çizim isteği (örneğin pencere sisteminin açığa çıkma olayı) bütün çizimdir.
+  uint8_t kapsam = std::exchange(g.cizim_kapsami, uint8_t{0});
+  if (kapsam == 0) kapsam = cizim_kapsami::tam;
   if (!g.pencere || !g.yuzey) return;
   uint32_t W = 0, H = 0;
   g.pencere->istemci_boyutu(W, H);
   if (W == 0 || H == 0) return;
   auto yuzey = g.yuzey->boyutla(W, H);
   if (!yuzey) return;
-  kareyi_olustur(g, *yuzey, W, H, g.pencere->olcek(), bildirim);
+  const double s = g.pencere->olcek();
+  // Yüzey önceki çizimi koruyorsa yalnız değişenler çizilip sunulur.
+  std::vector<YuzeyAlani> alanlar;
+  if (g.yuzey->kalici() && kareyi_kismen_olustur(g, *yuzey, W, H, s, kapsam, bildirim, alanlar)) {
+    ekran_dokumu(g, *yuzey);
+    if (!alanlar.empty()) (void)g.yuzey->kismen_sun(alanlar);
+    return;
+  }
+  kareyi_olustur(g, *yuzey, W, H, s, bildirim);
   ekran_dokumu(g, *yuzey);
   (void)g.yuzey->sun();
 }
@@ -554,37 +603,114 @@ std::optional<AracBildirimi> bildirim_modeli(Goruntuleyici& g) {
 
 // --- Kare oluşturma ---
 
-void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
-                    const std::optional<AracBildirimi>& bildirim) {
-  std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, 0x14171Fu);
+namespace {
+
+constexpr uint32_t ZEMIN = 0x14171Fu;
+
+// Resmin istemci alanındaki yeri: çubuğun altında, panelin solunda, oranı korunarak ortalanmış.
+struct Yerlesim {
+  Dikdortgen alan;       // resim_alani
+  uint32_t sw = 0, sh = 0;  // ölçekli boy
+  int64_t hx = 0, hy = 0;   // yüzeydeki sol üst köşe
+};
+
+std::optional<Yerlesim> yerlesim_hesapla(const Goruntuleyici& g, uint32_t W, uint32_t H, double s) {
+  if (!g.son_kare || g.son_kare->genislik == 0 || g.son_kare->yukseklik == 0 ||
+      g.son_kare->pikseller.size() < static_cast<std::size_t>(g.son_kare->genislik) * g.son_kare->yukseklik)
+    return std::nullopt;
   const double bar = std::round(40 * s);
   const double pw = g.dosya_paneli.acik ? std::min(440 * s, 0.6 * W) : 0.0;
+  const double fw = g.son_kare->genislik, fh = g.son_kare->yukseklik;
+  const double aw = std::max(W - pw, 1.0), ah = std::max(H - bar, 1.0);
+  double k = std::min(aw / fw, ah / fh);
+  if (std::isnan(ah / fh)) k = aw / fw;
+  const double dw = fw * k, dh = fh * k;
+  const double x0 = (aw - dw) / 2, y0 = (ah - dh) / 2 + bar;
+  Yerlesim y;
+  y.alan = Dikdortgen{x0, y0, dw, dh};
+  y.sw = static_cast<uint32_t>(std::max(std::round(dw), 1.0));
+  y.sh = static_cast<uint32_t>(std::max(std::round(dh), 1.0));
+  y.hx = static_cast<int64_t>(std::max(x0, 0.0));
+  y.hy = static_cast<int64_t>(std::max(y0, 0.0));
+  return y;
+}
 
-  if (g.son_kare && g.son_kare->genislik > 0 && g.son_kare->yukseklik > 0 &&
-      g.son_kare->pikseller.size() >= static_cast<std::size_t>(g.son_kare->genislik) * g.son_kare->yukseklik) {
-    const Resim& r = *g.son_kare;
-    const double fw = r.genislik, fh = r.yukseklik;
-    const double aw = std::max(W - pw, 1.0), ah = std::max(H - bar, 1.0);
-    double k = std::min(aw / fw, ah / fh);
-    if (std::isnan(ah / fh)) k = aw / fw;
-    const double dw = fw * k, dh = fh * k;
-    const double x0 = (aw - dw) / 2, y0 = (ah - dh) / 2 + bar;
-    g.resim_alani = Dikdortgen{x0, y0, dw, dh};
-    const auto sw = static_cast<uint32_t>(std::max(std::round(dw), 1.0));
-    const auto sh = static_cast<uint32_t>(std::max(std::round(dh), 1.0));
-    auto& ob = g.olcekli_onbellek;
-    if (!ob || ob->genislik != sw || ob->yukseklik != sh || ob->kare_no != g.kare_sayisi) {
-      ob = Goruntuleyici::OlcekliOnbellek{olcekle(r.pikseller, r.genislik, r.yukseklik, sw, sh), sw,
-                                          sh, g.kare_sayisi};
+// Ölçekli önbelleği son resme getirir: boy ya da resim boyu değiştiyse bütünü, değilse yalnız son
+// ölçeklemeden beri değişen hücrelerin değdiği yeri `olcekle` ile (aynı ağırlıklar, aynı sonuç)
+// yeniden hesaplar. Yeniden hesaplanan dikdörtgenler önbellek koordinatlarında `degisen`e eklenir.
+void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std::vector<YuzeyAlani>& degisen) {
+  const Resim& r = *g.son_kare;
+  auto& ob = g.olcekli_onbellek;
+  const bool yeni_boy = !ob || ob->genislik != sw || ob->yukseklik != sh || ob->tablo.w != r.genislik ||
+                        ob->tablo.h != r.yukseklik;
+  // Aynı boy, aynı resim numarası: önbellek olduğu gibi kullanılır.
+  if (!yeni_boy && ob->kare_no == g.kare_sayisi) return;
+  // Neyin değiştiği bilinmiyorsa (resim bütün geldi ya da iz tutulmadı) bütün ölçekleme.
+  const bool iz_bilinir = !g.resim_izi.tam() && !g.resim_izi.bos() && g.resim_izi.genislik() == r.genislik &&
+                          g.resim_izi.yukseklik() == r.yukseklik;
+  if (yeni_boy || !iz_bilinir) {
+    if (!ob) ob.emplace();
+    if (yeni_boy) {
+      ob->tablo = olcek_tablosu(r.genislik, r.yukseklik, sw, sh);
+      ob->genislik = sw;
+      ob->yukseklik = sh;
+      ob->pikseller.resize(static_cast<std::size_t>(sw) * sh);
     }
-    const auto hx = static_cast<int64_t>(std::max(x0, 0.0)), hy = static_cast<int64_t>(std::max(y0, 0.0));
-    const int64_t satir = std::min<int64_t>(sh, static_cast<int64_t>(yuzey.yukseklik) - hy);
-    const int64_t sutun = std::min<int64_t>(sw, static_cast<int64_t>(yuzey.genislik) - hx);
-    for (int64_t i = 0; i < satir && sutun > 0; ++i) {
-      const uint32_t* kaynak = ob->pikseller.data() + static_cast<std::size_t>(i) * sw;
-      std::copy(kaynak, kaynak + sutun,
-                yuzey.pikseller + static_cast<std::size_t>(hy + i) * yuzey.genislik + static_cast<std::size_t>(hx));
+    olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
+    degisen.push_back({0, 0, sw, sh});
+  } else {
+    for (const HucreIzi::Dikdortgen& d : g.resim_izi.dikdortgenler()) {
+      const KareAlani e = etkilenen_alan(ob->tablo, KareAlani{d.x, d.y, d.w, d.h});
+      if (e.genislik == 0 || e.yukseklik == 0) continue;
+      // Küçük bir alanı işçilere bölmek, bölmenin kendisinden pahalıdır.
+      const bool buyuk = uint64_t{e.genislik} * e.yukseklik >= 65536;
+      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, e, buyuk ? olcekleme_isci_sayisi() : 1u);
+      degisen.push_back({e.x, e.y, e.genislik, e.yukseklik});
     }
+  }
+  ob->kare_no = g.kare_sayisi;
+  g.resim_izi.boyutla(r.genislik, r.yukseklik);
+  g.resim_izi.temizle();
+}
+
+// Önbelleğin dikdörtgenini yüzeye koyar (yüzeyin dışına taşan kısmı kırpılır); yüzeydeki yerini verir.
+std::optional<YuzeyAlani> onbellekten_kopyala(const Goruntuleyici::OlcekliOnbellek& ob, Yuzey& yuzey, int64_t hx,
+                                              int64_t hy, const YuzeyAlani& a) {
+  const int64_t satir = std::min<int64_t>(a.y + a.h, static_cast<int64_t>(yuzey.yukseklik) - hy) - a.y;
+  const int64_t sutun = std::min<int64_t>(a.x + a.w, static_cast<int64_t>(yuzey.genislik) - hx) - a.x;
+  if (satir <= 0 || sutun <= 0) return std::nullopt;
+  for (int64_t i = 0; i < satir; ++i) {
+    const uint32_t* kaynak = ob.pikseller.data() + static_cast<std::size_t>(a.y + i) * ob.genislik + a.x;
+    std::copy(kaynak, kaynak + sutun,
+              yuzey.pikseller + static_cast<std::size_t>(hy + a.y + i) * yuzey.genislik + static_cast<std::size_t>(hx + a.x));
+  }
+  return YuzeyAlani{static_cast<uint32_t>(hx + a.x), static_cast<uint32_t>(hy + a.y), static_cast<uint32_t>(sutun),
+                    static_cast<uint32_t>(satir)};
+}
+
+Goruntuleyici::SonCizim son_cizim_kaydi(const Goruntuleyici& g, uint32_t W, uint32_t H, double s) {
+  Goruntuleyici::SonCizim c;
+  c.W = W;
+  c.H = H;
+  c.s = s;
+  c.resim_alani = g.son_kare ? g.resim_alani : std::nullopt;
+  c.resim_genislik = g.son_kare ? g.son_kare->genislik : 0;
+  c.resim_yukseklik = g.son_kare ? g.son_kare->yukseklik : 0;
+  return c;
+}
+
+}  // namespace
+
+void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
+                    const std::optional<AracBildirimi>& bildirim) {
+  std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, ZEMIN);
+  const double bar = std::round(40 * s);
+
+  if (const auto y = yerlesim_hesapla(g, W, H, s)) {
+    g.resim_alani = y->alan;
+    std::vector<YuzeyAlani> bos;
+    olcekli_onbellegi_guncelle(g, y->sw, y->sh, bos);
+    (void)onbellekten_kopyala(*g.olcekli_onbellek, yuzey, y->hx, y->hy, YuzeyAlani{0, 0, y->sw, y->sh});
   }
 
   if (g.dosya_paneli.acik) panel_ciz(g.dosya_paneli, yuzey, W, H, bar, s, *ortak_yazi_tipi());
@@ -595,6 +721,39 @@ void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, doub
     const int64_t kalan = std::max<int64_t>(static_cast<int64_t>(g.onay_suresi) - gecen, 0);
     onay_paneli_ciz(g.arac_cubugu, yuzey, W, H, s, static_cast<uint32_t>(kalan), sistem_milisaniyesi(g));
   }
+  g.son_cizim = son_cizim_kaydi(g, W, H, s);
+}
+
+bool kareyi_kismen_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s, uint8_t kapsam,
+                           const std::optional<AracBildirimi>& bildirim, std::vector<YuzeyAlani>& alanlar) {
+  // Çubuğun yüksekliği tam sayı piksel olmalı: kesirliyse son satırı resmin üstüne karışır.
+  const double bar = std::round(40 * s);
+  if ((kapsam & cizim_kapsami::tam) || !g.son_cizim || g.son_cizim->W != W || g.son_cizim->H != H ||
+      g.son_cizim->s != s || bar != 40 * s || bar > H || g.dosya_paneli.acik || bildirim || g.bildirim_alani ||
+      g.onay_baslangic)
+    return false;
+  std::optional<Yerlesim> y;
+  if (kapsam & cizim_kapsami::resim) {
+    y = yerlesim_hesapla(g, W, H, s);
+    // Resim ilk kez geldi, boyu ya da yeri değişti: bütün çizim.
+    if (!y || g.son_cizim->resim_alani != y->alan || g.son_cizim->resim_genislik != g.son_kare->genislik ||
+        g.son_cizim->resim_yukseklik != g.son_kare->yukseklik || !g.olcekli_onbellek ||
+        g.olcekli_onbellek->genislik != y->sw || g.olcekli_onbellek->yukseklik != y->sh)
+      return false;
+  }
+  if (y) {
+    std::vector<YuzeyAlani> degisen;
+    olcekli_onbellegi_guncelle(g, y->sw, y->sh, degisen);
+    for (const YuzeyAlani& d : degisen)
+      if (auto a = onbellekten_kopyala(*g.olcekli_onbellek, yuzey, y->hx, y->hy, d)) alanlar.push_back(*a);
+  }
+  if (kapsam & cizim_kapsami::cubuk) {
+    const auto satir = static_cast<std::size_t>(bar);
+    std::fill(yuzey.pikseller, yuzey.pikseller + satir * yuzey.genislik, ZEMIN);
+    arac_cubugu_ciz(g.arac_cubugu, yuzey, W, H, s);
+    alanlar.push_back({0, 0, W, static_cast<uint32_t>(satir)});
+  }
+  return true;
 }
 
 // --- Ekran dökümü ---

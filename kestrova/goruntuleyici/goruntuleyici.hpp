@@ -19,11 +19,14 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "cekirdek/aktarim/aktarim_paylasimi.hpp"
+#include "cekirdek/goruntu/kare_farki.hpp"
+#include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/hata.hpp"
 #include "cekirdek/tel/mesaj.hpp"
 #include "kestrova/goruntuleyici/arac_cubugu.hpp"
@@ -32,12 +35,20 @@
 
 namespace kestrova {
 
-// Çözülmüş bir resim: satır satır 0x00RRGGBB pikseller.
+// Çözülmüş bir resim: satır satır 0x00RRGGBB pikseller. `hucreler` boş değilse bir önceki resmin
+// farkıdır: değişen 64 × 64 hücreler ve `pikseller`de onların pikselleri art arda (kare_farki.hpp).
 struct Resim {
   std::vector<uint32_t> pikseller;
   uint32_t genislik = 0;
   uint32_t yukseklik = 0;
+  std::vector<uint32_t> hucreler{};
 };
+
+// Gelen resmi (bütün ya da fark) `hedef`e uygular. Fark ancak aynı boyda bir önceki resme
+// uygulanabilir; uygulanamazsa `hedef` değişmez ve false döner.
+bool resme_uygula(std::optional<Resim>& hedef, Resim&& gelen);
+// Art arda iki resmi birleştirir: sonuç `eski`nin üstüne `yeni`dir (yeni bütünse eskinin yerini alır).
+void resimleri_birlestir(Resim& eski, Resim&& yeni);
 
 // --- Pencereye gelen olaylar (sıra numaraları sabittir; yeniler yalnız sona eklenir) ---
 namespace goruntuleyici_olayi {
@@ -190,6 +201,12 @@ struct MonitorBilgisi {
   double olcek = 1.0;     // etkin DPI / 96
 };
 
+// Yüzeyde bir dikdörtgen (piksel).
+struct YuzeyAlani {
+  uint32_t x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const YuzeyAlani&) const = default;
+};
+
 // Pencereye bağlı yazılım çerçeve tamponu.
 class YuzeyArayuzu {
  public:
@@ -198,6 +215,14 @@ class YuzeyArayuzu {
   virtual std::optional<Yuzey> boyutla(uint32_t w, uint32_t h) = 0;
   // Boyanan kareyi pencereye koyar.
   virtual bool sun() = 0;
+  // Tampon, boyu değişmedikçe pikselleri çizimden çizime koruyor mu (koruyorsa yalnız değişen
+  // yerler yeniden boyanıp sunulabilir).
+  virtual bool kalici() const { return false; }
+  // Yalnız bu dikdörtgenleri pencereye koyar (öntanımlı olarak bütün kare).
+  virtual bool kismen_sun(std::span<const YuzeyAlani> alanlar) {
+    (void)alanlar;
+    return sun();
+  }
 };
 
 class PencereArayuzu {
@@ -274,6 +299,12 @@ inline constexpr uint32_t windows = 0x800;
 
 // --- Pencere durumu ---
 
+namespace cizim_kapsami {
+inline constexpr uint8_t resim = 0x1;  // yalnız resmin değişen hücreleri
+inline constexpr uint8_t cubuk = 0x2;  // yalnız araç çubuğu şeridi
+inline constexpr uint8_t tam = 0x4;    // bütün istemci alanı
+}  // namespace cizim_kapsami
+
 struct Goruntuleyici {
   // Pencere ve yüzey.
   std::shared_ptr<PencereArayuzu> pencere;
@@ -291,9 +322,25 @@ struct Goruntuleyici {
     std::vector<uint32_t> pikseller;
     uint32_t genislik = 0, yukseklik = 0;
     uint32_t kare_no = 0;
+    OlcekTablosu tablo;  // resmin boyundan bu boya
   };
   std::optional<OlcekliOnbellek> olcekli_onbellek;
+  // Ölçekli önbellek yapıldığından beri değişen resim hücreleri: önbellek yalnız onların değdiği
+  // yerde yeniden ölçeklenir.
+  HucreIzi resim_izi;
   bool dokum_yapildi = false;
+
+  // Bir sonraki çizimde neyin yeniden çizileceği (`cizim_kapsami::…` bitleri) ve son bütün
+  // çizimin boyu, ölçeği ve resim yeri: ikisi aynıysa ve üstte kaplama yoksa yalnız değişen
+  // resim satırları ya da yalnız araç çubuğu yeniden çizilip sunulur.
+  uint8_t cizim_kapsami = 0;
+  struct SonCizim {
+    uint32_t W = 0, H = 0;
+    double s = 0;
+    std::optional<Dikdortgen> resim_alani;
+    uint32_t resim_genislik = 0, resim_yukseklik = 0;
+  };
+  std::optional<SonCizim> son_cizim;
 
   AracCubugu arac_cubugu;
 
@@ -347,6 +394,12 @@ std::optional<AracBildirimi> bildirim_modeli(Goruntuleyici& g);
 // İstemci alanını W × H yüzeyine baştan çizer (resim, panel, çubuk, bildirim, onay kartı).
 void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
                     const std::optional<AracBildirimi>& bildirim);
+// Önceki çizimi koruyan bir yüzeyde yalnız `kapsam`daki değişenleri (resmin değişen satırları,
+// araç çubuğu) yeniden çizer ve değişen dikdörtgenleri `alanlar`a ekler. Sonuç `kareyi_olustur`un
+// vereceğiyle bayt bayt aynıdır. Olmuyorsa (ilk çizim; boy, ölçek ya da resmin yeri değişti; panel,
+// bildirim ya da onay kartı var; bütün çizim istendi) hiçbir şey yapmadan false.
+bool kareyi_kismen_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s, uint8_t kapsam,
+                           const std::optional<AracBildirimi>& bildirim, std::vector<YuzeyAlani>& alanlar);
 // KESTROVA_EKRAN_KAYDET dökümünü gerekiyorsa bir kez yazar.
 void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey);
 

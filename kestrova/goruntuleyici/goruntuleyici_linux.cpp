@@ -180,11 +180,20 @@ class SdlYuzey final : public YuzeyArayuzu {
       kilitli_ = SDL_MUSTLOCK(s);
       return Yuzey{static_cast<uint32_t*>(s->pixels), static_cast<std::size_t>(w) * h, w, h};
     }
-    ara_.assign(static_cast<std::size_t>(w) * h, 0);
+    // Ara tampon da pikselleri korur: yalnız boy değişince yeniden kurulur.
+    if (ara_.size() != static_cast<std::size_t>(w) * h) ara_.assign(static_cast<std::size_t>(w) * h, 0);
     return Yuzey{ara_.data(), ara_.size(), w, h};
   }
 
-  bool sun() override {
+  bool sun() override { return sunum({}); }
+
+  // Pencerenin yazılım yüzeyi boyu değişmedikçe aynı kalır (X'te paylaşılan bellekteki resim).
+  bool kalici() const override { return true; }
+
+  bool kismen_sun(std::span<const YuzeyAlani> alanlar) override { return sunum(alanlar); }
+
+ private:
+  bool sunum(std::span<const YuzeyAlani> alanlar) {
     if (!yuzey_) return false;
     if (!dogrudan_) {
       if (SDL_MUSTLOCK(yuzey_) && SDL_LockSurface(yuzey_) != 0) return false;
@@ -193,10 +202,14 @@ class SdlYuzey final : public YuzeyArayuzu {
       if (SDL_MUSTLOCK(yuzey_)) SDL_UnlockSurface(yuzey_);
     }
     kilidi_birak();
-    return SDL_UpdateWindowSurface(pencere_) == 0;
+    if (alanlar.empty()) return SDL_UpdateWindowSurface(pencere_) == 0;
+    std::vector<SDL_Rect> r;
+    r.reserve(alanlar.size());
+    for (const YuzeyAlani& a : alanlar)
+      r.push_back({static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(a.w), static_cast<int>(a.h)});
+    return SDL_UpdateWindowSurfaceRects(pencere_, r.data(), static_cast<int>(r.size())) == 0;
   }
 
- private:
   void kilidi_birak() {
     if (kilitli_ && yuzey_) SDL_UnlockSurface(yuzey_);
     kilitli_ = false;
@@ -379,7 +392,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
           pencere_olayi_isle(g, *this, po::Boyutlandi{});
         else if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
-          cizim_ = true;
+          pencere_olayi_isle(g, *this, po::Boyutlandi{});  // açığa çıkan yer: bütün çizim
         else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
           pencere_olayi_isle(g, *this, po::KapatmaIstendi{});
         break;

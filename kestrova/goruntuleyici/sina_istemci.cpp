@@ -102,7 +102,7 @@ Gorev<void> son_kareyi_tut(std::shared_ptr<AsenkronKanal<Resim>> kareler, std::s
     auto k = co_await kareler->al();
     if (!k) co_return;
     std::lock_guard l(son->m);
-    son->kare = std::move(*k);
+    (void)resme_uygula(son->kare, std::move(*k));  // fark, tutulan resmin üstüne
   }
 }
 

@@ -26,6 +26,10 @@ struct SahteArka final : YakalamaArkasi {
     std::vector<EkranBilgisi> acilanlar;
     int kapatma = 0;
     std::optional<ArkaHatasi> yakalama_hatasi;
+    // Aynanın pikselleri (ilk yakalamada 7 ile dolar) ve sıradaki yakalamaların değişen alanları
+    // (boşsa yakalama tam sayılır).
+    std::vector<std::uint8_t> ayna;
+    std::deque<std::vector<KareAlani>> degisenler;
   };
   std::shared_ptr<Durum> s;
   explicit SahteArka(std::shared_ptr<Durum> d) : s(std::move(d)) {}
@@ -53,14 +57,22 @@ struct SahteArka final : YakalamaArkasi {
     s->beklemeler.pop_front();
     return b;
   }
-  ArkaSonucu<Kare> yakala() override {
+  ArkaSonucu<AynaGoruntusu> yakala() override {
     if (s->yakalama_hatasi) return *s->yakalama_hatasi;
     const auto& e = s->acilanlar.back();
-    Kare k;
-    k.genislik = e.genislik;
-    k.yukseklik = e.yukseklik;
-    k.veri.assign(std::size_t(e.genislik) * e.yukseklik * 4, 7);
-    return k;
+    const std::size_t boy = std::size_t(e.genislik) * e.yukseklik * 4;
+    if (s->ayna.size() != boy) s->ayna.assign(boy, 7);
+    AynaGoruntusu a;
+    a.veri = s->ayna.data();
+    a.satir_adimi = std::size_t(e.genislik) * 4;
+    a.genislik = e.genislik;
+    a.yukseklik = e.yukseklik;
+    a.tam = s->degisenler.empty();
+    if (!a.tam) {
+      a.degisen = std::move(s->degisenler.front());
+      s->degisenler.pop_front();
+    }
+    return a;
   }
 };
 
@@ -144,6 +156,74 @@ TEST(EkranYakalayici, BeklemeVeOlaylar) {
   EXPECT_EQ(d.s->acilanlar.size(), 2u);
   EXPECT_EQ(yak.ekran_surumu(), surum);
   EXPECT_TRUE(d.uykular.empty());
+}
+
+// Geri verilen kareler yeniden kullanılır; içerikleri o kareden bu yana değişen alanlarla aynaya
+// yetişir, geçmişte olmayan bir eskilikte bütün ayna kopyalanır.
+TEST(EkranYakalayici, GeriVerilenKareDegisenAlanlarlaYetisir) {
+  Duzenek d;
+  d.s->ekranlar = {{0, 0, 8, 4}};
+  auto y = d.kur();
+  ASSERT_TRUE(y.tamam());
+  auto& yak = **y;
+  auto al = [&] {
+    d.s->beklemeler.push_back(BeklemeSonucu::Degisti);
+    auto r = yak.kare_al(10ms);
+    EXPECT_TRUE(r.tamam() && r->has_value());
+    return std::move(**r);
+  };
+  auto boya = [&](KareAlani a, std::uint8_t deger) {
+    for (std::uint32_t yy = a.y; yy < a.y + a.yukseklik; ++yy)
+      for (std::uint32_t xx = a.x; xx < a.x + a.genislik; ++xx)
+        for (int b = 0; b < 3; ++b) d.s->ayna[(yy * 8 + xx) * 4 + b] = deger;
+    d.s->degisenler.push_back({a});
+  };
+
+  Kare k1 = al();
+  EXPECT_EQ(k1.surum, 1u);
+  EXPECT_TRUE(k1.degisen_tam);
+  EXPECT_EQ(k1.veri, d.s->ayna);
+  const std::uint8_t* bellek = k1.veri.data();
+
+  boya({1, 1, 2, 1}, 9);
+  yak.kare_iade(std::move(k1));
+  Kare k2 = al();
+  EXPECT_EQ(k2.surum, 2u);
+  EXPECT_FALSE(k2.degisen_tam);
+  EXPECT_EQ(k2.degisen, (std::vector<KareAlani>{{1, 1, 2, 1}}));
+  EXPECT_TRUE(degisim_bilinir(k2, 1, 8, 4));
+  EXPECT_FALSE(degisim_bilinir(k2, 2, 8, 4));
+  EXPECT_EQ(k2.veri.data(), bellek);  // yeni bellek ayrılmadı
+  EXPECT_EQ(k2.veri, d.s->ayna);
+
+  // k2 tutulurken yakalanan kare yeni bellektir; sonra ikisi de geri verilir. İki kare eski bir
+  // bellek iki karenin alanlarıyla yetişir.
+  boya({0, 0, 1, 1}, 5);
+  Kare k3 = al();
+  EXPECT_EQ(k3.veri, d.s->ayna);
+  yak.kare_iade(std::move(k2));
+  yak.kare_iade(std::move(k3));
+  boya({7, 3, 1, 1}, 4);
+  Kare k4 = al();
+  EXPECT_EQ(k4.surum, 4u);
+  EXPECT_EQ(k4.degisen, (std::vector<KareAlani>{{7, 3, 1, 1}}));
+  EXPECT_EQ(k4.veri, d.s->ayna);
+
+  // Geçmişten eski bir kare: bütün ayna kopyalanır.
+  Kare eski = std::move(k4);
+  for (int i = 0; i < 6; ++i) {
+    boya({static_cast<std::uint32_t>(i), 2, 1, 1}, static_cast<std::uint8_t>(20 + i));
+    yak.kare_iade(al());
+  }
+  boya({3, 3, 2, 1}, 99);
+  // Yedek yuvaları dolu; eski kare onların yerine geçemez ama boyutu uyan ilk yedek kullanılır.
+  Kare k5 = al();
+  EXPECT_EQ(k5.veri, d.s->ayna);
+  yak.kare_iade(std::move(k5));
+  (void)yak.kare_al(10ms);
+  yak.kare_iade(std::move(eski));
+  boya({0, 3, 1, 1}, 77);
+  EXPECT_EQ(al().veri, d.s->ayna);
 }
 
 TEST(EkranYakalayici, YenidenAcilisHatalari) {

@@ -331,3 +331,108 @@ TEST_F(PlanDuzeni, KayipliBaglantidaYakinsar) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// İki kare arasında değişen piksellerin, 16 satırlık bantlarda sınırlayıcı dikdörtgenleri.
+std::vector<KareAlani> degisen_alanlar(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, uint32_t G,
+                                       uint32_t H) {
+  std::vector<KareAlani> v;
+  for (uint32_t y0 = 0; y0 < H; y0 += 16) {
+    uint32_t x0 = G, x1 = 0, ya = H, yb = 0;
+    for (uint32_t y = y0; y < std::min(H, y0 + 16); ++y) {
+      for (uint32_t x = 0; x < G; ++x) {
+        if (a[std::size_t{y} * G + x] == b[std::size_t{y} * G + x]) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x + 1);
+        ya = std::min(ya, y);
+        yb = std::max(yb, y + 1);
+      }
+    }
+    if (x1 > x0) v.push_back({x0, ya, x1 - x0, yb - ya});
+  }
+  return v;
+}
+
+// Değişen alanlarıyla verilen kareler, aynı karelerin bütünüyle verilişiyle bayt bayt aynı
+// güncellemeleri ve aynı planı verir; duran ekran hiçbir karoyu karşılaştırmaya sokmaz.
+TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
+  const uint32_t G = 256, H = 192;
+  KaroPlani tam, hasarli;
+  std::mt19937 rnd(99);
+  PlanZamani t = PlanZamani{} + 1000s;
+  uint32_t ust = 0, yazilan = 0, numara = ust_bit;
+  std::vector<uint32_t> onceki;
+  std::deque<std::pair<uint32_t, bool>> yolda;
+  for (int kare_no = 0; kare_no < 200; ++kare_no) {
+    const int sahne = (kare_no / 25) % 5;
+    if (sahne == 1) ust += 20;
+    if (sahne == 0 || sahne == 2) yazilan += 1;
+    std::vector<uint32_t> ekran = onceki;
+    if (sahne != 4 || onceki.empty()) {  // 4: ekran durur, JPEG tazelemeleri işler
+      ekran = ornek::metin_ekrani(G, H, ust, 21, ust / 20 + 5, yazilan % 150);
+      if (sahne == 3) ornek::bolge_koy(ekran, G, ornek::gurultu_ekrani(G, H, kare_no), 60, 60, 128, 96);
+    }
+    tam.kare_isle(ornek::bgra(ekran), G, H, t);
+    Kare k;
+    k.veri = ornek::bgra(ekran);
+    k.genislik = G;
+    k.yukseklik = H;
+    k.surum = static_cast<uint64_t>(kare_no) + 1;
+    k.degisen_tam = onceki.empty();
+    if (!onceki.empty()) k.degisen = degisen_alanlar(onceki, ekran, G, H);
+    hasarli.kare_isle(k, t);
+    onceki = ekran;
+
+    const uint64_t butce = kare_no % 7 == 0 ? 9000 : 60000;
+    auto a = tam.karo_guncellemesi_yap(numara + 1, butce, t);
+    auto b = hasarli.karo_guncellemesi_yap(numara + 1, butce, t);
+    ASSERT_TRUE(a.tamam() && b.tamam());
+    ASSERT_EQ(a->has_value(), b->has_value()) << kare_no;
+    if (a->has_value()) {
+      ++numara;
+      ASSERT_EQ(tele_yaz(**a), tele_yaz(**b)) << kare_no;
+      yolda.emplace_back(numara, rnd() % 100 < 10);
+    }
+    for (int i = static_cast<int>(rnd() % 3); i > 0 && !yolda.empty(); --i) {
+      const auto [n, kayip] = yolda.front();
+      yolda.pop_front();
+      for (KaroPlani* p : {&tam, &hasarli}) {
+        if (kayip)
+          p->guncellemeleri_yeniden_isaretle(n, t);
+        else
+          p->guncellemeyi_onayla(n);
+      }
+    }
+    t += 33ms;
+  }
+  EXPECT_EQ(tam.tuval(), hasarli.tuval());
+  ASSERT_EQ(tam.karolar().size(), hasarli.karolar().size());
+  for (std::size_t i = 0; i < tam.karolar().size(); ++i) {
+    EXPECT_EQ(tam.karolar()[i].ozet, hasarli.karolar()[i].ozet);
+    EXPECT_EQ(tam.karolar()[i].gonderim, hasarli.karolar()[i].gonderim);
+    EXPECT_EQ(tam.karolar()[i].kirli, hasarli.karolar()[i].kirli);
+  }
+
+  // Her şey onaylanıp ekran durunca: karşılaştırılacak karo kalmaz.
+  for (const auto& [n, kayip] : yolda) hasarli.guncellemeyi_onayla(n);
+  for (int i = 0; i < 40; ++i) {
+    Kare k;
+    k.veri = ornek::bgra(onceki);
+    k.genislik = G;
+    k.yukseklik = H;
+    k.surum = 1000 + static_cast<uint64_t>(i);
+    k.degisen_tam = false;
+    if (i > 0) hasarli.kare_isle(k, t);
+    auto g = hasarli.karo_guncellemesi_yap(numara + 1, 1 << 20, t);
+    ASSERT_TRUE(g.tamam());
+    if (g->has_value()) hasarli.guncellemeyi_onayla(++numara);
+    t += 100ms;
+  }
+  EXPECT_EQ(hasarli.denetlenecek_sayisi(), 0u);
+  EXPECT_FALSE(hasarli.karo_guncellemesi_yap(numara + 1, 1 << 20, t)->has_value());
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -40,6 +40,17 @@ TEST(Kaydirma, TamGenislikSayfaTekKopyadaBirlesir) {
     EXPECT_EQ(k[0].genislik, 1920u);
     EXPECT_EQ(k[0].kaynak_y, k[0].hedef_y + 20);
   }
+  // Yalnız seçili şeritler aranır: seçilmeyen şerit kopyaya katılmaz, kopya onun iki yanında
+  // ikiye bölünür; hepsi seçiliyse seçimsizle aynı.
+  std::vector<uint8_t> secim(30, 1);
+  EXPECT_EQ(kaydirma_bul(eski, yeni, G, H, 4, secim), kaydirma_bul(eski, yeni, G, H, 4));
+  secim[10] = 0;
+  const auto bolunmus = kaydirma_bul(eski, yeni, G, H, 4, secim);
+  ASSERT_EQ(bolunmus.size(), 2u);
+  EXPECT_EQ(bolunmus[0].genislik, 640u);
+  EXPECT_EQ(bolunmus[1].kaynak_x, 704u);
+  EXPECT_EQ(bolunmus[1].genislik, 1216u);
+  EXPECT_TRUE(kaydirma_bul(eski, yeni, G, H, 4, std::vector<uint8_t>(30, 0)).empty());
   // Aşağı kaydırma: kayma eksi.
   const auto k = kaydirma_bul(yeni, eski, G, H);
   ASSERT_EQ(k.size(), 1u);

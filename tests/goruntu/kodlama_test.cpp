@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
@@ -84,6 +86,31 @@ TEST(Kodlama, SentetikAkisKodlanirVeCozulur) {
   EXPECT_GE(en_dusuk, 30.0);
   EXPECT_EQ(kodlayici_adi(kod), "OpenH264");
   EXPECT_TRUE(satir.satirlar.empty());
+}
+
+// Kodlayıcı değişen alanlarıyla gelen karelerde yalnız onları çevirir: akış, numarasız (her seferinde
+// baştan çevrilen) aynı karelerin akışıyla bayt bayt aynıdır.
+TEST(Kodlama, DegisenAlanlarlaCeviriAyniAkisiVerir) {
+  Kodlayici a(false, mf_kodlayici_ac, [](const std::string&) {});
+  Kodlayici b(false, mf_kodlayici_ac, [](const std::string&) {});
+  SentetikKaynak kaynak(320, 240);
+  for (int i = 0; i < 10; ++i) {
+    const Kare k = kaynak.sonraki_kare();
+    Kare numarasiz = k;
+    numarasiz.surum = 0;
+    numarasiz.degisen_tam = true;
+    auto sa = kare_kodla(a, k, 2000, 30, i == 0);
+    auto sb = kare_kodla(b, numarasiz, 2000, 30, i == 0);
+    ASSERT_TRUE(sa.tamam() && sb.tamam());
+    ASSERT_EQ(sa->veri, sb->veri) << i;
+    if (i == 6) {
+      // Aynı kare yeniden (durgun resmin tazelenmesi): çevrilmeden, anahtar resim olarak.
+      auto ta = kare_kodla(a, k, 4000, 10, true);
+      auto tb = kare_kodla(b, numarasiz, 4000, 10, true);
+      ASSERT_TRUE(ta.tamam() && tb.tamam());
+      ASSERT_EQ(ta->veri, tb->veri);
+    }
+  }
 }
 
 TEST(Kodlama, HizDegisikligiAnahtarResimDogurmazIstekDogurur) {
@@ -324,6 +351,49 @@ TEST(H264Cozucu, BozukGirdiCokmez) {
   for (int i = 0; i < 50; ++i) {
     (void)h264_coz(**coz, b);
     b.push_back(static_cast<std::uint8_t>(i * 37));
+  }
+}
+
+// Yerinde çözüm: her resim ayrı bir çözücünün tam çözümüyle aynıdır; bildirilen hücreler tam
+// olarak bir önceki resimden farklı olanları kapsar (farklı olup bildirilmeyen hücre yoktur).
+TEST(H264Cozucu, YerindeCozumYalnizDegisenHucreleriBildirir) {
+  Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
+  auto tam = cozucu_kur(), yerinde = cozucu_kur();
+  ASSERT_TRUE(tam.tamam() && yerinde.tamam());
+  SentetikKaynak kaynak(641, 361);
+  std::optional<CozulmusResim> onceki;
+  HucreIzi iz;
+  for (int i = 0; i < 12; ++i) {
+    auto s = kare_kodla(kod, kaynak.sonraki_kare(), 4000, 30, i == 0);
+    ASSERT_TRUE(s.tamam());
+    if (s->veri.empty()) continue;
+    auto a = h264_coz(**tam, s->veri);
+    iz.temizle();
+    auto b = h264_coz_yerinde(**yerinde, s->veri, 641, 361, iz);
+    ASSERT_TRUE(a.tamam() && b.tamam());
+    ASSERT_TRUE(a->has_value() && *b);
+    CozulmusResim beklenen = std::move(**a);
+    resmi_kirp(beklenen, 641, 361);
+    ASSERT_EQ((*b)->pikseller, beklenen.pikseller) << i;
+    if (!onceki) {
+      EXPECT_TRUE(iz.tam());
+    } else {
+      ASSERT_FALSE(iz.tam());
+      const auto bildirilen = iz.hucreler();
+      const std::uint32_t sutunlar = iz.sutun_sayisi();
+      for (std::uint32_t h = 0; h < iz.hucre_sayisi(); ++h) {
+        const std::uint32_t x0 = (h % sutunlar) * 64, y0 = (h / sutunlar) * 64;
+        bool farkli = false;
+        for (std::uint32_t y = y0; y < std::min(361u, y0 + 64); ++y)
+          for (std::uint32_t x = x0; x < std::min(641u, x0 + 64); ++x)
+            farkli = farkli || beklenen.pikseller[y * 641 + x] != onceki->pikseller[y * 641 + x];
+        if (farkli) {
+          EXPECT_TRUE(std::binary_search(bildirilen.begin(), bildirilen.end(), h)) << i << " hücre " << h;
+        }
+      }
+      EXPECT_LT(bildirilen.size(), iz.hucre_sayisi());  // yalnız kare dolayı
+    }
+    onceki = std::move(beklenen);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <numeric>
 
 #include "cekirdek/goruntu/olcekleme.hpp"
@@ -91,6 +93,73 @@ TEST(Olcekle, IsciSayisiSonucuDegistirmez) {
   }
 }
 
+// Tanımın kendisi: iki ayrılabilir geçiş, her kanal ayrı, (s + 8192) >> 14 en çok 255.
+W tanimdaki_olcekleme(const W& k, std::uint32_t w, std::uint32_t h, std::uint32_t Wh, std::uint32_t Hh) {
+  const auto yt = agirliklari_hesapla(double(w) / Wh, w, Wh), dt = agirliklari_hesapla(double(h) / Hh, h, Hh);
+  auto cekirdek = [](auto piksel, const AgirlikSatiri& a) {
+    std::uint32_t sonuc = 0;
+    for (int kanal = 0; kanal < 3; ++kanal) {
+      std::uint32_t t = 0;
+      for (std::size_t i = 0; i < a.agirliklar.size(); ++i) t += a.agirliklar[i] * ((piksel(a.baslangic + i) >> (8 * kanal)) & 0xFF);
+      sonuc |= std::min<std::uint32_t>(255, (t + 8192) >> 14) << (8 * kanal);
+    }
+    return sonuc;
+  };
+  W ara(std::size_t(Wh) * h), son(std::size_t(Wh) * Hh);
+  for (std::uint32_t r = 0; r < h; ++r)
+    for (std::uint32_t X = 0; X < Wh; ++X) ara[r * Wh + X] = cekirdek([&](std::size_t i) { return k[r * w + i]; }, yt[X]);
+  for (std::uint32_t Y = 0; Y < Hh; ++Y)
+    for (std::uint32_t X = 0; X < Wh; ++X) son[Y * Wh + X] = cekirdek([&](std::size_t i) { return ara[i * Wh + X]; }, dt[Y]);
+  return son;
+}
+
+W rastgele_resim(std::uint32_t w, std::uint32_t h, std::uint32_t tohum) {
+  W k(std::size_t(w) * h);
+  std::uint32_t x = tohum;
+  for (auto& p : k) {
+    x = x * 1664525u + 1013904223u;
+    p = x >> 8;
+  }
+  return k;
+}
+
+TEST(Olcekle, TanimlaBirebir) {
+  for (auto [w, h, Wh, Hh] : {std::array<std::uint32_t, 4>{64, 36, 43, 24}, {37, 23, 80, 51}, {100, 9, 7, 30},
+                              {1, 5, 3, 2}, {1920, 20, 1280, 13}}) {
+    const W k = rastgele_resim(w, h, w * 31 + h);
+    EXPECT_EQ(olcekle(k, w, h, Wh, Hh), tanimdaki_olcekleme(k, w, h, Wh, Hh)) << w << "x" << h << "->" << Wh << "x" << Hh;
+  }
+}
+
+// Kaynağın bir alanı değişince yalnız etkilenen hedef alanı yeniden hesaplamak, baştan bütün
+// ölçeklemeyle bayt bayt aynı sonucu verir (küçültme, büyütme, aynı boy, kenar alanları).
+TEST(Olcekle, DegisenAlanYenidenHesaplanirBastanOlceklemeyleAyni) {
+  struct Durum {
+    std::uint32_t w, h, Wh, Hh;
+  };
+  const Durum durumlar[] = {{1920, 1080, 1280, 720}, {1024, 768, 960, 720}, {97, 61, 333, 250},
+                            {640, 480, 640, 480}, {300, 200, 299, 201}};
+  std::uint32_t tohum = 5;
+  for (const Durum& d : durumlar) {
+    W kaynak = rastgele_resim(d.w, d.h, tohum++);
+    const OlcekTablosu t = olcek_tablosu(d.w, d.h, d.Wh, d.Hh);
+    W hedef = olcekle(kaynak, d.w, d.h, d.Wh, d.Hh);
+    const KareAlani alanlar[] = {{0, 0, 1, 1}, {d.w - 1, d.h - 1, 1, 1}, {d.w / 3, d.h / 4, 17, 9},
+                                 {0, d.h / 2, d.w, 3}, {d.w / 2, 0, 2, d.h}, {5, 7, 64, 64}};
+    for (const KareAlani& a : alanlar) {
+      const std::uint32_t x1 = std::min(d.w, a.x + a.genislik), y1 = std::min(d.h, a.y + a.yukseklik);
+      for (std::uint32_t y = a.y; y < y1; ++y)
+        for (std::uint32_t x = a.x; x < x1; ++x) kaynak[y * d.w + x] ^= 0x00A5C3E1u + tohum * 77;
+      const KareAlani e = etkilenen_alan(t, a);
+      ASSERT_GT(e.genislik, 0u);
+      olcekle_bolge(kaynak, t, hedef, e, 3);
+      ASSERT_EQ(hedef, olcekle(kaynak, d.w, d.h, d.Wh, d.Hh))
+          << d.w << "x" << d.h << "->" << d.Wh << "x" << d.Hh << " alan " << a.x << "," << a.y;
+      ++tohum;
+    }
+  }
+}
+
 Kare duz_kare(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::uint8_t r,
               std::uint8_t a) {
   Kare k;
@@ -137,6 +206,36 @@ TEST(KareyiOlcekle, AyniBoyKopyaKucukBoyOpak) {
     ASSERT_EQ(kucuk.veri[i + 1], 20);
     ASSERT_EQ(kucuk.veri[i + 2], 30);
     ASSERT_EQ(kucuk.veri[i + 3], 255);
+  }
+}
+
+// Kalıcı küçültücü: değişen alanlarıyla gelen kareler `kareyi_olcekle` ile bayt bayt aynı sonucu
+// verir; bildirdiği alanların dışı bir önceki sonuçla aynıdır.
+TEST(KareKucultucu, KareyiOlcekleIleAyniDegisenleriBildirir) {
+  SentetikKaynak kaynak(640, 360);
+  KareKucultucu k;
+  std::vector<std::uint8_t> onceki;
+  for (int i = 0; i < 8; ++i) {
+    const Kare kare = kaynak.sonraki_kare();
+    const float carpan = i < 5 ? 0.5f : 0.75f;  // çarpan değişince baştan
+    const Kare& sonuc = k.kucult(kare, carpan);
+    const Kare beklenen = kareyi_olcekle(kare, carpan);
+    ASSERT_EQ(sonuc.genislik, beklenen.genislik);
+    ASSERT_EQ(sonuc.veri, beklenen.veri) << i;
+    EXPECT_EQ(sonuc.degisen_tam, i == 0 || i == 5) << i;
+    if (!sonuc.degisen_tam) {
+      for (std::uint32_t y = 0; y < sonuc.yukseklik; ++y)
+        for (std::uint32_t x = 0; x < sonuc.genislik; ++x) {
+          bool icinde = false;
+          for (const KareAlani& a : sonuc.degisen)
+            icinde = icinde || (x >= a.x && x < a.x + a.genislik && y >= a.y && y < a.y + a.yukseklik);
+          const std::size_t j = (std::size_t(y) * sonuc.genislik + x) * 4;
+          if (!icinde) {
+            ASSERT_TRUE(std::equal(onceki.begin() + j, onceki.begin() + j + 4, sonuc.veri.begin() + j)) << x << "," << y;
+          }
+        }
+    }
+    onceki = sonuc.veri;
   }
 }
 
@@ -202,6 +301,89 @@ TEST(I420, DegerlerVeTekKenarDoldurma) {
   EXPECT_EQ(d.yukseklik, 2u);
   EXPECT_EQ(d.y, (std::vector<std::uint8_t>{16, 16, 235, 235, 16, 16, 235, 235}));
   EXPECT_EQ(d.u, (std::vector<std::uint8_t>{128, 128}));
+}
+
+// Piksellere doğrudan dönüşüm, tanımdaki RGB baytlarının piksellere çevrilişiyle her (Y, U, V)
+// üçlüsünde aynıdır: 64 resim, her 2 × 2 blok bir (U, V) çifti ve dört Y değeri.
+TEST(YuvRgb, PiksellereDonusumHerUcludeTanimlaAyni) {
+  const std::uint32_t w = 512, h = 512;
+  std::vector<std::uint8_t> Y(w * h), U(256 * 256), V(256 * 256);
+  for (std::uint32_t r = 0; r < 256; ++r)
+    for (std::uint32_t c = 0; c < 256; ++c) {
+      U[r * 256 + c] = static_cast<std::uint8_t>(c);
+      V[r * 256 + c] = static_cast<std::uint8_t>(r);
+    }
+  std::vector<std::uint8_t> rgb;
+  W piksel(w * h);
+  for (std::uint32_t k = 0; k < 64; ++k) {
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) Y[y * w + x] = static_cast<std::uint8_t>(4 * k + x % 2 + 2 * (y % 2));
+    yuv_rgb_cevir(Y.data(), w, U.data(), V.data(), 256, w, h, rgb);
+    yuv_piksellere(Y.data(), w, U.data(), V.data(), 256, KareAlani{0, 0, w, h}, piksel.data(), w);
+    ASSERT_EQ(piksel, rgb_pikselleri(rgb)) << "k=" << k;
+  }
+  // Bir dikdörtgen: yalnız onun pikselleri yazılır, adım hedefinkidir.
+  W hedef(20 * 10, 0xDEADBEEF);
+  yuv_piksellere(Y.data(), w, U.data(), V.data(), 256, KareAlani{3, 1, 5, 4}, hedef.data(), 20);
+  const W tam = rgb_pikselleri(rgb);
+  for (std::uint32_t y = 0; y < 10; ++y)
+    for (std::uint32_t x = 0; x < 20; ++x) {
+      const bool icinde = x >= 3 && x < 8 && y >= 1 && y < 5;
+      EXPECT_EQ(hedef[y * 20 + x], icinde ? tam[y * w + x] : 0xDEADBEEF) << x << "," << y;
+    }
+}
+
+// Bölge dönüşümleri: rastgele bir karede bir alan değişince yalnız onun bloklarını yeniden
+// çevirmek, bütün karenin yeniden çevrilişiyle aynıdır (tek ve çift kenarlar).
+TEST(I420, BolgeCevirisiBastanCeviriyleAyni) {
+  for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{64, 32}, {65, 33}, {7, 5}, {1, 1}, {2, 3}}) {
+    Kare k = duz_kare(w, h, 0, 0, 0, 255);
+    std::uint32_t x = w * 7 + h;
+    for (auto& b : k.veri) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+    I420Resim i420 = bgra_i420_cevir(k.veri, w, h);
+    std::vector<std::uint8_t> nv12;
+    nv12_cevir(k, nv12);
+    const KareAlani alanlar[] = {{0, 0, 1, 1}, {w - 1, h - 1, 1, 1}, {w / 2, h / 3, 3, 2}, {1, 0, w - 1, 1}};
+    for (const KareAlani& a : alanlar) {
+      for (std::uint32_t yy = a.y; yy < std::min(h, a.y + a.yukseklik); ++yy)
+        for (std::uint32_t xx = a.x; xx < std::min(w, a.x + a.genislik); ++xx)
+          for (int c = 0; c < 3; ++c) k.veri[(std::size_t(yy) * w + xx) * 4 + c] ^= static_cast<std::uint8_t>(0x5A + c);
+      bgra_i420_bolge_cevir(k.veri, w, h, i420, a);
+      nv12_bolge_cevir(k, nv12, a);
+      const I420Resim bastan = bgra_i420_cevir(k.veri, w, h);
+      ASSERT_EQ(i420.y, bastan.y) << w << "x" << h;
+      ASSERT_EQ(i420.u, bastan.u) << w << "x" << h;
+      ASSERT_EQ(i420.v, bastan.v) << w << "x" << h;
+      std::vector<std::uint8_t> nv12_bastan;
+      nv12_cevir(k, nv12_bastan);
+      ASSERT_EQ(nv12, nv12_bastan) << w << "x" << h;
+    }
+  }
+}
+
+// Tanımdaki tamsayı formülleri (kaynaktan bağımsız yazılmış), rastgele ve uç renklerde.
+TEST(I420, TanimdakiFormullerleAyni) {
+  const std::uint32_t w = 34, h = 18;
+  Kare k = duz_kare(w, h, 0, 0, 0, 255);
+  std::uint32_t x = 11;
+  for (auto& b : k.veri) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  for (std::size_t i = 0; i < 8; ++i) std::fill_n(k.veri.begin() + static_cast<std::ptrdiff_t>(i * 4), 3, i % 2 ? 255 : 0);
+  const I420Resim o = bgra_i420_cevir(k.veri, w, h);
+  for (std::uint32_t yy = 0; yy < h; ++yy)
+    for (std::uint32_t xx = 0; xx < w; ++xx) {
+      const std::uint8_t* p = &k.veri[(std::size_t(yy) * w + xx) * 4];
+      ASSERT_EQ(o.y[yy * w + xx], ((66 * p[2] + 129 * p[1] + 25 * p[0]) >> 8) + 16);
+    }
+  for (std::uint32_t r = 0; r < h / 2; ++r)
+    for (std::uint32_t c = 0; c < w / 2; ++c) {
+      int s[3] = {0, 0, 0};
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx)
+          for (int ch = 0; ch < 3; ++ch) s[ch] += k.veri[((2 * r + dy) * w + 2 * c + dx) * 4 + ch];
+      const int B = (s[0] + 2) >> 2, G = (s[1] + 2) >> 2, R = (s[2] + 2) >> 2;
+      ASSERT_EQ(o.u[r * (w / 2) + c], ((-38 * R - 74 * G + 112 * B) >> 8) + 128);
+      ASSERT_EQ(o.v[r * (w / 2) + c], ((112 * R - 94 * G - 18 * B) >> 8) + 128);
+    }
 }
 
 TEST(YuvRgb, UcNoktalar) {

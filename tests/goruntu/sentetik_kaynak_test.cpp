@@ -48,6 +48,12 @@ TEST(SentetikKaynak, ArdisikKarelerYalnizKareninOlduguYerdeAyrilir) {
   SentetikKaynak kaynak(1280, 720);
   Kare a = kaynak.sonraki_kare();
   Kare b = kaynak.sonraki_kare();
+  // Kaynak değişen alanları bildirir: ilk kare bütünüyle yeni, ikincide iki beyaz kare.
+  EXPECT_TRUE(a.degisen_tam);
+  EXPECT_TRUE(degisim_bilinir(b, a.surum, 1280, 720));
+  EXPECT_EQ(b.degisen, (std::vector<KareAlani>{{0, 0, 120, 120}, {7, 3, 120, 120}}));
+  ASSERT_TRUE(kaynak.ekran_sec(0).tamam());
+  EXPECT_FALSE(kaynak.sonraki_kare().degisen_tam);  // aynı ekran: kırmızı aynı
   // İkinci karede kare (7,3)'te. Fark kümesi tam iki karenin simetrik farkı olmalı.
   auto icinde = [](std::uint32_t x, std::uint32_t y, std::uint32_t sol, std::uint32_t ust) {
     return x >= sol && x < sol + 120 && y >= ust && y < ust + 120;

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -129,6 +130,56 @@ TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
   // Başsız Xvfb'de boyut isteği değiştirilemeyen modla bir şey bozmaz.
   yak.boyut_iste(1920, 1080);
   EXPECT_TRUE(resim_bekle(yak, 1).has_value());
+}
+
+// Hasar görmeyen ekran yeniden alınmaz: kare, boyanan dikdörtgeni değişen alan olarak bildirir;
+// geri verilen bir karenin belleği yeniden kullanılır ve içeriği bütün ekranın alınışına eşittir.
+TEST(X11Yakalama, YalnizHasarAlinirGeriVerilenKareYetisir) {
+  test::XSunucusu x("320x200x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  Yakalayici& yak = **y;
+  auto ilk = resim_bekle(yak, 1);
+  ASSERT_TRUE(ilk.has_value());
+  EXPECT_TRUE(ilk->degisen_tam);
+  const std::uint64_t ilk_surum = ilk->surum;
+  const std::uint8_t* bellek = ilk->veri.data();
+  yak.kare_iade(std::move(*ilk));
+
+  Boyaci boyaci;
+  ASSERT_TRUE(boyaci.hazir());
+  boyaci.desen(30, 40, 17, 9, 0x123456);
+  auto k = resim_bekle(yak);
+  ASSERT_TRUE(k.has_value());
+  EXPECT_FALSE(k->degisen_tam);
+  EXPECT_EQ(k->surum, ilk_surum + 1);
+  ASSERT_FALSE(k->degisen.empty());
+  // Değişen alanlar deseni kaplar ve dışına taşmaz.
+  std::uint32_t x0 = 320, y0 = 200, x1 = 0, y1 = 0;
+  for (const KareAlani& a : k->degisen) {
+    x0 = std::min(x0, a.x);
+    y0 = std::min(y0, a.y);
+    x1 = std::max(x1, a.x + a.genislik);
+    y1 = std::max(y1, a.y + a.yukseklik);
+  }
+  EXPECT_EQ(x0, 30u);
+  EXPECT_EQ(y0, 40u);
+  EXPECT_EQ(x1, 47u);
+  EXPECT_EQ(y1, 49u);
+  EXPECT_EQ(k->veri.data(), bellek);
+  for (int yy = 40; yy < 49; ++yy)
+    for (int xx = 30; xx < 47; ++xx)
+      ASSERT_EQ(k->veri[(std::size_t(yy) * 320 + xx) * 4], Boyaci::renk(xx, yy, 0x123456) & 0xFF);
+
+  // Aynı içerik bütün ekranın yeniden alınışıyla (yeniden açılış) bayt bayt aynı.
+  const Kare hasarli = *k;
+  ASSERT_TRUE(yak.ekran_sec(0).tamam());
+  auto tam = resim_bekle(yak, 1);
+  ASSERT_TRUE(tam.has_value());
+  EXPECT_TRUE(tam->degisen_tam);
+  EXPECT_EQ(tam->veri, hasarli.veri);
 }
 
 TEST(X11Yakalama, TekGenislikOlduguGibiKalir) {

@@ -293,6 +293,85 @@ TEST_F(Pencere, OlcekliResimOnbellektenKullanilir) {
   EXPECT_EQ(g.olcekli_onbellek->kare_no, 2u);
 }
 
+// `r`nin verilen hücrelerinin farkı.
+Resim fark(const Resim& r, std::vector<uint32_t> hucreler) {
+  Resim f{{}, r.genislik, r.yukseklik, std::move(hucreler)};
+  hucreleri_cikar(r.pikseller, r.genislik, r.yukseklik, f.hucreler, f.pikseller);
+  return f;
+}
+
+// Pikselleri koruyan bir yüzeyde: resmin farkları yalnız değişen yeri, gecikme yalnız çubuğu
+// yeniden çizip sunar; her adımda yüzey baştan bütün çizimle bayt bayt aynıdır.
+TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
+  ac();
+  yuzey().kalici_ = true;
+  baglan();
+  Resim r = desen(1920, 1080);
+  olay(go::YeniKare{r});
+  ciz();
+  EXPECT_TRUE(yuzey().kismi_sunumlar.empty());  // ilk çizim bütündür
+  auto bastan = [&] {
+    Goruntuleyici h = yeni();
+    h.son_kare = g.son_kare;
+    h.kare_sayisi = g.kare_sayisi;
+    h.arac_cubugu = g.arac_cubugu;
+    std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
+    Yuzey y{p2.data(), p2.size(), p.w, p.h};
+    kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
+    return p2;
+  };
+  ASSERT_EQ(yuzey().p, bastan());
+
+  const int sunum = yuzey().sunum;
+  // İki hücre değişir (biri sağ alt kenarda, 1920 × 1080'in son satır hücresi 64 × 56).
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 64 * 7; x < 64 * 8; ++x) r.pikseller[y * 1920 + x] ^= 0x00FF00FF;
+  for (uint32_t y = 1024; y < 1080; ++y)
+    for (uint32_t x = 1856; x < 1920; ++x) r.pikseller[y * 1920 + x] = 0x00123456;
+  olay(go::YeniKare{fark(r, {7, 16 * 30 + 29})});
+  ciz();
+  EXPECT_EQ(yuzey().sunum, sunum + 1);
+  ASSERT_EQ(yuzey().kismi_sunumlar.size(), 1u);
+  const auto& alanlar = yuzey().kismi_sunumlar.back();
+  ASSERT_EQ(alanlar.size(), 2u);
+  for (const YuzeyAlani& a : alanlar) {
+    EXPECT_LE(a.w, 48u);  // 64 kaynak piksel 2/3 ölçekte ve süzgecin komşusu kadar
+    EXPECT_LE(a.h, 48u);
+    EXPECT_GE(a.y, 40u);
+  }
+  EXPECT_EQ(g.son_kare->pikseller, r.pikseller);
+  ASSERT_EQ(yuzey().p, bastan());
+
+  // Yalnız gecikme değişti: yalnız çubuk şeridi.
+  olay(go::Gecikme{37});
+  ciz();
+  ASSERT_EQ(yuzey().kismi_sunumlar.size(), 2u);
+  EXPECT_EQ(yuzey().kismi_sunumlar.back(), (std::vector<YuzeyAlani>{{0, 0, 1280, 40}}));
+  ASSERT_EQ(yuzey().p, bastan());
+
+  // Pencere boyu değişince ve bildirim varken bütün çizim.
+  p.w = 1000;
+  pencere(po::Boyutlandi{});
+  ciz();
+  EXPECT_EQ(yuzey().kismi_sunumlar.size(), 2u);
+  ASSERT_EQ(yuzey().p, bastan());
+  aktarim->alinacak_bayt = 100;
+  olay(go::YeniKare{fark(r, {0})});
+  ciz();
+  EXPECT_EQ(yuzey().kismi_sunumlar.size(), 2u);
+}
+
+// Uygulanamayan fark (önceki resim yok ya da başka boy) resmi değiştirmez.
+TEST_F(Pencere, UygulanamayanFarkYokSayilir) {
+  ac();
+  const Resim r = desen(128, 64);
+  olay(go::YeniKare{fark(r, {1})});
+  EXPECT_FALSE(g.son_kare);
+  olay(go::YeniKare{r});
+  olay(go::YeniKare{fark(desen(64, 64), {0})});
+  EXPECT_EQ(g.son_kare->pikseller, r.pikseller);
+}
+
 TEST_F(Pencere, CizilemeyenKareAtlanir) {
   ac();
   p.w = 0;
@@ -817,6 +896,37 @@ TEST(OlayKuyrugu, BekleyenKareYenisiyleDegisir) {
   Goruntuleyici g = goruntuleyici_kur("x", "tr-q", {}, {}, nullptr);
   kullanici_olayi_isle(g, dongu, std::move(olaylar[0]));
   EXPECT_EQ(g.kare_sayisi, 3u);
+}
+
+// Kuyrukta bekleyen resimle birleşme: fark bütün resmin üstüne yazılır, iki fark birleşir, bütün
+// resim hepsinin yerini alır.
+TEST(OlayKuyrugu, FarklarBekleyenResimleBirlesir) {
+  Resim r = desen(128, 64);
+  Resim a = r;
+  for (uint32_t y = 0; y < 64; ++y) a.pikseller[y * 128 + 70] = 1;  // hücre 1
+  Resim b = a;
+  for (uint32_t y = 0; y < 64; ++y) b.pikseller[y * 128 + 3] = 2;  // hücre 0
+  b.pikseller[5 * 128 + 100] = 3;                                  // hücre 1
+  OlayKuyrugu k;
+  EXPECT_FALSE(k.gonder(go::YeniKare{fark(a, {1})}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{fark(b, {0, 1})}));
+  auto olaylar = k.bosalt();
+  ASSERT_EQ(olaylar.size(), 1u);
+  Resim birlesik = std::get<go::YeniKare>(olaylar[0]).kare;
+  EXPECT_EQ(birlesik.hucreler, (std::vector<uint32_t>{0, 1}));
+  std::optional<Resim> ayna = r;
+  ASSERT_TRUE(resme_uygula(ayna, std::move(birlesik)));
+  EXPECT_EQ(ayna->pikseller, b.pikseller);
+
+  EXPECT_FALSE(k.gonder(go::YeniKare{r}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{fark(a, {1})}));
+  olaylar = k.bosalt();
+  ASSERT_EQ(olaylar.size(), 1u);
+  EXPECT_TRUE(std::get<go::YeniKare>(olaylar[0]).kare.hucreler.empty());
+  EXPECT_EQ(std::get<go::YeniKare>(olaylar[0]).kare.pikseller, a.pikseller);
+  EXPECT_FALSE(k.gonder(go::YeniKare{fark(a, {1})}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{r}));
+  EXPECT_EQ(std::get<go::YeniKare>(k.bosalt()[0]).kare.pikseller, r.pikseller);
 }
 
 TEST(OlayKuyrugu, IsParcaciklarindanGonderim) {

@@ -14,6 +14,11 @@
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
+// X başlıkları en sonda: `None` gibi makroları başka başlıklarla çakışmasın.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+
 // SDL'in X ve D-Bus kitaplıkları süreç sonunda küçük, bir kerelik ayırmalar bırakır.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
 
@@ -183,6 +188,64 @@ TEST(GoruntuleyiciX, PencereGercekGirdiVeDokum) {
   EXPECT_EQ(at(300, 759), 0x336699u);
   // Bakılabilsin diye PNG olarak da.
   EXPECT_TRUE(test::png_kaydet(test::test_cikti_yolu("goruntuleyici_x_pencere.png"), resim->pikseller.data(), 1280, 760));
+}
+
+// X sunucusunun ekranından bir piksel (0x00RRGGBB).
+uint32_t ekran_pikseli(const std::string& gosterge, int x, int y) {
+  Display* d = XOpenDisplay(gosterge.c_str());
+  if (!d) return 0xFFFFFFFF;
+  XImage* r = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+  const uint32_t p = r ? static_cast<uint32_t>(XGetPixel(r, 0, 0)) & 0xFFFFFF : 0xFFFFFFFF;
+  if (r) XDestroyImage(r);
+  XCloseDisplay(d);
+  return p;
+}
+
+// Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
+// önceki resim olarak kalır.
+TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
+  test::XSunucusu x("1920x1080x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
+  test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", std::nullopt);
+  auto dongu = olay_dongusu_kur();
+  ASSERT_TRUE(dongu) << dongu.hata().zincir();
+  OlayVekili vekil = (*dongu)->vekil();
+  Goruntuleyici g = goruntuleyici_kur("x", "tr-q", {}, {}, nullptr);
+  std::vector<std::string> hatalar;
+  std::thread betik([&] {
+    int px = 0, py = 0;
+    if (!bekle([&] {
+          auto r = test::komut_calistir({"xdotool", "search", "--name", "^Kestrova", "getwindowgeometry"});
+          const auto k = r.cikti.find("Position: ");
+          if (r.durum != 0 || k == std::string::npos) return false;
+          return std::sscanf(r.cikti.c_str() + k, "Position: %d,%d", &px, &py) == 2;
+        })) {
+      hatalar.push_back("pencere bulunamadı");
+      (void)olay_gonder(vekil, go::BaglantiBitti{"yok"});
+      return;
+    }
+    // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
+    Resim r{std::vector<uint32_t>(1280 * 720, 0x336699), 1280, 720};
+    (void)olay_gonder(vekil, go::YeniKare{r});
+    if (!bekle([&] { return ekran_pikseli(x.gosterge(), px + 672, py + 40 + 352) == 0x336699u; }, 30s))
+      hatalar.push_back("resim görünmedi");
+    // Hücre (10, 5) kırmızı.
+    Resim f{std::vector<uint32_t>(64 * 64, 0xFF0000), 1280, 720, {5 * 20 + 10}};
+    (void)olay_gonder(vekil, go::YeniKare{f});
+    if (!bekle([&] { return ekran_pikseli(x.gosterge(), px + 672, py + 40 + 352) == 0xFF0000u; }, 30s))
+      hatalar.push_back("fark görünmedi");
+    if (ekran_pikseli(x.gosterge(), px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
+    if (ekran_pikseli(x.gosterge(), px + 640, py + 40 + 320) != 0xFF0000u) hatalar.push_back("hücrenin köşesi çizilmedi");
+    if (ekran_pikseli(x.gosterge(), px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
+    (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
+  });
+  testing::internal::CaptureStderr();
+  const Bos sonuc = (*dongu)->calistir(g);
+  (void)testing::internal::GetCapturedStderr();
+  betik.join();
+  ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
+  for (const auto& h : hatalar) ADD_FAILURE() << h;
 }
 
 // Xft.dpi 144 (yüzde 150): pencere 1280 × 760 mantıksal pikselin 1,5 katı, çubuk 60 piksel, ipucu

@@ -16,14 +16,24 @@ struct SahteYuzey final : YuzeyArayuzu {
   uint32_t w = 0, h = 0;
   int sunum = 0;
   bool boyutlanamaz = false;
+  // Kalıcı yüzey: aynı boyda pikseller çizimden çizime korunur (gerçek pencere yüzeyi gibi);
+  // kısmi sunumların dikdörtgenleri kaydedilir.
+  bool kalici_ = false;
+  std::vector<std::vector<YuzeyAlani>> kismi_sunumlar;
   std::optional<Yuzey> boyutla(uint32_t w_, uint32_t h_) override {
     if (boyutlanamaz) return std::nullopt;
+    if (!kalici_ || w != w_ || h != h_) p.assign(static_cast<std::size_t>(w_) * h_, 0xDEADBEEF);
     w = w_, h = h_;
-    p.assign(static_cast<std::size_t>(w) * h, 0xDEADBEEF);
     return Yuzey{p.data(), p.size(), w, h};
   }
   bool sun() override {
     ++sunum;
+    return true;
+  }
+  bool kalici() const override { return kalici_; }
+  bool kismen_sun(std::span<const YuzeyAlani> a) override {
+    ++sunum;
+    kismi_sunumlar.emplace_back(a.begin(), a.end());
     return true;
   }
   uint32_t at(uint32_t x, uint32_t y) const { return p[static_cast<std::size_t>(y) * w + x]; }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cekirdek/goruntu/kare_farki.hpp"
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
@@ -429,6 +430,59 @@ TEST_F(GoruntuleyiciOturumu, H264KareleriCozulurOnaylanirGirdiGiderCagiranBiraki
   EXPECT_EQ(kapanis->tur, KapanmaNedeni::Tur::Uygulama);
   EXPECT_EQ(kapanis->neden, "bitti");
   EXPECT_EQ(kapanis->kod, 0u);
+}
+
+// Fark kipi: ilk resim ve kaynak değişince (karodan H.264'e) bütün resim, sonra yalnız değişen
+// hücreler gelir; kopyaya yazılan farklar resmi aynen kurar.
+TEST_F(GoruntuleyiciOturumu, FarkKipindeYalnizDegisenHucrelerGider) {
+  const auto u1 = duz_guncelleme(320, 240, KIRMIZI);
+  const auto u2 = duz_guncelleme(320, 240, YESIL, {{1, 0}, {4, 3}});
+  const auto ornek = h264_ornegi(3);
+  std::vector<GelenKare> kareler;
+  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+    co_await akisla(h, baslik(KARO | 1, 10, 320, 240), u1, true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 1); });
+    kareler.push_back(co_await kare_al(o));
+    co_await akisla(h, baslik(KARO | 2, 20, 320, 240), u2, true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 2); });
+    kareler.push_back(co_await kare_al(o));
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      const auto& k = ornek.kodlanmis[i];
+      co_await akisla(h, baslik(i + 1, 100 + i, k.genislik, k.yukseklik, k.anahtar), k.veri, false);
+      co_await ileti_bekle(h, [i](const OturumMesaji& m) { return alindi_mi(m, i + 1); });
+      kareler.push_back(co_await kare_al(o));
+    }
+    co_await cagiran_birakir(o, h);
+  };
+  auto g = o.girdi();
+  g.farklar = true;
+  auto sonuc = calistir(o, io, s, std::move(g));
+  EXPECT_FALSE(sonuc.hata) << *sonuc.hata;
+  ASSERT_EQ(kareler.size(), 5u);
+  EXPECT_TRUE(kareler[0].hucreler.empty());
+  EXPECT_EQ(kareler[1].hucreler, (std::vector<std::uint32_t>{1, 19}));
+  EXPECT_EQ(kareler[1].pikseller.size(), 64u * 64 + 64u * 48);
+  EXPECT_TRUE(kareler[2].hucreler.empty());  // karodan H.264'e: bütün resim
+  EXPECT_FALSE(kareler[3].hucreler.empty());
+  std::vector<std::uint32_t> ayna;
+  for (std::size_t i = 0; i < kareler.size(); ++i) {
+    const GelenKare& k = kareler[i];
+    if (k.hucreler.empty()) {
+      ayna = k.pikseller;
+    } else {
+      ASSERT_TRUE(hucreleri_uygula(ayna, k.genislik, k.yukseklik, k.hucreler, k.pikseller)) << i;
+    }
+    if (i == 1) {
+      EXPECT_EQ(ayna, karo_resmi(320, 240, [](std::uint32_t c, std::uint32_t r) {
+                  return (c == 1 && r == 0) || (c == 4 && r == 3) ? YESIL : KIRMIZI;
+                }));
+    }
+    if (i >= 2) {
+      GelenKare tam = k;
+      tam.pikseller = ayna;
+      EXPECT_GT(psnr(ornek.kaynaklar[i - 2], tam), 30.0) << i;
+    }
+  }
 }
 
 TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnaylanir) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kestrova {
@@ -17,6 +19,37 @@ TEST(Isciler, HerParcaBirKezCalisir) {
     }
   }
   EXPECT_GE(mantiksal_islemci_sayisi(), 1u);
+}
+
+// Aynı anda en çok `isci` parça çalışır; iç içe çağrılar ve birçok iş parçacığından gelen çağrılar
+// tıkanmadan biter; çağrı döndüğünde bütün parçaları bitmiştir.
+TEST(Isciler, SinirIcIceVeEsZamanliCagrilar) {
+  std::atomic<int> calisan{0}, en_cok{0};
+  paralel_calistir(2, 64, [&](std::size_t) {
+    const int n = ++calisan;
+    for (int e = en_cok.load(); n > e && !en_cok.compare_exchange_weak(e, n);) {
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    --calisan;
+  });
+  EXPECT_LE(en_cok.load(), 2);
+
+  std::atomic<int> toplam{0};
+  std::vector<std::thread> cagiranlar;
+  for (int t = 0; t < 4; ++t) {
+    cagiranlar.emplace_back([&] {
+      for (int tekrar = 0; tekrar < 20; ++tekrar) {
+        std::atomic<int> bu{0};
+        paralel_calistir(4, 8, [&](std::size_t) {
+          paralel_calistir(3, 5, [&](std::size_t) { bu.fetch_add(1); });
+        });
+        EXPECT_EQ(bu.load(), 40);
+        toplam += bu.load();
+      }
+    });
+  }
+  for (auto& c : cagiranlar) c.join();
+  EXPECT_EQ(toplam.load(), 4 * 20 * 40);
 }
 
 }  // namespace

@@ -1,0 +1,610 @@
+// Ekran yolu, yan yana: hostumuz bir Xvfb ekranında (karo ve H.264 kipinde) ve — `betikler/kur.sh
+// --olcum` TigerVNC'yi kurduysa — Xvnc + vncviewer (Tight), aynı 1920 × 1080 iş yükünde
+// (`../shared/bench/workload.sh`: boşta, yazı, kaydırma, video), aynı turda, sırayla dönüşümlü.
+//
+// Her sistem için: host ekranı (bizde Xvfb, TigerVNC'de Xvnc), görüntüleyicinin kendi Xvfb ekranı,
+// geri döngüde bağlı kalan bir görüntüleyici (bizim `baglan` penceremiz ya da vncviewer) ve ikisinin
+// arasında baytları sayan bir aktarıcı. Faz başına: host → görüntüleyici bayt/sn, görüntüleyici
+// penceresinin resim alanındaki çizimler/sn (görüntüleyici ekranının XDamage'ı), işlemci: host,
+// hostun X sunucusu (TigerVNC'de ikisi tek süreç, Xvnc), görüntüleyici ve görüntüleyicinin X
+// sunucusu. Sonra camdan cama gecikme (host ekranında bir renk lekesi değişir, görüntüleyicinin
+// resminde görünene dek) p50/p99 ve bağlanma süresi (görüntüleyicinin başlatılmasından bütün ilk
+// resmin görünmesine). 4K'da (3840 × 2160) boşta ve video fazı da ölçülür.
+//
+// Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI); KESTROVA_OLCUM_TUR tur sayısı (2); KESTROVA_OLCUM_SURE
+// faz süresi, sn (10); KESTROVA_OLCUM_4K=0 4K'yı atlar; KESTROVA_IS_YUKU iş yükü betiğinin yolu;
+// KESTROVA_OLCUM_SISTEM "karo,h264,tigervnc" alt kümesi.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/ortak/aktarici.hpp"
+#include "bench/ortak/olcum.hpp"
+#include "bench/ortak/surecler.hpp"
+#include "bench/ortak/x_gozlem.hpp"
+
+namespace kestrova::olcum {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Saat = std::chrono::steady_clock;
+
+constexpr std::uint32_t IS_YUKU_ZEMINI = 0x2E5A88;  // workload.sh'nin xsetroot rengi
+constexpr std::uint32_t KALIBRASYON = 0x00C800;
+constexpr std::uint32_t LEKE_A = 0xFF0000;
+constexpr std::uint32_t LEKE_B = 0x0000FF;
+constexpr std::uint32_t LEKE_BAGLANTI = 0xFFFF00;
+constexpr int LEKE_KENARI = 240;
+constexpr int TOLERANS = 56;  // kayıplı kodlamalarda düz renk birkaç birim kayar
+const char* const SIFRE = "olcum-sifresi-1";
+
+enum class Sistem { Karo, H264, Tiger };
+
+const char* sistem_adi(Sistem s) {
+  switch (s) {
+    case Sistem::Karo: return "kestrova-karo";
+    case Sistem::H264: return "kestrova-h264";
+    case Sistem::Tiger: return "tigervnc";
+  }
+  return "?";
+}
+
+double ms(Saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+int tam_sayi_ortami(const char* ad, int varsayilan) {
+  const char* d = std::getenv(ad);
+  if (!d || !*d) return varsayilan;
+  return std::atoi(d);
+}
+
+struct Ayarlar {
+  int tur = 2;
+  int faz_sn = 10;
+  int g2g_ornek = 40;
+  int baglanti_deneme = 5;
+  bool dort_k = true;
+  fs::path program;
+  fs::path is_yuku;
+  std::vector<Sistem> sistemler;
+  std::vector<std::string> fazlar;
+};
+
+// Bir fazın ölçüsü. İşlemciler bir çekirdeğin yüzdesidir.
+struct FazOlcusu {
+  double sure = 0;
+  double bayt_sn = 0;
+  double guncelleme_sn = 0;
+  double host = 0;
+  double host_x = 0;
+  double goruntuleyici = 0;
+  double goruntuleyici_x = 0;
+  double host_toplam() const { return host + host_x; }
+};
+
+struct Anlik {
+  Saat::time_point an;
+  double host = 0, host_x = 0, goruntuleyici = 0, goruntuleyici_x = 0;
+  std::uint64_t bayt = 0, guncelleme = 0;
+};
+
+// Bir sistemin bir oturumu: ekranlar, host, aktarıcı, görüntüleyici.
+class Deneme {
+ public:
+  Deneme(const Ayarlar& a, Sistem s, int w, int h) : a_(a), s_(s), w_(w), h_(h) {}
+  ~Deneme() {
+    goruntuleyiciyi_kapat();
+    host_.bitir(SIGTERM, 3000ms);
+    std::error_code hk;
+    if (!klasor_.empty()) fs::remove_all(klasor_, hk);
+  }
+
+  std::optional<std::string> kur() {
+    char sablon[] = "/tmp/kestrova-ekran-olcum-XXXXXX";
+    if (!::mkdtemp(sablon)) return "geçici klasör açılamadı";
+    klasor_ = sablon;
+    fs::create_directories(klasor_ / "h" / "ev");
+    fs::create_directories(klasor_ / "v" / "ev");
+    const std::string boy = fmt::format("{}x{}", w_, h_);
+    if (s_ == Sistem::Tiger) {
+      vnc_kapi_ = bos_tcp_kapisi();
+      auto x = XSunucusu::baslat({"Xvnc", "-geometry", boy, "-depth", "24", "-rfbport", std::to_string(vnc_kapi_),
+                                  "-SecurityTypes", "None", "-localhost", "-nolisten", "tcp", "-noreset"},
+                                 (klasor_ / "xvnc.log").string());
+      if (!x) return "Xvnc başlatılamadı";
+      host_x_ = std::move(*x);
+    } else {
+      auto x = XSunucusu::baslat({"Xvfb", "-screen", "0", boy + "x24", "-nolisten", "tcp", "-noreset"});
+      if (!x) return "Xvfb başlatılamadı";
+      host_x_ = std::move(*x);
+    }
+    // Görüntüleyici ekranı: vncviewer resmi bire bir gösterir, sığsın diye host ekranından büyük.
+    const std::string vboy = s_ == Sistem::Tiger ? fmt::format("{}x{}x24", w_, h_ + 120) : "1920x1200x24";
+    auto vx = XSunucusu::baslat({"Xvfb", "-screen", "0", vboy, "-nolisten", "tcp", "-noreset"});
+    if (!vx) return "görüntüleyici Xvfb'si başlatılamadı";
+    goruntuleyici_x_ = std::move(*vx);
+
+    if (s_ != Sistem::Tiger) {
+      if (auto h = kestrova_host_kur()) return h;
+      aktarici_udp_ = std::make_unique<UdpAktarici>(host_kapi_);
+      if (!aktarici_udp_->hazir()) return "UDP aktarıcısı kurulamadı";
+    } else {
+      aktarici_tcp_ = std::make_unique<TcpAktarici>(vnc_kapi_);
+      if (!aktarici_tcp_->hazir()) return "TCP aktarıcısı kurulamadı";
+    }
+    boyayici_ = EkranBoyayici::ac(host_x_.ekran());
+    gozlemci_ = EkranGozlemcisi::ac(goruntuleyici_x_.ekran());
+    if (!boyayici_ || !gozlemci_) return "X ekranlarına bağlanılamadı";
+    return kalibre_et();
+  }
+
+  Sistem sistem() const { return s_; }
+
+  std::optional<FazOlcusu> faz(const std::string& ad, int sn) {
+    const fs::path fifo = klasor_ / "kanca.fifo";
+    const fs::path kanca = klasor_ / "kanca.sh";
+    std::error_code hk;
+    fs::remove(fifo, hk);
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return std::nullopt;
+    {
+      std::ofstream k(kanca);
+      k << "#!/bin/sh\necho \"$1\" > '" << fifo.string() << "'\n";
+    }
+    fs::permissions(kanca, fs::perms::owner_all);
+    const int oku = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (oku < 0) return std::nullopt;
+    SurecTanimi t;
+    t.argv = {"bash", a_.is_yuku.string(), host_x_.ekran(), ad, std::to_string(sn)};
+    t.ortam = {{"WORKLOAD_HOOK", kanca.string()}, {"HOME", (klasor_ / "h" / "ev").string()}};
+    t.hata_dosyasi = (klasor_ / ("is-yuku-" + ad + ".log")).string();
+    auto is = Surec::baslat(t);
+    if (!is) {
+      ::close(oku);
+      return std::nullopt;
+    }
+    std::optional<Anlik> bas, son;
+    std::string okunan;
+    const auto sinir = Saat::now() + std::chrono::seconds(sn + 90);
+    while (!son && Saat::now() < sinir) {
+      char b[64];
+      const ssize_t n = ::read(oku, b, sizeof b);
+      if (n > 0) {
+        okunan.append(b, static_cast<std::size_t>(n));
+        for (std::size_t k; (k = okunan.find('\n')) != std::string::npos;) {
+          const std::string satir = okunan.substr(0, k);
+          okunan.erase(0, k + 1);
+          if (satir == "begin") bas = anlik();
+          if (satir == "end" && bas) son = anlik();
+        }
+        continue;
+      }
+      if (!is->yasiyor()) break;
+      std::this_thread::sleep_for(2ms);
+    }
+    is->bitmesini_bekle(30s);
+    ::close(oku);
+    if (!bas || !son) return std::nullopt;
+    return fark(*bas, *son);
+  }
+
+  // Camdan cama: host ekranının ortasındaki leke değişir, görüntüleyicide görünene dek.
+  std::vector<double> camdan_cama(int adet) {
+    std::vector<double> v;
+    boyayici_->zemin(IS_YUKU_ZEMINI);
+    std::this_thread::sleep_for(500ms);
+    std::mt19937 r(7);
+    for (int i = 0; i < adet; ++i) {
+      const std::uint32_t renk = i % 2 == 0 ? LEKE_A : LEKE_B;
+      gozlemci_->hedef_kur({{yoklama_.x, yoklama_.y, renk}}, TOLERANS);
+      const GozlemAni t0 = boyayici_->doldur(leke(), renk);
+      const auto t1 = gozlemci_->hedef_bekle(3000ms);
+      if (t1) v.push_back(std::max(0.0, ms(*t1 - t0)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(150 + r() % 150));
+    }
+    return v;
+  }
+
+  // Bağlanma: görüntüleyicinin başlatılmasından bütün resmin (köşeler zeminde, orta lekede)
+  // görünmesine.
+  std::vector<double> baglanma(int adet) {
+    std::vector<double> v;
+    for (int i = 0; i < adet; ++i) {
+      goruntuleyiciyi_kapat();
+      std::this_thread::sleep_for(700ms);  // host önceki oturumu bitirsin
+      boyayici_->zemin(IS_YUKU_ZEMINI);
+      boyayici_->doldur(leke(), LEKE_BAGLANTI);
+      std::this_thread::sleep_for(200ms);
+      gozlemci_->hedef_kur(h_hedefler(0), TOLERANS);
+      const auto t0 = Saat::now();
+      if (!goruntuleyiciyi_baslat()) break;
+      const auto t1 = gozlemci_->hedef_bekle(15000ms);
+      if (t1) {
+        v.push_back(ms(*t1 - t0));
+      } else if (std::getenv("KESTROVA_OLCUM_IZ")) {
+        int w = 0, h = 0;
+        const auto r = gozlemci_->kok_resmi(w, h);
+        fmt::print("    bağlanma görünmedi; hedefler:");
+        for (const auto& x : h_hedefler(h)) fmt::print(" ({},{})={:06x}", x.x, x.y, r[static_cast<std::size_t>(x.y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x.x)]);
+        fmt::print("\n");
+      }
+    }
+    return v;
+  }
+
+ private:
+  std::vector<RenkHedefi> h_hedefler(int) const {
+    // Köşelerden içeride: vncviewer penceresi her açılışta aynı yere konmayabilir (birkaç on piksel).
+    return {{yoklama_.x, yoklama_.y, LEKE_BAGLANTI},
+            {resim_.x + 48, resim_.y + 48, IS_YUKU_ZEMINI},
+            {resim_.x + resim_.w - 49, resim_.y + resim_.h - 49, IS_YUKU_ZEMINI}};
+  }
+
+  std::vector<std::pair<std::string, std::string>> kestrova_ortami(const char* taraf) const {
+    const fs::path k = klasor_ / taraf;
+    std::vector<std::pair<std::string, std::string>> o = {
+        {"LOCALAPPDATA", (k / "yerel").string()}, {"ProgramData", (k / "makine").string()},
+        {"KESTROVA_ORTAK", (k / "ortak").string()}, {"HOME", (k / "ev").string()},
+        {"XDG_CONFIG_HOME", (k / "ev" / ".config").string()}, {"XDG_DATA_HOME", (k / "ev" / ".local").string()},
+        {"XDG_DOWNLOAD_DIR", (k / "ev" / "indirilenler").string()}};
+    return o;
+  }
+
+  std::optional<std::string> kestrova_host_kur() {
+    {
+      SurecTanimi t;
+      t.argv = {a_.program.string(), "host", "--kalici-sifre-belirle", SIFRE};
+      t.ortam = kestrova_ortami("h");
+      t.silinecek_ortam = {"DISPLAY"};
+      auto s = Surec::baslat(t);
+      if (!s || !s->bitmesini_bekle(20s)) return "kalıcı şifre yazılamadı";
+    }
+    SurecTanimi t;
+    t.argv = {a_.program.string(), "host", "--sunucu-yok", "--port", "0"};
+    t.ortam = kestrova_ortami("h");
+    t.ortam.emplace_back("DISPLAY", host_x_.ekran());
+    if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_KARO", "0");
+    t.cikti_borusu = true;
+    t.hata_dosyasi = (klasor_ / "host.err").string();
+    auto s = Surec::baslat(t);
+    if (!s) return "host başlatılamadı";
+    host_ = std::move(*s);
+    const auto adres = host_.satir_bekle("Adres", 20s);
+    if (!adres) return "host adresini yazmadı";
+    host_kapi_ = std::atoi(adres->substr(adres->rfind(':') + 1).c_str());
+    if (!host_.satir_bekle("Bağlantı bekleniyor", 20s)) return "host hazır olmadı";
+    return std::nullopt;
+  }
+
+  bool goruntuleyiciyi_baslat() {
+    SurecTanimi t;
+    if (s_ == Sistem::Tiger) {
+      t.argv = {"vncviewer", "-SecurityTypes", "None", "-PreferredEncoding", "Tight",
+                fmt::format("127.0.0.1::{}", aktarici_tcp_->kapi())};
+      t.ortam = {{"DISPLAY", goruntuleyici_x_.ekran()}, {"HOME", (klasor_ / "v" / "ev").string()}};
+    } else {
+      t.argv = {a_.program.string(), "baglan", fmt::format("127.0.0.1:{}", aktarici_udp_->kapi()), "--sifre-stdin"};
+      t.ortam = kestrova_ortami("v");
+      t.ortam.emplace_back("DISPLAY", goruntuleyici_x_.ekran());
+      t.girdi_borusu = true;
+    }
+    t.hata_dosyasi = (klasor_ / "goruntuleyici.err").string();
+    auto s = Surec::baslat(t);
+    if (!s) return false;
+    goruntuleyici_ = std::move(*s);
+    if (s_ != Sistem::Tiger) {
+      goruntuleyici_.yaz(std::string(SIFRE) + "\n");
+      goruntuleyici_.girdiyi_kapat();
+    }
+    return true;
+  }
+
+  void goruntuleyiciyi_kapat() {
+    if (goruntuleyici_.pid() <= 0) return;
+    // Bizim pencere kapatma düğmesiyle kapanır: oturumu düzgün bitirir, host hemen boşalır.
+    if (s_ != Sistem::Tiger && pencereyi_kapat(goruntuleyici_x_.ekran(), goruntuleyici_.pid()) &&
+        goruntuleyici_.bitmesini_bekle(3000ms)) {
+      return;
+    }
+    goruntuleyici_.bitir(SIGTERM, 3000ms);
+  }
+
+  XAlan leke() const { return {w_ / 2 - LEKE_KENARI / 2, h_ / 2 - LEKE_KENARI / 2, LEKE_KENARI, LEKE_KENARI}; }
+
+  std::optional<std::string> kalibre_et() {
+    boyayici_->zemin(KALIBRASYON);
+    if (!goruntuleyiciyi_baslat()) return "görüntüleyici başlatılamadı";
+    // Bütün resim kalibrasyon renginde görünene dek: alanı büyüyüp durunca tamam.
+    XAlan alan;
+    const auto sinir = Saat::now() + 20s;
+    while (Saat::now() < sinir) {
+      std::this_thread::sleep_for(500ms);
+      int w = 0, h = 0;
+      const auto resim = gozlemci_->kok_resmi(w, h);
+      const XAlan a = renk_alani(resim, w, h, KALIBRASYON, 8);
+      if (!a.bos() && a.w == alan.w && a.h == alan.h && static_cast<double>(a.w) * a.h > 0.2 * w * h * 0.25) break;
+      alan = a;
+    }
+    if (alan.bos()) return "görüntüleyici resmi görünmedi";
+    resim_ = alan;
+    gozlemci_->resim_alani(resim_);
+    boyayici_->doldur(leke(), LEKE_A);
+    std::this_thread::sleep_for(800ms);
+    int w = 0, h = 0;
+    const auto resim = gozlemci_->kok_resmi(w, h);
+    const XAlan l = renk_alani(resim, w, h, LEKE_A, TOLERANS);
+    if (l.bos()) return "leke görüntüleyicide bulunamadı";
+    yoklama_ = {l.x + l.w / 2, l.y + l.h / 2, 0};
+    boyayici_->zemin(IS_YUKU_ZEMINI);
+    std::this_thread::sleep_for(300ms);
+    return std::nullopt;
+  }
+
+  Anlik anlik() const {
+    Anlik a;
+    a.an = Saat::now();
+    a.host = s_ == Sistem::Tiger ? 0 : islemci_suresi(host_.pid()).value_or(0);
+    a.host_x = islemci_suresi(host_x_.pid()).value_or(0);
+    a.goruntuleyici = islemci_suresi(goruntuleyici_.pid()).value_or(0);
+    a.goruntuleyici_x = islemci_suresi(goruntuleyici_x_.pid()).value_or(0);
+    a.bayt = aktarici_udp_ ? aktarici_udp_->sayac().hosttan.load() : aktarici_tcp_->sayac().hosttan.load();
+    a.guncelleme = gozlemci_->guncelleme_sayisi();
+    return a;
+  }
+
+  static FazOlcusu fark(const Anlik& a, const Anlik& b) {
+    FazOlcusu f;
+    f.sure = std::chrono::duration<double>(b.an - a.an).count();
+    const double s = std::max(f.sure, 1e-3);
+    f.bayt_sn = static_cast<double>(b.bayt - a.bayt) / s;
+    f.guncelleme_sn = static_cast<double>(b.guncelleme - a.guncelleme) / s;
+    f.host = 100 * (b.host - a.host) / s;
+    f.host_x = 100 * (b.host_x - a.host_x) / s;
+    f.goruntuleyici = 100 * (b.goruntuleyici - a.goruntuleyici) / s;
+    f.goruntuleyici_x = 100 * (b.goruntuleyici_x - a.goruntuleyici_x) / s;
+    return f;
+  }
+
+  const Ayarlar& a_;
+  Sistem s_;
+  int w_, h_;
+  fs::path klasor_;
+  XSunucusu host_x_, goruntuleyici_x_;
+  Surec host_, goruntuleyici_;
+  int host_kapi_ = 0, vnc_kapi_ = 0;
+  std::unique_ptr<UdpAktarici> aktarici_udp_;
+  std::unique_ptr<TcpAktarici> aktarici_tcp_;
+  std::unique_ptr<EkranBoyayici> boyayici_;
+  std::unique_ptr<EkranGozlemcisi> gozlemci_;
+  XAlan resim_;
+  RenkHedefi yoklama_;
+};
+
+double ortanca(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double yuzdelik(std::vector<double> v, double p) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  const double k = p * static_cast<double>(v.size() - 1);
+  return v[static_cast<std::size_t>(std::lround(k))];
+}
+
+// Toplanan değerler: ölçü adı → sistem → turların değerleri.
+using Tablo = std::map<std::string, std::map<Sistem, std::vector<double>>>;
+
+void faz_kaydet(Tablo& t, const std::string& onek, Sistem s, const FazOlcusu& f) {
+  t[onek + " bayt/sn"][s].push_back(f.bayt_sn);
+  t[onek + " güncelleme/sn"][s].push_back(f.guncelleme_sn);
+  t[onek + " host %"][s].push_back(f.host);
+  t[onek + " host X %"][s].push_back(f.host_x);
+  t[onek + " host+X %"][s].push_back(f.host_toplam());
+  t[onek + " görüntüleyici %"][s].push_back(f.goruntuleyici);
+  t[onek + " görüntüleyici X %"][s].push_back(f.goruntuleyici_x);
+}
+
+std::string sayi(double v) {
+  if (std::isnan(v)) return "-";
+  if (std::fabs(v) >= 1000) return fmt::format("{:.0f}", v);
+  if (std::fabs(v) >= 10) return fmt::format("{:.1f}", v);
+  return fmt::format("{:.2f}", v);
+}
+
+void tabloyu_yaz(const Tablo& t, const std::vector<std::string>& sira, const std::vector<Sistem>& sistemler) {
+  const bool tiger = std::find(sistemler.begin(), sistemler.end(), Sistem::Tiger) != sistemler.end();
+  std::string baslik = fmt::format("{:<34}", "ölçü (turların ortancası)");
+  for (Sistem s : sistemler) baslik += fmt::format(" {:>14}", sistem_adi(s));
+  if (tiger) {
+    for (Sistem s : sistemler)
+      if (s != Sistem::Tiger) baslik += fmt::format(" {:>12}", std::string(s == Sistem::Karo ? "karo" : "h264") + "/tvnc");
+  }
+  fmt::print("{}\n", baslik);
+  for (const std::string& ad : sira) {
+    const auto it = t.find(ad);
+    if (it == t.end()) continue;
+    std::string satir = fmt::format("{:<34}", ad);
+    std::map<Sistem, double> o;
+    for (Sistem s : sistemler) {
+      const auto j = it->second.find(s);
+      o[s] = j == it->second.end() ? NAN : ortanca(j->second);
+      satir += fmt::format(" {:>14}", sayi(o[s]));
+    }
+    if (tiger) {
+      for (Sistem s : sistemler) {
+        if (s == Sistem::Tiger) continue;
+        const double b = o[Sistem::Tiger];
+        satir += fmt::format(" {:>12}", std::isnan(b) || std::isnan(o[s]) || b == 0 ? "-" : fmt::format("{:.2f}×", o[s] / b));
+      }
+    }
+    fmt::print("{}\n", satir);
+  }
+}
+
+std::optional<fs::path> is_yuku_bul() {
+  std::vector<fs::path> adaylar;
+  if (const char* d = std::getenv("KESTROVA_IS_YUKU")) adaylar.emplace_back(d);
+  const fs::path kok = KESTROVA_KAYNAK_KOKU;
+  adaylar.push_back(kok / ".." / "shared" / "bench" / "workload.sh");
+  adaylar.push_back(kok / ".." / ".." / "shared" / "bench" / "workload.sh");
+  for (const auto& a : adaylar) {
+    std::error_code hk;
+    if (fs::is_regular_file(a, hk)) return fs::weakly_canonical(a, hk);
+  }
+  return std::nullopt;
+}
+
+fs::path program_yolu() {
+  std::error_code hk;
+  const auto ben = fs::read_symlink("/proc/self/exe", hk);
+  return ben.parent_path().parent_path() / "kestrova" / "kestrova";
+}
+
+// Bir turda bir sistemin bütün 1080p ölçüleri.
+void sistem_turu(const Ayarlar& a, Sistem s, Tablo& t) {
+  Deneme d(a, s, 1920, 1080);
+  if (auto h = d.kur()) {
+    fmt::print("  {}: kurulamadı: {}\n", sistem_adi(s), *h);
+    return;
+  }
+  for (const std::string& faz : a.fazlar) {
+    auto f = d.faz(faz, a.faz_sn);
+    if (!f) {
+      fmt::print("  {}: {} fazı ölçülemedi\n", sistem_adi(s), faz);
+      continue;
+    }
+    fmt::print("  {:<14} {:<9} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn  host {:5.1f}%  host-X {:5.1f}%  "
+               "görüntüleyici {:5.1f}%  görüntüleyici-X {:5.1f}%\n",
+               sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici,
+               f->goruntuleyici_x);
+    faz_kaydet(t, faz, s, *f);
+  }
+  const auto g = std::getenv("KESTROVA_OLCUM_G2G_YOK") ? std::vector<double>{} : d.camdan_cama(a.g2g_ornek);
+  if (!g.empty()) {
+    t["camdan cama p50 ms"][s].push_back(ortanca(g));
+    t["camdan cama p99 ms"][s].push_back(yuzdelik(g, 0.99));
+    fmt::print("  {:<14} camdan cama: p50 {:.1f} ms, p99 {:.1f} ms ({} örnek)\n", sistem_adi(s), ortanca(g),
+               yuzdelik(g, 0.99), g.size());
+  }
+  const auto b = d.baglanma(a.baglanti_deneme);
+  if (!b.empty()) {
+    t["bağlanma ms"][s].push_back(ortanca(b));
+    fmt::print("  {:<14} bağlanma (başlatmadan bütün ilk resme): ortanca {:.1f} ms, en az {:.1f} ms ({} deneme)\n",
+               sistem_adi(s), ortanca(b), *std::min_element(b.begin(), b.end()), b.size());
+  }
+}
+
+void dort_k_turu(const Ayarlar& a, Sistem s, Tablo& t) {
+  Deneme d(a, s, 3840, 2160);
+  if (auto h = d.kur()) {
+    fmt::print("  {} 4K: kurulamadı: {}\n", sistem_adi(s), *h);
+    return;
+  }
+  for (const std::string faz : {"bos", "video"}) {
+    if (std::find(a.fazlar.begin(), a.fazlar.end(), faz) == a.fazlar.end()) continue;
+    auto f = d.faz(faz, a.faz_sn);
+    if (!f) continue;
+    fmt::print("  {:<14} 4K {:<6} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn  host {:5.1f}%  host-X {:5.1f}%  "
+               "görüntüleyici {:5.1f}%\n",
+               sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici);
+    faz_kaydet(t, "4K " + faz, s, *f);
+  }
+}
+
+int calistir() {
+  Ayarlar a;
+  const bool kisa = kisa_kip();
+  a.tur = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_TUR", kisa ? 1 : 2));
+  a.faz_sn = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_SURE", kisa ? 2 : 10));
+  a.g2g_ornek = kisa ? 6 : 40;
+  a.baglanti_deneme = kisa ? 2 : 5;
+  a.dort_k = !kisa && tam_sayi_ortami("KESTROVA_OLCUM_4K", 1) != 0;
+  a.program = program_yolu();
+
+  for (const char* p : {"Xvfb", "bash", "xdotool", "xsetroot", "xdpyinfo"}) {
+    if (!program_var_mi(p)) {
+      fmt::print("{} yok: ekran ölçümü atlandı (betikler/kur.sh --olcum)\n", p);
+      return 0;
+    }
+  }
+  const auto is_yuku = is_yuku_bul();
+  if (!is_yuku) {
+    fmt::print("iş yükü betiği (workload.sh) bulunamadı: KESTROVA_IS_YUKU ile verin; ekran ölçümü atlandı\n");
+    return 0;
+  }
+  a.is_yuku = *is_yuku;
+  a.fazlar = {"bos"};
+  if (program_var_mi("xterm") && program_var_mi("less")) {
+    a.fazlar.push_back("yazi");
+    a.fazlar.push_back("kaydirma");
+  } else {
+    fmt::print("xterm ya da less yok: yazı ve kaydırma fazları atlandı\n");
+  }
+  if (program_var_mi("ffplay")) {
+    a.fazlar.push_back("video");
+  } else {
+    fmt::print("ffplay yok: video fazı atlandı\n");
+  }
+  const std::string secim = std::getenv("KESTROVA_OLCUM_SISTEM") ? std::getenv("KESTROVA_OLCUM_SISTEM") : "karo,h264,tigervnc";
+  if (secim.find("karo") != std::string::npos) a.sistemler.push_back(Sistem::Karo);
+  if (secim.find("h264") != std::string::npos) a.sistemler.push_back(Sistem::H264);
+  if (secim.find("tigervnc") != std::string::npos) {
+    if (program_var_mi("Xvnc") && program_var_mi("vncviewer"))
+      a.sistemler.push_back(Sistem::Tiger);
+    else
+      fmt::print("TigerVNC (Xvnc, vncviewer) yok: karşılaştırma atlandı (betikler/kur.sh --olcum kurar)\n");
+  }
+  fmt::print("iş yükü: {}\nfazlar {} sn, {} tur, sistemler sırayla dönüşümlü\n", a.is_yuku.string(), a.faz_sn, a.tur);
+
+  Tablo t;
+  for (int tur = 0; tur < a.tur; ++tur) {
+    fmt::print("tur {}:\n", tur + 1);
+    // Dönüşümlü: her turda sıra bir kayar, hiçbir sistem hep ilk ya da hep son koşmasın.
+    for (std::size_t i = 0; i < a.sistemler.size(); ++i)
+      sistem_turu(a, a.sistemler[(i + static_cast<std::size_t>(tur)) % a.sistemler.size()], t);
+    if (a.dort_k) {
+      for (std::size_t i = 0; i < a.sistemler.size(); ++i)
+        dort_k_turu(a, a.sistemler[(i + static_cast<std::size_t>(tur)) % a.sistemler.size()], t);
+    }
+  }
+
+  std::vector<std::string> sira;
+  for (const std::string onek : {"bos", "yazi", "kaydirma", "video", "4K bos", "4K video"}) {
+    for (const char* olcu : {"bayt/sn", "güncelleme/sn", "host %", "host X %", "host+X %", "görüntüleyici %",
+                             "görüntüleyici X %"})
+      sira.push_back(onek + " " + olcu);
+  }
+  sira.insert(sira.end(), {"camdan cama p50 ms", "camdan cama p99 ms", "bağlanma ms"});
+  fmt::print("\n");
+  tabloyu_yaz(t, sira, a.sistemler);
+  return 0;
+}
+
+}  // namespace
+}  // namespace kestrova::olcum
+
+int main() {
+  ::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  return kestrova::olcum::calistir();
+}
