@@ -7,7 +7,6 @@
 #include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/hizmet/pano_tanisi.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
-#include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova {
@@ -72,15 +71,10 @@ struct Isleyici {
     return sunucudan::Tamam{};
   }
   Sunucudan operator()(istemciden::Hesap& i) const {
-    // Kaydın sonucu bildirilmez.
-    const auto yol = veri_klasoru() / std::string(KISISEL_KIMLIK_DOSYASI);
-    if (!i.kimlik) {
-      dosyayi_sil(yol);
-    } else {
-      // Kimliğin kime ait olduğunu istemci değil, kanalın gördüğü süreç söyler.
-      i.kimlik->windowsKullanici = sid;
-      (void)kisisel_kimlik_dosyasi_yaz(yol, *i.kimlik);
-    }
+    // Kimliğin kime ait olduğunu istemci değil, kanalın gördüğü süreç söyler. Kaydın sonucu
+    // bildirilmez.
+    if (i.kimlik) i.kimlik->windowsKullanici = sid;
+    if (k.kisisel_kaydet) k.kisisel_kaydet(i.kimlik);
     return sunucudan::Tamam{};
   }
 };

@@ -13,8 +13,6 @@
 namespace kestrova {
 
 inline constexpr std::string_view KALICI_YALNIZ_YONETICI = "Kalıcı şifreyi yalnız yönetici değiştirebilir";
-// Kişisel kimliğin veri klasöründeki dosyası.
-inline constexpr std::string_view KISISEL_KIMLIK_DOSYASI = "kisisel.json";
 
 // İsteklerin hostun başka parçalarına dokunan yanları (sınamalar kendilerininkini verir).
 struct IstekKancalari {
@@ -28,10 +26,14 @@ struct IstekKancalari {
   std::function<std::string()> pano_tanisi;
   // Kalıcı şifre değişti (yeni şifre ya da yok): hesap bağının denetimi; yoksa bir şey yapılmaz.
   std::function<void(const std::optional<std::string>&)> kalici_degisti;
+  // Kişisel kimliğin saklanması (`Hesap`; kimlik ya da yok): hostun bilet denetiminin okuduğu
+  // önbelleği de güncel tutan tek yol (hesap kancaları kurar). Yoksa kimlik saklanmaz.
+  std::function<void(const std::optional<KisiselKimlik>&)> kisisel_kaydet;
 };
 
 // Hizmet kipindeki hostun kancaları: ayrı iş parçacığında 0,6 s sonra çıkış, tepsi bekçisinin
-// bayrağı, gerçek pano tanısı.
+// bayrağı, gerçek pano tanısı. Hesapla ilgili iki kancayı (`kalici_degisti`, `kisisel_kaydet`) host
+// ekler.
 IstekKancalari hostun_istek_kancalari(std::function<void()> kes);
 
 // İsteği işler ve yanıtını (`Tamam`, `Hata` ya da `Bilgi`) verir; hiç başarısız olmaz. `yetkili`:

@@ -1,6 +1,7 @@
 #include "kestrova/host/host_kancalari.hpp"
 
 #include "cekirdek/tel/kimlik.hpp"
+#include "kestrova/boru/boru_istekleri.hpp"
 #include "kestrova/hesap/kisisel.hpp"
 #include "kestrova/hesap/uzak_bag.hpp"
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
@@ -58,6 +59,13 @@ std::optional<UzakBag> uzak_bagi_bul(Kilitli<std::optional<std::string>>& kalici
 void kalici_sifre_degisti(Kilitli<std::optional<std::string>>& kalici, const std::optional<std::string>& yeni) {
   (void)uzak_bagi_denetle(yeni);
   kalici.yaz(yeni);
+}
+
+void boru_hesap_kancalarini_kur(IstekKancalari& k, KaliciHucresi kalici) {
+  k.kalici_degisti = [kalici = std::move(kalici)](const std::optional<std::string>& yeni) {
+    kalici_sifre_degisti(*kalici, yeni);
+  };
+  k.kisisel_kaydet = kisisel_kimlik_kaydet;
 }
 
 Gecerlilik gecerlilikleri_birlestir(std::optional<Gecerlilik> a, std::optional<Gecerlilik> b) {

@@ -24,6 +24,8 @@
 
 namespace kestrova {
 
+struct IstekKancalari;
+
 using PaylasilanNumara = std::shared_ptr<std::atomic<std::uint32_t>>;
 using KaliciHucresi = std::shared_ptr<Kilitli<std::optional<std::string>>>;
 
@@ -62,6 +64,10 @@ UzakBagKancasi uzak_bag_kaydet(KaliciHucresi kalici, Bayt32 acik);
 // yeni şifreyle denetlenir (tutmuyorsa düşer ve bildirilir; sonuç kullanılmaz), ardından hostun
 // durumu yeni şifreyi alır.
 void kalici_sifre_degisti(Kilitli<std::optional<std::string>>& kalici, const std::optional<std::string>& yeni);
+
+// Yerel kanal isteklerinin hesap yanı: `Kalici`dan sonra `kalici_sifre_degisti` (hostun kalıcı şifre
+// hücresiyle), `Hesap` için `kisisel_kimlik_kaydet` (dosya ve süreç geneli önbellek birlikte).
+void boru_hesap_kancalarini_kur(IstekKancalari& k, KaliciHucresi kalici);
 
 // Başlangıcın kancalara verdikleri.
 struct HesapKancaAyari {

@@ -16,6 +16,7 @@
 #include "kestrova/hizmet/yetki.hpp"
 #include "kestrova/host/host_baslangic.hpp"
 #include "kestrova/host/host_calisma.hpp"
+#include "kestrova/host/host_kancalari.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova {
@@ -118,6 +119,7 @@ Bos host_komutu(const std::vector<std::string>& sozcukler) {
     BoruSunucuAyari ayar;
     ayar.bloklu = (*calisma)->bloklu();
     ayar.kancalar = hostun_istek_kancalari([kes] { kes->bildir(); });
+    boru_hesap_kancalarini_kur(ayar.kancalar, durum->kalici);
     asio::co_spawn((*calisma)->yurutucu(), boruyu_dinle(*durum, yayin, std::move(ayar)), asio::detached);
   }
 

@@ -35,7 +35,7 @@ OnaySatiri onay_satiri(std::string_view ad, std::uint32_t rozet_rengi, std::uint
   OnaySatiri s;
   s.rozet.renk = rozet_rengi;
   s.rozet.harfler = onay_rozeti_harfleri(ad);
-  s.etiket[0] = EtiketParcasi{std::string(ad), birinci_renk};
+  s.etiket[0] = EtiketParcasi{std::string(ad), birinci_renk, 14.5F, YaziAilesi::Kalin};
   s.etiket[1] = EtiketParcasi{std::string(ONAY_SATIRI_EKI), ikinci_renk};
   return s;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kestrova/arayuz/tema.hpp"
+
 namespace kestrova {
 
 // Etiketin adın ardından gelen ikinci kısmı (ikinci yazı renginde).
@@ -25,7 +27,7 @@ struct OnayRozeti {
   std::uint32_t renk = 0;
   std::string harfler;  // dairenin ortasında, beyaz, kalın yazı ailesinde
   float yazi_boyu = 14;
-  std::string_view yazi_ailesi = "kalin";
+  YaziAilesi yazi_ailesi = YaziAilesi::Kalin;
   std::uint32_t yazi_rengi = 0xFFFFFF;
 };
 
@@ -34,11 +36,12 @@ struct EtiketParcasi {
   std::string metin;
   std::uint32_t renk = 0;
   float boy = 14.5F;
+  YaziAilesi aile = YaziAilesi::Orantili;
 };
 
 struct OnaySatiri {
   OnayRozeti rozet;
-  std::array<EtiketParcasi, 2> etiket;  // ad (birinci renk), ardından ONAY_SATIRI_EKI (ikinci renk)
+  std::array<EtiketParcasi, 2> etiket;  // ad (birinci renk, kalın), ardından ONAY_SATIRI_EKI (ikinci renk)
 };
 
 // Bekleyen isteğin satırı: soranın adı, rozet rengi ve etiketin iki yazı rengi (istem penceresinin).

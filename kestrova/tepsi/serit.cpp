@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include "kestrova/arayuz/bilesenler.hpp"
+#include "kestrova/tepsi/onay_satiri.hpp"
 
 namespace kestrova {
 
@@ -12,6 +13,11 @@ namespace {
 constexpr float ORTA = 23;
 
 ImVec2 ekle(ImVec2 a, float x, float y) { return ImVec2(a.x + x, a.y + y); }
+
+// Planın 0xRRGGBB renkleri için (paletin renkleri opaktır).
+std::uint32_t rrggbb(RenkRgba r) {
+  return (std::uint32_t{r.r} << 16) | (std::uint32_t{r.g} << 8) | std::uint32_t{r.b};
+}
 
 SeritEylemi serit(const SeritIcerigi& s, float w, float& istenen) {
   const Palet& p = s.palet;
@@ -84,15 +90,19 @@ SeritEylemi onay_istemi(const SeritIcerigi& s) {
   ImGui::SetCursorScreenPos(ekle(o, 22, 22));
   ImGui::BeginGroup();
 
-  // Başlık satırı: baş harfli yuvarlak, başlık ve alt başlık.
+  // Bekleyen isteğin satırı (rozet ve iki renkli etiket) kendi planından.
+  const OnaySatiri satir = onay_satiri(s.onay_adi, rrggbb(p.vurgu), rrggbb(p.yazi), rrggbb(p.yazi_ikincil));
+
+  // Başlık satırı: rozet, başlık ve alt başlık.
+  const OnayRozeti& r = satir.rozet;
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  c->AddCircleFilled(ekle(a, 20, 20), 20, im_renk(p.vurgu));
-  const std::string harf = ilk_harf_buyuk(s.onay_adi);
-  const Yazi harf_yazisi = kalin_yazi(14);
-  const ImVec2 ho = yazi_olcusu(harf_yazisi, harf.c_str());
-  c->AddText(harf_yazisi.font, harf_yazisi.boy, ekle(a, 20 - ho.x / 2, 20 - ho.y / 2), im_renk(onaltilik(0xFFFFFF)),
-             harf.c_str());
-  ImGui::Dummy(ImVec2(40, 40));
+  const float orta = r.kenar / 2;
+  c->AddCircleFilled(ekle(a, orta, orta), r.yaricap, im_renk(onaltilik(r.renk)));
+  const Yazi harf_yazisi = yazi_sec(r.yazi_ailesi, r.yazi_boyu);
+  const ImVec2 ho = yazi_olcusu(harf_yazisi, r.harfler.c_str());
+  c->AddText(harf_yazisi.font, harf_yazisi.boy, ekle(a, orta - ho.x / 2, orta - ho.y / 2),
+             im_renk(onaltilik(r.yazi_rengi)), r.harfler.c_str());
+  ImGui::Dummy(ImVec2(r.kenar, r.kenar));
   ImGui::SameLine(0, 4);
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(0, 0));
@@ -104,10 +114,10 @@ SeritEylemi onay_istemi(const SeritIcerigi& s) {
 
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 0));
   ImGui::Dummy(ImVec2(1, 10));
-  const MetinParcasi ileti[] = {
-      {kalin_yazi(14.5f), p.yazi, s.onay_adi},
-      {orantili_yazi(14.5f), p.yazi_ikincil,
-       " bu bilgisayara bağlanmak istiyor. İzin verirseniz ekranınızı görür ve kullanabilir."}};
+  const auto parca = [](const EtiketParcasi& e) {
+    return MetinParcasi{yazi_sec(e.aile, e.boy), onaltilik(e.renk), e.metin};
+  };
+  const MetinParcasi ileti[] = {parca(satir.etiket[0]), parca(satir.etiket[1])};
   karisik_sarili_metin(ileti, icerik_w);
   ImGui::Dummy(ImVec2(1, 12));
   renkli_metin(orantili_yazi(12.5f), p.yazi_soluk, geri_sayim_metni(s.kalan_saniye).c_str());

@@ -11,6 +11,7 @@
 
 #include "cekirdek/baglanti/imza.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "kestrova/boru/boru_istekleri.hpp"
 #include "kestrova/hesap/kisisel.hpp"
 #include "kestrova/hesap/uzak_bag.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
@@ -197,6 +198,50 @@ TEST_F(HostKancaTest, KaliciSifreDegisinceBagDenetlenir) {
   EXPECT_EQ(kalici->oku(), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(uzak_bag_yolu()));
   EXPECT_TRUE(test::bekle([] { return !std::filesystem::exists(bag_dustu_yolu()); }, std::chrono::seconds(30)));
+}
+
+// Yerel kanalın istekleri hostun kancalarıyla: `Kalici` bağı yeni şifreyle denetler (tutmayan şifre
+// bağı düşürür, düşme bildirilir); `Hesap` kimliği önbellekten geçirerek saklar: bilet denetimi
+// eski kimliği görmez, kaldırılan kimliği de.
+TEST_F(HostKancaTest, YerelKanalIstekleri) {
+  auto k = hesap_kancasi();
+  HostDurumu host;
+  host.kalici = kalici;
+  IstekKancalari istek;
+  boru_hesap_kancalarini_kur(istek, kalici);
+  const Sunucudan tamam = sunucudan::Tamam{};
+
+  bag_yaz();
+  EXPECT_EQ(istegi_isle(host, istemciden::Kalici{"kalici-1"}, true, std::nullopt, istek), tamam);
+  EXPECT_TRUE(std::filesystem::exists(uzak_bag_yolu()));
+  EXPECT_EQ(istegi_isle(host, istemciden::Kalici{"kalici-2"}, true, std::nullopt, istek), tamam);
+  EXPECT_EQ(kalici->oku(), std::optional<std::string>("kalici-2"));
+  EXPECT_FALSE(std::filesystem::exists(uzak_bag_yolu()));
+  EXPECT_TRUE(test::bekle([] { return !std::filesystem::exists(bag_dustu_yolu()); }, std::chrono::seconds(30)));
+  const auto dusme = ortam->sunucu.istekler("POST", "/kestrova/uzak-bag-dustu");
+  ASSERT_EQ(dusme.size(), 1u);
+  EXPECT_EQ(dusme[0].baslik("X-Kestrova-Jeton"), JETON);
+
+  const std::string cihaz = onaltilik_yaz(bu);
+  kisisel_kimlik_kaydet(KisiselKimlik{"firma-eski", cihaz, "eski-jeton", std::nullopt});
+  EXPECT_EQ(sonuc(k, bilet("kisisel", "firma-eski")), "Ayşe (kendi hesabınız)");
+  const std::optional<std::string> sid = "S-1-22-1-1000";
+  EXPECT_EQ(istegi_isle(host, istemciden::Hesap{KisiselKimlik{"firma-yeni", cihaz, "yeni-jeton", "S-uydurma"}}, false,
+                        sid, istek),
+            tamam);
+  auto kimlik = kisisel_kimlik_yukle(bu);
+  ASSERT_TRUE(kimlik);
+  EXPECT_EQ(kimlik->firmaId, "firma-yeni");
+  EXPECT_EQ(kimlik->windowsKullanici, sid);
+  EXPECT_EQ(sonuc(k, bilet("kisisel", "firma-eski")), std::nullopt);
+  EXPECT_EQ(sonuc(k, bilet("kisisel", "firma-yeni")), "Ayşe (kendi hesabınız)");
+  // Dosya da aynı kimliği tutar (sonraki başlangıç için).
+  kisisel_onbellegi_bosalt();
+  EXPECT_EQ(kisisel_kimlik_yukle(bu).value_or(KisiselKimlik{}).firmaId, "firma-yeni");
+
+  EXPECT_EQ(istegi_isle(host, istemciden::Hesap{}, false, sid, istek), tamam);
+  EXPECT_FALSE(std::filesystem::exists(kisisel_yolu()));
+  EXPECT_EQ(sonuc(k, bilet("kisisel", "firma-yeni")), std::nullopt);
 }
 
 TEST_F(HostKancaTest, PaylasimDenetimi) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kestrova/host/host_kancalari.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 
 namespace kestrova::test {
@@ -41,6 +42,8 @@ BoruSunucuAyari SinamaKanali::ayar() {
   a.kancalar.kisa_surede_cik = [this] { ++cikis; };
   a.kancalar.tepsi_kapat = [this] { ++tepsi_kapatilan; };
   a.kancalar.pano_tanisi = [] { return std::string("biçimler: \nmetin: Err(x)"); };
+  // Hesap istekleri hostun gerçek kancalarıyla (kişisel kimlik önbellekten geçerek saklanır).
+  boru_hesap_kancalarini_kur(a.kancalar, host.kalici);
   a.durum_araligi = 100ms;
   return a;
 }
