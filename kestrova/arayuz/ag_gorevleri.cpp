@@ -25,22 +25,28 @@ void gonder(const GorevBaglami& g, IsSonucu s) {
 }
 
 Gorev<void> uyu(std::chrono::steady_clock::duration sure) {
-  asio::steady_timer t(co_await asio::this_coro::executor, sure);
+  auto ex = co_await asio::this_coro::executor;
+  asio::steady_timer t(ex, sure);
   co_await t.async_wait(asio::use_awaitable);
 }
 
 // Bir parçanın sorusu; her hata sessizce yok sayılır.
 Gorev<void> parcayi_sor(GorevBaglami g, SoketAdresi sunucu, std::vector<std::uint32_t> parca) {
-  auto b = co_await sinyal_baglan(sunucu, SINYAL_BEKLEME_SINIRI, "sunucuya ulaşılamadı");
+  std::string ulasilamadi = "sunucuya ulaşılamadı";
+  auto b = co_await sinyal_baglan(sunucu, SINYAL_BEKLEME_SINIRI, std::move(ulasilamadi));
   if (!b) co_return;
   auto& baglanti = **b;
-  auto yazildi = co_await sinyal_mesaji_yaz(baglanti.akis.gonderme, SinyalMesaji{SinyalMesaji::Durum{parca}});
+  // g++ 12: co_await ifadesinin içindeki geçici değer iki kez yok ediliyor; ileti önce adlı bir değişkene.
+  const SinyalMesaji soru{SinyalMesaji::Durum{parca}};
+  auto yazildi = co_await sinyal_mesaji_yaz(baglanti.akis.gonderme, soru);
   std::optional<SinyalMesaji> yanit;
   if (yazildi) {
-    auto y = co_await sinyal_yaniti_bekle(baglanti, SINYAL_BEKLEME_SINIRI, "sunucu yanıt vermedi");
+    std::string yanitsiz = "sunucu yanıt vermedi";
+    auto y = co_await sinyal_yaniti_bekle(baglanti, SINYAL_BEKLEME_SINIRI, std::move(yanitsiz));
     if (y) yanit = std::move(*y);
   }
-  co_await baglanti.kapat_bekle(SINYAL_KAPANIS_KODU, std::string(SINYAL_KAPANIS_NEDENI));
+  std::string neden(SINYAL_KAPANIS_NEDENI);
+  co_await baglanti.kapat_bekle(SINYAL_KAPANIS_KODU, std::move(neden));
   if (!yanit) co_return;
   const auto* d = yanit->al<SinyalMesaji::Durumlar>();
   if (!d) co_return;
@@ -54,9 +60,11 @@ Gorev<void> sinyal_gorevi(GorevBaglami g, std::string sunucu, std::shared_ptr<Ki
   for (;;) {
     const auto numaralar = liste->oku();
     if (!numaralar.empty()) {
-      auto adres = co_await sunucu_adresi_cozumle(sunucu);
+      std::string metin = sunucu;
+      auto adres = co_await sunucu_adresi_cozumle(std::move(metin));
       if (adres) {
-        for (auto& parca : parcalara_bol(numaralar)) co_await parcayi_sor(g, *adres, std::move(parca));
+        auto parcalar = parcalara_bol(numaralar);
+        for (auto& parca : parcalar) co_await parcayi_sor(g, *adres, std::move(parca));
       }
     }
     co_await uyu(SORU_ARALIGI);
