@@ -2,7 +2,7 @@
 // işleri bunları yalnız bu arayüzlerden çağırır. Hesap sunucusunun adres defteri yolları ve
 // paylaşım çağrıları bu yapıda henüz yoktur; yerleşik gerçekleme (`yerlesik_dis_islemler`) adres
 // defteri istemcisi açmaz, paylaşım ve güncelleme çağrılarını hatayla yanıtlar. Sınamalar
-// bellekte çalışan bir gerçeklemeyle (`tests/arayuz/sahte_dis_islemler.hpp`) kendilerininkini verir.
+// bellekte çalışan bir gerçeklemeyle (`tests/ortak/sahte_dis_islemler.hpp`) kendilerininkini verir.
 #pragma once
 
 #include <atomic>

@@ -12,7 +12,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
-#include "tests/arayuz/sahte_dis_islemler.hpp"
+#include "tests/ortak/sahte_dis_islemler.hpp"
 #include "tests/ortak/iki_surec.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"

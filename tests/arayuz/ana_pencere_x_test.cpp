@@ -16,7 +16,7 @@
 #include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
-#include "tests/arayuz/sahte_dis_islemler.hpp"
+#include "tests/ortak/sahte_dis_islemler.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
