@@ -38,7 +38,7 @@ void acilis_olc(Display* d) {
     const auto yol = dizin / "kare30.png";
     const auto bas = Saat::now();
     test::CalisanProgram p(test::program_yolu(), {"--sunucu-yok", "--sentetik", "--port", "0"},
-                           {"KESTROVA_ARAYUZ_KAYDET=" + yol.string(), "KESTROVA_ORNEK"});
+                           {"KESTROVA_ARAYUZ_KAYDET=" + yol.string(), "KESTROVA_ORNEK", "KESTROVA_YEREL_YOK=1"});
     if (!test::bekle([&] { return test::sinifli_pencere(d, "Kestrova").has_value(); }, 60s)) {
       fmt::print("açılış: pencere görünmedi\n");
       return;

@@ -217,7 +217,7 @@ struct Yurutucu {
     }
   }
   void operator()(e::AgiTara&) {
-    if (u.ag_taraniyor) return;
+    if (u.ag_taraniyor || !u.cevre.yerel_tarama) return;
     u.ag_taraniyor = true;
     yerel_agi_tara(*u.calisma_ortami, GorevBaglami{u.sonuc_kanali, u.baglam}, u.kendi_numarasi, u.cevre.tarama_kapisi);
   }

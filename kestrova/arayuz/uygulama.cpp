@@ -64,6 +64,7 @@ UygulamaCevresi varsayilan_cevre() {
     s.hizmet = false;
     return kestrova::host_baslat(z, s, devam, std::move(olaylar), std::make_shared<Bildirim>());
   };
+  c.yerel_tarama = !ortam_metni("KESTROVA_YEREL_YOK").has_value();
   if (auto p = calisan_program_yolu()) c.program = *p;
   return c;
 }
@@ -149,8 +150,10 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
     // 12. İlk okuma, tarama ve çevrimiçi görevi.
     defteri_yukle_baslat(*u);
     if (u->cevre.ag_gorevleri) {
-      u->ag_taraniyor = true;
-      yerel_agi_tara(*u->calisma_ortami, gb, u->kendi_numarasi, u->cevre.tarama_kapisi);
+      if (u->cevre.yerel_tarama) {
+        u->ag_taraniyor = true;
+        yerel_agi_tara(*u->calisma_ortami, gb, u->kendi_numarasi, u->cevre.tarama_kapisi);
+      }
       if (u->sunucu) sinyal_durumu_sor(*u->calisma_ortami, gb, *u->sunucu, u->istenen_numaralar);
     }
   }

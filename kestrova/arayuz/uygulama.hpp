@@ -74,6 +74,8 @@ struct UygulamaCevresi {
   std::function<std::optional<RgbaResim>()> tepsi_simgesi;
   // Açılıştaki yerel ağ taraması ve çevrimiçi görevi (sınamalar ağ ad alanı dışında kapatır).
   bool ag_gorevleri = true;
+  // Yerel ağ taraması (KESTROVA_YEREL_YOK verilmişse kapalı: keşfin öteki kullanıcıları gibi).
+  bool yerel_tarama = true;
   std::uint16_t tarama_kapisi = 7071;
   // Çalışan program dosyası (görüntüleyici, tepsi ve yeniden başlatma onunla başlatılır).
   std::optional<std::filesystem::path> program;

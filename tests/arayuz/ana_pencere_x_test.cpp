@@ -54,6 +54,8 @@ class AnaPencereX : public ::testing::Test {
   kestrova::test::OrtamDegiskeni calisma_{"XDG_RUNTIME_DIR", (dizin_ / "calisma").string()};
   kestrova::test::OrtamDegiskeni ornek_{"KESTROVA_ORNEK", std::nullopt};
   kestrova::test::OrtamDegiskeni kesif_{"KESTROVA_KESIF_DINLEME", "127.0.0.1:0"};
+  // Pencereler ad alanı dışında yerel ağı taramaz.
+  kestrova::test::OrtamDegiskeni yerel_yok_{"KESTROVA_YEREL_YOK", "1"};
   Display* d_ = nullptr;
 };
 
