@@ -62,6 +62,18 @@ std::optional<KisiselKimlik> kisisel_kimlik(Uygulama& u) {
   return u.cevre.dis->kisisel_kimlik_yap(*u.cihaz_kaydi, *u.kimlik_anahtari);
 }
 
+// Paylaşım işi: kişisel kimlikle tek bir işlem; `PaylasimIslemi` başarı metniyle ya da hatayla.
+void paylasim_isi_baslat(Uygulama& u, std::uint32_t numara, std::string basari_metni,
+                         std::function<Bos(DisIslemler&, const KisiselKimlik&)> islem) {
+  auto kimlik = kisisel_kimlik(u);
+  is_baslat(u, [dis = u.cevre.dis, kimlik, numara, basari_metni, islem]() -> std::optional<IsSonucu> {
+    if (!kimlik) return IsSonucu{sonuclar::PaylasimIslemi{"Hesaba giriş yapılmamış", true, numara}};
+    auto r = islem(*dis, *kimlik);
+    if (!r) return IsSonucu{sonuclar::PaylasimIslemi{r.hata().mesaj, true, numara}};
+    return IsSonucu{sonuclar::PaylasimIslemi{basari_metni, false, numara}};
+  });
+}
+
 }  // namespace
 
 void defteri_yukle_baslat(Uygulama& u) {
@@ -185,29 +197,19 @@ void mdm_listesini_al_baslat(Uygulama& u) {
 
 void paylas_baslat(Uygulama& u, std::uint32_t numara, std::string eposta, bool tam_izin, bool sor,
                    std::optional<std::uint32_t> sure_dk, std::optional<std::string> kalici, std::string basari_metni) {
-  auto kimlik = kisisel_kimlik(u);
-  is_baslat(u, [dis = u.cevre.dis, kimlik, numara, eposta, tam_izin, sor, sure_dk, kalici,
-                basari_metni]() -> std::optional<IsSonucu> {
-    auto hata = [&](std::string m) { return IsSonucu{sonuclar::PaylasimIslemi{std::move(m), true, numara}}; };
-    if (!kimlik) return hata("Hesaba giriş yapılmamış");
-    if (kalici) {
-      if (auto r = dis->uzak_bag_baslat(*kimlik, numara, *kalici); !r) return hata(r.hata().mesaj);
-    }
-    if (auto r = dis->paylas(*kimlik, numara, eposta, tam_izin ? "tam" : "izleme", sor, sure_dk); !r) {
-      return hata(r.hata().mesaj);
-    }
-    return IsSonucu{sonuclar::PaylasimIslemi{basari_metni, false, numara}};
-  });
+  paylasim_isi_baslat(u, numara, std::move(basari_metni),
+                      [=](DisIslemler& d, const KisiselKimlik& k) -> Bos {
+                        // Kalıcı şifre verildiyse bilgisayar önce hesaba bağlanır.
+                        if (kalici) {
+                          if (auto r = d.uzak_bag_baslat(k, numara, *kalici); !r) return r;
+                        }
+                        return d.paylas(k, numara, eposta, tam_izin ? "tam" : "izleme", sor, sure_dk);
+                      });
 }
 
 void paylasimi_kaldir_baslat(Uygulama& u, std::uint32_t numara, std::string paylasim_id, std::string basari_metni) {
-  auto kimlik = kisisel_kimlik(u);
-  is_baslat(u, [dis = u.cevre.dis, kimlik, numara, paylasim_id, basari_metni]() -> std::optional<IsSonucu> {
-    if (!kimlik) return IsSonucu{sonuclar::PaylasimIslemi{"Hesaba giriş yapılmamış", true, numara}};
-    auto r = dis->paylasimi_kaldir(*kimlik, paylasim_id);
-    if (!r) return IsSonucu{sonuclar::PaylasimIslemi{r.hata().mesaj, true, numara}};
-    return IsSonucu{sonuclar::PaylasimIslemi{basari_metni, false, numara}};
-  });
+  paylasim_isi_baslat(u, numara, std::move(basari_metni),
+                      [paylasim_id](DisIslemler& d, const KisiselKimlik& k) { return d.paylasimi_kaldir(k, paylasim_id); });
 }
 
 void paylasimlari_yukle_baslat(Uygulama& u, std::uint32_t numara) {
@@ -227,13 +229,8 @@ void bilgisayarlarimi_yukle_baslat(Uygulama& u) {
 }
 
 void uzak_bagi_kaldir_baslat(Uygulama& u, std::uint32_t numara, std::string basari_metni) {
-  auto kimlik = kisisel_kimlik(u);
-  is_baslat(u, [dis = u.cevre.dis, kimlik, numara, basari_metni]() -> std::optional<IsSonucu> {
-    if (!kimlik) return IsSonucu{sonuclar::PaylasimIslemi{"Hesaba giriş yapılmamış", true, numara}};
-    auto r = dis->uzak_bagi_kaldir(*kimlik, numara);
-    if (!r) return IsSonucu{sonuclar::PaylasimIslemi{r.hata().mesaj, true, numara}};
-    return IsSonucu{sonuclar::PaylasimIslemi{basari_metni, false, numara}};
-  });
+  paylasim_isi_baslat(u, numara, std::move(basari_metni),
+                      [numara](DisIslemler& d, const KisiselKimlik& k) { return d.uzak_bagi_kaldir(k, numara); });
 }
 
 void paylasimi_kaldir_ve_yenile_baslat(Uygulama& u, std::string paylasim_id) {
