@@ -364,7 +364,7 @@ bool bu_bilgisayar_degil(const YerelBilgisayar& b, std::string_view kendi_adi, s
     }
     return r;
   };
-  return kendi_adi.empty() || kucuk(b.ad) != kucuk(kendi_adi);
+  return kucuk(b.ad) != kucuk(kendi_adi);
 }
 
 void sonucu_uygula(Uygulama& u, IsSonucu sonuc) { std::visit(Uygulayici{u}, sonuc.deger); }
