@@ -206,7 +206,7 @@ TEST(Program, CiktilarVeKodlar) {
   test::GeciciDizin dizin;
   const std::vector<std::string> ortam = {"ProgramData=" + (dizin.yol() / "makine").string(),
                                           "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(), "DISPLAY",
-                                          "KESTROVA_HIZMET_KANALI"};
+                                          "KESTROVA_HIZMET_KANALI", "HOME=" + (dizin.yol() / "ev").string()};
   const std::string kullanim =
       "kullanım:\n"
       "  kestrova host [--sinama] [--sentetik] [--port 7070]\n"
@@ -243,12 +243,13 @@ TEST(Program, CiktilarVeKodlar) {
     EXPECT_EQ(r.hata, d.hata) << d.sozcukler[0];
     EXPECT_EQ(r.kod, d.kod) << d.sozcukler[0];
   }
-  // Henüz bulunmayan kipler eksik olanı adlandıran bir hatayla biter.
-  for (const Sozcukler& s : {Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}}) {
+  // Pencere seçenekleri ve bağlantılar ana pencereyi açar; ekran yoksa pencere açılamaz.
+  for (const Sozcukler& s : {Sozcukler{"--arka"}, Sozcukler{"kestrova://1"}, Sozcukler{"--sunucu-yok"}}) {
     auto r = test::program_calistir(test::program_yolu(), s, ortam);
     EXPECT_EQ(r.kod, 1) << s[0];
     EXPECT_TRUE(r.cikti.empty()) << s[0];
-    EXPECT_TRUE(r.hata.starts_with("Hata: ") && r.hata.ends_with(" bu sürümde henüz yok\n")) << r.hata;
+    EXPECT_TRUE(r.hata.starts_with("Kestrova açılamadı: ")) << r.hata;
+    EXPECT_NE(r.hata.find("\nHata: Kestrova açılamadı: "), std::string::npos) << r.hata;
   }
   // hizmet kaldir: sonucu (hizmet klasörü varsa) hizmet günlüğüne de yazılır.
   std::filesystem::create_directories(dizin.yol() / "makine/Kestrova/hizmet");
@@ -263,7 +264,7 @@ TEST(Program, CiktilarVeKodlar) {
 // Sözcüksüz başlangıçta program dosyasının adı hızlı destek kipini seçer.
 TEST(Program, HizliDestekDosyaAdi) {
   // Hızlı destek kipi kaydı ulaşılamayan sunucudan üç kez, 2 s arayla dener, sonra ana pencereye
-  // (bu yapıda henüz yok) döner; kodsuz ad hemen ana pencereye gider.
+  // döner (ekran yok: açılamaz); kodsuz ad hemen ana pencereye gider.
   test::GeciciDizin dizin;
   struct Durum {
     const char* ad;
@@ -275,9 +276,11 @@ TEST(Program, HizliDestekDosyaAdi) {
     std::filesystem::create_hard_link(test::program_yolu(), kopya, hk);
     if (hk) std::filesystem::copy_file(test::program_yolu(), kopya);
     const auto t0 = std::chrono::steady_clock::now();
-    auto r = test::program_calistir(kopya, {}, {"KESTROVA_API=https://127.0.0.1:1/api", "DISPLAY"});
+    auto r = test::program_calistir(kopya, {}, {"KESTROVA_API=https://127.0.0.1:1/api", "DISPLAY",
+                                                "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(),
+                                                "HOME=" + (dizin.yol() / "ev").string()});
     const auto sure = std::chrono::steady_clock::now() - t0;
-    EXPECT_EQ(r.hata, "Hata: ana pencere bu sürümde henüz yok\n") << d.ad;
+    EXPECT_TRUE(r.hata.starts_with("Kestrova açılamadı: ")) << d.ad << ": " << r.hata;
     EXPECT_EQ(r.kod, 1) << d.ad;
     if (d.hizli) {
       EXPECT_GE(sure, std::chrono::seconds(4)) << d.ad;

@@ -175,11 +175,11 @@ TEST_F(HizliDestekX, BaslikSifreOnayVeOturum) {
 
 TEST_F(HizliDestekX, KayitYoksaAnaPencereYolu) {
   hesap->sunucu.yol_ekle("GET", "/kestrova/hizli/ABCD2345", [](const HttpIstegi&) { return HttpYaniti::json(404, "{}"); });
-  const auto r = test::program_calistir(program, {}, ortam());
-  // Ana pencere henüz yok: girişin hatası; hiçbir hızlı destek penceresi açılmadı.
-  EXPECT_EQ(r.kod, 1);
-  EXPECT_NE(r.hata.find("ana pencere"), std::string::npos) << r.hata;
+  test::CalisanProgram ana(program, {}, ortam());
+  // Ana pencere açılır; hiçbir hızlı destek penceresi açılmadı.
+  EXPECT_TRUE(test::bekle([&] { return test::sinifli_pencere(d, "Kestrova").has_value(); }, 60s)) << ana.hata();
   EXPECT_FALSE(test::sinifli_pencere(d, "Kestrova Destek"));
+  ana.sonlandir();
   EXPECT_EQ(hesap->sunucu.istekler("GET", "/kestrova/hizli/ABCD2345").size(), 1u);
 }
 
