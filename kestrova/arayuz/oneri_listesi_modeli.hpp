@@ -1,0 +1,74 @@
+// Bağlan kutusunun altındaki öneri listesi: yazılan adres, adres defteri kayıtları, son bağlantılar
+// ve yerel ağda bulunan bilgisayarlar; her bölümün küçük başlığı ve klavye ipucu. Liste önerileri
+// sıralamaz, kutunun verdiği sırayla gösterir. Yerel ağ listesinden bu bilgisayarı ayıklayan
+// sınama (`bu_bilgisayar_degil`) da buradadır.
+//
+// Başlık ImGui içermez.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kestrova/arayuz/uygulama_turleri.hpp"
+
+namespace kestrova::ana {
+
+inline constexpr std::string_view ONERI_IPUCU = "↑↓ seç · Enter bağlan · Esc kapat";
+inline constexpr float ONERI_BASLIK_YUKSEKLIGI = 26;
+inline constexpr float ONERI_ALTBILGI_YUKSEKLIGI = 30;
+
+// Bir öneri; türler bu sırayla: 0 yazılan adres (bölümsüz), 1 adres defteri kaydı, 2 son bağlantı,
+// 3 yerel ağdaki bilgisayar.
+struct YazilanOneri {
+  std::string metin;
+};
+struct DefterOnerisi {
+  std::string kayit_id;
+  std::string ad;
+  std::string adres;
+  std::uint8_t cevrimici = 2;
+};
+struct SonOnerisi {
+  SonBaglanti baglanti;
+};
+struct YerelOneri {
+  YerelBilgisayar bilgisayar;
+};
+struct Oneri {
+  using Deger = std::variant<YazilanOneri, DefterOnerisi, SonOnerisi, YerelOneri>;
+  Deger deger;
+};
+
+// Önerinin bölüm başlığı: "", "Adres defteri", "Son bağlantılar", "Bu ağda".
+std::string_view oneri_bolumu(const Oneri& o);
+// Her satırın üstüne çizilecek başlık (boş: başlık yok). Başlık yalnız bölüm değişince çizilir;
+// yazılan adres satırı hatırlanan bölümü siler, ardından gelen bölüm başlığını yeniden alır.
+std::vector<std::string_view> oneri_basliklari(std::span<const Oneri> oneriler);
+
+// Seçilen önerinin eylemi: yazılan adres ve son bağlantı ile yerel bilgisayar `HedefeBaglan`,
+// adres defteri kaydı `KaydaBaglan`.
+Eylem oneri_eylemi(const Oneri& o);
+// Satırın başlığı ve ayrıntısı.
+struct OneriMetni {
+  std::string baslik;
+  std::string ayrinti;
+};
+OneriMetni oneri_metni(const Oneri& o);
+
+// Bu bilgisayarın bilinen numaraları: hostun son bildirdiği ve `numara.txt`'deki.
+struct KendiNumaralari {
+  std::optional<std::uint32_t> host;
+  std::optional<std::uint32_t> dosya;
+};
+// Yerel ağda bulunan bilgisayar listede kalır mı: adı bu bilgisayarın adına ASCII harf büyüklüğü
+// gözetmeden (yalnız A-Z katlanır, uzunluk aynı olmalı) eşitse ya da numarası bilinen numaralardan
+// birine eşitse kalmaz.
+bool bu_bilgisayar_degil(std::string_view bilgisayar_adi, const KendiNumaralari& numaralar,
+                         const YerelBilgisayar& b);
+
+}  // namespace kestrova::ana
