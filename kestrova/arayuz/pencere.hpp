@@ -117,6 +117,8 @@ class Pencere {
   virtual bool kucultulmus_mu() const = 0;
   // Bu karede kullanıcı pencereyi kapatmak istedi mi.
   virtual bool kapatma_istendi() const = 0;
+  // Bu karede pencereye bırakılan dosyalar.
+  virtual std::vector<std::filesystem::path> birakilan_dosyalar() const { return {}; }
   // Çerçeve dahil dış dikdörtgen, nokta; bilinmiyorsa yok.
   virtual std::optional<PencereDikdortgeni> dis_dikdortgen() const = 0;
   virtual float olcek() const = 0;

@@ -139,6 +139,7 @@ class SdlPencere final : public Pencere {
   bool gorunur_mu() const override { return (SDL_GetWindowFlags(w_) & SDL_WINDOW_SHOWN) != 0; }
   bool kucultulmus_mu() const override { return (SDL_GetWindowFlags(w_) & SDL_WINDOW_MINIMIZED) != 0; }
   bool kapatma_istendi() const override { return kapatma_istendi_; }
+  std::vector<std::filesystem::path> birakilan_dosyalar() const override { return birakilanlar_; }
   std::optional<PencereDikdortgeni> dis_dikdortgen() const override {
     int x = 0, y = 0, w = 0, h = 0, ust = 0, sol = 0, alt = 0, sag = 0;
     SDL_GetWindowPosition(w_, &x, &y);
@@ -198,6 +199,10 @@ class SdlPencere final : public Pencere {
   // Döngünün kullandıkları.
   void olay_isle(const SDL_Event& e) {
     if (e.type == SDL_QUIT) kapatma_istendi_ = true;
+    if (e.type == SDL_DROPFILE && e.drop.file) {
+      birakilanlar_.emplace_back(e.drop.file);
+      SDL_free(e.drop.file);
+    }
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
         e.window.windowID == SDL_GetWindowID(w_))
       kapatma_istendi_ = true;
@@ -221,6 +226,7 @@ class SdlPencere final : public Pencere {
     ++kare_;
     const bool kapan = kapat_ || (kapatma_istendi_ && !kapatma_iptal_);
     kapatma_istendi_ = false;
+    birakilanlar_.clear();
     return kapan;
   }
   void goruntuyu_yaz() {
@@ -258,6 +264,7 @@ class SdlPencere final : public Pencere {
   bool kapat_ = false;
   bool kapatma_istendi_ = false;
   bool kapatma_iptal_ = false;
+  std::vector<std::filesystem::path> birakilanlar_;
   Saat::time_point sonraki_ = Saat::time_point::min();
   std::optional<std::filesystem::path> goruntu_yolu_;
   std::uint64_t kare_ = 0;

@@ -118,6 +118,7 @@ struct GuncellemeDurumu {
 struct PencereIstekleri {
   bool dikkat = false;
   bool odak = false;
+  std::optional<std::string> panoya;  // panoya kopyalanacak metin
 };
 
 struct Uygulama {
@@ -181,6 +182,11 @@ struct Uygulama {
   std::optional<std::string> secili_yan_oge;
   bool secim_bayragi = false;
   std::array<std::string, 2> sayfa_metinleri;
+  // Örnek kipte ayarlar sayfasının seçili bölümü (ilk karede arayüz bağlamına konur).
+  std::optional<std::uint32_t> ayar_sekmesi;
+  // Klavye odağı istenen bileşenin kimliği ("genel-arama", "hedef-kutusu"); bileşen kendini
+  // çizerken odağı alır ve isteği siler.
+  std::optional<std::string> odak_istegi;
 
   PencereIstekleri istekler;
   // Host olaylarının kuyruğu (kanal ya da kendi host doldurur).
@@ -196,6 +202,11 @@ struct Uygulama {
 
 // Kare güncellemesi: bir kare, sırayla (kare.cpp).
 void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere);
+// Pencere katmanına verilen uygulama: her karede `kare_guncelle`.
+std::unique_ptr<PencereUygulamasi> ana_pencere_uygulamasi(std::unique_ptr<Uygulama> u);
+
+// Pencerenin kendi bildirim alanı simgesi (kurucunun 13. adımı); simge kurulamazsa yok.
+void kendi_tepsisini_kur(Uygulama& u);
 
 // ---- Durumun ortak işlevleri ----
 

@@ -5,6 +5,7 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/arayuz/acilis.hpp"
 #include "kestrova/boru/hizmet_komutlari.hpp"
 #include "kestrova/giris/konsol.hpp"
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
@@ -20,6 +21,7 @@
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/host/host_komutu.hpp"
 #include "kestrova/host/kodlayici_sina.hpp"
+#include "kestrova/tepsi/tepsi_modeli.hpp"
 
 namespace kestrova {
 
@@ -33,8 +35,16 @@ constexpr std::string_view KULLANIM =
 constexpr std::string_view HIZLI_ALFABE = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 constexpr std::string_view BAGLANTI_ONEKI = "kestrova://";
 
-constexpr std::string_view PENCERE_SECENEKLERI[] = {"--hedef", "--devam",   "--yeniden",  "--port",
-                                                    "--arka",  "--sinama", "--sentetik", "--pano-kapali"};
+constexpr std::string_view PENCERE_SECENEKLERI[] = {"--hedef",       "--devam",  "--yeniden",  "--port",
+                                                    "--arka",        "--sinama", "--sentetik", "--pano-kapali",
+                                                    "--sunucu",      "--sunucu-yok"};
+
+// Ana pencere: kendi tepsi simgesi tepsinin resmiyle (noktasız).
+Bos ana_pencere(const std::vector<std::string>& sozcukler) {
+  ana::UygulamaCevresi c = ana::varsayilan_cevre();
+  c.tepsi_simgesi = [] { return std::optional<RgbaResim>(tepsi_simgesi_yap(false)); };
+  return ana::arayuzu_calistir(sozcukler, std::move(c));
+}
 
 // Bu yapıda henüz bulunmayan kipler.
 Hata eksik(std::string_view ne) { return Hata(fmt::format("{} bu sürümde henüz yok", ne)); }
@@ -42,11 +52,11 @@ Hata eksik(std::string_view ne) { return Hata(fmt::format("{} bu sürümde henü
 Bos calistir(const GirisKarari& k) {
   switch (k.kip) {
     case Kip::AnaPencere:
-      return eksik("ana pencere");
+      return ana_pencere(k.sozcukler);
     case Kip::HizliDestek: {
       HizliCevre c;
       // Kayıt alınamazsa açılacak ana pencere henüz yok.
-      c.ana_pencere = [] { return Bos(eksik("ana pencere")); };
+      c.ana_pencere = [] { return ana_pencere({}); };
       return hizli_destek_calistir(k.hizli_kod, c);
     }
     case Kip::Host:

@@ -1,0 +1,87 @@
+#include "kestrova/arayuz/dis_islemler.hpp"
+
+#include "kestrova/hesap/guncelleme.hpp"
+#include "kestrova/hesap/hesap.hpp"
+#include "kestrova/hesap/sosyal.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
+
+namespace kestrova::ana {
+
+namespace {
+
+Hata henuz_yok() { return Hata("bu sürümde henüz yok"); }
+
+KayitBaglami baglam_yap(const std::string& bilgisayar, const Bayt32& anahtar) {
+  KayitBaglami b = kayit_baglami(CihazKimligi::tohumdan(anahtar).acik);
+  b.ad = bilgisayar;
+  return b;
+}
+
+Sonuc<CihazKaydi> girildi(Sonuc<GirisYapildi> r) {
+  if (!r) return std::move(r).hata();
+  return r->kayit;
+}
+
+class Yerlesik final : public DisIslemler {
+ public:
+  std::unique_ptr<DefterIstemcisi> defter_ac(const Bayt32&) override { return nullptr; }
+  std::optional<CihazKaydi> giris_kaydi() override { return cihaz_kaydini_oku(); }
+  std::optional<KisiselKimlik> kisisel_kimlik_yap(const CihazKaydi& kayit, const Bayt32& anahtar) override {
+    if (!kayit.jeton || kayit.jeton->empty()) return std::nullopt;
+    return KisiselKimlik{kayit.firmaId, cihaz_kimligi(CihazKimligi::tohumdan(anahtar).acik), *kayit.jeton, std::nullopt};
+  }
+  Sonuc<GirisCevabi> giris_yap(const std::string& eposta, const std::string& parola, const std::string& bilgisayar,
+                               const Bayt32& anahtar) override {
+    auto r = kestrova::giris_yap(eposta, parola, baglam_yap(bilgisayar, anahtar));
+    if (!r) return std::move(r).hata();
+    GirisCevabi c;
+    if (auto* k = std::get_if<KodGerekli>(&*r)) {
+      c.tur = GirisCevabi::Tur::KodGerekli;
+      c.bilet = k->mfaTicket;
+    } else if (auto* k2 = std::get_if<KurulumGerekli>(&*r)) {
+      c.tur = GirisCevabi::Tur::KurulumGerekli;
+      c.bilet = k2->mfaTicket;
+      c.sir = k2->secret;
+      c.otpauth = k2->otpauthUrl;
+    } else {
+      c.kayit = std::get<GirisYapildi>(*r).kayit;
+    }
+    return c;
+  }
+  Sonuc<CihazKaydi> totp_dogrula(const std::string& bilet, const std::string& kod, const std::string& bilgisayar,
+                                 const Bayt32& anahtar) override {
+    return girildi(kestrova::totp_dogrula(bilet, kod, baglam_yap(bilgisayar, anahtar)));
+  }
+  Sonuc<CihazKaydi> totp_onayla(const std::string& bilet, const std::string& kod, const std::string& bilgisayar,
+                                const Bayt32& anahtar) override {
+    return girildi(kestrova::totp_onayla(bilet, kod, baglam_yap(bilgisayar, anahtar)));
+  }
+  Sonuc<CihazKaydi> sosyal_giris_bekle(std::shared_ptr<SosyalGiris>, std::shared_ptr<std::atomic<bool>>,
+                                       const std::string&, const Bayt32&) override {
+    return henuz_yok();
+  }
+  Bos hesap_ac(const std::string& ad, const std::string& eposta) override { return kestrova::hesap_ac(ad, eposta); }
+  Sonuc<Bilgisayarlarim> bilgisayarlarimi_al(const KisiselKimlik&) override { return henuz_yok(); }
+  Bos paylas(const KisiselKimlik&, std::uint32_t, const std::string&, const std::string&, bool,
+             std::optional<std::uint32_t>) override {
+    return henuz_yok();
+  }
+  Sonuc<std::vector<Kisi>> paylasim_kisilerini_al(const KisiselKimlik&, std::uint32_t) override { return henuz_yok(); }
+  Bos paylasimi_kaldir(const KisiselKimlik&, const std::string&) override { return henuz_yok(); }
+  Bos uzak_bag_baslat(const KisiselKimlik&, std::uint32_t, const std::string&) override { return henuz_yok(); }
+  Bos uzak_bagi_kaldir(const KisiselKimlik&, std::uint32_t) override { return henuz_yok(); }
+  // Güncelleme denetimi hesap sunucusunun sürüm yolu gelene dek sessizce başarısızdır.
+  Sonuc<Surum> surum_denetle() override { return henuz_yok(); }
+  Sonuc<std::optional<Surum>> guncelleme_var_mi() override { return henuz_yok(); }
+  Sonuc<std::filesystem::path> guncellemeyi_indir(const Surum&, std::atomic<std::uint64_t>&) override {
+    return henuz_yok();
+  }
+  Bos guncellemeyi_kur(const std::filesystem::path&) override { return henuz_yok(); }
+  void guncelleme_artiklarini_sil() override { kestrova::guncelleme_artiklarini_sil(); }
+};
+
+}  // namespace
+
+std::shared_ptr<DisIslemler> yerlesik_dis_islemler() { return std::make_shared<Yerlesik>(); }
+
+}  // namespace kestrova::ana

@@ -1,0 +1,56 @@
+#include "kestrova/arayuz/kare_modeli.hpp"
+
+#include "kestrova/defter/ice_aktarim.hpp"
+
+namespace kestrova::ana {
+
+KapatmaKarari kapatma_karari(const Uygulama& u) {
+  if (u.kendi_tepsisi) return KapatmaKarari::Gizle;
+  if (u.boru_uzerinden()) return KapatmaKarari::TepsiyiBaslatKapat;
+  return KapatmaKarari::Kapat;
+}
+
+void host_durumunu_al(Uygulama& u, std::chrono::steady_clock::time_point simdi) {
+  if (!u.host_durumu) return;
+  u.kendi_numarasi = u.host_durumu->numara->load();
+  if (!u.boru_uzerinden()) return;
+  auto bagli = u.host_durumu->bagli->oku();
+  if (bagli && !u.gelen_oturum) u.gelen_oturum_baslangici = simdi;
+  if (!bagli) u.gelen_oturum_baslangici.reset();
+  u.gelen_oturum = std::move(bagli);
+}
+
+void kisayol_f(Uygulama& u) {
+  if (!u.sayfa.defter_gorunumu_mu() && u.defter_gorunumu) u.sayfa = u.son_defter_sayfasi;
+  u.odak_istegi = "genel-arama";
+}
+
+void kisayol_k(Uygulama& u) {
+  u.sayfa = Sayfa::baglan();
+  u.odak_istegi = "hedef-kutusu";
+}
+
+std::optional<std::string> dosya_uzantisi(const std::filesystem::path& yol) {
+  const std::string ad = yol.filename().string();
+  const auto nokta = ad.rfind('.');
+  if (nokta == std::string::npos || ad == "..") return std::nullopt;
+  if (nokta == 0 && ad.find('.', 1) == std::string::npos) return std::nullopt;
+  std::string u = ad.substr(nokta + 1);
+  for (char& c : u) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return u;
+}
+
+void birakilan_dosyalari_al(Uygulama& u, const std::vector<std::filesystem::path>& dosyalar) {
+  for (const auto& d : dosyalar) {
+    if (d.empty()) continue;
+    const auto uz = dosya_uzantisi(d);
+    if (uz != "csv" && uz != "txt") continue;
+    pencereler::Csv c;
+    c.dosya = csv_dosyasini_oku(d);
+    u.acik_pencere = Pencere{std::move(c)};
+  }
+}
+
+}  // namespace kestrova::ana
