@@ -61,7 +61,7 @@ HesapMenusuGirdisi hesap_menusu_girdisi(const Uygulama& u, bool hizmet_kurulu) {
     g.ad = h->kullanici->ad;
     g.kullanici_var = true;
   }
-  if (u.host_durumu) g.takma_ad = u.host_durumu->takma->oku();
+  g.takma_ad = kendi_takma_ad(u);
   g.kasa_degistirilebilir =
       u.defter_gorunumu && u.defter_gorunumu->kasa_var && u.defter_gorunumu->kasa_yonetebilir;
   g.hizmet_kurulu = hizmet_kurulu;

@@ -176,9 +176,9 @@ std::optional<TemaTercihi> ornek_durumu_kur(Uygulama& u, std::string_view deger,
     u.secili_kayit = "k6-1";
   }
   if (s.yaz) {
-    // Bağlan kutusunun klavye odağını bağlan sayfası alır (öneriler açıkken ilk karede).
     u.hedef_metni = "kdk";
     u.oneriler_acik = true;
+    u.odak_istegi = "hedef-kutusu";
   }
   if (s.gecmis) sayfa_ac(u, Sayfa{Sayfa::Tur::Gecmis, {}});
   if (s.bagli) u.gelen_oturum = std::pair<std::string, std::uint32_t>{"DESTEK-PC", 614207835};

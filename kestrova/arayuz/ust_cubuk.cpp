@@ -26,9 +26,12 @@ float metin_yaz(Yazi y, RenkRgba renk, float x, const char* m) {
 void sekmeleri_ciz(const Palet& p, const UstCubukGirdisi& g, std::vector<Eylem>& eylemler, Dikdortgen alan) {
   ImDrawList* c = ImGui::GetWindowDrawList();
   // Alt kenarda, pencerenin bütün genişliğince 1 px ayırıcı.
-  const float cizgi_y = alan.alt.y - 0.5f;
-  c->AddLine(ImVec2(alan.ust.x - UST_CUBUK_YAN_KENAR, cizgi_y), ImVec2(alan.alt.x + UST_CUBUK_YAN_KENAR, cizgi_y),
-             im_renk(p.cizgi), 1.0f);
+  // Pencerenin kırpma alanı iç kenarların yarısını dışarıda bırakır; çizgi onun dışına da taşar.
+  // Tam bir piksel satırı olsun diye ince dikdörtgen.
+  const ImVec2 sol(alan.ust.x - UST_CUBUK_YAN_KENAR, alan.ust.y), sag(alan.alt.x + UST_CUBUK_YAN_KENAR, alan.alt.y);
+  c->PushClipRect(sol, sag, false);
+  c->AddRectFilled(ImVec2(sol.x, sag.y - 1), sag, im_renk(p.cizgi));
+  c->PopClipRect();
 
   const Yazi duz = orantili_yazi(13), kalin = kalin_yazi(13);
   std::array<float, SEKMELER.size()> genislikler{};
@@ -162,7 +165,8 @@ void sol_grup(kestrova::Pencere& arayuz, const UstCubukGirdisi& g, const Uygulam
   const IsaretTepkisi t = vorn_isareti_ciz(30, p.vurgu, false, 2.5f);
   arayuz.sonraki_kare(t.yenile);
   x += isaret.x + 9;
-  x += metin_yaz(kalin_yazi(17), p.yazi, x, "vorn") - 6;
+  // Adın iki parçası arasında grubun 9'luk aralığına −6 eklenir: 3 nokta.
+  x += metin_yaz(kalin_yazi(17), p.yazi, x, "vorn") + 9 - 6;
   metin_yaz(orantili_yazi(15), p.vurgu_yazi, x, "Kestrova");
 
   // Sağ grup, sağdan sola, aralık 14: önce hesap düğmesi, solunda durum rozeti.
