@@ -107,25 +107,24 @@ OrnekVeri ornek_verisi() {
   d.kasa_acik = true;
   d.kasa_yonetebilir = true;
   v.sik_kullanilanlar = {"k6-1", "m1", "r1"};
+  // Yerel ağdaki bilgisayarın numarası hesabın EV-PC'siyle aynıdır.
   v.yerel.push_back(YerelBilgisayar{"192.168.1.40", 7070, EV_PC, "MUHASEBE-01"});
   return v;
 }
 
 OrnekSozcukleri ornek_sozcukleri(std::string_view d) {
-  OrnekSozcukleri s;
-  s.sube = icerir(d, "sube");
-  s.ara = icerir(d, "ara");
-  s.defter = icerir(d, "defter");
-  s.yaz = icerir(d, "yaz");
-  s.gecmis = icerir(d, "gecmis");
-  s.bagli = icerir(d, "bagli");
-  s.ekle = icerir(d, "ekle");
-  s.giris = icerir(d, "giris");
-  s.bekle = icerir(d, "bekle");
-  s.paylasim = icerir(d, "paylasim");
-  s.firma = icerir(d, "firma");
-  s.pencere = icerir(d, "pencere");
-  s.kilitli = icerir(d, "kilitli");
+  using S = OrnekSozcukleri;
+  struct Sozcuk {
+    bool S::*alan;
+    std::string_view metin;
+  };
+  static constexpr Sozcuk SOZCUKLER[] = {
+      {&S::sube, "sube"},       {&S::ara, "ara"},           {&S::defter, "defter"}, {&S::yaz, "yaz"},
+      {&S::gecmis, "gecmis"},   {&S::bagli, "bagli"},       {&S::ekle, "ekle"},     {&S::giris, "giris"},
+      {&S::bekle, "bekle"},     {&S::paylasim, "paylasim"}, {&S::firma, "firma"},   {&S::pencere, "pencere"},
+      {&S::kilitli, "kilitli"}};
+  S s;
+  for (const Sozcuk& z : SOZCUKLER) s.*z.alan = icerir(d, z.metin);
   return s;
 }
 
