@@ -219,7 +219,7 @@ struct Yurutucu {
   void operator()(e::AgiTara&) {
     if (u.ag_taraniyor) return;
     u.ag_taraniyor = true;
-    yerel_agi_tara(*u.calisma_ortami, GorevBaglami{u.sonuc_kanali, u.baglam}, u.kendi_numarasi);
+    yerel_agi_tara(*u.calisma_ortami, GorevBaglami{u.sonuc_kanali, u.baglam}, u.kendi_numarasi, u.cevre.tarama_kapisi);
   }
   void operator()(e::KaydiSil& k) {
     defter_isini_baslat(u, [id = k.kayit_id](DefterIstemcisi& d) { return d.kaydi_sil(id); });

@@ -150,9 +150,11 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
   } else {
     // 12. İlk okuma, tarama ve çevrimiçi görevi.
     defteri_yukle_baslat(*u);
-    u->ag_taraniyor = true;
-    yerel_agi_tara(*u->calisma_ortami, gb, u->kendi_numarasi);
-    if (u->sunucu) sinyal_durumu_sor(*u->calisma_ortami, gb, *u->sunucu, u->istenen_numaralar);
+    if (u->cevre.ag_gorevleri) {
+      u->ag_taraniyor = true;
+      yerel_agi_tara(*u->calisma_ortami, gb, u->kendi_numarasi, u->cevre.tarama_kapisi);
+      if (u->sunucu) sinyal_durumu_sor(*u->calisma_ortami, gb, *u->sunucu, u->istenen_numaralar);
+    }
   }
   // 13. Tepsi.
   if (u->host_durumu) {

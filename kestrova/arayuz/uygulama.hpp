@@ -72,6 +72,9 @@ struct UygulamaCevresi {
       host_baslat;
   // Kendi tepsi simgesinin resmi (noktasız); yoksa simge kurulmaz.
   std::function<std::optional<RgbaResim>()> tepsi_simgesi;
+  // Açılıştaki yerel ağ taraması ve çevrimiçi görevi (sınamalar ağ ad alanı dışında kapatır).
+  bool ag_gorevleri = true;
+  std::uint16_t tarama_kapisi = 7071;
   // Çalışan program dosyası (görüntüleyici, tepsi ve yeniden başlatma onunla başlatılır).
   std::optional<std::filesystem::path> program;
 };

@@ -156,14 +156,14 @@ struct NumaraYenile {
   IsDurumu is;
 };
 // 11: silme onayı (şube ya da kayıt).
+struct SilinecekSube {
+  std::string id, ad;
+  bool ozel = false;
+};
+struct SilinecekKayit {
+  std::string id, ad;
+};
 struct SubeSil {
-  struct SilinecekSube {
-    std::string id, ad;
-    bool ozel = false;
-  };
-  struct SilinecekKayit {
-    std::string id, ad;
-  };
   IsDurumu is;
   std::variant<SilinecekSube, SilinecekKayit> hedef;
 };

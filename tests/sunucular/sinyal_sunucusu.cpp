@@ -203,6 +203,7 @@ struct SinyalSunucusu::Ic : std::enable_shared_from_this<SinyalSunucusu::Ic> {
         y->gonder(SinyalMesaji(SinyalMesaji::Bulundu{belirtec, it->second.acik, it->second.ad, s->bildirilen()}));
       } else if (const auto* durum = ileti.al<SinyalMesaji::Durum>()) {
         bakma = true;
+        s->gozle([&](Gozlem& g) { g.durum_sorulari.push_back(durum->numaralar.size()); });
         co_await bekle(s, s->ayar.yanit_gecikmesi);
         SinyalMesaji::Durumlar d;
         for (auto n : durum->numaralar) d.bayraklar.push_back(s->kayitlilar.count(n) > 0);

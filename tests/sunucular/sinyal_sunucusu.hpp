@@ -72,6 +72,7 @@ class SinyalSunucusu {
     std::size_t aktarilan = 0;           // aktarılan datagramlar
     std::size_t vazgec = 0;              // aktarıcıdan geçen '~' paketleri
     std::vector<std::uint32_t> kayitli_numaralar;  // şu an kayıtlı numaralar
+    std::vector<std::size_t> durum_sorulari;       // her Durum sorusundaki numara sayısı
   };
   Gozlem gozlem() const;
   bool kayitli_mi(std::uint32_t numara) const;
