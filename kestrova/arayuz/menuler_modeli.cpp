@@ -95,7 +95,7 @@ Menu kayit_menusu_modeli(const KayitGorunumu& kayit, bool sik_kullanilan, const 
   }
   m.ogeler.push_back(ayirici());
   m.ogeler.push_back(
-      dugme("Sil…", pencere_ac(pencereler::SubeSil{{}, pencereler::SubeSil::SilinecekKayit{kayit.id, k.ad}})));
+      dugme("Sil…", pencere_ac(pencereler::SubeSil{{}, pencereler::SilinecekKayit{kayit.id, k.ad}})));
   return m;
 }
 
@@ -115,7 +115,7 @@ Menu sube_menusu_modeli(const std::string& id, const std::string& ad, const Sube
   if (sahip) m.ogeler.push_back(dugme("Kişiler ve şube şifresi…", pencere_ac(sube_penceresi(pencereler::Sube::Kip::Kisiler))));
   if (!ozel || sahip) {
     m.ogeler.push_back(
-        dugme("Şubeyi sil…", pencere_ac(pencereler::SubeSil{{}, pencereler::SubeSil::SilinecekSube{id, ad, ozel}})));
+        dugme("Şubeyi sil…", pencere_ac(pencereler::SubeSil{{}, pencereler::SilinecekSube{id, ad, ozel}})));
   }
   return m;
 }

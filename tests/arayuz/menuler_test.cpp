@@ -93,7 +93,7 @@ TEST(Menuler, KayitMenusununEylemleri) {
   Eylem sil = bas(m, "Sil…");
   const auto* s = sil.al<eylemler::PencereAc>()->pencere.al<pencereler::SubeSil>();
   ASSERT_NE(s, nullptr);
-  const auto* hedef = std::get_if<pencereler::SubeSil::SilinecekKayit>(&s->hedef);
+  const auto* hedef = std::get_if<pencereler::SilinecekKayit>(&s->hedef);
   ASSERT_NE(hedef, nullptr);
   EXPECT_EQ(hedef->id, "k1");
   EXPECT_EQ(hedef->ad, "KDK-KASA-01");
@@ -127,7 +127,7 @@ TEST(Menuler, SubeMenusu) {
   EXPECT_EQ(s->id, std::optional<std::string>("g2"));
   EXPECT_TRUE(s->ozel);
   Eylem sil = bas(m, "Şubeyi sil…");
-  const auto* hedef = std::get_if<pencereler::SubeSil::SilinecekSube>(
+  const auto* hedef = std::get_if<pencereler::SilinecekSube>(
       &sil.al<eylemler::PencereAc>()->pencere.al<pencereler::SubeSil>()->hedef);
   ASSERT_NE(hedef, nullptr);
   EXPECT_EQ(hedef->id, "g2");
@@ -275,7 +275,7 @@ TEST(Menuler, BasliksizMenuVeGovde) {
       {pencereler::Kayit{}},        {pencereler::Sube{}},        {pencereler::KasaSifresi{}},
       {pencereler::TakmaAd{}},      {pencereler::Csv{}},         {pencereler::Varkent{}},
       {pencereler::Etiketler{}},    {pencereler::NumaraYenile{}},
-      {pencereler::SubeSil{{}, pencereler::SubeSil::SilinecekKayit{"k1", "KDK"}}},
+      {pencereler::SubeSil{{}, pencereler::SilinecekKayit{"k1", "KDK"}}},
       {pencereler::GozetimsizErisim{}}, {pencereler::GorunenAd{}}, {pencereler::BaglantiIstegi{}},
       {pencereler::Paylas{}}};
   ASSERT_EQ(hepsi.size(), std::variant_size_v<Pencere::Deger>);
