@@ -8,6 +8,10 @@
 #include <map>
 
 #include "cekirdek/tel/kimlik.hpp"
+#include "kestrova/arayuz/uygulama.hpp"
+#include "tests/arayuz/sahte_dis_islemler.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova::ana {
 namespace {
@@ -154,6 +158,97 @@ TEST(Ornek, TemaDegeri) {
   EXPECT_EQ(ornek_temasi(std::string("Acik")), std::nullopt);
   EXPECT_EQ(ornek_temasi(std::string("sistem")), std::nullopt);
   EXPECT_EQ(ornek_temasi(std::nullopt), std::nullopt);
+}
+
+// Durumlar pencerenin sıradan alanlarına yazılır.
+class OrnekDurumu : public testing::Test {
+ protected:
+  std::unique_ptr<Uygulama> kur(std::string_view deger, std::optional<std::string> tema = std::nullopt) {
+    UygulamaCevresi c;
+    c.dis = std::make_shared<test::SahteDisIslemler>();
+    c.ag_gorevleri = false;
+    c.program = kestrova::test::program_yolu();
+    auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
+    EXPECT_TRUE(u) << u.hata().mesaj;
+    if (!u) return nullptr;
+    tema_ = ornek_durumu_kur(**u, deger, tema);
+    return std::move(*u);
+  }
+  kestrova::test::VeriOrtami veri_;
+  std::optional<TemaTercihi> tema_;
+};
+
+TEST_F(OrnekDurumu, VeriVeSayfalar) {
+  auto u = kur("xyz");
+  ASSERT_TRUE(u);
+  // Veri her zaman; durum yok; istek gitmez.
+  EXPECT_FALSE(u->defter_istemcisi);
+  ASSERT_TRUE(u->defter_gorunumu);
+  EXPECT_EQ(u->defter_gorunumu->kayitlar.size(), 60u);
+  EXPECT_EQ(u->sayfa, Sayfa::baglan());
+  EXPECT_TRUE(u->cihaz_kaydi.has_value());
+  EXPECT_FALSE(u->acik_pencere.has_value());
+  EXPECT_EQ(u->yerel_bilgisayarlar.size(), 1u);
+  // ATA-KASA-04 çevrimdışı, müdür bilgisayarı çevrimiçi (durumun kendi kuralıyla).
+  KayitIcerik ata4;
+  ata4.adres = "300 001 004";
+  EXPECT_EQ(cevrimici_durumu(*u, ata4), 0);
+  ata4.adres = "905 318 260";
+  EXPECT_EQ(cevrimici_durumu(*u, ata4), 1);
+
+  u = kur("sube ara");
+  EXPECT_EQ(u->sayfa, Sayfa::sube("g6"));
+  EXPECT_EQ(u->secili_kayit, std::optional<std::string>("k6-2"));
+  EXPECT_EQ(u->arama_metni, "kasa 3");
+  // Sonraki sayfa kazanır.
+  u = kur("sube defter");
+  EXPECT_EQ(u->sayfa.tur, Sayfa::Tur::TumBilgisayarlar);
+  EXPECT_EQ(u->secili_kayit, std::optional<std::string>("k6-1"));
+  u = kur("gecmis bagli");
+  EXPECT_EQ(u->sayfa.tur, Sayfa::Tur::Gecmis);
+  EXPECT_EQ(u->gelen_oturum, (std::optional<std::pair<std::string, std::uint32_t>>({"DESTEK-PC", 614207835})));
+}
+
+TEST_F(OrnekDurumu, PencerelerVeHesap) {
+  auto u = kur("yazpaylasim");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->hedef_metni, "kdk");
+  EXPECT_TRUE(u->oneriler_acik);
+  EXPECT_EQ(u->odak_istegi, std::optional<std::string>("hedef-kutusu"));
+  ASSERT_TRUE(u->bilgisayarlarim);
+  EXPECT_FALSE(u->bilgisayarlarim->yalnizFirmaIci);
+  EXPECT_TRUE(u->cevrimici.at(482915307));
+
+  u = kur("paylasimfirma defter");
+  ASSERT_TRUE(u->acik_pencere);
+  const auto* p = u->acik_pencere->al<pencereler::Paylas>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->sure_dk, std::optional<std::uint32_t>(180));
+  EXPECT_FALSE(p->eposta.empty());
+  EXPECT_TRUE(p->yalniz_firma_ici);
+
+  u = kur("paylasim pencere");
+  p = u->acik_pencere->al<pencereler::Paylas>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->numara, 482915307u);
+  EXPECT_EQ(p->etiket, "EV-PC");
+  EXPECT_EQ(p->kisiler.size(), 2u);
+
+  u = kur("ekle");
+  const auto* k = u->acik_pencere->al<pencereler::Kayit>();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->tur, KayitTuru::Rdp);
+  EXPECT_EQ(k->port, "3389");
+  EXPECT_EQ(k->sube_id, std::optional<std::string>("g6"));
+  EXPECT_TRUE(k->port_var);
+
+  u = kur("giris bekle kilitli", std::string("koyu"));
+  EXPECT_FALSE(u->cihaz_kaydi.has_value());
+  const auto* h = u->acik_pencere->al<pencereler::Hesap>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(h->is.bekliyor);
+  EXPECT_FALSE(u->defter_gorunumu->kasa_acik);
+  EXPECT_EQ(tema_, TemaTercihi::Koyu);
 }
 
 }  // namespace
