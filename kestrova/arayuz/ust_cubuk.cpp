@@ -70,9 +70,6 @@ void sekmeleri_ciz(const Palet& p, const UstCubukGirdisi& g, std::vector<Eylem>&
 }
 
 // Açılır menüyü düğmenin sağ alt köşesinin altına yerleştirir.
-void menuyu_ac(const char* kimlik) {
-  ImGui::OpenPopup(kimlik);
-}
 bool menu_basla(const char* kimlik, ImVec2 sag_alt) {
   ImGui::SetNextWindowPos(ImVec2(sag_alt.x, sag_alt.y + 6), ImGuiCond_Appearing, ImVec2(1, 0));
   return ImGui::BeginPopup(kimlik);
@@ -103,7 +100,7 @@ float hesap_dugmesi(kestrova::Pencere& arayuz, const UstCubukGirdisi& g, const U
     const float tw = yazi_olcusu(tema.yazi, "Tema").x + ImGui::GetStyle().FramePadding.x * 2;
     const float tx = sag - gw - 14 - tw;
     ImGui::SetCursorScreenPos(ImVec2(tx, ORTA_Y - 16));
-    if (dugme_ciz(p, "Tema##tema-dugmesi", tema)) menuyu_ac("tema-menusu");
+    if (dugme_ciz(p, "Tema##tema-dugmesi", tema)) ImGui::OpenPopup("tema-menusu");
     if (menu_basla("tema-menusu", ImVec2(tx + tw, ORTA_Y + 16))) {
       tema_menusu(arayuz, p);
       ImGui::EndPopup();
@@ -130,7 +127,7 @@ float hesap_dugmesi(kestrova::Pencere& arayuz, const UstCubukGirdisi& g, const U
   }
   const std::string ipucu = hesap_ipucu(*g.hesap);
   if (t.ustunde && !ipucu.empty()) ImGui::SetTooltip("%s", ipucu.c_str());
-  if (t) menuyu_ac("hesap-menusu");
+  if (t) ImGui::OpenPopup("hesap-menusu");
   if (menu_basla("hesap-menusu", ImVec2(sag, ORTA_Y + 17))) {
     if (u) hesap_menusu(arayuz, p, *u, eylemler);
     ImGui::EndPopup();

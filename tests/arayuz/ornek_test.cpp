@@ -9,7 +9,6 @@
 
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
-#include "tests/arayuz/sahte_dis_islemler.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -165,7 +164,7 @@ class OrnekDurumu : public testing::Test {
  protected:
   std::unique_ptr<Uygulama> kur(std::string_view deger, std::optional<std::string> tema = std::nullopt) {
     UygulamaCevresi c;
-    c.dis = std::make_shared<test::SahteDisIslemler>();
+    c.dis = yerlesik_dis_islemler();  // adres defteri istemcisi açmaz
     c.ag_gorevleri = false;
     c.program = kestrova::test::program_yolu();
     auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
