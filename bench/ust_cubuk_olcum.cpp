@@ -18,67 +18,21 @@
 #include "kestrova/arayuz/ornek_modeli.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/arayuz/ust_cubuk.hpp"
+#include "tests/ortak/basliksiz_arayuz.hpp"
+#include "tests/ortak/sahte_arayuz_penceresi.hpp"
 
 namespace kestrova::ana {
 namespace {
 
-// Pencere katmanının başsız yerine geçeni: yalnız yenileme isteklerini tutar.
-class OlcumPenceresi final : public kestrova::Pencere {
- public:
-  ArayuzGorunumu g;
-  void goster() override {}
-  void gizle() override {}
-  void kucult() override {}
-  void geri_getir() override {}
-  void odaklan() override {}
-  void dikkat_iste(DikkatDuzeyi) override {}
-  void kapat() override {}
-  void kapatmayi_iptal_et() override {}
-  void ic_boyut_ayarla(PencereBoyutu) override {}
-  void konum_ayarla(float, float) override {}
-  bool gorunur_mu() const override { return true; }
-  bool kucultulmus_mu() const override { return false; }
-  bool kapatma_istendi() const override { return false; }
-  std::optional<PencereDikdortgeni> dis_dikdortgen() const override { return std::nullopt; }
-  float olcek() const override { return 1; }
-  std::optional<CalismaAlani> calisma_alani() const override { return std::nullopt; }
-  std::optional<std::pair<int, int>> imlec_konumu() const override { return std::nullopt; }
-  std::optional<std::uint64_t> yerel_tutamak() const override { return std::nullopt; }
-  void sonraki_kare(std::chrono::milliseconds) override {}
-  std::shared_ptr<Yenileyici> yenileyici() override { return nullptr; }
-  void ekran_goruntusu_al(std::filesystem::path) override {}
-  std::uint64_t kare_sayaci() const override { return 0; }
-  std::optional<Doku> doku_yukle(const RgbaResim&) override { return std::nullopt; }
-  ArayuzGorunumu& gorunum() override { return g; }
-  bool koyu() const override { return false; }
-};
-
+// Başsız bağlam (programın yazıları ve görünümü) ve yenileme isteklerini tutan sahte pencere.
 struct Baglam {
-  ImGuiContext* b = nullptr;
-  OlcumPenceresi pencere;
-  Baglam() {
-    b = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1200, 760);
-    io.DeltaTime = 1.0f / 60;
-    yazilari_kur(io);
-    unsigned char* p = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&p, &w, &h);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
-    gorunumu_uygula(pencere.g);
-    pencere.g.tercih = TemaTercihi::Acik;
-  }
-  ~Baglam() { ImGui::DestroyContext(b); }
+  test::BasliksizArayuz a{1200, 760};
+  test::SahteArayuzPenceresi pencere{a.gorunum()};
 };
 
 void kare(Baglam& b, const std::function<void()>& ciz) {
-  b.pencere.g.kare_basi();
-  ImGui::NewFrame();
-  ciz();
-  ImGui::Render();
-  benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  b.a.kare(ciz);
+  benchmark::DoNotOptimize(b.a.cizim()->TotalVtxCount);
 }
 
 void BosKare(benchmark::State& st) {
