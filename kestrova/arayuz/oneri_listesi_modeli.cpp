@@ -13,16 +13,6 @@ struct Secici : F... {
 template <class... F>
 Secici(F...) -> Secici<F...>;
 
-char ascii_kucuk(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_esit(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_kucuk(a[i]) != ascii_kucuk(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view oneri_bolumu(const Oneri& o) {
@@ -69,14 +59,6 @@ OneriMetni oneri_metni(const Oneri& o) {
                         },
                     },
                     o.deger);
-}
-
-bool bu_bilgisayar_degil(std::string_view bilgisayar_adi, const KendiNumaralari& numaralar,
-                         const YerelBilgisayar& b) {
-  if (ascii_esit(b.ad, bilgisayar_adi)) return false;
-  if (numaralar.host && *numaralar.host == b.numara) return false;
-  if (numaralar.dosya && *numaralar.dosya == b.numara) return false;
-  return true;
 }
 
 }  // namespace kestrova::ana

@@ -1,7 +1,7 @@
 // Bağlan kutusunun altındaki öneri listesi: yazılan adres, adres defteri kayıtları, son bağlantılar
 // ve yerel ağda bulunan bilgisayarlar; her bölümün küçük başlığı ve klavye ipucu. Liste önerileri
 // sıralamaz, kutunun verdiği sırayla gösterir. Yerel ağ listesinden bu bilgisayarı ayıklayan
-// sınama (`bu_bilgisayar_degil`) da buradadır.
+// sınama (`bu_bilgisayar_degil`) sonuçların uygulanışındadır (sonuclar.hpp).
 //
 // Başlık ImGui içermez.
 #pragma once
@@ -59,16 +59,5 @@ struct OneriMetni {
   std::string ayrinti;
 };
 OneriMetni oneri_metni(const Oneri& o);
-
-// Bu bilgisayarın bilinen numaraları: hostun son bildirdiği ve `numara.txt`'deki.
-struct KendiNumaralari {
-  std::optional<std::uint32_t> host;
-  std::optional<std::uint32_t> dosya;
-};
-// Yerel ağda bulunan bilgisayar listede kalır mı: adı bu bilgisayarın adına ASCII harf büyüklüğü
-// gözetmeden (yalnız A-Z katlanır, uzunluk aynı olmalı) eşitse ya da numarası bilinen numaralardan
-// birine eşitse kalmaz.
-bool bu_bilgisayar_degil(std::string_view bilgisayar_adi, const KendiNumaralari& numaralar,
-                         const YerelBilgisayar& b);
 
 }  // namespace kestrova::ana

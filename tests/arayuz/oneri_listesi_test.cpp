@@ -1,6 +1,7 @@
 // Öneri listesi: bölüm başlıkları, seçilen önerinin eylemi, bu bilgisayarın yerel ağ listesinden
 // ayıklanması; başsız karede satıra tıklamanın aynı karede listeyi kapatması.
 #include "kestrova/arayuz/oneri_listesi.hpp"
+#include "kestrova/arayuz/sonuclar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,26 +54,27 @@ TEST(OneriListesi, SecimEylemi) {
   EXPECT_EQ(l.al<eylemler::HedefeBaglan>()->ad, "MUHASEBE-01");
 }
 
+// Yerel ağ listesinin ayıklanışı (sonuçların uygulanışının kuralı) öneri listesinin gördüğü gibi.
 TEST(OneriListesi, BuBilgisayarDegil) {
   struct Durum {
     const char* ad;
-    KendiNumaralari numaralar;
+    std::optional<std::uint32_t> host, dosya;
     YerelBilgisayar b;
     bool kalir;
   };
   const Durum durumlar[] = {
-      {"baska ad ve numara", {1, 2}, {"", 0, 5, "MUHASEBE-01"}, true},
-      {"ayni ad buyuk harfle", {}, {"", 0, 5, "KASA-pc"}, false},
-      {"Turkce harf farki kalir", {}, {"", 0, 5, "KASA-PC\xC4\xB1"}, true},
-      {"kucuk harfle", {}, {"", 0, 5, "kasa-pc"}, false},
-      {"uzunluk farki", {}, {"", 0, 5, "kasa-pc "}, true},
-      {"hostun numarasi", {5, std::nullopt}, {"", 0, 5, "X"}, false},
-      {"dosyadaki numara", {std::nullopt, 5}, {"", 0, 5, "X"}, false},
-      {"bilinmeyen numaralar", {}, {"", 0, 5, "X"}, true},
+      {"baska ad ve numara", 1, 2, {"", 0, 5, "MUHASEBE-01"}, true},
+      {"ayni ad buyuk harfle", {}, {}, {"", 0, 5, "KASA-pc"}, false},
+      {"kucuk harfle", {}, {}, {"", 0, 5, "kasa-pc"}, false},
+      {"Turkce harf farki kalir", {}, {}, {"", 0, 5, "KASA-PC\xC4\xB1"}, true},
+      {"uzunluk farki", {}, {}, {"", 0, 5, "kasa-pc "}, true},
+      {"hostun numarasi", 5, {}, {"", 0, 5, "X"}, false},
+      {"dosyadaki numara", {}, 5, {"", 0, 5, "X"}, false},
+      {"bilinmeyen numaralar", {}, {}, {"", 0, 5, "X"}, true},
   };
-  for (const Durum& d : durumlar) EXPECT_EQ(bu_bilgisayar_degil("Kasa-PC", d.numaralar, d.b), d.kalir) << d.ad;
+  for (const Durum& d : durumlar) EXPECT_EQ(bu_bilgisayar_degil(d.b, "Kasa-PC", d.host, d.dosya), d.kalir) << d.ad;
   // "ı" ile "I" aynı sayılmaz (yalnız A-Z katlanır).
-  EXPECT_TRUE(bu_bilgisayar_degil("KASI", {}, YerelBilgisayar{"", 0, 5, "kas\xC4\xB1"}));
+  EXPECT_TRUE(bu_bilgisayar_degil(YerelBilgisayar{"", 0, 5, "kas\xC4\xB1"}, "KASI", std::nullopt, std::nullopt));
 }
 
 TEST(OneriListesi, TiklamaAyniKaredeKapatir) {
