@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/arayuz/gomulu.hpp"
+#include "kestrova/arayuz/ornek_modeli.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/hesap/guncelleme.hpp"
@@ -151,6 +152,7 @@ PencereKurucu uygulama_kurucusu(AcilisSecenekleri acilis, UygulamaCevresi cevre)
     // 4. Durum.
     auto u = Uygulama::kur(p.yenileyici(), std::move(a), std::move(c));
     if (!u) return std::move(u).hata();
+    if (ortam_metni("KESTROVA_ORNEK")) if (auto t = ornek_temasi(ortam_metni("KESTROVA_TEMA"))) p.gorunum().tercih = *t;
     if (auto logo = png_coz(serit_logosu(), GOMULU_RESIM_PIKSEL_SINIRI)) {
       (*u)->logo = p.doku_yukle(RgbaResim{logo->genislik, logo->yukseklik, std::move(logo->rgba)});
     }

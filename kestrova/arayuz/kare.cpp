@@ -8,6 +8,7 @@
 #include "kestrova/arayuz/kare_modeli.hpp"
 #include "kestrova/arayuz/sonuclar.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
+#include "kestrova/arayuz/ust_cubuk.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/defter/ice_aktarim.hpp"
 #include "kestrova/sayfalar/ana_sayfalar.hpp"
@@ -96,7 +97,9 @@ void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::GetBackgroundDrawList()->AddRectFilled(vp->Pos, ImVec2(vp->Pos.x + vp->Size.x, vp->Pos.y + vp->Size.y),
                                                   im_renk(palet.zemin));
+    ust_cubuk(pencere, u, palet, eylemler);
     TamPencere kok("ana", 22);
+    ImGui::SetCursorPosY(UST_CUBUK_YUKSEKLIGI + 22);  // sayfa üst çubuğun altından başlar
     sayfa_ciz(u, palet, eylemler);
     acik_pencereyi_goster(u, palet, eylemler);
   }

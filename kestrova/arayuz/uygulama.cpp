@@ -10,6 +10,7 @@
 #include "kestrova/arayuz/acilis.hpp"
 #include "kestrova/arayuz/ag_gorevleri.hpp"
 #include "kestrova/arayuz/isler.hpp"
+#include "kestrova/arayuz/ornek_modeli.hpp"
 #include "kestrova/boru/boru_istemcisi.hpp"
 #include "kestrova/defter/siralama.hpp"
 #include "kestrova/hizmet/oturum_tablosu.hpp"
@@ -141,6 +142,7 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
   // 11. Örnek kip.
   const auto ornek = ortam_metni("KESTROVA_ORNEK");
   if (ornek) {
+    ornek_durumu_kur(*u, *ornek);
     if (ornek->find("ayarlar") != std::string::npos) u->sayfa = Sayfa{Sayfa::Tur::Ayarlar, {}};
     if (auto p = ornek->find("ayarlar-"); p != std::string::npos && p + 8 < ornek->size()) {
       const char c = (*ornek)[p + 8];
