@@ -48,16 +48,13 @@ Bos ana_pencere(const std::vector<std::string>& sozcukler) {
   return ana::arayuzu_calistir(sozcukler, std::move(c));
 }
 
-// Bu yapıda henüz bulunmayan kipler.
-Hata eksik(std::string_view ne) { return Hata(fmt::format("{} bu sürümde henüz yok", ne)); }
-
 Bos calistir(const GirisKarari& k) {
   switch (k.kip) {
     case Kip::AnaPencere:
       return ana_pencere(k.sozcukler);
     case Kip::HizliDestek: {
       HizliCevre c;
-      // Kayıt alınamazsa açılacak ana pencere henüz yok.
+      // Kayıt alınamazsa ana pencere açılır.
       c.ana_pencere = [] { return ana_pencere({}); };
       return hizli_destek_calistir(k.hizli_kod, c);
     }
