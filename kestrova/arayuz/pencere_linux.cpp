@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/core.h>
@@ -425,6 +426,10 @@ void hata_kutusu_goster(std::string_view metin) {
   std::fwrite(metin.data(), 1, metin.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  // Ekran yoksa kutu gösterilemez; SDL'in yedek yolu (zenity) o zaman kendi uyarısını standart
+  // hataya yazardı.
+  const char* ekran = std::getenv("DISPLAY");
+  if (!ekran || !*ekran) return;
   const std::string m(metin);
   (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Kestrova", m.c_str(), nullptr);
 }

@@ -285,8 +285,10 @@ TEST(Program, HizliDestekDosyaAdi) {
     if (d.hizli) {
       EXPECT_GE(sure, std::chrono::seconds(4)) << d.ad;
     } else {
-      EXPECT_LT(sure, std::chrono::seconds(2)) << d.ad;
+      // Denemesiz: üç denemenin iki beklemesinden (4 s) kısa; yüklü makinede de.
+      EXPECT_LT(sure, std::chrono::seconds(4)) << d.ad;
     }
+    EXPECT_EQ(r.hata.find("Gtk-WARNING"), std::string::npos) << r.hata;
   }
 }
 
