@@ -53,7 +53,7 @@ struct DugmeBicimi {
 // üstünde bırakılmasıdır (ya da klavyeyle etkinleştirme).
 Tepki dugme_ciz(const Palet& p, const char* metin, const DugmeBicimi& b);
 
-// Beş düğme yapıcısı (9.105'in tablosu).
+// Beş düğme yapıcısı (ortak düğme tablosu).
 Tepki kucuk_dugme(const Palet& p, const char* metin);
 Tepki dugme(const Palet& p, const char* metin, ImVec2 en_az = ImVec2(0, 36));
 Tepki birincil_dugme(const Palet& p, const char* metin, bool etkin = true);
