@@ -9,9 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {
   using namespace kestrova;
-  auto r = png_coz(std::span<const std::uint8_t>(veri, boy));
+  auto r = png_coz(std::span<const std::uint8_t>(veri, boy), PANO_PIKSEL_SINIRI);
   if (!r) return 0;
   if (r->genislik == 0 || r->yukseklik == 0) std::abort();
+  if (std::uint64_t{r->genislik} * r->yukseklik > PANO_PIKSEL_SINIRI) std::abort();
   if (r->rgba.size() != std::size_t{r->genislik} * r->yukseklik * 4) std::abort();
   return 0;
 }

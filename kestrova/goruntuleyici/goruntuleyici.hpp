@@ -319,6 +319,9 @@ struct Goruntuleyici {
   uint32_t fps = 0;
   std::optional<Dikdortgen> resim_alani;
   struct OlcekliOnbellek {
+    // Elle yazılmış kurucu: clang, sınıf içindeki ilk değerli iç yapıyı sınıf bitmeden
+    // varsayılan kurulamaz sayar (std::optional::emplace() derlenmez).
+    OlcekliOnbellek() {}
     std::vector<uint32_t> pikseller;
     uint32_t genislik = 0, yukseklik = 0;
     uint32_t kare_no = 0;
