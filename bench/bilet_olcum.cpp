@@ -23,12 +23,14 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <fmt/core.h>
 #include <sodium.h>
 
 #include "bench/ortak/olcum.hpp"
 #include "cekirdek/oturum/oturum.hpp"
+#include "cekirdek/tel/calisma_sonu.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/hesap/api_istemcisi.hpp"
 #include "kestrova/hesap/uzak_bag.hpp"
@@ -141,8 +143,10 @@ struct AkisOrtami {
   }
   ~AkisOrtami() {
     uc.kapat();
-    io.stop();
-    is.join();
+    // Kabul döngüsü uç kapanınca biter; io_context ondan önce durdurulmaz.
+    std::vector<std::thread> isciler;
+    isciler.push_back(std::move(is));
+    (void)kalan_isleri_bekle(io, isciler, std::chrono::seconds(5));
     sunucu.reset();
     std::error_code ec;
     std::filesystem::remove_all(kok, ec);

@@ -74,7 +74,10 @@ Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264,
   std::vector<uint32_t> kaynak(std::size_t{G} * Y);
   std::vector<uint32_t> son_resim;  // H.264 yolunda izleyicinin gösterdiği son resim
   for (int i = 0; i <= kare_sayisi; ++i) {
-    Kare kare{uret(i), G, Y};
+    Kare kare;
+    kare.veri = uret(i);
+    kare.genislik = G;
+    kare.yukseklik = Y;
     const auto b0 = Saat::now();
     plan.kare_isle(kare, t);
     // Isınma karesi bütçesiz: ölçülen kareler tam boyanmış bir ekranın değişikliklerini gönderir.

@@ -17,6 +17,7 @@
 
 #include "bench/ortak/olcum.hpp"
 #include "cekirdek/tasima/tasima.hpp"
+#include "cekirdek/tel/calisma_sonu.hpp"
 
 namespace kestrova {
 namespace {
@@ -42,8 +43,11 @@ class Sunucu {
   ~Sunucu() {
     if (uc) uc.kapat();
     calisma_.reset();
-    io_.stop();
-    if (is_.joinable()) is_.join();
+    // Uç kapanınca bekleyen kabul hatayla döner ve döngü biter; io_context ancak o zaman durur
+    // (önce durdurulursa uç, kabulün sonucunu yok edilmiş io_context'e postalar).
+    std::vector<std::thread> isciler;
+    isciler.push_back(std::move(is_));
+    (void)kalan_isleri_bekle(io_, isciler, std::chrono::seconds(5));
   }
   SoketAdresi hedef() const { return adres("127.0.0.1", uc.yerel_adres().port()); }
   Uc uc;
