@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 
@@ -160,8 +162,17 @@ TEST_F(DefterKomutu, IkiBilgisayarKasaCsvSifreDegisikligiVeOzelSube) {
     boylar.push_back(json_deger_oku(p.govde)->bul("kayitlar")->liste().size());
   EXPECT_EQ(boylar, (std::vector<std::size_t>{500, 500, 200}));
   duz.insert(duz.end(), {"Depo", "DEPO", "İzmir", "Gizli-Etiket"});
+  // Mühürlü gövdeler base64'tür: yalnız base64 harflerinden oluşan kısa bir ad ("Depo") orada
+  // rastlantıyla da geçebilir; düz metin olarak sızan bir ad JSON metni olarak tırnaklı görünür.
+  const auto aranan = [](const std::string& m) {
+    const bool base64_harfli = std::all_of(m.begin(), m.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '+' || c == '/';
+    });
+    return base64_harfli && m.size() < 8 ? "\"" + m + "\"" : m;
+  };
   for (const auto& i : ortam->sunucu.istekler())
-    for (const auto& m : duz) ASSERT_EQ(i.govde.find(m), std::string::npos) << i.yol << " düz metin taşıyor: " << m;
+    for (const auto& m : duz)
+      ASSERT_EQ(i.govde.find(aranan(m)), std::string::npos) << i.yol << " düz metin taşıyor: " << m;
 
   const std::string liste = defter('b').cikti;
   EXPECT_TRUE(liste.starts_with("Kasa: açık\n[Depo] 600 kayıt\n[İzmir] 300 kayıt\n")) << liste.substr(0, 200);
