@@ -85,9 +85,18 @@ TEST_F(HostBaslangici, SoruluKisiselBiletOnayMasasina) {
   host.onaylar->gosteren_ekle();
   auto olaylar = host.onaylar->onay_olaylarina_abone_ol();
   for (const bool izin : {true, false}) {
-    auto v = sorulu_biletle_baglan();
-    auto o = olaylar->al(60s);
-    ASSERT_TRUE(o);
+    // Önceki izleyicinin oturumu hostta henüz bitmemiş olabilir ("başka biri bağlı"): o zaman
+    // yeniden bağlanılır.
+    std::unique_ptr<test::TestIzleyicisi> v;
+    decltype(olaylar->al(60s)) o;
+    const auto sinir = std::chrono::steady_clock::now() + 60s;
+    while (!o && std::chrono::steady_clock::now() < sinir) {
+      if (!v) v = sorulu_biletle_baglan();
+      o = olaylar->al(200ms);
+      const auto s = v->sonuc();
+      if (!o && s && *s && (*s)->find("başka biri bağlı") != std::string::npos) v.reset();
+    }
+    ASSERT_TRUE(o) << (v && v->sonuc() && *v->sonuc() ? **v->sonuc() : std::string("izleyicinin sonucu yok"));
     EXPECT_EQ(o->ad, "Ayşe (kendi hesabınız)");
     EXPECT_EQ(o->numara, IZLEYICI_NUMARASI);
     host.onaylar->onay_yanitla(o->kimlik, izin);
