@@ -6,6 +6,7 @@
 #include "kestrova/arayuz/kayit_alanlari.hpp"
 #include "kestrova/arayuz/ust_cubuk.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
+#include "kestrova/sayfalar/girisler.hpp"
 
 namespace kestrova::ana {
 
@@ -108,10 +109,32 @@ const char* pencere_basligi(const Pencere& pencere) {
   return BASLIKLAR[pencere.deger.index()];
 }
 
-void pencere_govdesi(Pencere& pencere, kestrova::Pencere& /*arayuz*/, Uygulama& /*u*/, const Palet& p,
-                     std::vector<Eylem>& /*eylemler*/) {
-  // Pencerelerin işlevleri sayfalarla gelir; her tür buradan kendi işlevine gider.
-  pencere_yer_tutucusu(pencere, p);
+void pencere_govdesi(Pencere& pencere, Uygulama& u, const Palet& p, bool& kapansin, std::vector<Eylem>& eylemler) {
+  namespace pc = pencereler;
+  std::visit(
+      [&](auto& d) {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, pc::SifreKaydet>) sifre_kaydet_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Hesap>) hesap_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::KaliciSifre>) kalici_sifre_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Kayit>) kayit_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Sube>) sube_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::KasaSifresi>) kasa_sifresi_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::TakmaAd>) takma_ad_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Csv>) csv_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Varkent>) varkent_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Etiketler>) etiketler_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::NumaraYenile>) numara_yenile_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::SubeSil>) sube_sil_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::GozetimsizErisim>)
+          gozetimsiz_erisim_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::GorunenAd>) gorunen_ad_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::BaglantiIstegi>)
+          baglanti_istegi_penceresi(u, p, d, kapansin, eylemler);
+        else if constexpr (std::is_same_v<T, pc::Paylas>) paylas_penceresi(u, p, d, kapansin, eylemler);
+        else static_assert(sizeof(T) == 0, "pencere türü eksik");
+      },
+      pencere.deger);
 }
 
 void pencere_yer_tutucusu(Pencere& pencere, const Palet& p) {

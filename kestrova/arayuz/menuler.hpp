@@ -32,10 +32,9 @@ void kendi_pc_menusu(kestrova::Pencere& arayuz, const Palet& p, const KendiPc& p
 void paylasilan_pc_menusu(kestrova::Pencere& arayuz, const Palet& p, const PaylasilanPc& pc,
                           std::vector<Eylem>& eylemler);
 
-// Bekleyen iletişim penceresinin gövdesi: türüne göre o pencerenin işlevi. Pencerelerin kendileri
-// sayfalarla gelir; o zamana dek her tür başlığını ve düğme satırını gösterir.
-void pencere_govdesi(Pencere& pencere, kestrova::Pencere& arayuz, Uygulama& u, const Palet& p,
-                     std::vector<Eylem>& eylemler);
+// Bekleyen iletişim penceresinin gövdesi: türüne göre o pencerenin işlevi (kestrova/sayfalar).
+// `kapansin` kalkarsa pencere karenin sonunda kapanır.
+void pencere_govdesi(Pencere& pencere, Uygulama& u, const Palet& p, bool& kapansin, std::vector<Eylem>& eylemler);
 // Pencerelerin işlevleri gelene dek gövdenin gösterdiği: türün başlığı, kayıt düzenleyicisinde ızgara.
 void pencere_yer_tutucusu(Pencere& pencere, const Palet& p);
 // Türün başlığı (sıra numarasıyla).

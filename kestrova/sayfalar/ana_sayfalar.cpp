@@ -1,27 +1,17 @@
 #include "kestrova/sayfalar/ana_sayfalar.hpp"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <fmt/core.h>
 
-#include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/bilesenler.hpp"
+#include "kestrova/arayuz/menuler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
+#include "kestrova/sayfalar/girisler.hpp"
 
 namespace kestrova::ana {
 
 namespace {
-
-namespace p = pencereler;
-
-const char* pencere_adi(const Pencere& pc) {
-  static constexpr const char* ADLAR[] = {"Şifre",        "Hesap",       "Kalıcı şifre",     "Kayıt",
-                                          "Şube",         "Kasa şifresi", "Takma ad",        "CSV içe aktar",
-                                          "Cihaz yönetimi", "Etiketler", "Numarayı yenile", "Sil",
-                                          "Gözetimsiz erişim", "Görünen ad", "Bağlantı isteği", "Paylaş"};
-  return ADLAR[pc.deger.index()];
-}
 
 void bildirimler(Uygulama& u, const Palet& p) {
   if (u.gelen_oturum) {
@@ -33,66 +23,44 @@ void bildirimler(Uygulama& u, const Palet& p) {
   if (u.defter_hatasi) renkli_metin(orantili_yazi(13.5f), p.uyari, u.defter_hatasi->c_str());
 }
 
-void baglan_sayfasi(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
-  renkli_metin(kalin_yazi(17), p.yazi, "Bu bilgisayar");
-  if (u.host_durumu) {
-    renkli_metin(esaralikli_yazi(22), p.yazi, numara_bicimle(u.host_durumu->numara->load()).c_str());
-    renkli_metin(esaralikli_yazi(17), p.yazi_ikincil, u.host_durumu->gecici->oku().c_str());
-  } else if (u.host_hatasi) {
-    renkli_metin(orantili_yazi(13.5f), p.tehlike, u.host_hatasi->c_str());
+void defter_sayfasi(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
+  if (!u.defter_gorunumu || !u.defter_gorunumu->kasa_acik) {
+    kasa_durumu_sutunu(u, p, eylemler);
+    return;
   }
-  ImGui::Dummy(ImVec2(0, 16));
-  renkli_metin(kalin_yazi(17), p.yazi, "Bağlan");
-  ImGui::SetNextItemWidth(360);
-  if (u.odak_istegi == "hedef-kutusu") {
-    ImGui::SetKeyboardFocusHere();
-    u.odak_istegi.reset();
-  }
-  const bool enter = ImGui::InputText("##hedef-kutusu", &u.hedef_metni, ImGuiInputTextFlags_EnterReturnsTrue);
+  const DefterGorunumu g = *u.defter_gorunumu;  // karenin başındaki kopya
+  const float genislik = ImGui::GetContentRegionAvail().x;
+  ImGui::BeginChild("defter-yan", ImVec2(244, 0));
+  yan_sutun(u, g, p, eylemler);
+  ImGui::EndChild();
   ImGui::SameLine();
-  if ((birincil_dugme(p, "Bağlan##hedef-baglan") || enter) && !u.hedef_metni.empty()) {
-    eylemler.push_back(Eylem{eylemler::HedefeBaglan{u.hedef_metni, {}}});
-    u.hedef_metni.clear();
-  }
-  if (!u.son_baglantilar.empty()) {
-    ImGui::Dummy(ImVec2(0, 16));
-    renkli_metin(kalin_yazi(15), p.yazi, "Son bağlantılar");
-    for (const auto& s : u.son_baglantilar) {
-      const std::string satir = fmt::format("{}  ·  {}##son-{}", s.ad.empty() ? s.hedef : s.ad, s.hedef, s.hedef);
-      if (kucuk_dugme(p, satir.c_str())) eylemler.push_back(Eylem{eylemler::HedefeBaglan{s.hedef, s.ad}});
-    }
-  }
-}
-
-void sifre_penceresi(Uygulama& u, const Palet& p, p::SifreKaydet& s, bool& kapat) {
-  renkli_metin(orantili_yazi(13.5f), p.yazi, fmt::format("{} için şifre", s.ad.empty() ? s.hedef : s.ad).c_str());
-  ImGui::SetNextItemWidth(280);
-  const bool enter =
-      ImGui::InputText("##sifre", &s.sifre, ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
-  ImGui::Checkbox("Şifreyi hatırla", &s.hatirla);
-  if (birincil_dugme(p, "Bağlan##sifre-baglan") || enter) {
-    const auto hedef = s.hedef, ad = s.ad, sifre = s.sifre;
-    const bool sakla = s.hatirla;
-    kapat = true;
-    sifreyle_baglan(u, hedef, ad, sifre, sakla);
-  }
-}
-
-void istek_penceresi(Uygulama& u, const Palet& p, const p::BaglantiIstegi& b, bool& kapat) {
-  renkli_metin(orantili_yazi(13.5f), p.yazi, fmt::format("{} bağlanmak istiyor", b.ad).c_str());
-  const std::uint64_t kimlik = b.kimlik;
-  if (birincil_dugme(p, "İzin ver")) {
-    if (u.host_durumu) u.host_durumu->onaylar->onay_yanitla(kimlik, true);
-    kapat = true;
-  }
-  ImGui::SameLine();
-  if (dugme(p, "Reddet")) {
-    if (u.host_durumu) u.host_durumu->onaylar->onay_yanitla(kimlik, false);
-    kapat = true;
+  const bool detay = genislik >= 1060;
+  ImGui::BeginChild("defter-orta", ImVec2(detay ? -318 : 0, 0));
+  liste_sutunu(u, g, p, eylemler);
+  ImGui::EndChild();
+  if (detay) {
+    ImGui::SameLine();
+    ImGui::BeginChild("defter-detay", ImVec2(0, 0));
+    detay_sutunu(u, g, p, eylemler);
+    ImGui::EndChild();
   }
 }
 
 }  // namespace
+
+void baglanti_istegi_penceresi(Uygulama& u, const Palet& p, pencereler::BaglantiIstegi b, bool& kapansin,
+                               std::vector<Eylem>& /*eylemler*/) {
+  renkli_metin(orantili_yazi(13.5f), p.yazi, fmt::format("{} bağlanmak istiyor", b.ad).c_str());
+  if (birincil_dugme(p, "İzin ver")) {
+    if (u.host_durumu) u.host_durumu->onaylar->onay_yanitla(b.kimlik, true);
+    kapansin = true;
+  }
+  ImGui::SameLine();
+  if (dugme(p, "Reddet")) {
+    if (u.host_durumu) u.host_durumu->onaylar->onay_yanitla(b.kimlik, false);
+    kapansin = true;
+  }
+}
 
 void sayfa_ciz(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
   bildirimler(u, p);
@@ -100,38 +68,36 @@ void sayfa_ciz(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
     case Sayfa::Tur::Baglan:
       baglan_sayfasi(u, p, eylemler);
       break;
-    default: {
-      static constexpr const char* BASLIKLAR[] = {"Bağlan", "Tüm bilgisayarlar", "Sık kullanılanlar", "Çevrimiçi",
-                                                  "Geçmiş", "Şube",              "Şubesiz",           "Ayarlar"};
-      renkli_metin(kalin_yazi(17), p.yazi, BASLIKLAR[static_cast<std::size_t>(u.sayfa.tur)]);
-      if (kucuk_dugme(p, "Bağlan sayfası")) eylemler.push_back(Eylem{eylemler::SayfaAc{Sayfa::baglan()}});
+    case Sayfa::Tur::Gecmis:
+      gecmis_sutunu(u, p, eylemler);
       break;
-    }
+    case Sayfa::Tur::Ayarlar:
+      ayar_sayfasi_ciz(u, p, eylemler);
+      break;
+    default:
+      defter_sayfasi(u, p, eylemler);
+      break;
   }
 }
 
-void acik_pencereyi_goster(Uygulama& u, const Palet& p, std::vector<Eylem>&) {
+void acik_pencereyi_goster(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
   if (!u.acik_pencere) return;
-  bool kapat = false;
+  Pencere pc = std::move(*u.acik_pencere);
+  u.acik_pencere.reset();
+  bool kapansin = false;
   ImGui::OpenPopup("pencere");
   ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   if (ImGui::BeginPopupModal("pencere", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar)) {
-    Pencere& pc = *u.acik_pencere;
-    renkli_metin(kalin_yazi(15), p.yazi, pencere_adi(pc));
-    if (auto* s = pc.al<p::SifreKaydet>()) {
-      sifre_penceresi(u, p, *s, kapat);
-    } else if (auto* b = pc.al<p::BaglantiIstegi>()) {
-      istek_penceresi(u, p, *b, kapat);
-    }
-    if (IsDurumu* d = u.acik_pencere && !kapat ? u.acik_pencere->is() : nullptr; d && d->hata) {
+    pencere_govdesi(pc, u, p, kapansin, eylemler);
+    if (IsDurumu* d = kapansin ? nullptr : pc.is(); d && d->hata) {
       renkli_metin(orantili_yazi(13.5f), p.tehlike, d->hata->c_str());
     }
-    if (!kapat && (dugme(p, "Kapat##pencere-kapat") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))) kapat = true;
-    if (kapat) ImGui::CloseCurrentPopup();
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) kapansin = true;
+    if (kapansin) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
-  // Sonuç pencereyi değiştirmiş olabilir; yalnız bu karede açık olanı kapatırız.
-  if (kapat) u.acik_pencere.reset();
+  // Pencere çizilirken başka bir pencere açtıysa yenisi kalır.
+  if (!kapansin && !u.acik_pencere) u.acik_pencere = std::move(pc);
 }
 
 }  // namespace kestrova::ana

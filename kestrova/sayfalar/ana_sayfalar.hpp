@@ -1,7 +1,4 @@
-// Ana pencerenin orta alanı ve iletişim pencereleri. Şimdilik yer tutucudur: bağlan sayfası (bu
-// bilgisayarın numarası ve şifresi, bağlan kutusu, son bağlantılar), bildirimler, öteki sayfalar
-// için başlık, ve iki çalışan pencere (şifre sorusu, gelen bağlantı isteği); öteki pencereler
-// adlarını ve bir "Kapat" düğmesini gösterir.
+// Ana pencerenin orta alanı ve iletişim pencereleri: bildirimler, geçerli sayfa ve bekleyen pencere.
 #pragma once
 
 #include <vector>
