@@ -1,0 +1,103 @@
+#include "kestrova/sayfalar/arama_modeli.hpp"
+
+#include <vector>
+
+#include "kestrova/kayitlar/ortam.hpp"
+
+namespace kestrova::ana {
+
+namespace {
+
+bool ascii_rakam(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view sifirlari_at(std::string_view s) {
+  while (!s.empty() && s.front() == '0') s.remove_prefix(1);
+  return s;
+}
+
+// Adın en uzun ASCII rakam dizileri, baştaki sıfırları atılmış.
+std::vector<std::string_view> ad_sayilari(std::string_view ad) {
+  std::vector<std::string_view> sayilar;
+  std::size_t i = 0;
+  while (i < ad.size()) {
+    if (!ascii_rakam(ad[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t bas = i;
+    while (i < ad.size() && ascii_rakam(ad[i])) ++i;
+    sayilar.push_back(sifirlari_at(ad.substr(bas, i - bas)));
+  }
+  return sayilar;
+}
+
+// Unicode boşluklarında bölünmüş, boş olmayan sözcükler.
+std::vector<std::string> sozcukler(std::string_view metin) {
+  std::vector<std::string> sonuc;
+  std::u32string sozcuk;
+  for (char32_t c : utf8_coz(metin)) {
+    if (unicode_bosluk_mu(c)) {
+      if (!sozcuk.empty()) sonuc.push_back(utf8_yaz(sozcuk));
+      sozcuk.clear();
+    } else {
+      sozcuk.push_back(c);
+    }
+  }
+  if (!sozcuk.empty()) sonuc.push_back(utf8_yaz(sozcuk));
+  return sonuc;
+}
+
+bool yalniz_rakam(std::string_view s) {
+  for (char c : s) {
+    if (!ascii_rakam(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
+  const std::vector<std::string> kelimeler = sozcukler(turkce_kucult(sorgu));
+  if (kelimeler.empty()) return true;
+  std::string saman = kayit.ad;
+  saman += ' ';
+  saman += kayit.adres;
+  saman += ' ';
+  for (char c : kayit.adres) {
+    if (c != ' ') saman += c;
+  }
+  saman += ' ';
+  for (std::size_t i = 0; i < kayit.etiketler.size(); ++i) {
+    if (i > 0) saman += ' ';
+    saman += kayit.etiketler[i];
+  }
+  saman += ' ';
+  saman += sube_adi;
+  saman = turkce_kucult(saman);
+  const std::vector<std::string_view> sayilar = ad_sayilari(kayit.ad);
+  for (const std::string& k : kelimeler) {
+    if (k.size() <= 2 && yalniz_rakam(k)) {
+      const std::string_view aranan = sifirlari_at(k);
+      bool bulundu = false;
+      for (std::string_view s : sayilar) bulundu = bulundu || s == aranan;
+      if (!bulundu) return false;
+    } else if (saman.find(k) == std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string tur_etiketi(const KayitIcerik& kayit) {
+  switch (kayit.tur) {
+    case KayitTuru::Kestrova:
+      return "Kestrova";
+    case KayitTuru::Rdp:
+      return kayit.kullanici ? "Uzak Masaüstü · " + *kayit.kullanici : std::string("Uzak Masaüstü");
+    case KayitTuru::Ssh:
+      return "SSH";
+  }
+  return "Kestrova";
+}
+
+}  // namespace kestrova::ana

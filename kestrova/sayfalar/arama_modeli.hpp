@@ -1,0 +1,23 @@
+// Adres defteri kayıtlarının aranması ve tür etiketi (ImGui'siz). Bağlan kutusunun önerileri ve
+// adres defteri sayfasının listesi aynı aramayı kullanır.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "kestrova/kayitlar/kayit_bicimleri.hpp"
+
+namespace kestrova::ana {
+
+// Kayıt sorguya uyar mı. Samanlık: ad, adres, boşluksuz adres, boşlukla birleşmiş etiketler ve
+// şube adı, boşlukla birleşip Türkçe küçültülür. Sorgu küçültülüp Unicode boşluklarında bölünür;
+// her sözcük uymalı: bir-iki baytlık yalnız rakamdan bir sözcük, baştaki sıfırları atılınca adın
+// rakam dizilerinden birine (onların da baştaki sıfırları atılmış) eşitse; öteki sözcükler
+// samanlıkta geçiyorsa. Sözcüksüz sorgu her kayda uyar.
+bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi);
+
+// Kaydın türünü anlatan alt yazı: "Kestrova", "Uzak Masaüstü" (kullanıcı varsa " · " ve adı,
+// boş olsa da), "SSH".
+std::string tur_etiketi(const KayitIcerik& kayit);
+
+}  // namespace kestrova::ana
