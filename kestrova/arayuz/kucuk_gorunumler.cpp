@@ -26,10 +26,31 @@ void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin
   if (vazgec_dugmesi(p)) vazgec = true;
 }
 
-void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_view saglayici,
-                                const std::string& adres) {
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
+  ImGui::Dummy(ImVec2(boy, boy));
+  const ImVec2 a = ImGui::GetItemRectMin();
+  sekilleri_ciz(ImGui::GetWindowDrawList(),
+                donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+  if (yenileyici) yenileyici->yenile(std::chrono::milliseconds(CARK_KARE_MS));
+}
+
+void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec) {
+  if (mesgul) {
+    donen_cark(yenileyici, 18, p.vurgu);
+  } else if (birincil_dugme(p, birincil, etkin)) {
+    onay = true;
+  }
+  ImGui::SameLine();
+  if (vazgec_dugmesi(p)) vazgec = true;
+}
+
+namespace {
+
+void bekleme_govdesi(const std::function<void()>& cark, const Palet& p, std::string_view saglayici,
+                     const std::string& adres) {
   ImGui::Dummy(ImVec2(0, 6));
-  donen_cark(pencere, 28, p.vurgu);
+  cark();
   ImGui::Dummy(ImVec2(0, 12));
   renkli_metin(kalin_yazi(17), p.yazi, tarayici_giris_basligi(saglayici).c_str());
   sarili_metin(orantili_yazi(13), p.yazi_soluk,
@@ -40,6 +61,18 @@ void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_vi
     // Açılamazsa kullanıcı yine bu düğmeyi deneyebilir; hata metni burada gösterilmez.
     (void)varsayilanla_ac(adres);
   }
+}
+
+}  // namespace
+
+void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_view saglayici,
+                                const std::string& adres) {
+  bekleme_govdesi([&] { donen_cark(pencere, 28, p.vurgu); }, p, saglayici, adres);
+}
+
+void tarayici_girisi_bekleniyor(Yenileyici* yenileyici, const Palet& p, std::string_view saglayici,
+                                const std::string& adres) {
+  bekleme_govdesi([&] { donen_cark(yenileyici, 28, p.vurgu); }, p, saglayici, adres);
 }
 
 bool vazgec_dugmesi(const Palet& p) { return dugme(p, "Vazgeç").tiklandi; }
