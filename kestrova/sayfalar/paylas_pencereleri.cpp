@@ -162,7 +162,9 @@ void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& pp, bool&
   ImGui::Dummy(ImVec2(0, 8));
   renkli_metin(orantili_yazi(12.5f), p[7], "Süre");
   ImGui::Dummy(ImVec2(0, 2));
+  ImGui::PushItemWidth(W);
   sure_secici(pp.sure_dk, p);
+  ImGui::PopItemWidth();
   ImGui::Dummy(ImVec2(0, 4));
   {
     YaziKapsami y(orantili_yazi(13));

@@ -11,7 +11,8 @@
 namespace kestrova::ana {
 
 void bag_uyarisi(std::string& sifre, bool& gorunur, const Palet& p) {
-  const float w = ImGui::GetContentRegionAvail().x;
+  // Alanın genişliği: çağıranın verdiği öğe genişliği (çerçevenin içi).
+  const float w = ImGui::CalcItemWidth();
   sarili_metin(orantili_yazi(12.5f), p.yazi_ikincil,
                "Bu bilgisayar henüz hesabınıza bağlı değil. Paylaş'a basınca uygulama bilgisayarın kalıcı şifresiyle "
                "birkaç saniyelik bir bağlantı kurar ve bilgisayarı hesabınıza bağlar; o bilgisayarda bir şey yapmanız "
@@ -34,7 +35,7 @@ void izin_secici(bool& yalniz_izleme, const Palet& p) {
 }
 
 void sure_secici(std::optional<std::uint32_t>& sure_dk, const Palet& p) {
-  const float sag = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float sag = ImGui::GetCursorScreenPos().x + ImGui::CalcItemWidth();
   bool ilk = true;
   for (const auto& s : SURE_SECENEKLERI) {
     const std::string m(s.metin);
@@ -50,7 +51,7 @@ void sure_secici(std::optional<std::uint32_t>& sure_dk, const Palet& p) {
 }
 
 void paylasim_satiri(const char* kimlik, const std::function<void()>& ayrintilar, const std::function<void()>& dugmeler) {
-  const float w = ImGui::GetContentRegionAvail().x;
+  const float w = ImGui::CalcItemWidth();
   const float sol = std::max(w - 96, 120.0f);
   ImGui::PushID(kimlik);
   const ImVec2 bas = ImGui::GetCursorScreenPos();

@@ -1,6 +1,6 @@
 // Paylaşım penceresinin parçaları: hesaba bağlama uyarısı ve kalıcı şifre alanı, izin ve süre
 // seçicileri, var olan bir paylaşımın satır düzeni. Her parça penceresinin alanlarını yerinde
-// değiştirir; sunucuyla konuşmaz.
+// değiştirir; sunucuyla konuşmaz. Genişlikleri geçerli öğe genişliğidir (`PushItemWidth`).
 #pragma once
 
 #include <cstdint>
