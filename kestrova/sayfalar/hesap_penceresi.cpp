@@ -78,13 +78,16 @@ std::pair<bool, bool> dugmeler(Uygulama& u, const Palet& p, const char* birincil
   return {onay, vazgec};
 }
 
+// Kimlik anahtarı yoksa giriş işleri başlamaz: pencere boşuna beklemesin, nedeni söylensin.
+bool kimlik_var(Uygulama& u, pencereler::Hesap& h) {
+  if (u.kimlik_anahtari) return true;
+  h.is.hata = "Bu bilgisayarın kimliği okunamadı; giriş yapılamıyor";
+  return false;
+}
+
 void giris_isini_baslat(Uygulama& u, pencereler::Hesap& h) {
   h.is.hata.reset();
-  if (!u.kimlik_anahtari) {
-    // Kimliksiz iş başlamaz; pencere boşuna beklemesin.
-    h.is.hata = "Bu bilgisayarın kimliği okunamadı; giriş yapılamıyor";
-    return;
-  }
+  if (!kimlik_var(u, h)) return;
   h.is.bekliyor = true;
   std::optional<std::string> bilet;
   if (!h.iki_adim_bileti.empty()) bilet = h.iki_adim_bileti;
@@ -131,6 +134,7 @@ bool saglayici_dugmesi(Uygulama& u, const Palet& p, const GirisSaglayicisi& s) {
 }
 
 void tarayici_girisini_baslat(Uygulama& u, pencereler::Hesap& h, const GirisSaglayicisi& s) {
+  if (!kimlik_var(u, h)) return;
   auto g = sosyal_giris_baslat(s.anahtar);
   if (!g) {
     h.is.hata = g.hata().mesaj;
