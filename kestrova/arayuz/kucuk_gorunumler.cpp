@@ -8,22 +8,29 @@ namespace kestrova {
 void pencere_metni(const char* metin, const Palet& p) { renkli_metin(orantili_yazi(12), p.yazi_ikincil, metin); }
 
 void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
-  ImGui::Dummy(ImVec2(boy, boy));
-  const ImVec2 a = ImGui::GetItemRectMin();
-  sekilleri_ciz(ImGui::GetWindowDrawList(),
-                donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+  donen_cark(static_cast<Yenileyici*>(nullptr), boy, renk);
   pencere.sonraki_kare(std::chrono::milliseconds(CARK_KARE_MS));
 }
 
-void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
-                       bool& onay, bool& vazgec) {
+namespace {
+
+// Düğme satırının gövdesi; `cark` meşgulken birincil düğmenin yerine çarkı çizer.
+void dugme_satiri(const std::function<void()>& cark, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                  bool& onay, bool& vazgec) {
   if (mesgul) {
-    donen_cark(pencere, 18, p.vurgu);
+    cark();
   } else if (birincil_dugme(p, birincil, etkin)) {
     onay = true;
   }
   ImGui::SameLine();
   if (vazgec_dugmesi(p)) vazgec = true;
+}
+
+}  // namespace
+
+void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec) {
+  dugme_satiri([&] { donen_cark(pencere, 18, p.vurgu); }, mesgul, p, etkin, birincil, onay, vazgec);
 }
 
 void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
@@ -36,13 +43,7 @@ void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
 
 void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
                        bool& onay, bool& vazgec) {
-  if (mesgul) {
-    donen_cark(yenileyici, 18, p.vurgu);
-  } else if (birincil_dugme(p, birincil, etkin)) {
-    onay = true;
-  }
-  ImGui::SameLine();
-  if (vazgec_dugmesi(p)) vazgec = true;
+  dugme_satiri([&] { donen_cark(yenileyici, 18, p.vurgu); }, mesgul, p, etkin, birincil, onay, vazgec);
 }
 
 namespace {

@@ -174,6 +174,10 @@ TEST_F(HesapPenceresiSunucuyla, IkiAsamaliKurulumYanlisSonraDogruKod) {
   ASSERT_EQ(hesap_gorunumu(*h, false), HesapGorunumu::Kurulum);
   EXPECT_EQ(h->otpauth_adresi, "otpauth://totp/Kestrova:ayse@ornek.com?secret=JBSWY3DPEHPK3PXP&issuer=Kestrova");
   const std::string bilet = h->iki_adim_bileti;
+  // Kurulum görünümü odağı kendiliğinden almaz: tıklamadan yazılanlar alana gitmez.
+  ImGui::GetIO().AddInputCharactersUTF8("9");
+  s_->kare();
+  EXPECT_EQ(s_->hesap()->kod, "");
 
   // Yanlış kod: hata satırı, bilet ve kurulum kalır; yazılan kod da.
   ASSERT_TRUE(s_->yaz("##hesap-kod", "000 000"));
@@ -195,6 +199,57 @@ TEST_F(HesapPenceresiSunucuyla, IkiAsamaliKurulumYanlisSonraDogruKod) {
   EXPECT_TRUE(u_->cihaz_kaydi);
   EXPECT_FALSE(u_->acik_pencere);
   EXPECT_EQ(ortam_->sunucu.istekler("POST", "/auth/totp/confirm").size(), 2u);
+}
+
+TEST_F(HesapPenceresiSunucuyla, KodGorunumuOdagiAlirEnterleGirer) {
+  ortam_->sunucu.modeli_degistir([](kt::HesapModeli& m) {
+    m.kullanicilar["can@ornek.com"] = {"parola-2", kt::HesapModeli::IkiAdim::Kurulu};
+    // Pencere kodu yazıldığı gibi (boşluğuyla) gönderir; boşluğu ayıklamak sunucunun işi.
+    m.dogru_kod = "123 456";
+  });
+  ASSERT_TRUE(s_->yaz("##hesap-eposta", "can@ornek.com"));
+  ASSERT_TRUE(s_->yaz("##hesap-sifre", "parola-2"));
+  ASSERT_TRUE(s_->tikla("Giriş yap"));
+  ASSERT_TRUE(s_->sonuc_uygula());
+  ASSERT_EQ(hesap_gorunumu(*s_->hesap(), false), HesapGorunumu::Kod);
+  // Tıklamadan yazılanlar kod alanına gider (odak istendiği karenin ardından); boşluklu kod olduğu
+  // gibi gönderilir.
+  s_->kare();
+  ImGui::GetIO().AddInputCharactersUTF8("123 ");
+  s_->kare();
+  ImGui::GetIO().AddInputCharactersUTF8("456");
+  s_->kare();
+  EXPECT_EQ(s_->hesap()->kod, "123 456");
+  s_->enter();
+  ASSERT_TRUE(s_->sonuc_uygula());
+  EXPECT_TRUE(u_->cihaz_kaydi);
+  EXPECT_FALSE(u_->acik_pencere);
+  const auto totp = ortam_->sunucu.istekler("POST", "/auth/totp");
+  ASSERT_EQ(totp.size(), 1u);
+  EXPECT_NE(totp[0].govde.find("\"123 456\""), std::string::npos) << totp[0].govde;
+}
+
+TEST_F(HesapPenceresiSunucuyla, KapandiktanSonraGelenGirisYineGirer) {
+  ortam_->sunucu.modeli_degistir([](kt::HesapModeli& m) {
+    m.kullanicilar["tek@ornek.com"] = {"parola-3", kt::HesapModeli::IkiAdim::Yok};
+  });
+  ASSERT_TRUE(s_->yaz("##hesap-eposta", "tek@ornek.com"));
+  ASSERT_TRUE(s_->yaz("##hesap-sifre", "parola-3"));
+  ASSERT_TRUE(s_->tikla("Giriş yap"));
+  ASSERT_TRUE(s_->hesap()->is.bekliyor);
+  // Esc gibi: pencere iş sürerken kapanır; geç gelen giriş yine hesaba yazılır, pencere kapalı kalır.
+  u_->acik_pencere.reset();
+  ASSERT_TRUE(s_->sonuc_uygula());
+  EXPECT_TRUE(u_->cihaz_kaydi);
+  EXPECT_FALSE(u_->acik_pencere);
+  // Yeniden açılan pencere girilmiş görünümü gösterir ve "Çıkış yap" eylemi koyar.
+  u_->acik_pencere = Pencere{p::Hesap{}};
+  s_->kare();
+  EXPECT_EQ(hesap_gorunumu(*s_->hesap(), true), HesapGorunumu::Girildi);
+  ASSERT_TRUE(s_->tikla("Çıkış yap##hesap-cikis"));
+  EXPECT_FALSE(u_->acik_pencere);
+  ASSERT_EQ(s_->eylemler.size(), 1u);
+  EXPECT_NE(s_->eylemler[0].al<eylemler::CikisYap>(), nullptr);
 }
 
 TEST_F(HesapPenceresiSunucuyla, DugmeKapaliykenEnterGonderirHataSatiriGosterir) {
