@@ -32,6 +32,8 @@ PAKETLER=(
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
+  # QR kodlarının ekran resminden okunması (hesap penceresi sınaması)
+  zbar-tools
 )
 
 # --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok),

@@ -153,6 +153,7 @@ PencereKurucu uygulama_kurucusu(AcilisSecenekleri acilis, UygulamaCevresi cevre)
     auto u = Uygulama::kur(p.yenileyici(), std::move(a), std::move(c));
     if (!u) return std::move(u).hata();
     if (ortam_metni("KESTROVA_ORNEK")) if (auto t = ornek_temasi(ortam_metni("KESTROVA_TEMA"))) p.gorunum().tercih = *t;
+    (*u)->doku_yukle = [&p](const RgbaResim& r) { return p.doku_yukle(r); };
     if (auto logo = png_coz(serit_logosu(), GOMULU_RESIM_PIKSEL_SINIRI)) {
       (*u)->logo = p.doku_yukle(RgbaResim{logo->genislik, logo->yukseklik, std::move(logo->rgba)});
     }

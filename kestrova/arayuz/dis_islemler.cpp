@@ -56,9 +56,14 @@ class Yerlesik final : public DisIslemler {
                                 const Bayt32& anahtar) override {
     return girildi(kestrova::totp_onayla(bilet, kod, baglam_yap(bilgisayar, anahtar)));
   }
-  Sonuc<CihazKaydi> sosyal_giris_bekle(std::shared_ptr<SosyalGiris>, std::shared_ptr<std::atomic<bool>>,
-                                       const std::string&, const Bayt32&) override {
-    return henuz_yok();
+  Sonuc<CihazKaydi> sosyal_giris_bekle(std::shared_ptr<SosyalGiris> giris, std::shared_ptr<std::atomic<bool>> iptal,
+                                       const std::string& bilgisayar, const Bayt32& anahtar) override {
+    if (!giris || !iptal) return Hata(std::string(GIRIS_TAMAMLANAMADI));
+    // Dinleyici bu işe geçer; pencere kaydındaki gösterici yalnız beklemenin sürdüğünü söyler.
+    auto r = kestrova::sosyal_giris_bekle(std::move(*giris), *iptal, baglam_yap(bilgisayar, anahtar));
+    if (!r) return std::move(r).hata();
+    if (auto* g = std::get_if<GirisYapildi>(&*r)) return g->kayit;
+    return Hata(std::string(GIRIS_TAMAMLANAMADI));
   }
   Bos hesap_ac(const std::string& ad, const std::string& eposta) override { return kestrova::hesap_ac(ad, eposta); }
   Sonuc<Bilgisayarlarim> bilgisayarlarimi_al(const KisiselKimlik&) override { return henuz_yok(); }

@@ -235,6 +235,9 @@ struct Yurutucu {
     defter_isini_baslat(u, [id = k.sube_id, s = k.sifre](DefterIstemcisi& d) { return d.sube_kilidini_ac(id, s); });
   }
   void operator()(e::CikisYap&) {
+    // Önce cihazın hesaptaki kaydı: kalırsa sonraki açılış hesabı yeniden girili sayar.
+    std::error_code hata;
+    std::filesystem::remove(cihaz_kaydi_yolu(), hata);
     anahtar_dosyasini_sil();
     u.cihaz_kaydi.reset();
     u.bilgisayarlarim.reset();
@@ -257,11 +260,16 @@ struct Yurutucu {
     pp.numara = a.numara;
     pp.etiket = a.etiket;
     pp.on_metin = a.metin;
+    // Bağlı değilse bilgisayar paylaşırken kalıcı şifresiyle bağlanır: kayıttaki şifre (yoksa boş
+    // alan) kalıcı şifredir.
+    pp.kalici = a.metin.value_or("");
     pp.sure_dk = 60;
     pp.yalniz_firma_ici = u.bilgisayarlarim && u.bilgisayarlarim->yalnizFirmaIci;
-    u.acik_pencere = Pencere{std::move(pp)};
     const bool kendi = u.bilgisayarlarim && std::any_of(u.bilgisayarlarim->kendi.begin(), u.bilgisayarlarim->kendi.end(),
                                                         [&](const KendiPc& k) { return k.numara == a.numara; });
+    // Bağlı olmayan bilgisayarın paylaşımı yoktur: liste boş olarak bilinir.
+    pp.kisiler_yuklendi = !kendi;
+    u.acik_pencere = Pencere{std::move(pp)};
     if (kendi) paylasimlari_yukle_baslat(u, a.numara);
   }
   void operator()(e::UzakBagiKaldir& k) {

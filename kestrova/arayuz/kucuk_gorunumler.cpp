@@ -12,16 +12,16 @@ void pencere_metni(const char* metin, const Palet& p) {
 }
 
 void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
-  ImGui::Dummy(ImVec2(boy, boy));
-  const ImVec2 a = ImGui::GetItemRectMin();
-  sekilleri_ciz(ImGui::GetWindowDrawList(),
-                donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+  donen_cark(static_cast<Yenileyici*>(nullptr), boy, renk);
   pencere.sonraki_kare(std::chrono::milliseconds(CARK_KARE_MS));
 }
 
-void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
-                       bool& onay, bool& vazgec) {
-  // 10 pt boşluk, sonra sağdan sola: sağ uçta birincil düğme (ya da çark), solunda "Vazgeç".
+namespace {
+
+// Düğme satırının gövdesi: 10 pt boşluk, sonra sağdan sola: sağ uçta birincil düğme (meşgulken
+// yerinde `cark`), solunda "Vazgeç".
+void dugme_satiri(const std::function<void()>& cark, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                  bool& onay, bool& vazgec) {
   const ImVec2 bas(ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + 10);
   const float sag = bas.x + ImGui::GetContentRegionAvail().x;
   const float ara = ImGui::GetStyle().ItemSpacing.x;
@@ -31,7 +31,7 @@ void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin
   const float birincil_x = std::max(bas.x + vazgec_w + ara, sag - birincil_w);
   ImGui::SetCursorScreenPos(ImVec2(birincil_x, mesgul ? bas.y + 9 : bas.y));
   if (mesgul) {
-    donen_cark(pencere, 18, p.vurgu);
+    cark();
   } else if (birincil_dugme(p, birincil, etkin)) {
     onay = true;
   }
@@ -40,10 +40,32 @@ void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin
   if (vazgec_dugmesi(p)) vazgec = true;
 }
 
-void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_view saglayici,
-                                const std::string& adres) {
+}  // namespace
+
+void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec) {
+  dugme_satiri([&] { donen_cark(pencere, 18, p.vurgu); }, mesgul, p, etkin, birincil, onay, vazgec);
+}
+
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
+  ImGui::Dummy(ImVec2(boy, boy));
+  const ImVec2 a = ImGui::GetItemRectMin();
+  sekilleri_ciz(ImGui::GetWindowDrawList(),
+                donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+  if (yenileyici) yenileyici->yenile(std::chrono::milliseconds(CARK_KARE_MS));
+}
+
+void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec) {
+  dugme_satiri([&] { donen_cark(yenileyici, 18, p.vurgu); }, mesgul, p, etkin, birincil, onay, vazgec);
+}
+
+namespace {
+
+void bekleme_govdesi(const std::function<void()>& cark, const Palet& p, std::string_view saglayici,
+                     const std::string& adres) {
   ImGui::Dummy(ImVec2(0, 6));
-  donen_cark(pencere, 28, p.vurgu);
+  cark();
   ImGui::Dummy(ImVec2(0, 12));
   renkli_metin(kalin_yazi(17), p.yazi, tarayici_giris_basligi(saglayici).c_str());
   sarili_metin(orantili_yazi(13), p.yazi_soluk,
@@ -54,6 +76,18 @@ void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_vi
     // Açılamazsa kullanıcı yine bu düğmeyi deneyebilir; hata metni burada gösterilmez.
     (void)varsayilanla_ac(adres);
   }
+}
+
+}  // namespace
+
+void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_view saglayici,
+                                const std::string& adres) {
+  bekleme_govdesi([&] { donen_cark(pencere, 28, p.vurgu); }, p, saglayici, adres);
+}
+
+void tarayici_girisi_bekleniyor(Yenileyici* yenileyici, const Palet& p, std::string_view saglayici,
+                                const std::string& adres) {
+  bekleme_govdesi([&] { donen_cark(yenileyici, 28, p.vurgu); }, p, saglayici, adres);
 }
 
 bool vazgec_dugmesi(const Palet& p) { return dugme(p, "Vazgeç").tiklandi; }

@@ -34,9 +34,16 @@ void donen_cark(Pencere& pencere, float boy, RenkRgba renk);
 void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
                        bool& onay, bool& vazgec);
 
+// Pencere yerine yenileyiciyle (iletişim pencereleri pencereyi almaz): çark dönerken yenileme
+// ister; yenileyici yoksa (başsız karelerde) yalnız çizer.
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk);
+void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec);
 // Hesap penceresi, tarayıcıda giriş beklenirken: 28'lik çark, "{} ile giriş", açıklama ve giriş
 // adresini varsayılan programla yeniden açan yazı düğmesi.
 void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_view saglayici,
+                                const std::string& adres);
+void tarayici_girisi_bekleniyor(Yenileyici* yenileyici, const Palet& p, std::string_view saglayici,
                                 const std::string& adres);
 
 // "Vazgeç" düğmesi; basılınca yerel dinleyiciyle paylaşılan durdurma bayrağı kurulur, bekleyen

@@ -209,6 +209,7 @@ std::optional<TemaTercihi> ornek_durumu_kur(Uygulama& u, std::string_view deger,
     u.cevrimici[MUDUR_NUMARASI] = true;
     pencereler::Paylas p;
     p.yalniz_firma_ici = s.firma;
+    p.kisiler_yuklendi = true;
     if (s.defter) {
       p.numara = TABAN_NUMARA + KADIKOY * 1000 + 1;
       p.etiket = "KAD-KASA-01";

@@ -329,6 +329,7 @@ struct Uygulayici {
   void operator()(sonuclar::Paylasimlar& s) {
     auto* pp = acik<p::Paylas>(u);
     if (!pp || pp->numara != s.numara) return;
+    pp->kisiler_yuklendi = true;
     if (auto* l = std::get_if<std::vector<Kisi>>(&s.kisiler)) {
       pp->kisiler = std::move(*l);
       return;

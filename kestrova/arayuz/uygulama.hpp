@@ -201,6 +201,12 @@ struct Uygulama {
   // Host kanal üstünden mi (hizmet kipi).
   bool boru_uzerinden() const;
 
+  // ---- Hesap penceresi ----
+  // Arayüz takımına doku yükler (pencere kurulurken verilir; başsız karelerde yok).
+  std::function<std::optional<Doku>(const RgbaResim&)> doku_yukle;
+  // İlk kullanımda yüklenen dokular, adlarıyla ("logo-google", "logo-apple").
+  std::map<std::string, Doku> dokular;
+
  private:
   Uygulama() = default;
 };

@@ -78,6 +78,7 @@ struct SifreKaydet {
   std::string ad;
   bool hatirla = true;       // bağlanınca şifreyi sakla
   bool kasaya_yaz = true;    // kasa açıksa adres defterine
+  bool odak = true;          // şifre alanı bir sonraki karede klavye odağını alır
 };
 // 1: hesap (giriş ve öteki hesap panelleri).
 struct Hesap {
@@ -90,6 +91,9 @@ struct Hesap {
   bool eposta_gonderildi = false;
   bool kurulum_adimi = false;  // iki adımlı doğrulamanın kurulum adımı
   std::string eposta, parola, kod, ad;
+  bool kayit_modu = false;      // giriş yerine hesap açma formu
+  std::string tarayici_adresi;  // tarayıcıda açılan giriş adresi (bekleme görünümünün bağlantısı)
+  std::string saglayici_adi;    // "Google" ya da "Apple"
 };
 // 2: kalıcı şifre.
 struct KaliciSifre {
@@ -197,6 +201,7 @@ struct Paylas {
   std::string eposta;
   bool tam_izin = true;
   bool sor = false;
+  bool kisiler_yuklendi = false;  // kişi listesi geldi (gelene dek çark)
 };
 }  // namespace pencereler
 

@@ -1,37 +1,193 @@
-// Paylaşım ve kayıtlı şifre pencereleri (yer tutucu).
+// Paylaşım ve kayıtlı şifre pencereleri.
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 #include <fmt/core.h>
 
 #include "kestrova/arayuz/bilesenler.hpp"
+#include "kestrova/arayuz/isler.hpp"
+#include "kestrova/arayuz/kucuk_gorunumler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
+#include "kestrova/hesap/paylasim.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+#include "kestrova/sayfalar/alan_yardimcilari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
+#include "kestrova/sayfalar/paylas_modeli.hpp"
+#include "kestrova/sayfalar/paylasim_parcalari.hpp"
 
 namespace kestrova::ana {
 
+namespace {
+
+// İçeriği (iç kenarlı) çizer, sonra arkasına dolgu ve kenar boyar.
+void cerceve(float genislik, ImVec2 ic, std::optional<RenkRgba> dolgu, std::optional<RenkRgba> kenar,
+             const std::function<void()>& icerik) {
+  ImDrawList* c = ImGui::GetWindowDrawList();
+  c->ChannelsSplit(2);
+  c->ChannelsSetCurrent(1);
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos(ImVec2(a.x + ic.x, a.y + ic.y));
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(genislik - 2 * ic.x);
+  ImGui::Dummy(ImVec2(genislik - 2 * ic.x, 0));
+  icerik();
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  const ImVec2 b(a.x + genislik, ImGui::GetItemRectMax().y + ic.y);
+  c->ChannelsSetCurrent(0);
+  if (dolgu) c->AddRectFilled(a, b, im_renk(*dolgu), 9);
+  if (kenar) c->AddRect(a, b, im_renk(*kenar), 9, 0, 1);
+  c->ChannelsMerge();
+  ImGui::SetCursorScreenPos(a);
+  ImGui::Dummy(ImVec2(genislik, b.y - a.y));
+}
+
+// geçici: kişi satırının metni ve kaldırma düğmesi (geçmiş sayfasının paylaşım satırlarının ortak
+// sürümü gelene dek).
+void kisi_ayrintilari(const Kisi& k, const Palet& p) {
+  renkli_metin(orantili_yazi(13), p.yazi, k.ad ? fmt::format("{} · {}", *k.ad, k.eposta).c_str() : k.eposta.c_str());
+  std::string alt = fmt::format("{} · {}", izin_etiketi(k.izin, k.sor), paylasim_durumu_metni(k));
+  if (const auto b = k.bitis ? paylasim_bitisi_yaz(*k.bitis) : std::nullopt) {
+    alt += " · " + *b;
+  } else if (k.sureDk) {
+    alt += fmt::format(" · {} dk", *k.sureDk);
+  }
+  renkli_metin(orantili_yazi(12), p.yazi_soluk, alt.c_str());
+}
+
+}  // namespace
+
 void sifre_kaydet_penceresi(Uygulama& u, const Palet& p, pencereler::SifreKaydet& s, bool& kapansin,
                             std::vector<Eylem>& /*eylemler*/) {
-  renkli_metin(orantili_yazi(13.5f), p.yazi, fmt::format("{} için şifre", s.ad.empty() ? s.hedef : s.ad).c_str());
-  ImGui::SetNextItemWidth(280);
-  const bool enter =
-      ImGui::InputText("##sifre", &s.sifre, ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
-  ImGui::Checkbox("Şifreyi hatırla", &s.hatirla);
-  if (birincil_dugme(p, "Bağlan##sifre-baglan") || enter) {
+  constexpr float W = 340;
+  ImGui::Dummy(ImVec2(W, 0));
+  renkli_metin(kalin_yazi(17), p.yazi, s.ad.empty() ? s.hedef.c_str() : s.ad.c_str());
+  sarili_metin(orantili_yazi(13), p[8], "Karşı ekrandaki şifreyi ya da kalıcı şifreyi yazın", W);
+  ImGui::Dummy(ImVec2(0, 10));
+  bool enter = false;
+  {
+    YaziKapsami y(orantili_yazi(18));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 9));
+    ImGui::SetNextItemWidth(W);
+    if (s.odak) {
+      ImGui::SetKeyboardFocusHere();
+      s.odak = false;
+    }
+    ImGui::InputText("##sifre-kaydet", &s.sifre, ImGuiInputTextFlags_Password);
+    ImGui::PopStyleVar();
+    enter = enterla_birakildi() && !s.sifre.empty();
+  }
+  ImGui::Dummy(ImVec2(0, 8));
+  {
+    YaziKapsami y(orantili_yazi(13));
+    ImGui::Checkbox("Şifreyi kaydet", &s.hatirla);
+  }
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", sifre_kaydet_ipucu(u.defter_istemcisi != nullptr).c_str());
+  bool onay = false, vazgec = false;
+  pencere_dugmeleri(u.baglam.get(), false, p, !s.sifre.empty(), "Bağlan", onay, vazgec);
+  if (onay || enter) {
     const auto hedef = s.hedef, ad = s.ad, sifre = s.sifre;
     const bool sakla = s.hatirla;
     kapansin = true;
     sifreyle_baglan(u, hedef, ad, sifre, sakla);
+  } else if (vazgec) {
+    kapansin = true;
   }
-  ImGui::SameLine();
-  if (dugme(p, "Vazgeç##sifre-vazgec")) kapansin = true;
 }
 
-void paylas_penceresi(Uygulama& /*u*/, const Palet& p, pencereler::Paylas& durum, bool& kapansin, std::vector<Eylem>& /*eylemler*/) {
-  Pencere pc{std::move(durum)};
-  pencere_yer_tutucu_govdesi(pc, p, kapansin);
-  durum = std::move(*pc.al<pencereler::Paylas>());
+void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& pp, bool& kapansin,
+                      std::vector<Eylem>& /*eylemler*/) {
+  constexpr float W = 460;
+  ImGui::Dummy(ImVec2(W, 0));
+  renkli_metin(kalin_yazi(17), p.yazi, fmt::format("{} paylaşımı", pp.etiket).c_str());
+  sarili_metin(orantili_yazi(12.5f), p[8],
+               "Paylaştığınız kişi yalnız bu bilgisayara şifre girmeden bağlanır; şifreyi görmez, adres defterinizi "
+               "ve diğer bilgisayarlarınızı görmez. Bağlandığında size e-posta gelir, ekranda kimin bağlı olduğu "
+               "görünür.",
+               W);
+  ImGui::Dummy(ImVec2(0, 10));
+
+  const bool bagli = hesaba_bagli(u.bilgisayarlarim, pp.numara);
+  if (kalici_sifre_gerekli(pp, bagli)) {
+    cerceve(W, ImVec2(12, 10), p[10], std::nullopt, [&] { bag_uyarisi(*pp.kalici, pp.kalici_gerekli, p); });
+    ImGui::Dummy(ImVec2(0, 8));
+  }
+
+  const Kisi* kaldirilacak = nullptr;
+  if (!pp.kisiler_yuklendi) {
+    donen_cark(u.baglam.get(), 16, p[9]);
+  } else if (pp.kisiler.empty()) {
+    renkli_metin(orantili_yazi(13), p[7], "Henüz kimseyle paylaşılmıyor.");
+  } else {
+    for (std::size_t i = 0; i < pp.kisiler.size(); ++i) {
+      const Kisi& k = pp.kisiler[i];
+      if (i > 0) ImGui::Dummy(ImVec2(0, 6));
+      cerceve(W, ImVec2(12, 9), std::nullopt, p[4], [&] {
+        paylasim_satiri(
+            k.id.c_str(), [&] { kisi_ayrintilari(k, p); },
+            [&] {
+              if (pp.is.bekliyor) ImGui::BeginDisabled();
+              const std::string m = fmt::format("{}##kaldir-{}", kaldir_dugmesi_metni(k), i);
+              if (kucuk_dugme(p, m.c_str())) kaldirilacak = &k;
+              if (pp.is.bekliyor) ImGui::EndDisabled();
+            });
+      });
+    }
+  }
+  if (kaldirilacak && !pp.is.bekliyor) {
+    pp.is.bekliyor = true;
+    pp.mesaj.reset();
+    paylasimi_kaldir_baslat(u, pp.numara, kaldirilacak->id, kaldirma_metni(*kaldirilacak));
+  }
+
+  ImGui::Dummy(ImVec2(0, 8));
+  pencere_metni("Yeni kişi", p);
+  if (pp.yalniz_firma_ici) {
+    sarili_metin(orantili_yazi(12), p[8],
+                 "Firmanız yalnız firma içindeki kişilerle paylaşıma izin veriyor; firmanızdaki e-posta adresini "
+                 "yazın.",
+                 W);
+    ImGui::Dummy(ImVec2(0, 4));
+  }
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, 8));
+  ImGui::SetNextItemWidth(W);
+  ImGui::InputTextWithHint("##paylas-eposta", "ornek@firma.com", &pp.eposta);
+  ImGui::PopStyleVar();
+  ImGui::Dummy(ImVec2(0, 6));
+  bool yalniz_izleme = !pp.tam_izin;
+  izin_secici(yalniz_izleme, p);
+  pp.tam_izin = !yalniz_izleme;
+  ImGui::Dummy(ImVec2(0, 8));
+  renkli_metin(orantili_yazi(12.5f), p[7], "Süre");
+  ImGui::Dummy(ImVec2(0, 2));
+  ImGui::PushItemWidth(W);
+  sure_secici(pp.sure_dk, p);
+  ImGui::PopItemWidth();
+  ImGui::Dummy(ImVec2(0, 4));
+  {
+    YaziKapsami y(orantili_yazi(13));
+    ImGui::Checkbox("Her bağlantıda ekrandakine sor", &pp.sor);
+  }
+  sarili_metin(orantili_yazi(12), p[8], paylasim_aciklamasi(yalniz_izleme, pp.sure_dk).c_str(), W);
+  if (pp.mesaj) {
+    ImGui::Dummy(ImVec2(0, 6));
+    sarili_metin(orantili_yazi(12.5f), pp.mesaj->second ? p[13] : p[11], pp.mesaj->first.c_str(), W);
+  }
+  bool onay = false, vazgec = false;
+  pencere_dugmeleri(u.baglam.get(), pp.is.bekliyor, p, paylas_etkin(pp, bagli), "Paylaş", onay, vazgec);
+  if (vazgec) kapansin = true;
+  if (onay && !pp.is.bekliyor) {
+    pp.is.bekliyor = true;
+    pp.mesaj.reset();
+    const std::string eposta(unicode_bosluk_kirp(pp.eposta));
+    std::optional<std::string> kalici;
+    if (kalici_sifre_gerekli(pp, bagli)) kalici = *pp.kalici;
+    // Pencere hesabın e-postasını tutmaz: metin "e-posta" sözcüğüyle yazılır.
+    std::string basari = paylasim_basari_metni(std::nullopt, eposta);
+    pp.eposta.clear();
+    paylas_baslat(u, pp.numara, eposta, pp.tam_izin, pp.sor, pp.sure_dk, std::move(kalici), std::move(basari));
+  }
 }
 
 }  // namespace kestrova::ana

@@ -653,7 +653,13 @@ void HesapSunucusu::Ic::hazir_yollari_kur() {
       if (!g) return ileti_yaniti(400, "Geçersiz istek");
       auto b = ic.mfa_biletleri.find(metin(*g, "mfaTicket"));
       if (b == ic.mfa_biletleri.end()) return ileti_yaniti(401, "Oturumun süresi doldu");
-      if (metin(*g, "code") != ic.model.dogru_kod) return ileti_yaniti(400, "Doğrulama kodu yanlış");
+      if (metin(*g, "code") != ic.model.dogru_kod) {
+        if (!ic.model.yanlis_kodda_yeniden_sor) return ileti_yaniti(400, "Doğrulama kodu yanlış");
+        json::Deger d = json::Deger::bos_nesne();
+        d.koy("status", "needs_totp");
+        d.koy("mfaTicket", b->first);
+        return HttpYaniti::json(200, json_degeri_yaz(d));
+      }
       if (kurulum) ic.model.kullanicilar[b->second].iki_adim = HesapModeli::IkiAdim::Kurulu;
       ic.mfa_biletleri.erase(b);
       return ic.giris_basarisi();

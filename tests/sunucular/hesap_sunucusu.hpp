@@ -118,6 +118,8 @@ struct HesapModeli {
   std::string firma_id = "firma-1";
   // success yanıtında refreshToken gönderilsin mi.
   bool yenileme_jetonu = true;
+  // Yanlış kod 400 yerine yeniden kod isteyen yanıtı (aynı biletle needs_totp) alsın mı.
+  bool yanlis_kodda_yeniden_sor = false;
 };
 
 class HesapSunucusu {
