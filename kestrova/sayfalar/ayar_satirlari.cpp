@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstring>
 
 #include "kestrova/arayuz/kucuk_gorunumler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
@@ -168,7 +169,8 @@ void tema_onizlemesi(ImDrawList* c, ImVec2 a, ImVec2 b, float xa, float xb, bool
 // ---- Satır ----
 
 SatirDenetimi dugme_denetimi(const Palet& p, const char* metin, bool& tiklandi) {
-  const ImVec2 o = yazi_olcusu(orantili_yazi(12.5f), metin, ImGui::FindRenderedTextEnd(metin));  // "##" sonrası değil
+  const char* son = std::strstr(metin, "##");  // "##" sonrası kimliktir, görünmez
+  const ImVec2 o = yazi_olcusu(orantili_yazi(12.5f), metin, son);
   const ImVec2 ic = ImGui::GetStyle().FramePadding;
   return SatirDenetimi{ImVec2(o.x + ic.x * 2, std::max(28.0f, o.y + ic.y * 2)),
                        [&p, metin, &tiklandi] { tiklandi = kucuk_dugme(p, metin).tiklandi || tiklandi; }};

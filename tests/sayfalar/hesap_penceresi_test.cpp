@@ -426,8 +426,17 @@ TEST(HesapAyarlari, CikisYapSiraylaSilerSifrelerKalir) {
   a.kare(ciz);
   ImGuiID cikis = 0, etiket = 0;
   a.kare([&] {
+    // Satır takımı her satırın ve denetimin kimliğini kendi kapsamında kurar.
+    ImGui::PushID("ayar-cikis");
+    ImGui::PushID(0);
     cikis = ImGui::GetID("Çıkış yap##ayar-cikis");
+    ImGui::PopID();
+    ImGui::PopID();
+    ImGui::PushID("ayar-etiketler");
+    ImGui::PushID(0);
     etiket = ImGui::GetID("Düzenle##ayar-etiketler");
+    ImGui::PopID();
+    ImGui::PopID();
   });
   std::optional<ImVec2> nokta, etiket_noktasi;
   for (float y = 2; y < 600 && !nokta; y += 4) {
