@@ -7,12 +7,25 @@ namespace kestrova {
 
 void pencere_metni(const char* metin, const Palet& p) { renkli_metin(orantili_yazi(12), p.yazi_ikincil, metin); }
 
-void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
+namespace {
+
+void cark_ciz(float boy, RenkRgba renk) {
   ImGui::Dummy(ImVec2(boy, boy));
   const ImVec2 a = ImGui::GetItemRectMin();
   sekilleri_ciz(ImGui::GetWindowDrawList(),
                 donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+}
+
+}  // namespace
+
+void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
+  cark_ciz(boy, renk);
   pencere.sonraki_kare(std::chrono::milliseconds(CARK_KARE_MS));
+}
+
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
+  cark_ciz(boy, renk);
+  if (yenileyici) yenileyici->yenile(std::chrono::milliseconds(CARK_KARE_MS));
 }
 
 void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
@@ -53,8 +66,8 @@ void defter_durumu(Pencere& pencere, bool mesgul, const Palet& p) {
 }
 
 void secim_yok(const Palet& p) {
-  renkli_metin(orantili_yazi(14), p.yazi_ikincil, "Bir bilgisayar seçin");
-  renkli_metin(orantili_yazi(12.5f), p.yazi_soluk, "Ayrıntılar ve bağlantı burada görünür.");
+  ortali_metin(orantili_yazi(14), p.yazi_ikincil, "Bir bilgisayar seçin");
+  ortali_metin(orantili_yazi(12.5f), p.yazi_soluk, "Ayrıntılar ve bağlantı burada görünür.");
 }
 
 void liste_bos(std::string_view arama, const Palet& p) {
