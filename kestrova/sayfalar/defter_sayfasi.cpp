@@ -33,11 +33,17 @@ void kenar_cizgisi(const Palet& p, bool sagda, float uzaklik, float tasma) {
   c->PopClipRect();
 }
 
-// "Kopyala": bu bilgisayarın numarası ve şifresi; tıklanınca 1,5 s "Kopyalandı".
+// "Kopyala": bu bilgisayarın numarası ve şifresi; tıklanınca 1,5 s "Kopyalandı". Satırın sağ
+// ucuna (`sag`) yaslanır.
 // geçici: bağlan sayfasının kimlik kartındaki kopyalama düğmesi gelince o kullanılır.
-void kimlik_kopyala_dugmesi(Uygulama& u, const Palet& p, const BuBilgisayar& b, std::vector<Eylem>& eylemler) {
+void kimlik_kopyala_dugmesi(Uygulama& u, const Palet& p, const BuBilgisayar& b, float sag,
+                            std::vector<Eylem>& eylemler) {
   const bool kopyalandi = kopyalandi_mi(u, KIMLIK_KOPYA_ANAHTARI, std::chrono::steady_clock::now());
-  if (kucuk_dugme(p, kopyalandi ? "Kopyalandı##kimlik-kopyala" : "Kopyala##kimlik-kopyala")) {
+  const char* metin = kopyalandi ? "Kopyalandı##kimlik-kopyala" : "Kopyala##kimlik-kopyala";
+  const float w = yazi_olcusu(orantili_yazi(12.5f), kopyalandi ? "Kopyalandı" : "Kopyala").x +
+                  ImGui::GetStyle().FramePadding.x * 2;
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), sag - w));
+  if (kucuk_dugme(p, metin)) {
     eylemler.push_back(Eylem{eylemler::Kopyala{b.kopya_metni, std::string(KIMLIK_KOPYA_ANAHTARI)}});
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("ID ve şifreyi kopyalar");
@@ -61,9 +67,8 @@ void bu_bilgisayar_karti(Uygulama& u, const Palet& p, std::vector<Eylem>& eyleml
       renkli_metin(orantili_yazi(12.5f), p.yazi, b.sifre->c_str());
       ImGui::SameLine();
     }
-    const float dugme_w = yazi_olcusu(orantili_yazi(12.5f), "Kopyalandı").x + ImGui::GetStyle().FramePadding.x * 2;
-    ImGui::SetCursorPos(ImVec2(std::max(ImGui::GetCursorPosX(), sol + w - dugme_w), y0));
-    kimlik_kopyala_dugmesi(u, p, b, eylemler);
+    ImGui::SetCursorPosY(y0);
+    kimlik_kopyala_dugmesi(u, p, b, sol + w, eylemler);
     ImGui::PopStyleVar();
   });
 }

@@ -109,7 +109,7 @@ class SahteDefter final : public DefterIstemcisi {
   std::shared_ptr<SahteDefterDurumu> d_;
 };
 
-class SahteDisIslemler final : public DisIslemler {
+class SahteDisIslemler : public DisIslemler {
  public:
   std::shared_ptr<SahteDefterDurumu> defter = std::make_shared<SahteDefterDurumu>();
   bool defter_var = false;
