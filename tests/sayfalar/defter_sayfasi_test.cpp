@@ -562,5 +562,80 @@ TEST(DefterParcalari, SubeMenusuYalnizVarOlanSubede) {
   }
 }
 
+// Kartın sol iç kenarından biraz sağda, yukarıdan aşağı tıklayarak ilk tepkiyi arar.
+template <class Kosul>
+float tiklayarak_bul(kestrova::test::BasliksizArayuz& a, const std::function<void()>& ciz, float x, Kosul kosul) {
+  for (float y = 100; y < 420; y += 4) {
+    a.tikla(x, y, ciz);
+    if (kosul()) return y;
+  }
+  return 0;
+}
+
+TEST_F(DefterSayfasi, KurulumKarti) {
+  u().defter_gorunumu->kasa_var = false;
+  u().defter_gorunumu->kasa_acik = false;
+  auto tutucu = std::make_shared<DefterTutucu>();
+  tutucu->istemci = std::make_unique<test::SahteDefter>(dis_->defter);
+  u().defter_istemcisi = tutucu;
+  kestrova::test::BasliksizArayuz a(900, 600);
+  const Palet p = palet_yap(true);
+  std::vector<Eylem> l;
+  auto ciz = [&] { kasa_durumu_sutunu(u(), p, l); };
+  a.kare(ciz);
+  const float pay = ImGui::GetStyle().WindowPadding.x;
+  const float x = pay + (900 - 2 * pay - 560) / 2 + 1 + 26 + 30;
+  auto is_basladi = [&] { return u().defter_yukleniyor; };
+  // Dokuz karakter ya da farklı tekrar: "Kur" basılmaz.
+  const struct {
+    const char* sifre;
+    const char* tekrar;
+    bool baslar;
+  } tablo[] = {{"şşşşşşşşş", "şşşşşşşşş", false}, {"abcdefghij", "abcdefghiJ", false}, {"şşşşşşşşşş", "şşşşşşşşşş", true}};
+  for (const auto& t : tablo) {
+    SCOPED_TRACE(t.sifre);
+    kasa_sifresi_girisi(u()) = t.sifre;
+    kasa_sifresi_tekrari(u()) = t.tekrar;
+    EXPECT_EQ(tiklayarak_bul(a, ciz, x, is_basladi) > 0, t.baslar);
+    EXPECT_EQ(kasa_sifresi_girisi(u()), t.sifre) << "alan metnini tutar";
+  }
+  ASSERT_TRUE(kestrova::test::bekle([&] { return u().sonuc_kanali->hemen_al().has_value(); }, 20s));
+  {
+    std::lock_guard k(dis_->defter->kilit);
+    EXPECT_EQ(std::count(dis_->defter->gunluk.begin(), dis_->defter->gunluk.end(), "kasa_sifresi"), 1);
+  }
+  EXPECT_TRUE(l.empty()) << "kurulum eylem değil, iştir";
+  // Yönetemeyen kullanıcı: yalnız açıklama, alan yok.
+  u().defter_yukleniyor = false;
+  u().defter_gorunumu->kasa_yonetebilir = false;
+  EXPECT_EQ(tiklayarak_bul(a, ciz, x, [] { return ImGui::IsAnyItemActive(); }), 0);
+}
+
+TEST_F(DefterSayfasi, GirisKartiVeYuklemeDurumlari) {
+  kestrova::test::BasliksizArayuz a(700, 500);
+  const Palet p = palet_yap(false);
+  std::vector<Eylem> l;
+  auto ciz = [&] { kasa_durumu_sutunu(u(), p, l); };
+  u().cihaz_kaydi.reset();
+  a.kare(ciz);
+  const float pay = ImGui::GetStyle().WindowPadding.x;
+  const float x = pay + (700 - 2 * pay - 560) / 2 + 1 + 26 + 20;
+  EXPECT_GT(tiklayarak_bul(a, ciz, x, [&] { return !l.empty(); }), 0);
+  ASSERT_EQ(l.size(), 1u);
+  const auto* ac = l[0].al<eylemler::PencereAc>();
+  ASSERT_TRUE(ac);
+  const auto* h = ac->pencere.al<pencereler::Hesap>();
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(h->eposta.empty() && h->parola.empty());
+  // Görünüm yok: iş sürerken çark, sonra metin; ikisi de kartsız ve düğmesiz.
+  u().cihaz_kaydi = CihazKaydi{"firma", std::string("jeton")};
+  u().defter_gorunumu.reset();
+  for (bool is : {true, false}) {
+    u().defter_yukleniyor = is;
+    l.clear();
+    EXPECT_EQ(tiklayarak_bul(a, ciz, x, [&] { return !l.empty() || ImGui::IsAnyItemActive(); }), 0);
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::ana
