@@ -1,11 +1,15 @@
 #include "kestrova/arayuz/kucuk_gorunumler.hpp"
 
+#include <algorithm>
+
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/hizmet/yetki.hpp"
 
 namespace kestrova {
 
-void pencere_metni(const char* metin, const Palet& p) { renkli_metin(orantili_yazi(12), p.yazi_ikincil, metin); }
+void pencere_metni(const char* metin, const Palet& p) {
+  sarili_metin(orantili_yazi(12), p.yazi_ikincil, metin, ImGui::GetContentRegionAvail().x);
+}
 
 namespace {
 
@@ -30,12 +34,22 @@ void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
 
 void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
                        bool& onay, bool& vazgec) {
+  // 10 pt boşluk, sonra sağdan sola: sağ uçta birincil düğme (ya da çark), solunda "Vazgeç".
+  const ImVec2 bas(ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + 10);
+  const float sag = bas.x + ImGui::GetContentRegionAvail().x;
+  const float ara = ImGui::GetStyle().ItemSpacing.x;
+  const float pay = ImGui::GetStyle().FramePadding.x * 2;
+  const float birincil_w = mesgul ? 18 : std::max(88.0f, yazi_olcusu(orantili_yazi(13.5f), birincil).x + pay);
+  const float vazgec_w = yazi_olcusu(orantili_yazi(13), "Vazgeç").x + pay;
+  const float birincil_x = std::max(bas.x + vazgec_w + ara, sag - birincil_w);
+  ImGui::SetCursorScreenPos(ImVec2(birincil_x, mesgul ? bas.y + 9 : bas.y));
   if (mesgul) {
     donen_cark(pencere, 18, p.vurgu);
   } else if (birincil_dugme(p, birincil, etkin)) {
     onay = true;
   }
   ImGui::SameLine();
+  ImGui::SetCursorScreenPos(ImVec2(birincil_x - ara - vazgec_w, bas.y));
   if (vazgec_dugmesi(p)) vazgec = true;
 }
 

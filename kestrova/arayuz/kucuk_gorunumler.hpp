@@ -21,7 +21,7 @@
 
 namespace kestrova {
 
-// Pencere alanı etiketi: 12 pt, ikincil yazı renginde.
+// Pencere alanı etiketi: 12 pt, ikincil yazı renginde, kalan genişlikte sarılı.
 void pencere_metni(const char* metin, const Palet& p);
 
 // `boy` çaplı dönen çark, imlecin yerinde bir öğe olarak.
@@ -29,8 +29,10 @@ void donen_cark(Pencere& pencere, float boy, RenkRgba renk);
 // Aynısı, pencere yerine yenileyiciyle (sayfalar pencereyi almaz); yenileyici yoksa yalnız çizer.
 void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk);
 
-// Her pencerenin düğme satırı: meşgulken birincil düğmenin yerinde 18'lik çark (düğme hiç yoktur),
-// değilse birincil düğme (`etkin` iken basılabilir; basılınca `onay`); sonra "Vazgeç" (`vazgec`).
+// Her pencerenin düğme satırı: 10 pt boşluk, sonra sağdan sola dizilen bir satır: sağ uçta
+// meşgulken birincil düğmenin yerinde 18'lik çark (düğme hiç yoktur), değilse birincil düğme
+// (`etkin` iken basılabilir; basılınca `onay`); solunda her iki halde "Vazgeç" (`vazgec`). Son
+// öğe "Vazgeç"tir.
 void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
                        bool& onay, bool& vazgec);
 

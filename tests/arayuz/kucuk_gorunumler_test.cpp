@@ -45,6 +45,7 @@ TEST(KucukGorunumler, CarkSekli) {
 
 struct Satir {
   bool onay = false, vazgec = false;
+  float sag = 0;  // satırın sağ ucu
   ImVec2 vazgec_ust, vazgec_alt;
 };
 
@@ -62,24 +63,30 @@ TEST(KucukGorunumler, DugmeSatiri) {
       {"devre disi", false, false, false},
       {"mesgul", true, true, false},  // birincil düğme hiç yoktur
   };
+  const float ara = 8;  // görünümün öğe aralığı
   for (const Durum& d : durumlar) {
     SCOPED_TRACE(d.ad);
     Satir s;
     pencere.kare_istekleri.clear();
     auto ciz = [&] {
       ImGui::SetCursorScreenPos(ImVec2(20, 20));
+      s.sag = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
       pencere_dugmeleri(pencere, d.mesgul, p, d.etkin, "Kaydet", s.onay, s.vazgec);
       s.vazgec_ust = ImGui::GetItemRectMin();
       s.vazgec_alt = ImGui::GetItemRectMax();
     };
     a.kare(ciz);
-    a.tikla(40, 38, ciz);
+    // 10 pt boşluktan sonra satır; birincil düğme (en az 88 geniş) sağ uçta.
+    EXPECT_FLOAT_EQ(s.vazgec_ust.y, 30);
+    a.tikla(s.sag - 20, 30 + 18, ciz);
     EXPECT_EQ(s.onay, d.onay);
     EXPECT_FALSE(s.vazgec);
     // Meşgulken çark birincil düğmenin yerindedir ve pencereyi kısa sürede yeniden çizdirir.
     EXPECT_EQ(!pencere.kare_istekleri.empty(), d.mesgul);
     if (d.mesgul) {
-      EXPECT_LT(s.vazgec_ust.x, 20 + 88);
+      EXPECT_FLOAT_EQ(s.vazgec_alt.x, s.sag - 18 - ara);
+    } else {
+      EXPECT_LE(s.vazgec_alt.x, s.sag - 88 - ara + 0.01f);
     }
     a.tikla((s.vazgec_ust.x + s.vazgec_alt.x) / 2, (s.vazgec_ust.y + s.vazgec_alt.y) / 2, ciz);
     EXPECT_TRUE(s.vazgec);
