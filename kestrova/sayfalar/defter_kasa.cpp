@@ -10,6 +10,7 @@
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/defter_sayfasi.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
+#include "kestrova/sayfalar/panel_parcalari.hpp"
 
 namespace kestrova::ana {
 
@@ -85,22 +86,24 @@ void kasa_ekrani_sec(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) 
   }
   const KartBicimi kart{p.yuzey, p.kenar, 16, ImVec2(26, 26)};
   kart_ciz(kart, [&](float w) {
-    switch (e) {
-      case KasaEkrani::Giris:
-        giris_ekrani(p, eylemler, w);
-        break;
-      case KasaEkrani::Kurulum:
-        if (kasa_kurulum_ekrani(u, p, u.defter_gorunumu->kasa_yonetebilir, w)) {
-          kasa_sifresi_degistir_baslat(u, kasa_sifresi_girisi(u));
-        }
-        break;
-      case KasaEkrani::Kilit:
-        if (kasa_kilit_ekrani(u, p, w)) eylemler.push_back(Eylem{eylemler::KasayiAc{kasa_sifresi_girisi(u)}});
-        break;
-      case KasaEkrani::Yukleniyor:
-      case KasaEkrani::Yuklenemedi:
-        break;
-    }
+    tam_genislik([&] {
+      switch (e) {
+        case KasaEkrani::Giris:
+          giris_ekrani(p, eylemler, w);
+          break;
+        case KasaEkrani::Kurulum:
+          if (kasa_kurulum_ekrani(u, p, u.defter_gorunumu->kasa_yonetebilir, w)) {
+            kasa_sifresi_degistir_baslat(u, kasa_sifresi_girisi(u));
+          }
+          break;
+        case KasaEkrani::Kilit:
+          if (kasa_kilit_ekrani(u, p, w)) eylemler.push_back(Eylem{eylemler::KasayiAc{kasa_sifresi_girisi(u)}});
+          break;
+        case KasaEkrani::Yukleniyor:
+        case KasaEkrani::Yuklenemedi:
+          break;
+      }
+    });
   });
 }
 
@@ -114,7 +117,16 @@ void kart_ciz(const KartBicimi& b, const std::function<void(float genislik)>& ic
   c->ChannelsSetCurrent(1);
   ImGui::SetCursorScreenPos(ImVec2(ust.x + b.ic.x, ust.y + b.ic.y));
   ImGui::BeginGroup();
-  icerik(std::max(0.0f, w - 2 * b.ic.x));
+  // Tek sütunlu tablo: içeriğin kullanılabilir genişliği kartın iç genişliği olur.
+  const float ic_w = std::max(1.0f, w - 2 * b.ic.x);
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(0, 0));
+  if (ImGui::BeginTable("##kart", 1, ImGuiTableFlags_None, ImVec2(ic_w, 0))) {
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    icerik(ic_w);
+    ImGui::EndTable();
+  }
+  ImGui::PopStyleVar();
   ImGui::EndGroup();
   const float alt = ImGui::GetItemRectMax().y + b.ic.y;
   c->ChannelsSetCurrent(0);
