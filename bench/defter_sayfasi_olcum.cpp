@@ -1,10 +1,13 @@
 // Adres defteri sayfasının yan ve ayrıntı sütunlarının bir karesi (başsız ImGui, çizim verisi
 // kurulana dek): 1 000 ve 10 000 kayıtlı, 12 ve 100 şubeli bir defterle; sayımlar (görünümler,
 // şube başına toplam ve çevrimiçi) her karede yeniden yapılır. Ölçüt: aynı bağlamda boş bir kare.
+// Kaydın çevrimiçi durumu her çağrıda bütün çevrimiçi haritasını kopyalıyordu (10 000 kayıtta
+// karesi 5,6 s); şimdi yalnız kaydın numarası bakılır.
 #include <imgui.h>
 
 #include "bench/ortak/olcum.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
 #include "tests/ortak/ortam_ortak.hpp"

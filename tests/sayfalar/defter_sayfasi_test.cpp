@@ -521,6 +521,16 @@ TEST_F(DefterSayfasi, SubeSifresiSatiriIsSurerkenDeAcilir) {
   EXPECT_EQ(ac[0].sifre, "sube sifresi");
 }
 
+TEST_F(DefterSayfasi, SayfaDegisinceSubeSifresiBosalir) {
+  u().sayfa = Sayfa::sube("s-kilitli");
+  sube_sifresi_girisi(u()) = "yarım";
+  kasa_sifresi_girisi(u()) = "kasa";
+  eylemi_isle(u(), Eylem{eylemler::SayfaAc{Sayfa{Sayfa::Tur::TumBilgisayarlar, {}}}});
+  eylemi_isle(u(), Eylem{eylemler::SayfaAc{Sayfa::sube("s-kilitli")}});
+  EXPECT_TRUE(sube_sifresi_girisi(u()).empty());
+  EXPECT_EQ(kasa_sifresi_girisi(u()), "kasa");
+}
+
 TEST_F(DefterSayfasi, AracDugmeleriSagUctaVeYeniKayit) {
   kestrova::test::BasliksizArayuz a(700, 200);
   const Palet p = palet_yap(true);
