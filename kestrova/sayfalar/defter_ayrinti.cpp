@@ -112,11 +112,9 @@ void kayit_detayi_ciz(Uygulama& u, const DefterGorunumu& g, const KayitGorunumu&
   for (std::uint64_t z : d.son_zamanlar) renkli_metin(orantili_yazi(12.5f), p.yazi_ikincil, ne_zaman_yaz(z).c_str());
   if (d.not_) {
     bosluk(12);
-    const KartBicimi b{p.koyu ? onaltilik(0x2A2310) : onaltilik(0xFFF8E6),
-                       p.koyu ? onaltilik(0x4A3D14) : onaltilik(0xF5E2A8), 10, ImVec2(12, 12)};
-    const RenkRgba baslik = p.koyu ? p.uyari : onaltilik(0x92600A);
-    kart_ciz(b, [&](float iw) {
-      renkli_metin(orantili_yazi(10.5f), baslik, "NOT");
+    const NotRenkleri r = not_renkleri(p);
+    kart_ciz(KartBicimi{r.dolgu, r.kenar, 10, ImVec2(12, 12)}, [&](float iw) {
+      renkli_metin(orantili_yazi(10.5f), r.baslik, "NOT");
       sarili_metin(orantili_yazi(12.5f), p.yazi_ikincil, d.not_->c_str(), iw);
     });
   }

@@ -181,6 +181,13 @@ RenkRgba durum_rengi(const Palet& p, DurumRengi r) {
   return p.pasif;
 }
 
+NotRenkleri not_renkleri(const Palet& p) {
+  if (p.koyu) return {onaltilik(0x4A3D14), onaltilik(0x2A2310), p.uyari};
+  return {onaltilik(0xF5E2A8), onaltilik(0xFFF8E6), onaltilik(0x92600A)};
+}
+
+RenkRgba bu_bilgisayar_dolgusu(const Palet& p) { return p.koyu ? p.yuzey : onaltilik(0xFFFFFF); }
+
 Renk etiket_rengi_bul(const std::vector<Etiket>& etiketler, std::string_view ad) {
   auto kucuk = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (const Etiket& e : etiketler) {

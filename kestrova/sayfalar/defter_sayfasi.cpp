@@ -52,7 +52,7 @@ void kimlik_kopyala_dugmesi(Uygulama& u, const Palet& p, const BuBilgisayar& b, 
 
 void bu_bilgisayar_karti(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
   const BuBilgisayar b = bu_bilgisayar(u);
-  const KartBicimi k{p.koyu ? p.yuzey : onaltilik(0xFFFFFF), p.kenar, 10, ImVec2(12, 10)};
+  const KartBicimi k{bu_bilgisayar_dolgusu(p), p.kenar, 10, ImVec2(12, 10)};
   kart_ciz(k, [&](float w) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 2));
     renkli_metin(orantili_yazi(10.5f), p.yazi_soluk, "BU BİLGİSAYAR");

@@ -138,6 +138,18 @@ TEST(DefterModeli, DurumVeEtiketRengi) {
   for (const auto& r : renkler) EXPECT_EQ(etiket_rengi_bul(etiketler, r.ad), r.renk) << r.ad;
 }
 
+TEST(DefterModeli, NotKartiVeBuBilgisayarRenkleri) {
+  const Palet acik = palet_yap(false), koyu = palet_yap(true);
+  EXPECT_EQ(not_renkleri(acik).dolgu, onaltilik(0xFFF8E6));
+  EXPECT_EQ(not_renkleri(acik).kenar, onaltilik(0xF5E2A8));
+  EXPECT_EQ(not_renkleri(acik).baslik, onaltilik(0x92600A));
+  EXPECT_EQ(not_renkleri(koyu).dolgu, onaltilik(0x2A2310));
+  EXPECT_EQ(not_renkleri(koyu).kenar, onaltilik(0x4A3D14));
+  EXPECT_EQ(not_renkleri(koyu).baslik, koyu.uyari);
+  EXPECT_EQ(bu_bilgisayar_dolgusu(acik), onaltilik(0xFFFFFF));
+  EXPECT_EQ(bu_bilgisayar_dolgusu(koyu), koyu.yuzey);
+}
+
 TEST_F(DefterSayfasi, GorunumSatirlariYalnizCevrimiciDurumu1iSayar) {
   const auto s = gorunum_satirlari(u(), *u().defter_gorunumu);
   EXPECT_EQ(s[0].baslik, "Tüm bilgisayarlar");
