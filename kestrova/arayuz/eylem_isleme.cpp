@@ -185,6 +185,7 @@ struct Yurutucu {
     u.secili_yan_oge.reset();
     u.secim_bayragi = false;
     for (auto& m : u.sayfa_metinleri) m.clear();
+    u.defter_metinleri[3].clear();  // şube şifresi alanı
   }
   void operator()(e::KaydaBaglan& k) { kayda_baglan(u, k.kayit_id); }
   void operator()(e::HedefeBaglan& h) { hedefe_baglan_eylemi(u, h); }

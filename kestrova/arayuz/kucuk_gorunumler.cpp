@@ -101,8 +101,8 @@ void defter_durumu(Pencere& pencere, bool mesgul, const Palet& p) {
 }
 
 void secim_yok(const Palet& p) {
-  renkli_metin(orantili_yazi(14), p.yazi_ikincil, "Bir bilgisayar seçin");
-  renkli_metin(orantili_yazi(12.5f), p.yazi_soluk, "Ayrıntılar ve bağlantı burada görünür.");
+  ortali_metin(orantili_yazi(14), p.yazi_ikincil, "Bir bilgisayar seçin");
+  ortali_metin(orantili_yazi(12.5f), p.yazi_soluk, "Ayrıntılar ve bağlantı burada görünür.");
 }
 
 void liste_bos(std::string_view arama, const Palet& p) {

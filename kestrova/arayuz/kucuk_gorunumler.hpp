@@ -26,6 +26,8 @@ void pencere_metni(const char* metin, const Palet& p);
 
 // `boy` çaplı dönen çark, imlecin yerinde bir öğe olarak.
 void donen_cark(Pencere& pencere, float boy, RenkRgba renk);
+// Aynısı, pencere yerine yenileyiciyle (sayfalar pencereyi almaz); yenileyici yoksa yalnız çizer.
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk);
 
 // Her pencerenin düğme satırı: 10 pt boşluk, sonra sağdan sola dizilen bir satır: sağ uçta
 // meşgulken birincil düğmenin yerinde 18'lik çark (düğme hiç yoktur), değilse birincil düğme
@@ -36,7 +38,6 @@ void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin
 
 // Pencere yerine yenileyiciyle (iletişim pencereleri pencereyi almaz): çark dönerken yenileme
 // ister; yenileyici yoksa (başsız karelerde) yalnız çizer.
-void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk);
 void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
                        bool& onay, bool& vazgec);
 // Hesap penceresi, tarayıcıda giriş beklenirken: 28'lik çark, "{} ile giriş", açıklama ve giriş
@@ -61,7 +62,7 @@ bool tarayici_girisinden_vazgec(const Palet& p, std::atomic<bool>& durdur, bool&
 
 // Şifre penceresinin defter bölümü: yüklenirken 20'lik çark, değilse "Adres defteri yüklenemedi.".
 void defter_durumu(Pencere& pencere, bool mesgul, const Palet& p);
-// Ayrıntı tarafında seçim yokken.
+// Ayrıntı tarafında seçim yokken: iki satır, ortalanmış.
 void secim_yok(const Palet& p);
 // Boş liste: arama metnine göre iki iletiden biri (13,5 pt, soluk).
 void liste_bos(std::string_view arama, const Palet& p);

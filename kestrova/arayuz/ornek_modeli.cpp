@@ -122,7 +122,7 @@ OrnekSozcukleri ornek_sozcukleri(std::string_view d) {
       {&S::sube, "sube"},       {&S::ara, "ara"},           {&S::defter, "defter"}, {&S::yaz, "yaz"},
       {&S::gecmis, "gecmis"},   {&S::bagli, "bagli"},       {&S::ekle, "ekle"},     {&S::giris, "giris"},
       {&S::bekle, "bekle"},     {&S::paylasim, "paylasim"}, {&S::firma, "firma"},   {&S::pencere, "pencere"},
-      {&S::kilitli, "kilitli"}};
+      {&S::kilitli, "kilitli"}, {&S::ozel, "ozel"}};
   S s;
   for (const Sozcuk& z : SOZCUKLER) s.*z.alan = icerir(d, z.metin);
   return s;
@@ -225,6 +225,12 @@ std::optional<TemaTercihi> ornek_durumu_kur(Uygulama& u, std::string_view deger,
     }
   }
   if (s.kilitli) u.defter_gorunumu->kasa_acik = false;
+  if (s.ozel) {
+    Ozel kilit;
+    kilit.kisiler = std::vector<std::string>{"ornek-kisi"};
+    u.defter_gorunumu->subeler.push_back(SubeGorunumu{"g12", std::nullopt, std::move(kilit), 1});
+    sayfa_ac(u, Sayfa::sube("g12"));
+  }
   return ornek_temasi(tema);
 }
 

@@ -5,7 +5,8 @@
 //
 // Değişkenin değerinde aranan sözcükler (her biri ayrı sınanır, ayırıcı gerekmez): "sube", "ara",
 // "defter", "yaz", "gecmis", "bagli", "ekle", "giris", "bekle", "paylasim", "firma", "pencere",
-// "kilitli". Durumlar bu sırayla uygulanır; iki sayfa ayarından sonraki kazanır.
+// "kilitli", "ozel" (anahtarı bu bilgisayarda olmayan özel bir şube ve onun sayfası). Durumlar
+// bu sırayla uygulanır; iki sayfa ayarından sonraki kazanır.
 //
 // Başlık ImGui içermez.
 #pragma once
@@ -41,7 +42,8 @@ std::string ornek_kodu(std::string_view sube_adi);
 // Değerde bulunan sözcükler.
 struct OrnekSozcukleri {
   bool sube = false, ara = false, defter = false, yaz = false, gecmis = false, bagli = false, ekle = false,
-       giris = false, bekle = false, paylasim = false, firma = false, pencere = false, kilitli = false;
+       giris = false, bekle = false, paylasim = false, firma = false, pencere = false, kilitli = false,
+       ozel = false;
 };
 OrnekSozcukleri ornek_sozcukleri(std::string_view deger);
 

@@ -217,9 +217,15 @@ void kendi_tepsisini_kur(Uygulama& u) {
 // ---- Durumun ortak işlevleri ----
 
 std::uint8_t cevrimici_durumu(const Uygulama& u, const KayitIcerik& kayit) {
+  // Kural yalnız kaydın numarasına bakar: haritanın ve yerel listenin yalnız o numarası kopyalanır
+  // (her karede her kayıt için çağrılır).
   CevrimiciBilgisi b;
-  for (const auto& y : u.yerel_bilgisayarlar) b.yerel_numaralar.insert(y.numara);
-  b.cevrimici_haritasi = u.cevrimici;
+  if (const auto n = numara_coz(kayit.adres)) {
+    for (const auto& y : u.yerel_bilgisayarlar) {
+      if (y.numara == *n) b.yerel_numaralar.insert(*n);
+    }
+    if (const auto i = u.cevrimici.find(*n); i != u.cevrimici.end()) b.cevrimici_haritasi.insert(*i);
+  }
   return static_cast<std::uint8_t>(kestrova::cevrimici_durumu(b, kayit));
 }
 

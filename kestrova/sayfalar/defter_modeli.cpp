@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include <fmt/core.h>
 
@@ -104,13 +105,22 @@ std::vector<PaylasilanSatiri> paylasilan_satirlari(const Uygulama& u) {
 
 SubeListesi sube_listesi_modeli(const Uygulama& u, const DefterGorunumu& g) {
   SubeListesi l;
-  for (const SubeGorunumu& s : g.subeler) {
-    std::size_t toplam = 0, cevrimici = 0;
-    for (const auto& k : g.kayitlar) {
-      if (k.sube_id != s.id) continue;
-      ++toplam;
-      if (cevrimici_durumu(u, k.icerik) == 1) ++cevrimici;
+  // Şube başına (toplam, çevrimiçi): kayıtlar bir kez taranır.
+  std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> sayilar;
+  std::size_t subesiz = 0;
+  for (const auto& k : g.kayitlar) {
+    if (!k.sube_id) {
+      ++subesiz;
+      continue;
     }
+    auto& [toplam, cevrimici] = sayilar[*k.sube_id];
+    ++toplam;
+    if (cevrimici_durumu(u, k.icerik) == 1) ++cevrimici;
+  }
+  for (const SubeGorunumu& s : g.subeler) {
+    const auto i = sayilar.find(s.id);
+    const std::size_t toplam = i == sayilar.end() ? 0 : i->second.first;
+    const std::size_t cevrimici = i == sayilar.end() ? 0 : i->second.second;
     SubeSatiri r;
     r.id = s.id;
     r.sayfa = Sayfa::sube(s.id);
@@ -126,8 +136,6 @@ SubeListesi sube_listesi_modeli(const Uygulama& u, const DefterGorunumu& g) {
     r.secili = u.sayfa == r.sayfa;
     l.satirlar.push_back(std::move(r));
   }
-  const auto subesiz = static_cast<std::size_t>(
-      std::count_if(g.kayitlar.begin(), g.kayitlar.end(), [](const KayitGorunumu& k) { return !k.sube_id; }));
   if (subesiz > 0) {
     SubeSatiri r;
     r.baslik = std::string(SUBESIZ);
@@ -172,6 +180,13 @@ RenkRgba durum_rengi(const Palet& p, DurumRengi r) {
   }
   return p.pasif;
 }
+
+NotRenkleri not_renkleri(const Palet& p) {
+  if (p.koyu) return {onaltilik(0x4A3D14), onaltilik(0x2A2310), p.uyari};
+  return {onaltilik(0xF5E2A8), onaltilik(0xFFF8E6), onaltilik(0x92600A)};
+}
+
+RenkRgba bu_bilgisayar_dolgusu(const Palet& p) { return p.koyu ? p.yuzey : onaltilik(0xFFFFFF); }
 
 Renk etiket_rengi_bul(const std::vector<Etiket>& etiketler, std::string_view ad) {
   auto kucuk = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -105,6 +105,13 @@ RenkRgba durum_rengi(const Palet& p, DurumRengi r);
 // yoksa `Gri`.
 Renk etiket_rengi_bul(const std::vector<Etiket>& etiketler, std::string_view ad);
 
+// Not kartının renkleri (açık ve koyu görünümde sabit) ve bu bilgisayarın kartının dolgusu.
+struct NotRenkleri {
+  RenkRgba kenar, dolgu, baslik;
+};
+NotRenkleri not_renkleri(const Palet& p);
+RenkRgba bu_bilgisayar_dolgusu(const Palet& p);
+
 struct DetaySatiri {
   std::string etiket;
   std::string deger;  // "Etiketler"de boş: çipler çizilir

@@ -121,7 +121,7 @@ TEST(Ornek, Sozcukler) {
   EXPECT_FALSE(c.defter);
   const OrnekSozcukleri x = ornek_sozcukleri("xyz");
   EXPECT_FALSE(x.sube || x.ara || x.defter || x.yaz || x.gecmis || x.bagli || x.ekle || x.giris || x.bekle ||
-               x.paylasim || x.firma || x.pencere || x.kilitli);
+               x.paylasim || x.firma || x.pencere || x.kilitli || x.ozel);
   EXPECT_TRUE(ornek_sozcukleri("giris-bekle").bekle);
 }
 

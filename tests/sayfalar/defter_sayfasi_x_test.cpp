@@ -1,0 +1,136 @@
+// Adres defteri sayfası gerçek programda, Xvfb'de, örnek defterle: iki görünümde 1280 × 800 (ayrıntı
+// sütunuyla) ve 900 × 700 (ayrıntı sütunsuz), kilitli kasa kartı ve kilitli özel şubenin sayfası.
+// Resimler bakılmak üzere test çıktısına yazılır.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kestrova/arayuz/tema.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+
+// Xlib en sonda: makroları gtest'inkilerle çakışmasın.
+#include <X11/Xlib.h>
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+RenkRgba piksel(const CozulmusResim& r, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
+  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], 255};
+}
+
+// Verilen renkte, yatayda en uzun kesintisiz piksel dizisi (x aralığında).
+int en_uzun_dizi(const CozulmusResim& r, RenkRgba renk, int x0, int x1) {
+  int en = 0;
+  for (int y = 0; y < static_cast<int>(r.yukseklik); ++y) {
+    int dizi = 0;
+    for (int x = x0; x < x1; ++x) {
+      dizi = piksel(r, x, y) == renk ? dizi + 1 : 0;
+      en = std::max(en, dizi);
+    }
+  }
+  return en;
+}
+
+class DefterSayfasiX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x_.hazir());
+    d_ = XOpenDisplay(x_.gosterge().c_str());
+    ASSERT_NE(d_, nullptr);
+  }
+  void TearDown() override {
+    if (d_) XCloseDisplay(d_);
+  }
+
+  // Örnek kipte programı açar, pencereyi verilen boyuta getirir ve resmini alır.
+  std::optional<CozulmusResim> resim(const std::string& ornek, const std::string& tema, int w, int h,
+                                     const std::string& ad) {
+    test::GeciciDizin ev;
+    const std::string yerel = (ev / "yerel").string();
+    std::filesystem::create_directories(yerel);
+    test::CalisanProgram p(test::program_yolu(), {"--sunucu-yok", "--port", "0"},
+                           {"DISPLAY=" + x_.gosterge(), "HOME=" + ev.yol().string(), "LOCALAPPDATA=" + yerel,
+                            "XDG_RUNTIME_DIR=" + ev.yol().string(), "KESTROVA_ORNEK=" + ornek,
+                            "KESTROVA_TEMA=" + tema, "KESTROVA_YEREL_YOK=1", "KESTROVA_SUNUCU"});
+    std::optional<std::uint64_t> pencere;
+    if (!test::bekle([&] { return (pencere = test::sinifli_pencere(d_, "Kestrova")).has_value(); }, 60s)) {
+      ADD_FAILURE() << "pencere açılmadı: " << p.hata();
+      return std::nullopt;
+    }
+    XResizeWindow(d_, static_cast<::Window>(*pencere), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XSync(d_, False);
+    const bool oldu = test::bekle(
+        [&] {
+          const auto y = test::pencere_yeri(d_, *pencere);
+          return y.w == w && y.h == h;
+        },
+        20s);
+    EXPECT_TRUE(oldu) << ad;
+    // Yeniden boyutlanan pencerenin birkaç karesi (en geç 2 s'de bir çizer).
+    std::this_thread::sleep_for(2500ms);
+    CozulmusResim r = test::pencere_resmi(d_, *pencere);
+    test::ciktiya_yaz(r, ad);
+    p.sonlandir();
+    return r;
+  }
+
+  test::XSunucusu x_{"1400x900x24"};
+  Display* d_ = nullptr;
+};
+
+TEST_F(DefterSayfasiX, IkiGorunumdeIkiBoyut) {
+  for (const char* tema : {"acik", "koyu"}) {
+    const Palet p = palet_yap(std::string(tema) == "koyu");
+    for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{900, 700}}) {
+      SCOPED_TRACE(std::string(tema) + " " + std::to_string(w));
+      const auto r = resim("defter", tema, w, h, "defter_sayfasi_" + std::string(tema) + "_" + std::to_string(w) + ".png");
+      ASSERT_TRUE(r.has_value());
+      ASSERT_EQ(static_cast<int>(r->genislik), w);
+      // Ayrıntı sütununun "Bağlan"ı (vurgu dolgulu, sütun genişliğinde) yalnız geniş pencerede.
+      const int bagla = en_uzun_dizi(*r, p.vurgu, w - 340, w);
+      if (w >= 1060 + 44) {
+        EXPECT_GT(bagla, 200);
+      } else {
+        EXPECT_LT(bagla, 100);
+      }
+      // Yan sütunun bu bilgisayar kartı: açık görünümde beyaz, koyuda kart rengi.
+      EXPECT_GT(en_uzun_dizi(*r, p.koyu ? p.yuzey : onaltilik(0xFFFFFF), 22, 266), 150);
+    }
+  }
+}
+
+TEST_F(DefterSayfasiX, KilitliKasaVeKilitliSube) {
+  for (const char* tema : {"acik", "koyu"}) {
+    const Palet p = palet_yap(std::string(tema) == "koyu");
+    SCOPED_TRACE(tema);
+    auto r = resim("defter kilitli", tema, 1280, 800, std::string("defter_kilitli_kasa_") + tema + ".png");
+    ASSERT_TRUE(r.has_value());
+    // Kartın kenarı: 560 genişliğinde, köşeleri 16 yuvarlak; dolgusu kart rengi.
+    EXPECT_GT(en_uzun_dizi(*r, p.kenar, 0, 1280), 500);
+    EXPECT_LT(en_uzun_dizi(*r, p.kenar, 0, 1280), 560);
+    EXPECT_GT(en_uzun_dizi(*r, p.yuzey, 360, 920), 400);
+    r = resim("defter ozel", tema, 1280, 800, std::string("defter_kilitli_sube_") + tema + ".png");
+    ASSERT_TRUE(r.has_value());
+  }
+}
+
+// Hesabın kendi ve paylaşılan bilgisayarlarıyla yan sütun (seçim yok: ayrıntıda yer tutucu).
+TEST_F(DefterSayfasiX, KendiVePaylasilanBilgisayarlar) {
+  for (const char* tema : {"acik", "koyu"}) {
+    SCOPED_TRACE(tema);
+    const auto r = resim("paylasim", tema, 1280, 800, std::string("defter_bilgisayarlarim_") + tema + ".png");
+    ASSERT_TRUE(r.has_value());
+    // "izleme" hapı yan sütunda, hap rengiyle.
+    const Palet p = palet_yap(std::string(tema) == "koyu");
+    EXPECT_GT(en_uzun_dizi(*r, p.koyu ? p.yuzey_ic : p.yuzey_ust, 150, 266), 30);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
