@@ -7,12 +7,23 @@ namespace kestrova {
 
 void pencere_metni(const char* metin, const Palet& p) { renkli_metin(orantili_yazi(12), p.yazi_ikincil, metin); }
 
-void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
+namespace {
+void cark_ciz(float boy, RenkRgba renk) {
   ImGui::Dummy(ImVec2(boy, boy));
   const ImVec2 a = ImGui::GetItemRectMin();
   sekilleri_ciz(ImGui::GetWindowDrawList(),
                 donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+}
+}  // namespace
+
+void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
+  cark_ciz(boy, renk);
   pencere.sonraki_kare(std::chrono::milliseconds(CARK_KARE_MS));
+}
+
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
+  cark_ciz(boy, renk);
+  if (yenileyici) yenileyici->yenile(std::chrono::milliseconds(CARK_KARE_MS));
 }
 
 void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,

@@ -26,6 +26,8 @@ void pencere_metni(const char* metin, const Palet& p);
 
 // `boy` çaplı dönen çark, imlecin yerinde bir öğe olarak.
 void donen_cark(Pencere& pencere, float boy, RenkRgba renk);
+// Pencereyi almayan çizimler için: yenilemeyi verilen yenileyiciden ister (yoksa istemez).
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk);
 
 // Her pencerenin düğme satırı: meşgulken birincil düğmenin yerinde 18'lik çark (düğme hiç yoktur),
 // değilse birincil düğme (`etkin` iken basılabilir; basılınca `onay`); sonra "Vazgeç" (`vazgec`).
