@@ -103,6 +103,7 @@ void hedef_kutusu(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler, flo
   const Yazi y18 = orantili_yazi(18);
   ImGui::PushFont(y18.font);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, (ALAN_YUKSEKLIGI - y18.boy) / 2));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Text, im_renk(p[6]));
   ImGui::SetNextItemWidth(genislik - SOL_KENAR - SAG_KENAR);
@@ -110,7 +111,7 @@ void hedef_kutusu(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler, flo
   const bool kazandi = ImGui::IsItemActivated();
   const bool birakti = ImGui::IsItemDeactivated();
   ImGui::PopStyleColor(2);
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(2);
   ImGui::PopFont();
   if (u.hedef_metni.empty()) {
     const Yazi y15 = orantili_yazi(15);
