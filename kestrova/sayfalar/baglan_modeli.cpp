@@ -152,12 +152,13 @@ std::vector<Oneri> onerileri_kur(const Uygulama& u, std::string_view q) {
       auto anahtar() const { return std::tie(onek_degil, cevrimici_degil, ad, sira); }
     };
     std::vector<Aday> adaylar;
+    const AramaSorgusu sorgu = arama_sorgusu(q);
     for (std::size_t i = 0; i < g.kayitlar.size(); ++i) {
       const KayitGorunumu& k = g.kayitlar[i];
       std::string sube = sube_adi(g, k.sube_id);
-      if (!aramaya_uyar(q, k.icerik, sube)) continue;
-      const bool cevrimici = k.icerik.tur == KayitTuru::Kestrova && numara_coz(k.icerik.adres) &&
-                             cevrimici_durumu(bilgi, k.icerik) == CevrimiciDurumu::Cevrimici;
+      if (!aramaya_uyar(sorgu, k.icerik, sube)) continue;
+      // Ürün türünden olmayan ya da adresi numara olmayan kayıt çevrimiçi sayılmaz (durumu belirsiz).
+      const bool cevrimici = cevrimici_durumu(bilgi, k.icerik) == CevrimiciDurumu::Cevrimici;
       adaylar.push_back(Aday{!turkce_kucult(k.icerik.ad).starts_with(f), !cevrimici, k.icerik.ad, i, std::move(sube)});
     }
     const std::size_t n = std::min(adaylar.size(), KAYIT_SINIRI);

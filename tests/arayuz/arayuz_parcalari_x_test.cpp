@@ -142,10 +142,10 @@ TEST(ArayuzParcalari, IkiGorunumdeResim) {
     ASSERT_EQ(r->genislik, 1200u);
     const Palet p = palet_yap(koyu);
     EXPECT_EQ(piksel(*r, 300, 8), p.zemin);
-    // Seçili öneri (ikinci satır, 170..226): yazılan satırın (56) ve "Adres defteri" başlığının (26) altında,
+    // Seçili öneri (ikinci satır): yazılan satırın (56) ve "Adres defteri" başlığının (26) altında,
     // satırın sağ ucuna yakın vurgu zemini.
     const int liste_ust = 58 + 22;  // çerçevenin içi 8 aşağıdan başlar
-    EXPECT_EQ(piksel(*r, 22 + 8 + 270, liste_ust + 8 + 56 + 26 + 10), p.vurgu_zemin);
+    EXPECT_EQ(piksel(*r, 22 + 8 + 270, liste_ust + 8 + 56 + 26 + 22), p.vurgu_zemin);
   }
 }
 
