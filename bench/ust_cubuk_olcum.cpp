@@ -48,9 +48,9 @@ void CerceveKaresi(benchmark::State& st) {
   std::vector<Oneri> oneriler{Oneri{YazilanOneri{"kdk"}}};
   for (std::size_t i = 0; i < 6; ++i) {
     const KayitGorunumu& k = v.defter.kayitlar[i];
-    oneriler.push_back(Oneri{DefterOnerisi{k.id, k.icerik.ad, k.icerik.adres, 1}});
+    oneriler.push_back(Oneri{DefterOnerisi{k.id, k.icerik.ad, k.icerik.adres, 1, {}, {}, {}}});
   }
-  for (int i = 0; i < 3; ++i) oneriler.push_back(Oneri{SonOnerisi{SonBaglanti{"300 006 00" + std::to_string(i), "KAD", {}, 0, {}}}});
+  for (int i = 0; i < 3; ++i) oneriler.push_back(Oneri{SonOnerisi{SonBaglanti{"300 006 00" + std::to_string(i), "KAD", {}, 0, {}}, {}}});
   UstCubukGirdisi g;
   g.sayfa = Sayfa{Sayfa::Tur::TumBilgisayarlar, {}};
   g.rozet = RozetGirdisi{true, false, std::nullopt, true, std::nullopt};
@@ -71,7 +71,7 @@ void CerceveKaresi(benchmark::State& st) {
       ImGui::SetNextWindowSize(ImVec2(1200, 702));
       ImGui::Begin("sayfa", nullptr, ImGuiWindowFlags_NoDecoration);
       ImGui::BeginChild("oneriler", ImVec2(420, 600));
-      oneri_listesi(420, oneriler, p, OneriListesiDurumu{1, acik, hedef}, eylemler);
+      oneri_listesi(420, oneriler, p, OneriListesiDurumu{1, acik, hedef, hedef}, eylemler);
       ImGui::EndChild();
       ImGui::SameLine();
       ImGui::BeginGroup();

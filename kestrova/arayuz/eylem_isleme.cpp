@@ -9,6 +9,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/sifre.hpp"
 #include "kestrova/arayuz/ag_gorevleri.hpp"
+#include "kestrova/arayuz/baslaticilar.hpp"
 #include "kestrova/arayuz/goruntuleyici_sureci.hpp"
 #include "kestrova/arayuz/isler.hpp"
 #include "kestrova/boru/boru_istemcisi.hpp"
@@ -127,13 +128,6 @@ const KayitGorunumu* kayit_bul(const Uygulama& u, const std::string& id) {
 std::uint64_t simdi_unix() {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-// Uzak Masaüstü ve SSH açıcıları bu yapıda henüz yok.
-Bos rdp_ac(const KayitIcerik&) { return Hata("Uzak Masaüstü bu sürümde henüz yok"); }
-Bos ssh_ac(const KayitIcerik& k) {
-  if (k.adres.find_first_of(";&|`$\"'") != std::string::npos) return Hata("Adres geçersiz");
-  return Hata("SSH açılamadı: bu sürümde henüz yok");
 }
 
 // Kayıtlı şifre, hesap ya da şifre penceresi (yazılan hedefin ve kaydın son iki adımı).
@@ -292,6 +286,8 @@ HedefTuru hedef_turu(std::string_view metin) {
   return HedefTuru::Gecersiz;
 }
 
+bool ip_adresi_mi(std::string_view metin) { return ipv4_mu(metin) || ipv6_mu(metin); }
+
 void eylemi_isle(Uygulama& u, Eylem eylem) { std::visit(Yurutucu{u}, eylem.deger); }
 
 void eylemleri_isle(Uygulama& u) {
@@ -318,7 +314,7 @@ void hedefe_baglan(Uygulama& u, const std::string& hedef, const std::string& ad,
     u.baglanti_hatasi = r.hata().mesaj;
     return;
   }
-  u.baglantilar.push_back(BaslatilanBaglanti{hedef, ad, std::move(saklanacak), kimlik, hesapla, kayitli_sifreyle});
+  u.baglantilar.push_back(BaslatilanBaglanti{hedef, ad, std::move(saklanacak), kimlik, hesapla, kayitli_sifreyle, {}});
 }
 
 void sifreyle_baglan(Uygulama& u, const std::string& hedef, const std::string& ad, const std::string& sifre, bool sakla) {
@@ -331,7 +327,7 @@ void kayda_baglan(Uygulama& u, const std::string& kayit_id) {
   const KayitIcerik ic = k->icerik;
   if (ic.tur == KayitTuru::Rdp || ic.tur == KayitTuru::Ssh) {
     const bool rdp = ic.tur == KayitTuru::Rdp;
-    auto r = rdp ? rdp_ac(ic) : ssh_ac(ic);
+    auto r = rdp ? rdp_ac(ic.adres, ic.port, ic.kullanici) : ssh_ac(ic.adres, ic.port, ic.kullanici);
     if (!r) {
       u.baglanti_hatasi = r.hata().mesaj;
       return;

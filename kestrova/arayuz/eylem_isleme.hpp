@@ -16,6 +16,8 @@ inline constexpr std::string_view KENDISI = "Bu, bu bilgisayarın kendisi";
 // Yazılan hedefin türü.
 enum class HedefTuru : std::uint8_t { Gecersiz, Numara, Ip, TakmaAd };
 HedefTuru hedef_turu(std::string_view metin);
+// Metnin bütünü bir IPv4 ya da IPv6 adresi mi (köşeli ayraçsız, kapısız).
+bool ip_adresi_mi(std::string_view metin);
 
 // Kuyruğu alır ve eylemleri sırayla yürütür.
 void eylemleri_isle(Uygulama& u);

@@ -20,6 +20,8 @@ std::optional<BaglandiSatiri> baglandi_satiri(std::string_view satir) {
   return BaglandiSatiri{static_cast<std::uint32_t>(n), std::string(kalan.substr(bosluk + 1))};
 }
 
+bool goruntuleyici_hedefi_gecerli(std::string_view hedef) { return !hedef.starts_with('-'); }
+
 std::optional<std::string> hata_satiri(std::string_view satir) {
   constexpr std::string_view HATA = "Hata: ";
   constexpr std::string_view BITTI = "Bağlantı bitti: ";

@@ -26,7 +26,11 @@ std::optional<BaglandiSatiri> baglandi_satiri(std::string_view satir);
 // Standart hatanın "Hata: " ya da "Bağlantı bitti: " satırının metni; başka satır yok.
 std::optional<std::string> hata_satiri(std::string_view satir);
 
-// Alt süreci başlatır; başlamazsa "Görüntüleyici açılamadı: {}".
+// Hedef görüntüleyiciye argüman olarak verilebilir mi: '-' ile başlayan bir hedef (paylaşılan
+// bir kayıttan da gelebilir) seçenek sanılırdı.
+bool goruntuleyici_hedefi_gecerli(std::string_view hedef);
+// Alt süreci başlatır; '-' ile başlayan hedefte "Adres geçersiz", başlamazsa
+// "Görüntüleyici açılamadı: {}". Şifre yalnız standart girdiden gider.
 Bos goruntuleyici_ac(const std::filesystem::path& program, std::uint64_t kimlik, const std::string& hedef,
                      const std::string& sifre, std::shared_ptr<SonucKanali> gonderici,
                      std::shared_ptr<Yenileyici> baglam);

@@ -136,6 +136,7 @@ void goruntuleyici_hatalarini_oku(int hata_ucu, std::shared_ptr<std::mutex> kili
 Bos goruntuleyici_ac(const std::filesystem::path& program, std::uint64_t kimlik, const std::string& hedef,
                      const std::string& sifre, std::shared_ptr<SonucKanali> gonderici,
                      std::shared_ptr<Yenileyici> baglam) {
+  if (!goruntuleyici_hedefi_gecerli(hedef)) return Hata("Adres geçersiz");
   int girdi = -1;
   auto c = baslat(program, {"baglan", hedef, "--sifre-stdin"}, girdi);
   if (!c) return Hata(fmt::format("Görüntüleyici açılamadı: {}", c.hata().mesaj));

@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrova/arayuz/oneri_listesi_modeli.hpp"
@@ -21,11 +22,13 @@ struct OneriListesiDurumu {
   std::size_t secili = 0;
   bool& acik;
   std::string& hedef;
+  std::string_view sorgu;  // başlıklarda vurgulanan (kırpılmış yazı)
 };
 
-// Bir öneri satırı (rozet, başlık, ayrıntı), seçiliyse vurgulu; bu karede tıklandıysa true.
-// Çağıran satırın kimliğini (sırasını) iter.
-bool oneri_satiri(const Palet& p, const Oneri& o, bool secili, float genislik);
+// Bir öneri satırı (56 yüksek: rozet, başlık, alt satır, çevrimiçi durumu, sağdaki metin),
+// seçiliyse vurgulu ve "Bağlan ↵" haplı; başlıkta `sorgu`nun ilk geçtiği yer vurgulanır. Bu karede
+// tıklandıysa true. Çağıran satırın kimliğini (sırasını) iter.
+bool oneri_satiri(const Palet& p, const Oneri& o, bool secili, float genislik, std::string_view sorgu = {});
 // Önerinin eylemini listeye koyar.
 void oneri_sec(const Oneri& o, std::vector<Eylem>& eylemler);
 

@@ -32,9 +32,14 @@ struct DefterOnerisi {
   std::string ad;
   std::string adres;
   std::uint8_t cevrimici = 2;
+  std::string sube;  // `sube_adi`
+  KayitTuru tur = KayitTuru::Kestrova;
+  std::vector<std::string> etiketler;
 };
 struct SonOnerisi {
   SonBaglanti baglanti;
+  // Adresi ve türü aynı ilk yüklü kayıt (varsa bağlantı onunla kurulur).
+  std::optional<std::string> kayit_id;
 };
 struct YerelOneri {
   YerelBilgisayar bilgisayar;
@@ -53,11 +58,18 @@ std::vector<std::string_view> oneri_basliklari(std::span<const Oneri> oneriler);
 // Seçilen önerinin eylemi: yazılan adres ve son bağlantı ile yerel bilgisayar `HedefeBaglan`,
 // adres defteri kaydı `KaydaBaglan`.
 Eylem oneri_eylemi(const Oneri& o);
-// Satırın başlığı ve ayrıntısı.
+// Satırın metinleri: başlık, alt satır, sağdaki metin ve çevrimiçi durumu (yoksa satır ona yer
+// ayırmaz). `simdi_unix` son bağlantının göreli zamanı için.
 struct OneriMetni {
   std::string baslik;
   std::string ayrinti;
+  std::optional<std::string> sag;
+  std::optional<std::uint8_t> durum;
 };
-OneriMetni oneri_metni(const Oneri& o);
+OneriMetni oneri_metni(const Oneri& o, std::uint64_t simdi_unix);
+// Başlıkta katlanmış sorgunun ilk geçtiği yerin bayt aralığı (başlangıç, uzunluk); yoksa yok.
+// Katlama karakter karakter yapıldığından (I → ı, İ → i, öteki harfler tek karakterlik küçük
+// harfleri) katlanmış metindeki yerler başlıktaki yerlerdir.
+std::optional<std::pair<std::size_t, std::size_t>> vurgu_araligi(std::string_view baslik, std::string_view q);
 
 }  // namespace kestrova::ana

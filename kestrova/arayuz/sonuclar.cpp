@@ -87,6 +87,7 @@ struct Uygulayici {
     BaslatilanBaglanti* b = baglanti_bul(u, s.kimlik);
     if (!b) return;
     b->ad = s.ad;
+    b->karsi_ad = s.ad;
     (void)son_baglanti_ekle(u, SonBaglanti{b->hedef, s.ad, s.numara, simdi_unix(), KayitTuru::Kestrova});
   }
 

@@ -154,6 +154,14 @@ void baglanti_durumu_rozeti(const UstCubukGirdisi& g, const Palet& p, float sag)
   }
 }
 
+// Sağ grup, sağdan sola, aralık 14: önce hesap düğmesi, solunda durum rozeti.
+void ust_cubuk_sag_grubu(kestrova::Pencere& arayuz, const UstCubukGirdisi& g, const Uygulama* u, const Palet& p,
+                         std::vector<Eylem>& eylemler, float sag) {
+  constexpr float ARALIK = 14;
+  const float hesap_w = hesap_dugmesi(arayuz, g, u, p, eylemler, sag);
+  baglanti_durumu_rozeti(g, p, sag - hesap_w - ARALIK);
+}
+
 void sol_grup(kestrova::Pencere& arayuz, const UstCubukGirdisi& g, const Uygulama* u, const Palet& p,
               std::vector<Eylem>& eylemler, Dikdortgen alan) {
   float x = alan.ust.x;
@@ -166,9 +174,7 @@ void sol_grup(kestrova::Pencere& arayuz, const UstCubukGirdisi& g, const Uygulam
   x += metin_yaz(kalin_yazi(17), p.yazi, x, "vorn") + 9 - 6;
   metin_yaz(orantili_yazi(15), p.vurgu_yazi, x, "Kestrova");
 
-  // Sağ grup, sağdan sola, aralık 14: önce hesap düğmesi, solunda durum rozeti.
-  const float hesap_w = hesap_dugmesi(arayuz, g, u, p, eylemler, alan.alt.x);
-  baglanti_durumu_rozeti(g, p, alan.alt.x - hesap_w - 14);
+  ust_cubuk_sag_grubu(arayuz, g, u, p, eylemler, alan.alt.x);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ struct BaslatilanBaglanti {
   std::uint64_t kimlik = 0;
   bool hesapla = false;         // bağlantı şifre yerine hesapla kanıtlanır
   bool kayitli_sifreyle = false;  // şifre kayıtlı şifrelerden geldi
+  std::optional<std::string> karsi_ad;  // görüntüleyicinin "@baglandi" ile bildirdiği ad
 };
 
 // Elle güncelleme denetiminin son sonucu.

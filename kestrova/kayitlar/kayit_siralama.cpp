@@ -50,6 +50,19 @@ std::string kucult(std::string_view metin) {
 }
 
 std::string turkce_kucult(std::string_view metin) {
+  // Yalnız ASCII'de ICU'ya gerek yok: A-Z küçülür, I ise ı olur (her karede binlerce kayıt aranır).
+  if (std::all_of(metin.begin(), metin.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string r;
+    r.reserve(metin.size() + 4);
+    for (char c : metin) {
+      if (c == 'I') {
+        r += "\xC4\xB1";
+      } else {
+        r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      }
+    }
+    return r;
+  }
   icu::UnicodeString u =
       icu::UnicodeString::fromUTF8(icu::StringPiece(metin.data(), static_cast<int32_t>(metin.size())));
   u.findAndReplace(icu::UnicodeString(static_cast<UChar32>(0x49)), icu::UnicodeString(static_cast<UChar32>(0x131)));

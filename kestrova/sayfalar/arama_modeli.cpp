@@ -1,5 +1,6 @@
 #include "kestrova/sayfalar/arama_modeli.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "kestrova/kayitlar/ortam.hpp"
@@ -56,30 +57,49 @@ bool yalniz_rakam(std::string_view s) {
 
 }  // namespace
 
-bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
-  const std::vector<std::string> kelimeler = sozcukler(turkce_kucult(sorgu));
-  if (kelimeler.empty()) return true;
-  std::string saman = kayit.ad;
-  saman += ' ';
-  saman += kayit.adres;
-  saman += ' ';
-  for (char c : kayit.adres) {
-    if (c != ' ') saman += c;
+AramaSorgusu arama_sorgusu(std::string_view sorgu) { return AramaSorgusu{sozcukler(turkce_kucult(sorgu)), {}}; }
+
+const std::string& AramaSorgusu::kucuk_sube(std::string_view ad) const {
+  for (const auto& [a, k] : subeler) {
+    if (a == ad) return k;
   }
+  if (subeler.size() >= 64) subeler.clear();
+  subeler.emplace_back(std::string(ad), turkce_kucult(ad));
+  return subeler.back().second;
+}
+
+bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
+  return aramaya_uyar(arama_sorgusu(sorgu), kayit, sube_adi);
+}
+
+bool aramaya_uyar(const AramaSorgusu& sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
+  const std::vector<std::string>& kelimeler = sorgu.sozcukler;
+  if (kelimeler.empty()) return true;
+  // Parçalar ayrı ayrı küçültülüp boşlukla birleşir (boşlukta kesilen küçültme bütününkiyle aynıdır);
+  // ASCII parçalar ICU'suz, şube adı (az sayıda ve çoğu Türkçe harfli) sorgunun belleğinden.
+  std::string saman = turkce_kucult(kayit.ad);
+  saman += ' ';
+  saman += turkce_kucult(kayit.adres);
+  saman += ' ';
+  std::string bosluksuz;
+  for (char c : kayit.adres) {
+    if (c != ' ') bosluksuz += c;
+  }
+  saman += turkce_kucult(bosluksuz);
   saman += ' ';
   for (std::size_t i = 0; i < kayit.etiketler.size(); ++i) {
     if (i > 0) saman += ' ';
-    saman += kayit.etiketler[i];
+    saman += turkce_kucult(kayit.etiketler[i]);
   }
   saman += ' ';
-  saman += sube_adi;
-  saman = turkce_kucult(saman);
-  const std::vector<std::string_view> sayilar = ad_sayilari(kayit.ad);
+  saman += sorgu.kucuk_sube(sube_adi);
+  std::optional<std::vector<std::string_view>> sayilar;  // yalnız kısa bir sayı aranırsa
   for (const std::string& k : kelimeler) {
     if (k.size() <= 2 && yalniz_rakam(k)) {
+      if (!sayilar) sayilar = ad_sayilari(kayit.ad);
       const std::string_view aranan = sifirlari_at(k);
       bool bulundu = false;
-      for (std::string_view s : sayilar) bulundu = bulundu || s == aranan;
+      for (std::string_view s : *sayilar) bulundu = bulundu || s == aranan;
       if (!bulundu) return false;
     } else if (saman.find(k) == std::string::npos) {
       return false;

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kestrova/kayitlar/kayit_bicimleri.hpp"
 
@@ -15,6 +17,15 @@ namespace kestrova::ana {
 // rakam dizilerinden birine (onların da baştaki sıfırları atılmış) eşitse; öteki sözcükler
 // samanlıkta geçiyorsa. Sözcüksüz sorgu her kayda uyar.
 bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi);
+// Aynı arama, sorgusu bir kez hazırlanmış olarak (binlerce kayıt aynı sorguyla aranırken).
+struct AramaSorgusu {
+  std::vector<std::string> sozcukler;  // küçültülmüş, boşluklarda bölünmüş
+  // Şube adlarının küçültülmüşleri (az sayıda; sorgu yaşadıkça tutulur).
+  mutable std::vector<std::pair<std::string, std::string>> subeler;
+  const std::string& kucuk_sube(std::string_view ad) const;
+};
+AramaSorgusu arama_sorgusu(std::string_view sorgu);
+bool aramaya_uyar(const AramaSorgusu& sorgu, const KayitIcerik& kayit, std::string_view sube_adi);
 
 // Kaydın türünü anlatan alt yazı: "Kestrova", "Uzak Masaüstü" (kullanıcı varsa " · " ve adı,
 // boş olsa da), "SSH".

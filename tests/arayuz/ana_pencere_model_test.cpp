@@ -318,9 +318,9 @@ TEST_F(UygulamaSinamasi, DefterHatasiPencereyeYaDaDeftere) {
 
 TEST_F(UygulamaSinamasi, GoruntuleyiciBittiKurallari) {
   ASSERT_TRUE(kayitli_sifre_yaz("111 222 333", std::string("eski")));
-  u_->baglantilar = {BaslatilanBaglanti{"111 222 333", "", std::nullopt, 1, false, true},
-                     BaslatilanBaglanti{"444 555 666", "Ofis", std::nullopt, 2, false, false},
-                     BaslatilanBaglanti{"777 888 999", "", std::nullopt, 3, false, false}};
+  u_->baglantilar = {BaslatilanBaglanti{"111 222 333", "", std::nullopt, 1, false, true, {}},
+                     BaslatilanBaglanti{"444 555 666", "Ofis", std::nullopt, 2, false, false, {}},
+                     BaslatilanBaglanti{"777 888 999", "", std::nullopt, 3, false, false, {}}};
   // Bilinmeyen kimlik yok sayılır.
   sonucu_uygula(*u_, IsSonucu{sonuclar::GoruntuleyiciBitti{std::string("x"), 9}});
   EXPECT_EQ(u_->baglantilar.size(), 3u);
@@ -341,7 +341,7 @@ TEST_F(UygulamaSinamasi, GoruntuleyiciBittiKurallari) {
 }
 
 TEST_F(UygulamaSinamasi, BaglandiSonBaglantiVeKaliciSifre) {
-  u_->baglantilar = {BaslatilanBaglanti{"ofis@firma", "", std::string("gizli"), 4, false, false}};
+  u_->baglantilar = {BaslatilanBaglanti{"ofis@firma", "", std::string("gizli"), 4, false, false, {}}};
   sonucu_uygula(*u_, IsSonucu{sonuclar::GoruntuleyiciBaglandi{"Ofis PC", 4, 222333444}});
   ASSERT_EQ(u_->son_baglantilar.size(), 1u);
   EXPECT_EQ(u_->son_baglantilar[0].hedef, "ofis@firma");

@@ -57,15 +57,15 @@ void parcalar(kestrova::Pencere& pencere, const Palet& p, std::vector<Eylem>& ey
   static std::string hedef = "kdk";
   const std::vector<Oneri> oneriler{
       Oneri{YazilanOneri{"kdk"}},
-      Oneri{DefterOnerisi{"k6-1", "KAD-KASA-01", "300 006 001", 1}},
-      Oneri{DefterOnerisi{"k6-4", "KAD-KASA-04", "300 006 004", 0}},
-      Oneri{SonOnerisi{son("300 006 002", "KAD-KASA-02")}},
+      Oneri{DefterOnerisi{"k6-1", "KAD-KASA-01", "300 006 001", 1, {}, {}, {}}},
+      Oneri{DefterOnerisi{"k6-4", "KAD-KASA-04", "300 006 004", 0, {}, {}, {}}},
+      Oneri{SonOnerisi{son("300 006 002", "KAD-KASA-02"), {}}},
       Oneri{YerelOneri{YerelBilgisayar{"192.168.1.40", 7070, 482915307, "MUHASEBE-01"}}}};
   ImGui::PushStyleColor(ImGuiCol_ChildBg, im_renk4(p.yuzey));
   ImGui::PushStyleColor(ImGuiCol_Border, im_renk4(p.kenar));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14);
   ImGui::BeginChild("oneriler", ImVec2(420, 330), true);
-  oneri_listesi(404, oneriler, p, OneriListesiDurumu{1, acik, hedef}, eylemler);
+  oneri_listesi(404, oneriler, p, OneriListesiDurumu{1, acik, hedef, hedef}, eylemler);
   ImGui::EndChild();
   ImGui::PopStyleVar();
   ImGui::PopStyleColor(2);
@@ -142,10 +142,10 @@ TEST(ArayuzParcalari, IkiGorunumdeResim) {
     ASSERT_EQ(r->genislik, 1200u);
     const Palet p = palet_yap(koyu);
     EXPECT_EQ(piksel(*r, 300, 8), p.zemin);
-    // Seçili öneri (ikinci satır): yazılan satırın (44) ve "Adres defteri" başlığının (26) altında,
+    // Seçili öneri (ikinci satır): yazılan satırın (56) ve "Adres defteri" başlığının (26) altında,
     // satırın sağ ucuna yakın vurgu zemini.
     const int liste_ust = 58 + 22;  // çerçevenin içi 8 aşağıdan başlar
-    EXPECT_EQ(piksel(*r, 22 + 8 + 270, liste_ust + 8 + 44 + 26 + 22), p.vurgu_zemin);
+    EXPECT_EQ(piksel(*r, 22 + 8 + 270, liste_ust + 8 + 56 + 26 + 22), p.vurgu_zemin);
   }
 }
 

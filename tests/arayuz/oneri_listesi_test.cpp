@@ -13,12 +13,12 @@ namespace {
 using Basliklar = std::vector<std::string_view>;
 
 Oneri yazilan(std::string m) { return Oneri{YazilanOneri{std::move(m)}}; }
-Oneri defter(std::string id) { return Oneri{DefterOnerisi{std::move(id), "KDK-KASA-01", "300 006 001", 1}}; }
+Oneri defter(std::string id) { return Oneri{DefterOnerisi{std::move(id), "KDK-KASA-01", "300 006 001", 1, {}, {}, {}}}; }
 Oneri son(std::string hedef, std::string ad) {
   SonBaglanti s;
   s.hedef = std::move(hedef);
   s.ad = std::move(ad);
-  return Oneri{SonOnerisi{s}};
+  return Oneri{SonOnerisi{s, {}}};
 }
 Oneri yerel(std::uint32_t numara, std::string ad) {
   return Oneri{YerelOneri{YerelBilgisayar{"192.168.1.40", 7070, numara, std::move(ad)}}};
@@ -91,12 +91,12 @@ TEST(OneriListesi, TiklamaAyniKaredeKapatir) {
                                       yerel(482915307, "MUHASEBE-01"), yerel(3, "y")};
     ImGui::SetCursorScreenPos(ImVec2(20, 20));
     const std::size_t once = eylemler.size();
-    oneri_listesi(400, oneriler, p, OneriListesiDurumu{0, acik, hedef}, eylemler);
+    oneri_listesi(400, oneriler, p, OneriListesiDurumu{0, acik, hedef, {}}, eylemler);
     if (eylemler.size() > once && !acik && hedef.empty()) tiklama_karesinde_kapali = true;
     ++kare;
   };
   a.kare(ciz);
-  // Yazılan satır 20..64, "Son bağlantılar" başlığı 64..90, ilk son bağlantı 90..134.
+  // Yazılan satır 20..76, "Son bağlantılar" başlığı 76..102, ilk son bağlantı 102..158.
   a.tikla(200, 112, ciz);
   ASSERT_EQ(eylemler.size(), 1u);
   EXPECT_EQ(eylemler[0].al<eylemler::HedefeBaglan>()->hedef, "300 006 001");

@@ -942,6 +942,9 @@ TEST(Metin, TurkceKucultme) {
       {"IŞIK", "ışık"}, {"İzmir", "izmir"}, {"ÇAĞRI", "çağrı"}, {"Istanbul", "ıstanbul"},
       {"ΟΔΟΣ", "οδος"},  // sözcük sonu sigma
       {"", ""},
+      // Yalnız ASCII (ICU'suz yol): aynı sonuç.
+      {"KDK-KASA-01 Ofis", "kdk-kasa-01 ofis"}, {"IRMAK", "\xC4\xB1rmak"}, {"a@B.c:7070", "a@b.c:7070"},
+      {std::string("A\0B", 3), std::string("a\0b", 3)},
   };
   for (const auto& [g, b] : durumlar) EXPECT_EQ(turkce_kucult(g), b) << g;
   EXPECT_NE(std::string_view(turkce_kucult("ΟΔΟΣ")), "οδοσ");
