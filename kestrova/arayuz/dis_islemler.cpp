@@ -2,7 +2,6 @@
 
 #include "kestrova/arayuz/sunucu_defteri.hpp"
 #include "kestrova/defter/defter_istemcisi.hpp"
-
 #include "kestrova/hesap/guncelleme.hpp"
 #include "kestrova/hesap/hesap.hpp"
 #include "kestrova/hesap/sosyal.hpp"

@@ -23,14 +23,6 @@ std::span<const SubeGorunumu> subeler(const Uygulama& u) {
   return u.defter_gorunumu->subeler;
 }
 
-// İş başlamadan önce: istemci yoksa hata yazılır ve false.
-bool isi_baslat(Uygulama& u, IsDurumu& is) {
-  if (!defter_isi_hazir(u, is.hata)) return false;
-  is.bekliyor = true;
-  is.hata.reset();
-  return true;
-}
-
 }  // namespace
 
 void kayit_penceresi(Uygulama& u, const Palet& p, pencereler::Kayit& d, bool& kapansin,
@@ -66,7 +58,7 @@ void kayit_penceresi(Uygulama& u, const Palet& p, pencereler::Kayit& d, bool& ka
   static const std::vector<Etiket> ETIKETSIZ;
   kayit_etiket_duzenleyici(p, d.etiketler, d.yeni_etiket, u.defter_gorunumu ? u.defter_gorunumu->etiketler : ETIKETSIZ);
   hata_satiri(p, d.is.hata);
-  if (dugme_satiri(u, p, "Kaydet", kayit_kaydedilebilir(d), d.is.bekliyor, kapansin) && isi_baslat(u, d.is)) {
+  if (dugme_satiri(u, p, "Kaydet", kayit_kaydedilebilir(d), d.is.bekliyor, kapansin) && defter_isine_gec(u, d.is)) {
     kaydi_kaydet_baslat(u, d.id, d.sube_id, kaydedilecek_icerik(d));
   }
 }
@@ -84,8 +76,7 @@ void etiketler_penceresi(Uygulama& u, const Palet& p, pencereler::Etiketler& d, 
   yeni_etiket_satiri(p, d);
   hata_satiri(p, d.is.hata);
   // "Kaydet" eski hatayı silmez: sonuç gelene kadar görünür kalır.
-  if (dugme_satiri(u, p, "Kaydet", true, d.is.bekliyor, kapansin) && defter_isi_hazir(u, d.is.hata)) {
-    d.is.bekliyor = true;
+  if (dugme_satiri(u, p, "Kaydet", true, d.is.bekliyor, kapansin) && defter_isine_gec(u, d.is, false)) {
     etiketleri_kaydet_baslat(u, d.etiketler);
   }
 }
@@ -127,7 +118,7 @@ void sube_penceresi(Uygulama& u, const Palet& p, pencereler::Sube& d, bool& kapa
     }
   }
   hata_satiri(p, d.is.hata);
-  if (!dugme_satiri(u, p, "Kaydet", sube_kaydedilebilir(d), d.is.bekliyor, kapansin) || !isi_baslat(u, d.is)) return;
+  if (!dugme_satiri(u, p, "Kaydet", sube_kaydedilebilir(d), d.is.bekliyor, kapansin) || !defter_isine_gec(u, d.is)) return;
   SubeIsi is = sube_isi(d);
   switch (is.tur) {
     case SubeIsi::Tur::Olustur: sube_olustur_baslat(u, std::move(is.ad)); break;
@@ -154,7 +145,7 @@ void kasa_sifresi_penceresi(Uygulama& u, const Palet& p, pencereler::KasaSifresi
   pencere_metni("Yeniden", p);
   kutu("##kasa-sifre-tekrar", "", d.tekrar, -1, 10, 8, true);
   hata_satiri(p, d.is.hata);
-  if (dugme_satiri(u, p, "Değiştir", sifre_uygun(d.sifre, d.tekrar), d.is.bekliyor, kapansin) && isi_baslat(u, d.is)) {
+  if (dugme_satiri(u, p, "Değiştir", sifre_uygun(d.sifre, d.tekrar), d.is.bekliyor, kapansin) && defter_isine_gec(u, d.is)) {
     kasa_sifresi_degistir_baslat(u, d.sifre);
   }
 }

@@ -68,10 +68,14 @@ void kutu(const char* kimlik, const char* ipucu, std::string& deger, float genis
   ImGui::PopStyleVar();
 }
 
-bool defter_isi_hazir(Uygulama& u, std::optional<std::string>& hata) {
-  if (u.defter_istemcisi) return true;
-  hata = std::string(DEFTERE_ULASILAMIYOR);
-  return false;
+bool defter_isine_gec(Uygulama& u, IsDurumu& is, bool hatayi_sil) {
+  if (!u.defter_istemcisi) {
+    is.hata = std::string(DEFTERE_ULASILAMIYOR);
+    return false;
+  }
+  is.bekliyor = true;
+  if (hatayi_sil) is.hata.reset();
+  return true;
 }
 
 }  // namespace kestrova::ana

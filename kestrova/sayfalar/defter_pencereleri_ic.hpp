@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kestrova/arayuz/tema.hpp"
+#include "kestrova/arayuz/uygulama_turleri.hpp"
 
 namespace kestrova::ana {
 
@@ -28,7 +29,8 @@ bool dugme_satiri(Uygulama& u, const Palet& p, const char* birincil, bool etkin,
 // Tek satırlık kutu: tam genişlik (genislik < 0) ya da verilen, iç kenarla; gizli ise şifre.
 void kutu(const char* kimlik, const char* ipucu, std::string& deger, float genislik, float ic_x, float ic_y,
           bool gizli = false);
-// İş başlatılabilir mi: adres defteri istemcisi yoksa hatayı pencereye yazar, beklemeye geçmez.
-bool defter_isi_hazir(Uygulama& u, std::optional<std::string>& hata);
+// Adres defteri işine geçiş: istemci yoksa hata pencereye yazılır, beklemeye geçilmez (false);
+// varsa bekleme bayrağı kalkar ve (istenirse) eski hata silinir.
+bool defter_isine_gec(Uygulama& u, IsDurumu& is, bool hatayi_sil = true);
 
 }  // namespace kestrova::ana

@@ -15,15 +15,6 @@ namespace {
 
 std::string kirpik(std::string_view s) { return std::string(unicode_bosluk_kirp(s)); }
 
-bool ascii_esit(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto k = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (k(a[i]) != k(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::size_t karakter_sayisi(std::string_view metin) {
@@ -107,7 +98,7 @@ std::vector<EtiketCipi> etiket_cipleri(std::span<const std::string> kayittakiler
   for (const std::string& ad : kayittakiler) {
     Renk renk = Renk::Mavi;
     for (const Etiket& e : firma) {
-      if (ascii_esit(e.ad, ad)) {
+      if (esit_harf_duyarsiz(e.ad, ad)) {
         renk = e.renk;
         break;
       }

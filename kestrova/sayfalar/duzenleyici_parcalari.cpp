@@ -3,6 +3,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include "kestrova/arayuz/bilesenler.hpp"
@@ -43,7 +45,8 @@ bool renkli_cip(const Palet& p, const char* metin, Renk renk, const char* ipucu)
 
 void tur_secici(const Palet& p, pencereler::Kayit& k) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
-  const float w = (ImGui::GetContentRegionAvail().x - 16) / 3;
+  // Kendini boyutlayan pencerenin ilk karesinde genişlik henüz yoktur: kartlar yine çizilebilsin.
+  const float w = std::max(24.0f, (ImGui::GetContentRegionAvail().x - 16) / 3);
   ImDrawList* c = ImGui::GetWindowDrawList();
   std::optional<KayitTuru> secilen;
   int sira = 0;

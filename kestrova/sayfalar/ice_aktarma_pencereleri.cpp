@@ -61,9 +61,7 @@ bool ekle_dugmesi(Uygulama& u, const Palet& p, IsDurumu& is, std::span<const Ice
                   const std::string& metin, bool& kapansin) {
   if (!dugme_satiri(u, p, metin.c_str(), !satirlar.empty(), is.bekliyor, kapansin)) return false;
   // İstemci yoksa iş hiçbir şey yapmaz; beklemek yerine hemen söylenir.
-  if (!defter_isi_hazir(u, is.hata)) return false;
-  is.bekliyor = true;
-  is.hata.reset();
+  if (!defter_isine_gec(u, is)) return false;
   kayitlari_ekle_baslat(u, std::vector<IceAktarimSatiri>(satirlar.begin(), satirlar.end()));
   return true;
 }

@@ -289,6 +289,9 @@ class DefterPencereleri : public ::testing::Test {
 TEST_F(DefterPencereleri, IstemciYokkenIceAktarmaBeklemez) {
   kur(false);
   kestrova::test::GeciciDizin d;
+  std::ofstream(d / "liste.pdf") << "ad,numara\nA,111222333\n";
+  birakilan_dosyalari_al(*u_, std::vector<std::filesystem::path>{d / "liste.pdf"});
+  EXPECT_FALSE(u_->acik_pencere);  // başka uzantı pencere açmaz
   const auto yol = d / "liste.CSV";
   std::ofstream(yol) << "ad,şube,numara\nA,Ofis,111222333\nB,ofis,111222334\n";
   birakilan_dosyalari_al(*u_, std::vector<std::filesystem::path>{yol});
@@ -355,6 +358,33 @@ TEST_F(DefterPencereleri, HatadaSatirlarKalirYenidenBasilir) {
   EXPECT_EQ(w->satirlar.size(), 1u);
 }
 
+TEST_F(DefterPencereleri, KendiniBoyutlayanPencereninIlkKaresi) {
+  kur(true);
+  // Pencere ev sahibi gibi: ilk karede içerik genişliği henüz yok; hiçbir öğe sıfır boyla kurulmaz.
+  p::Kayit k;
+  tur_sec(k, KayitTuru::Ssh);
+  p::Sube s;
+  s.ozel = true;
+  p::Csv c;
+  c.dosya.satirlar = {satir("Ofis")};
+  p::Varkent v;
+  v.yukleniyor = true;
+  const std::vector<Pencere> pencereler{Pencere{k}, Pencere{s}, Pencere{p::KasaSifresi{}}, Pencere{c}, Pencere{v},
+                                        Pencere{p::Etiketler{{}, {{"A", Renk::Mavi}}, "", Renk::Gri}},
+                                        Pencere{p::SubeSil{{}, p::SilinecekSube{"g1", "Ofis", true}}}};
+  int sira = 0;
+  for (Pencere pc : pencereler) {
+    s_->arayuz().kare([&] {
+      ImGui::Begin(("otomatik-" + std::to_string(sira++)).c_str(), nullptr,
+                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar);
+      bool kapansin = false;
+      std::vector<Eylem> ey;
+      pencere_govdesi(pc, *u_, s_->palet(), kapansin, ey);
+      ImGui::End();
+    });
+  }
+}
+
 TEST_F(DefterPencereleri, SilEylemKoyarVeKapanir) {
   kur(true);
   u_->acik_pencere = Pencere{p::SubeSil{{}, p::SilinecekKayit{"k9", "KDK"}}};
@@ -417,6 +447,19 @@ TEST_F(DefterPencereleri, TurKartinaTiklamaVeEtiketSilmeKaresi) {
   a.tikla(sil_b.x, sil_b.y, satirlar);
   EXPECT_EQ(yuva, 1u);
   a.kare(govde);  // gövde de dengeli çizilir
+
+  // Kişi listesi: oturum açan kullanıcı değiştirilemez; öbürü tıklanınca işaretlenir.
+  for (bool ben : {true, false}) {
+    std::vector<SubeKisisiSecimi> kisiler{{"k1", "Ayşe", ben, ben}};
+    ImVec2 m{};
+    auto liste = [&] {
+      kisi_listesi(kisiler);
+      m = ImVec2(ImGui::GetItemRectMin().x + 8, (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    };
+    a.kare(liste);
+    a.tikla(m.x, m.y, liste);
+    EXPECT_TRUE(kisiler[0].secili) << ben;
+  }
 }
 
 }  // namespace
