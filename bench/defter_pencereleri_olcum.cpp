@@ -11,6 +11,7 @@
 #include "kestrova/arayuz/menuler.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/sayfalar/defter_pencereleri_modeli.hpp"
+#include "tests/ortak/acik_pencere_surucusu.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -25,13 +26,8 @@ struct Ortam {
   kestrova::test::BasliksizArayuz a{1200, 800};
 
   Ortam() {
-    UygulamaCevresi c;
-    c.dis = std::make_shared<ana::test::SahteDisIslemler>();
-    c.ag_gorevleri = false;
-    c.program = kestrova::test::program_yolu();
-    auto r = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
-    if (!r) throw std::runtime_error(r.hata().mesaj);
-    u = std::move(*r);
+    u = test::sinama_uygulamasi(std::make_shared<test::SahteDisIslemler>());
+    if (!u) throw std::runtime_error("uygulama kurulamadı");
     DefterGorunumu g;
     for (int i = 0; i < 200; ++i) g.subeler.push_back(SubeGorunumu{fmt::format("g{}", i), fmt::format("Şube {:03}", i), std::nullopt, 0});
     for (int i = 0; i < 2000; ++i) {

@@ -20,7 +20,7 @@ void pencere_basligi_yaz(const Palet& p, const char* baslik);
 void aciklama(const Palet& p, const char* metin, float boy = 12.5f);
 // Hata satırı: metin varsa 12,5 pt kırmızı, sarılarak; yoksa hiçbir şey. // geçici: pencere_hata_satiri gelince o
 void hata_satiri(const Palet& p, const std::optional<std::string>& hata);
-// Dönen çark; pencere yenilemeyi kısa süre sonra ister.
+// Dönen çark; pencere yenilemeyi kısa süre sonra ister. // geçici: donen_cark pencere tutamacı olmadan çağrılabilince o
 void bekleme_carki(Uygulama& u, float boy, RenkRgba renk);
 // Düğme satırı: 10 pt boşluk, sağa yaslı; en sağda birincil düğme ya da beklerken 18'lik çark,
 // solunda "Vazgeç". Basılan birincil düğme true döner; "Vazgeç" `vazgec`i kurar.

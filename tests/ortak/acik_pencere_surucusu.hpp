@@ -14,8 +14,20 @@
 #include "kestrova/arayuz/uygulama.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova::ana::test {
+
+// Sınamanın penceresiz uygulaması: verilen dış işlemlerle, ağ görevleri kapalı. Kurulamazsa yok.
+inline std::unique_ptr<Uygulama> sinama_uygulamasi(std::shared_ptr<DisIslemler> dis) {
+  UygulamaCevresi c;
+  c.dis = std::move(dis);
+  c.ag_gorevleri = false;
+  c.program = kestrova::test::program_yolu();
+  auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
+  if (!u) return nullptr;
+  return std::move(*u);
+}
 
 class AcikPencereSurucusu {
  public:

@@ -26,13 +26,8 @@ class SunucudakiDefter : public ::testing::Test {
   void SetUp() override {
     if (!kestrova::test::HesapOrtami::kullanilabilir()) GTEST_SKIP() << "hesap sunucusunun güven dosyası kök ister";
     o_.emplace();
-    UygulamaCevresi c;
-    c.dis = yerlesik_dis_islemler();
-    c.ag_gorevleri = false;
-    c.program = kestrova::test::program_yolu();
-    auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
-    ASSERT_TRUE(u) << u.hata().mesaj;
-    u_ = std::move(*u);
+    u_ = test::sinama_uygulamasi(yerlesik_dis_islemler());
+    ASSERT_TRUE(u_);
     ASSERT_TRUE(u_->defter_istemcisi) << "adres defteri istemcisi açılmadı";
     s_.emplace(*u_);
     ASSERT_TRUE(s_->sonucu_uygula());  // ilk okuma

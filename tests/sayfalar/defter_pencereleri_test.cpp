@@ -262,13 +262,8 @@ class DefterPencereleri : public ::testing::Test {
   void kur(bool defter_var) {
     dis_ = std::make_shared<test::SahteDisIslemler>();
     dis_->defter_var = defter_var;
-    UygulamaCevresi c;
-    c.dis = dis_;
-    c.ag_gorevleri = false;
-    c.program = kestrova::test::program_yolu();
-    auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
-    ASSERT_TRUE(u) << u.hata().mesaj;
-    u_ = std::move(*u);
+    u_ = test::sinama_uygulamasi(dis_);
+    ASSERT_TRUE(u_);
     if (defter_var) {
       s_.emplace(*u_);
       ASSERT_TRUE(s_->sonucu_uygula());

@@ -14,8 +14,10 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/sayfalar/defter_pencereleri_modeli.hpp"
 #include "kestrova/sayfalar/duzenleyici_parcalari.hpp"
+#include "tests/ortak/acik_pencere_surucusu.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/sahte_dis_islemler.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -28,14 +30,7 @@ namespace {
 
 namespace p = pencereler;
 
-class IslevUygulamasi final : public PencereUygulamasi {
- public:
-  explicit IslevUygulamasi(std::function<void(kestrova::Pencere&)> f) : f_(std::move(f)) {}
-  void kare(kestrova::Pencere& p) override { f_(p); }
-
- private:
-  std::function<void(kestrova::Pencere&)> f_;
-};
+using kestrova::test::IslevUygulamasi;
 
 IceAktarimSatiri satir(std::string sube, KayitTuru tur, std::string ad, std::string adres) {
   IceAktarimSatiri s;
@@ -157,23 +152,19 @@ TEST(DefterPencereleriX, IkiGorunumdeResim) {
   if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
   x.ortama_yaz();
   kestrova::test::VeriOrtami veri;
-  UygulamaCevresi c;
-  c.dis = std::make_shared<test::SahteDisIslemler>();
-  c.ag_gorevleri = false;
-  c.program = kestrova::test::program_yolu();
-  auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
-  ASSERT_TRUE(u) << u.hata().mesaj;
+  auto u = test::sinama_uygulamasi(std::make_shared<test::SahteDisIslemler>());
+  ASSERT_TRUE(u);
   DefterGorunumu g;
   g.subeler = {{"g1", "Ataşehir", std::nullopt, 0}, {"g6", "Kadıköy Mağaza", std::nullopt, 0}};
   g.etiketler = {{"Kritik", Renk::Kirmizi}, {"Sunucu", Renk::Gri}, {"Yazarkasa", Renk::Mavi}};
   g.kasa_acik = true;
-  (*u)->defter_gorunumu = g;
+  u->defter_gorunumu = g;
   for (bool koyu : {false, true}) {
     SCOPED_TRACE(koyu ? "koyu" : "acik");
     const auto yol = kestrova::test::test_cikti_yolu(koyu ? "defter_pencereleri_koyu.png" : "defter_pencereleri_acik.png");
     std::filesystem::remove(yol);
     Olcum o;
-    const auto r = resim_cek(**u, yol, koyu, o);
+    const auto r = resim_cek(*u, yol, koyu, o);
     ASSERT_TRUE(r.has_value());
     const Palet p = palet_yap(koyu);
     // Üçüncü kart (SSH) seçili: vurgu zemini; birinci kart kart zemini.
