@@ -1,5 +1,7 @@
 #include "kestrova/arayuz/dis_islemler.hpp"
 
+#include "kestrova/arayuz/sunucu_defteri.hpp"
+#include "kestrova/defter/defter_istemcisi.hpp"
 #include "kestrova/hesap/guncelleme.hpp"
 #include "kestrova/hesap/hesap.hpp"
 #include "kestrova/hesap/sosyal.hpp"
@@ -24,7 +26,11 @@ Sonuc<CihazKaydi> girildi(Sonuc<GirisYapildi> r) {
 
 class Yerlesik final : public DisIslemler {
  public:
-  std::unique_ptr<DefterIstemcisi> defter_ac(const Bayt32&) override { return nullptr; }
+  std::unique_ptr<DefterIstemcisi> defter_ac(const Bayt32& anahtar) override {
+    auto d = kestrova::defter_ac(CihazKimligi::tohumdan(anahtar).acik);
+    if (!d) return nullptr;
+    return sunucu_defteri(std::move(*d));
+  }
   std::optional<CihazKaydi> giris_kaydi() override { return cihaz_kaydini_oku(); }
   std::optional<KisiselKimlik> kisisel_kimlik_yap(const CihazKaydi& kayit, const Bayt32& anahtar) override {
     if (!kayit.jeton || kayit.jeton->empty()) return std::nullopt;

@@ -1,8 +1,8 @@
 // Ana pencerenin adres defteri istemcisi ve hesap, paylaşım ve güncelleme çağrıları: pencerenin
-// işleri bunları yalnız bu arayüzlerden çağırır. Hesap sunucusunun adres defteri yolları ve
-// paylaşım çağrıları bu yapıda henüz yoktur; yerleşik gerçekleme (`yerlesik_dis_islemler`) adres
-// defteri istemcisi açmaz, paylaşım ve güncelleme çağrılarını hatayla yanıtlar. Sınamalar
-// bellekte çalışan bir gerçeklemeyle (`tests/ortak/sahte_dis_islemler.hpp`) kendilerininkini verir.
+// işleri bunları yalnız bu arayüzlerden çağırır. Yerleşik gerçekleme (`yerlesik_dis_islemler`)
+// adres defteri istemcisini cihazın hesap kaydından açar (`sunucu_defteri`); paylaşım ve güncelleme
+// çağrılarını hatayla yanıtlar. Sınamalar bellekte çalışan bir gerçeklemeyle
+// (`tests/ortak/sahte_dis_islemler.hpp`) kendilerininkini verir.
 #pragma once
 
 #include <atomic>

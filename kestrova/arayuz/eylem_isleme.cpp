@@ -195,7 +195,6 @@ struct Yurutucu {
     if (!u.defter_istemcisi) return;
     p::Varkent v;
     v.yukleniyor = true;
-    v.is.bekliyor = true;
     u.acik_pencere = Pencere{std::move(v)};
     mdm_listesini_al_baslat(u);
   }

@@ -108,7 +108,7 @@ Menu sube_menusu_modeli(const std::string& id, const std::string& ad, const Sube
     s.kip = kip;
     s.id = id;
     s.ad = ad;
-    s.ozel = ozel;
+    s.ozel = kip == pencereler::Sube::Kip::Kisiler;  // ad değiştirmek şubeyi özel kılmaz
     return s;
   };
   m.ogeler.push_back(dugme("Adını değiştir…", pencere_ac(sube_penceresi(pencereler::Sube::Kip::YenidenAdlandir))));

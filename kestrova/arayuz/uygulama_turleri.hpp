@@ -114,6 +114,7 @@ struct Kayit {
   std::string sube_metni;  // kapalı şube seçicisinde görünen
   bool port_var = false;   // Uzak Masaüstü ve SSH türlerinde
   std::vector<SubeGorunumu> subeler;
+  std::string yeni_etiket;  // etiket düzenleyicisinde yazılan yeni etiket
 };
 // 4: şube oluşturma ya da düzenleme.
 struct Sube {
@@ -123,6 +124,7 @@ struct Sube {
   std::optional<std::string> id;
   std::string ad;
   std::string sifre;
+  std::string sifre_tekrar;
   bool kisiler_yuklendi = false;
   std::vector<SubeKisisiSecimi> kisiler;
   bool ozel = false;
@@ -154,6 +156,8 @@ struct Varkent {
 struct Etiketler {
   IsDurumu is;
   std::vector<Etiket> etiketler;
+  std::string yeni_ad;  // eklenecek etiket
+  Renk yeni_renk = Renk::Mavi;
 };
 // 10: bu bilgisayarın numarasını yenile.
 struct NumaraYenile {

@@ -10,6 +10,16 @@
 
 namespace kestrova::test {
 
+// Her karesinde bir işlev çalıştıran uygulama (parçaları gerçek bir pencerede çizmek için).
+class IslevUygulamasi final : public PencereUygulamasi {
+ public:
+  explicit IslevUygulamasi(std::function<void(Pencere&)> f) : f_(std::move(f)) {}
+  void kare(Pencere& p) override { f_(p); }
+
+ private:
+  std::function<void(Pencere&)> f_;
+};
+
 class KancaliUygulama final : public PencereUygulamasi {
  public:
   using Kanca = std::function<void(Pencere&)>;
