@@ -11,16 +11,33 @@ void pencere_metni(const char* metin, const Palet& p) {
   sarili_metin(orantili_yazi(12), p.yazi_ikincil, metin, ImGui::GetContentRegionAvail().x);
 }
 
-void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
+namespace {
+
+void cark_ciz(float boy, RenkRgba renk) {
   ImGui::Dummy(ImVec2(boy, boy));
   const ImVec2 a = ImGui::GetItemRectMin();
   sekilleri_ciz(ImGui::GetWindowDrawList(),
                 donen_cark_sekilleri(Nokta{a.x + boy / 2, a.y + boy / 2}, boy, renk, ImGui::GetTime()));
+}
+
+}  // namespace
+
+void donen_cark(Pencere& pencere, float boy, RenkRgba renk) {
+  cark_ciz(boy, renk);
   pencere.sonraki_kare(std::chrono::milliseconds(CARK_KARE_MS));
 }
 
-void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
-                       bool& onay, bool& vazgec) {
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk) {
+  cark_ciz(boy, renk);
+  if (yenileyici) yenileyici->yenile(std::chrono::milliseconds(CARK_KARE_MS));
+}
+
+namespace {
+
+// Düğme satırı; `cark` meşgulken 18'lik çarkı çizer.
+template <class Cark>
+void dugme_satiri(Cark&& cark, bool mesgul, const Palet& p, bool etkin, const char* birincil, bool& onay,
+                  bool& vazgec) {
   // 10 pt boşluk, sonra sağdan sola: sağ uçta birincil düğme (ya da çark), solunda "Vazgeç".
   const ImVec2 bas(ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + 10);
   const float sag = bas.x + ImGui::GetContentRegionAvail().x;
@@ -31,13 +48,25 @@ void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin
   const float birincil_x = std::max(bas.x + vazgec_w + ara, sag - birincil_w);
   ImGui::SetCursorScreenPos(ImVec2(birincil_x, mesgul ? bas.y + 9 : bas.y));
   if (mesgul) {
-    donen_cark(pencere, 18, p.vurgu);
+    cark();
   } else if (birincil_dugme(p, birincil, etkin)) {
     onay = true;
   }
   ImGui::SameLine();
   ImGui::SetCursorScreenPos(ImVec2(birincil_x - ara - vazgec_w, bas.y));
   if (vazgec_dugmesi(p)) vazgec = true;
+}
+
+}  // namespace
+
+void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec) {
+  dugme_satiri([&] { donen_cark(pencere, 18, p.vurgu); }, mesgul, p, etkin, birincil, onay, vazgec);
+}
+
+void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec) {
+  dugme_satiri([&] { donen_cark(yenileyici, 18, p.vurgu); }, mesgul, p, etkin, birincil, onay, vazgec);
 }
 
 void tarayici_girisi_bekleniyor(Pencere& pencere, const Palet& p, std::string_view saglayici,

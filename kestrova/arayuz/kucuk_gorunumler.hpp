@@ -26,12 +26,18 @@ void pencere_metni(const char* metin, const Palet& p);
 
 // `boy` çaplı dönen çark, imlecin yerinde bir öğe olarak.
 void donen_cark(Pencere& pencere, float boy, RenkRgba renk);
+// Aynısı, pencere yerine yenileyiciyle (yoksa yeniden çizim istemez).
+void donen_cark(Yenileyici* yenileyici, float boy, RenkRgba renk);
 
 // Her pencerenin düğme satırı: 10 pt boşluk, sonra sağdan sola dizilen bir satır: sağ uçta
 // meşgulken birincil düğmenin yerinde 18'lik çark (düğme hiç yoktur), değilse birincil düğme
 // (`etkin` iken basılabilir; basılınca `onay`); solunda her iki halde "Vazgeç" (`vazgec`). Son
 // öğe "Vazgeç"tir.
 void pencere_dugmeleri(Pencere& pencere, bool mesgul, const Palet& p, bool etkin, const char* birincil,
+                       bool& onay, bool& vazgec);
+// Aynısı, pencere yerine yenileyiciyle (pencereyi almayan iletişim pencereleri için; yoksa çark
+// yeniden çizim istemez).
+void pencere_dugmeleri(Yenileyici* yenileyici, bool mesgul, const Palet& p, bool etkin, const char* birincil,
                        bool& onay, bool& vazgec);
 
 // Hesap penceresi, tarayıcıda giriş beklenirken: 28'lik çark, "{} ile giriş", açıklama ve giriş
