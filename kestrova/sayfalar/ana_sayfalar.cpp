@@ -246,7 +246,7 @@ void acik_pencereyi_goster(Uygulama& u, const Palet& p, std::vector<Eylem>& eyle
     ImGui::EndPopup();
   }
   // 5. Kapandıysa ya da çizilirken yeni bir pencere açıldıysa kayıt düşer; değilse geri konur.
-  if (!kapansin && !u.acik_pencere) u.acik_pencere = std::move(pc);
+  pencereyi_geri_koy(u.acik_pencere, std::move(pc), kapansin);
 }
 
 }  // namespace kestrova::ana

@@ -91,6 +91,10 @@ std::string pencere_kimligi(const Pencere& pencere) {
   return "pencere";
 }
 
+void pencereyi_geri_koy(std::optional<Pencere>& acik, Pencere alinan, bool kapansin) {
+  if (!kapansin && !acik) acik = std::move(alinan);
+}
+
 std::uint64_t kalan_saniye(std::chrono::steady_clock::time_point acilis, std::chrono::steady_clock::time_point simdi) {
   const auto gecen = simdi > acilis ? simdi - acilis : std::chrono::steady_clock::duration::zero();
   if (gecen >= ONAY_SURESI) return 0;

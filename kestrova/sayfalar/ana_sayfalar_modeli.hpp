@@ -53,6 +53,10 @@ bool disaridan_kapanir(Pencere& pencere);
 // değerleri de kapsar (adım değişince pencere yeniden yerleşir).
 std::string pencere_kimligi(const Pencere& pencere);
 
+// Pencere ev sahibinin son adımı: kapandıysa ya da çizilirken `acik` yeni bir pencere aldıysa
+// çıkarılan kayıt düşer; değilse geri konur.
+void pencereyi_geri_koy(std::optional<Pencere>& acik, Pencere alinan, bool kapansin);
+
 // ---- Bağlantı isteği ----
 
 inline constexpr std::chrono::seconds ONAY_SURESI{30};
