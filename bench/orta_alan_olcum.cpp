@@ -55,7 +55,7 @@ struct Baglam {
     });
     benchmark::DoNotOptimize(a.cizim()->TotalVtxCount);
   }
-  test::VeriOrtami veri;
+  kestrova::test::VeriOrtami veri;
   kestrova::test::BasliksizArayuz a;
   std::shared_ptr<EnKisaYenileyici> yenileyici = std::make_shared<EnKisaYenileyici>();
   std::unique_ptr<Uygulama> u;

@@ -1,6 +1,7 @@
 #include "kestrova/sayfalar/pencere_parcalari.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <ctime>
 
@@ -15,7 +16,10 @@ namespace {
 void yerinde_yaz(ImDrawList* c, Yazi y, RenkRgba renk, float x, float orta_y, const char* m, bool sagdan) {
   const ImVec2 olcu = yazi_olcusu(y, m);
   const float sol = sagdan ? x - olcu.x : x;
-  c->AddText(y.font, y.boy, ImVec2(sol, orta_y - olcu.y / 2), im_renk(renk), m);
+  const ImVec2 yer(sol, orta_y - olcu.y / 2);
+  c->AddText(y.font, y.boy, yer, im_renk(renk), m);
+  // ImGui'nin metin kaydı açıksa (sınamalar) doğrudan çizilen metin de kayda girer.
+  if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&yer, m);
 }
 
 }  // namespace

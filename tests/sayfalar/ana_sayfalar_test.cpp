@@ -89,6 +89,20 @@ class OrtaAlan : public ::testing::Test {
     ImGui::GetIO().KeysDown[ESCAPE] = false;
     return e;
   }
+  // Bir kare ve bu karede ImGui'nin metin kaydına giren metinler (satırlar ekrandaki sırayla).
+  std::string kare_metni(std::vector<Eylem>* eylemler = nullptr) {
+    std::string metin;
+    std::vector<Eylem> e;
+    a_.kare([&] {
+      ImGui::LogToBuffer();
+      sayfa_ciz(*u_, palet_, e);
+      acik_pencereyi_goster(*u_, palet_, e);
+      metin = ImGui::GetCurrentContext()->LogBuffer.c_str();
+      ImGui::LogFinish();
+    });
+    if (eylemler) *eylemler = std::move(e);
+    return metin;
+  }
   static constexpr int ESCAPE = 41;
   kestrova::test::BasliksizArayuz a_{1200, 760};
   kestrova::test::VeriOrtami veri_;
@@ -410,6 +424,86 @@ TEST_F(OrtaAlan, DefterDetaySutunu1060Esigi) {
   kare();
   EXPECT_EQ(gorunur("defter-yan"), nullptr);
   EXPECT_NE(gorunur("defter-durum"), nullptr);
+}
+
+TEST_F(OrtaAlan, GecmisSayfasi) {
+  u_->sayfa = Sayfa{Sayfa::Tur::Gecmis, {}};
+  u_->son_baglantilar.clear();
+  u_->yerel_bilgisayarlar.clear();
+  auto var = [](const std::string& metin, std::string_view aranan) { return metin.find(aranan) != std::string::npos; };
+  // Boş: iki boş metin ve 0 sayısı.
+  kare();
+  std::string m = kare_metni();
+  EXPECT_TRUE(var(m, "Henüz bağlantı yok.")) << m;
+  EXPECT_TRUE(var(m, "Bu ağda açık Kestrova bulunamadı.")) << m;
+  EXPECT_TRUE(var(m, "0 Kestrova")) << m;
+
+  // Üç son bağlantı (biri defterdeki bir kayıtla aynı adres ve türde Uzak Masaüstü) ve iki bilgisayar.
+  DefterGorunumu g;
+  KayitGorunumu k;
+  k.id = "r1";
+  k.icerik.tur = KayitTuru::Rdp;
+  k.icerik.adres = "10.7.1.10";
+  g.kayitlar.push_back(k);
+  u_->defter_gorunumu = g;
+  u_->son_baglantilar = {
+      SonBaglanti{"482 615 903", "KAD-KASA-01", 482615903, 0, KayitTuru::Kestrova},
+      SonBaglanti{"10.7.1.10", "KDK-POS-SUNUCU", std::nullopt, 0, KayitTuru::Rdp},
+      SonBaglanti{"10.7.1.11", "SSH-KUTU", std::nullopt, 0, KayitTuru::Ssh},
+  };
+  u_->yerel_bilgisayarlar = {YerelBilgisayar{"192.168.1.40", 7070, 482915307, "MUHASEBE-01"},
+                             YerelBilgisayar{"fe80::1", 7070, 905118342, "SATIS-LAPTOP"}};
+  kare();
+  m = kare_metni();
+  for (const char* beklenen : {"Son bağlantılar", "KAD-KASA-01", "KS · 482 615 903", "RDP · 10.7.1.10",
+                               "SSH · 10.7.1.11", "Bu ağda", "2 Kestrova", "482 915 307 · 192.168.1.40",
+                               "905 118 342 · fe80::1"}) {
+    EXPECT_TRUE(var(m, beklenen)) << beklenen << "\n" << m;
+  }
+  EXPECT_FALSE(var(m, "Henüz bağlantı yok.")) << m;
+
+  // Satırlar: 40 pt; "Son bağlantılar"ın ilk satırı ve ağdaki ilk bilgisayar. Tıklamalar eylem olur.
+  ImGuiWindow* gecmis = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("gecmis") != std::string_view::npos && w->Active) gecmis = w;
+  }
+  ASSERT_NE(gecmis, nullptr);
+  auto tikla = [&](float x, float y) {
+    std::vector<Eylem> e, hepsi;
+    for (bool basili : {false, true, false}) {
+      a_.fare(x, y, basili);
+      kare_metni(&e);
+      for (auto& x : e) hepsi.push_back(std::move(x));
+    }
+    return hepsi;
+  };
+  // Satırların yeri: başlık (26 + 21 pt) ve alt yazı (12,5 pt + 10) sonrası; ikinci satırı
+  // (RDP) bulmak için y taranır.
+  std::optional<Eylem> rdp, lan;
+  const float x = 600;
+  for (float y = UST_CUBUK_YUKSEKLIGI; y < 700 && !(rdp && lan); y += 10) {
+    auto e = tikla(x, y);
+    for (auto& a : e) {
+      if (a.al<eylemler::KaydaBaglan>()) rdp = a;
+      if (const auto* h = a.al<eylemler::HedefeBaglan>(); h && h->ad == "MUHASEBE-01") lan = a;
+    }
+  }
+  ASSERT_TRUE(rdp);
+  EXPECT_EQ(rdp->al<eylemler::KaydaBaglan>()->kayit_id, "r1");
+  ASSERT_TRUE(lan);
+  EXPECT_EQ(lan->al<eylemler::HedefeBaglan>()->hedef, "482 915 307");  // IP değil, numara
+
+  // Tarama sürerken "Yeniden tara" yerine çark: sağ uçta tıklama tarama başlatmaz.
+  auto tara_var = [&](bool taraniyor) {
+    u_->ag_taraniyor = taraniyor;
+    bool var = false;
+    for (float y = UST_CUBUK_YUKSEKLIGI; y < 700 && !var; y += 6) {
+      for (auto& a : tikla(gecmis->Pos.x + gecmis->Size.x / 2 + 400, y)) var = var || a.al<eylemler::AgiTara>();
+    }
+    return var;
+  };
+  EXPECT_TRUE(tara_var(false));
+  EXPECT_FALSE(tara_var(true));
 }
 
 KayitIcerik adli(std::string ad, std::vector<std::string> etiketler = {}) {

@@ -49,12 +49,13 @@ class BaglantiIstegiX : public ::testing::Test {
             "KESTROVA_KESIF_DINLEME=127.0.0.1:0", "KESTROVA_ORNEK", "KESTROVA_SUNUCU"};
   }
   CozulmusResim resim() { return test::pencere_resmi(d_, *w_); }
-  // Arka plan karardı mı (kipli pencere açık): içerik alanının sol alt köşesi zemin renginde değil.
+  // Arka plan karardı mı (kipli pencere açık): içerik alanının sol alt köşesi zeminin siyahla
+  // karartılmış hali (ne zeminin kendisi ne de henüz çizilmemiş pencerenin siyahı).
   bool karartildi() {
     const CozulmusResim r = resim();
     const std::size_t i = (static_cast<std::size_t>(r.yukseklik - 5) * r.genislik + 5) * 4;
     const RenkRgba z = palet_.zemin;
-    return !(r.rgba[i] == z.r && r.rgba[i + 1] == z.g && r.rgba[i + 2] == z.b);
+    return r.rgba[i + 2] < z.b && r.rgba[i + 2] > z.b / 3;
   }
   // Gelen oturum şeridi: üst çubuğun altında tehlike renginde bir bant.
   bool serit_var() {
@@ -68,7 +69,14 @@ class BaglantiIstegiX : public ::testing::Test {
   // Bekleyen isteğin "İzin ver" düğmesi (kipli pencerede vurgu renginde tek bölge).
   std::optional<test::RenkKutusu> izin_dugmesi() {
     std::optional<test::RenkKutusu> k;
-    if (!test::bekle([&] { return karartildi() && (k = test::renk_kutusu(resim(), palet_.vurgu)).has_value(); }, 60s))
+    // Düğme pencerenin ortasındaki kipli pencerede (bağlan sayfasının vurgu renkli düğmesi sol üstte
+    // ve kararmış).
+    auto ortada = [&](const test::RenkKutusu& b) {
+      const CozulmusResim r = resim();
+      return std::abs(b.orta_x() - static_cast<int>(r.genislik) / 2) < 300 &&
+             std::abs(b.orta_y() - static_cast<int>(r.yukseklik) / 2) < 200;
+    };
+    if (!test::bekle([&] { return karartildi() && (k = test::renk_kutusu(resim(), palet_.vurgu)) && ortada(*k); }, 60s))
       return std::nullopt;
     return k;
   }
@@ -101,10 +109,14 @@ TEST_F(BaglantiIstegiX, IzinKesVazgecVeSureDolar) {
   auto izin = izin_dugmesi();
   ASSERT_TRUE(izin) << "istek penceresi çıkmadı";
   test::ciktiya_yaz(resim(), "baglanti-istegi.png");
-  std::this_thread::sleep_for(2100ms);  // geri sayım ilerler
+  std::this_thread::sleep_for(1100ms);  // geri sayım ilerler
   test::ciktiya_yaz(resim(), "baglanti-istegi-2s.png");
   tikla(izin->orta_x(), izin->orta_y());
-  ASSERT_TRUE(test::bekle([&] { return serit_var(); }, 30s)) << "oturum şeridi çıkmadı";
+  if (!test::bekle([&] { return serit_var(); }, 30s)) {
+    test::ciktiya_yaz(resim(), "baglanti-istegi-hata.png");
+    t1.join();
+    FAIL() << "oturum şeridi çıkmadı; sina: " << s1.kod << " " << s1.cikti << s1.hata;
+  }
   std::this_thread::sleep_for(1500ms);  // süre ilerler
   const CozulmusResim oturum = resim();
   test::ciktiya_yaz(oturum, "baglanti-istegi-oturum.png");
