@@ -1,6 +1,7 @@
 // Ana pencerenin ölçümleri (Xvfb, llvmpipe): açılıştan ilk pencereye ve 30. karenin resmine; en çok
 // (12) son bağlantılı bağlan sayfasının kare süresi; boşta kare sayısı (yalnız 2 s'lik yenileme);
-// 1000 iletilik bir sonuç yığınının tek karede boşaltılması.
+// 1000 iletilik bir sonuç yığınının tek karede boşaltılması; örnek defterle her sayfanın kare süresi
+// (iki kare arası: kare güncellemesi, llvmpipe'ın çizimi ve takas; hedef en yoğun sayfada < 8 ms).
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "bench/ortak/olcum.hpp"
 #include "kestrova/arayuz/acilis.hpp"
+#include "kestrova/arayuz/ornek_modeli.hpp"
 #include "kestrova/arayuz/pencere.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
@@ -156,6 +158,83 @@ void kare_olc() {
              sonuc.yigin_kaldi ? "var" : "yok");
 }
 
+// Örnek defterle her sayfa sırayla sürekli çizilir; iki kare arasındaki süre (çizim ve takas dahil).
+class SayfaOlcumPenceresi final : public PencereUygulamasi {
+ public:
+  SayfaOlcumPenceresi(std::unique_ptr<ana::Uygulama> u, std::vector<ana::Sayfa> sayfalar,
+                      std::vector<std::vector<double>>& sureler)
+      : u_(std::move(u)), sayfalar_(std::move(sayfalar)), sureler_(sureler) {}
+  void kare(Pencere& p) override {
+    const auto simdi = Saat::now();
+    if (sira_ >= sayfalar_.size()) {
+      p.kapat();
+      return;
+    }
+    if (kare_ > 20) sureler_[sira_].push_back(ms(simdi - onceki_));  // ısınmadan sonra
+    onceki_ = simdi;
+    u_->sayfa = sayfalar_[sira_];  // sayfayı bir eylem değiştirmesin
+    ana::kare_guncelle(*u_, p);
+    p.sonraki_kare(0ms);
+    if (++kare_ > (olcum::kisa_kip() ? 40u : 320u)) {
+      kare_ = 0;
+      ++sira_;
+    }
+  }
+
+ private:
+  std::unique_ptr<ana::Uygulama> u_;
+  std::vector<ana::Sayfa> sayfalar_;
+  std::vector<std::vector<double>>& sureler_;
+  std::size_t sira_ = 0;
+  std::uint64_t kare_ = 0;
+  Saat::time_point onceki_;
+};
+
+void sayfa_kareleri_olc() {
+  test::VeriOrtami veri;
+  const ana::OrnekVeri v = ana::ornek_verisi();
+  using T = ana::Sayfa::Tur;
+  const std::vector<std::pair<const char*, ana::Sayfa>> sayfalar = {
+      {"Bağlan", ana::Sayfa::baglan()},
+      {"Tüm bilgisayarlar", {T::TumBilgisayarlar, {}}},
+      {"Sık kullanılanlar", {T::SikKullanilanlar, {}}},
+      {"Çevrimiçi", {T::Cevrimici, {}}},
+      {"Şube", ana::Sayfa::sube(v.defter.subeler.front().id)},
+      {"Şubesiz", {T::Subesiz, {}}},
+      {"Geçmiş", {T::Gecmis, {}}},
+      {"Ayarlar", {T::Ayarlar, {}}},
+  };
+  std::vector<ana::Sayfa> sirali;
+  for (const auto& s : sayfalar) sirali.push_back(s.second);
+  std::vector<std::vector<double>> sureler(sayfalar.size());
+  auto r = pencereyi_calistir(ana::ana_pencere_secenekleri(), [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
+    pencereyi_temalandir(p);
+    ana::UygulamaCevresi c;
+    c.dis = ana::yerlesik_dis_islemler();
+    c.ag_gorevleri = false;
+    auto u = ana::Uygulama::kur(p.yenileyici(), ana::AcilisSecenekleri{}, std::move(c));
+    if (!u) return std::move(u).hata();
+    (void)ana::ornek_durumu_kur(**u, "defter gecmis", std::nullopt);
+    return std::unique_ptr<PencereUygulamasi>(std::make_unique<SayfaOlcumPenceresi>(std::move(*u), sirali, sureler));
+  });
+  if (!r) {
+    fmt::print("pencere açılamadı: {}\n", r.hata().mesaj);
+    return;
+  }
+  double en_yogun = 0;
+  const char* en_yogun_ad = "";
+  for (std::size_t i = 0; i < sayfalar.size(); ++i) {
+    auto& v2 = sureler[i];
+    if (v2.empty()) continue;
+    std::sort(v2.begin(), v2.end());
+    const double ortanca = v2[v2.size() / 2];
+    fmt::print("örnek defter, {:<18} kare arası ortanca {:.2f} ms, p95 {:.2f} ms ({} kare)\n", sayfalar[i].first,
+               ortanca, v2[v2.size() * 95 / 100], v2.size());
+    if (ortanca > en_yogun) en_yogun = ortanca, en_yogun_ad = sayfalar[i].first;
+  }
+  fmt::print("en yoğun sayfa: {} {:.2f} ms (hedef < 8 ms, llvmpipe)\n", en_yogun_ad, en_yogun);
+}
+
 }  // namespace
 }  // namespace kestrova
 
@@ -170,6 +249,7 @@ int main() {
   if (!d) return 1;
   kestrova::acilis_olc(d);
   kestrova::kare_olc();
+  kestrova::sayfa_kareleri_olc();
   XCloseDisplay(d);
   return 0;
 }

@@ -26,9 +26,7 @@ bool hizmet_kurulu_sakli(const Uygulama& u) {
   return d->GetBool(deger_kimligi);
 }
 
-}  // namespace
-
-void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) {
+void menu_ogelerini_ciz(kestrova::Pencere* arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) {
   if (m.en_az_genislik > 0) ImGui::Dummy(ImVec2(m.en_az_genislik, 0));
   int sira = 0;
   for (const MenuOgesi& o : m.ogeler) {
@@ -41,7 +39,7 @@ void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vec
         ImGui::Separator();
         break;
       case MenuOgesi::Tur::TemaSatiri:
-        tema_satiri(arayuz, p);
+        if (arayuz) tema_satiri(*arayuz, p);
         break;
       case MenuOgesi::Tur::Dugme:
         if (ImGui::MenuItem(o.metin.c_str())) {
@@ -54,6 +52,14 @@ void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vec
     ImGui::PopID();
   }
 }
+
+}  // namespace
+
+void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) {
+  menu_ogelerini_ciz(&arayuz, p, m, eylemler);
+}
+
+void menu_ciz(const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) { menu_ogelerini_ciz(nullptr, p, m, eylemler); }
 
 HesapMenusuGirdisi hesap_menusu_girdisi(const Uygulama& u, bool hizmet_kurulu) {
   HesapMenusuGirdisi g;

@@ -18,6 +18,8 @@ struct Uygulama;
 // Bir menünün öğeleri: en az genişlik, başlık (kalın 13,5), ayırıcılar, tema satırı ve düğmeler.
 // Bir düğmeye basılınca eylemi listeye eklenir ve menü kapanır.
 void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler);
+// Pencereye gerek duymayan menüler (tema satırı yok sayılır): sayfaların açtığı menüler.
+void menu_ciz(const Palet& p, const Menu& m, std::vector<Eylem>& eylemler);
 
 // Hesap menüsü; girdisini durumdan kurar (hizmetin kurulu olup olmadığı 2 saniye saklanır).
 void hesap_menusu(kestrova::Pencere& arayuz, const Palet& p, const Uygulama& u, std::vector<Eylem>& eylemler);

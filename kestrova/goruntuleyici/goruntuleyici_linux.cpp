@@ -280,7 +280,9 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
  public:
   static Sonuc<std::unique_ptr<OlayDongusu>> kur() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SIGINT ve SIGTERM, SDL'in işleyicisiyle pencereyi kapatmak gibidir (SDL_QUIT): oturum düzgün
+    // biter, host hemen boşalır. Öldürülen görüntüleyicinin oturumunu host ancak boşta kalma
+    // süresinin sonunda bırakırdı.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Pencere X11'dedir (pano, girdi ve ekranlar da X11'le); SDL başka sürücüleri denemez. Yoksa
     // ekransız bir makinede Wayland kitaplığı kendi İngilizce uyarısını standart hataya yazar

@@ -431,10 +431,12 @@ class Yonetici {
         if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) istemciyi_oku(p[i].fd);
       std::erase_if(istemciler_, [](const Istemci& i) { return i.fd < 0; });
       if (auto son = surecin_sonu()) return *son;
-      if (kapanis_ && !surec_) return 0;
+      if ((kapanis_ || bitti_) && !surec_) return 0;
       if (kapanis_ && Saat::now() > *kapanis_ + KAPANMA_SURESI) surec_->sonlandir();
       if (yeniden_ && Saat::now() >= *yeniden_ && !kapanis_) {
         yeniden_.reset();
+        // Kaydı silinmiş (ya da okunamayan) hizmet yeniden başlatılmaz.
+        if (!yapilandirma_oku(y_.ad, true) || var_mi(silme_imi(y_.ad))) return 0;
         if (!hizmeti_baslat()) return 0;
       }
     }
@@ -535,6 +537,12 @@ class Yonetici {
     }
     if (p.size() == 2 && p[0] == "denetim") {
       const std::uint32_t d = sayi(p[1]);
+      // Çöken hizmetin yeniden başlatılmasını beklerken durdurma: bekleme iptal, hizmet durmuş kalır.
+      if (!surec_ && yeniden_ && d == DENETIM_DURDUR) {
+        yeniden_.reset();
+        bitti_ = true;
+        return yanit_ver(fd, durum_satiri(durum_, false));
+      }
       if (!surec_ || !kayitli_) return yanit_ver(fd, fmt::format("hata {}", HATA_CALISMIYOR));
       const bool kabul = (d == DENETIM_DURDUR && (durum_.kabul & KABUL_DURDUR)) ||
                          (d == DENETIM_KAPAT && (durum_.kabul & KABUL_KAPAT)) || d == DENETIM_SORGULA ||
@@ -627,6 +635,7 @@ class Yonetici {
   std::optional<Saat::time_point> son_hata_;
   std::optional<Saat::time_point> yeniden_;
   std::optional<Saat::time_point> kapanis_;
+  bool bitti_ = false;  // beklerken durduruldu: yönetici çıkar
 };
 
 Bos hizmetin_yoneticisi_ol(const std::string& ad) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -171,9 +172,18 @@ TEST(AnaYol, BaglanPenceresiHostunResminiGosterir) {
   XCloseDisplay(d);
   EXPECT_TRUE(gosterdi) << "pencerenin ortası hostun resmi değil (" << test::test_cikti_yolu("ana-yol-baglan.png")
                         << ")\n" << baglan.hata();
-  baglan.sonlandir();
-  EXPECT_TRUE(host.program().bekle([&] { return sayisi(host.program().satirlar(), "Bağlantı bitti") > 0; }))
+  // SIGTERM pencereyi kapatır gibi bitirir: oturum düzgün kapanır, host hemen boşalır ve hemen
+  // ardından gelen ikinci görüntüleyiciyi kabul eder ("başka biri bağlı" demez).
+  baglan.sinyal_gonder(SIGTERM);
+  EXPECT_EQ(baglan.bitmesini_bekle(20s), 0) << baglan.hata();
+  EXPECT_TRUE(host.program().bekle([&] { return sayisi(host.program().satirlar(), "Bağlantı bitti") > 0; }, 5s))
       << host.gunluk();
+  test::CalisanProgram ikinci(test::program_yolu(),
+                              {"baglan", fmt::format("127.0.0.1:{}", host.kapi()), "--sifre", son_sifre(host)},
+                              izleyici_ortami(dizin.yol() / "izleyici2", x.gosterge()));
+  EXPECT_TRUE(host.program().bekle([&] { return sayisi(host.program().satirlar(), "Bağlandı: ") > 1; }, 30s))
+      << host.gunluk() << ikinci.hata();
+  ikinci.sonlandir();
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -261,32 +267,75 @@ TEST(Program, CiktilarVeKodlar) {
   EXPECT_NE(gunluk.cikti.find(" kaldir: " + neden + "\n"), std::string::npos) << gunluk.cikti;
 }
 
+// Loopback'te bağlantıları kabul edip hemen kapatan ve sayan bir TCP dinleyicisi: programın
+// sunucuya kaç kez bağlanmayı denediği.
+class SayanDinleyici {
+ public:
+  SayanDinleyici() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    kapi_ = ntohs(a.sin_port);
+    is_ = std::thread([this] {
+      while (!dur_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        ++sayi_;
+        ::close(c);
+      }
+    });
+  }
+  ~SayanDinleyici() {
+    dur_ = true;
+    if (is_.joinable()) is_.join();
+    ::close(fd_);
+  }
+  int kapi() const { return kapi_; }
+  int sayi() const { return sayi_; }
+
+ private:
+  int fd_ = -1;
+  int kapi_ = 0;
+  std::atomic<int> sayi_{0};
+  std::atomic<bool> dur_{false};
+  std::thread is_;
+};
+
 // Sözcüksüz başlangıçta program dosyasının adı hızlı destek kipini seçer.
 TEST(Program, HizliDestekDosyaAdi) {
-  // Hızlı destek kipi kaydı ulaşılamayan sunucudan üç kez, 2 s arayla dener, sonra ana pencereye
-  // döner (ekran yok: açılamaz); kodsuz ad hemen ana pencereye gider.
+  // Hızlı destek kipi kaydı, bağlantıyı hemen kapatan sunucudan üç kez, 2 s arayla dener, sonra
+  // ana pencereye döner (ekran yok: açılamaz); kodsuz ad hiç denemeden ana pencereye gider.
   test::GeciciDizin dizin;
   struct Durum {
     const char* ad;
-    bool hizli;
+    int deneme;
   };
-  for (const auto& d : {Durum{"Destek-ab23cd45", true}, Durum{"Destek-AB23", false}}) {
+  for (const auto& d : {Durum{"Destek-ab23cd45", 3}, Durum{"Destek-AB23", 0}}) {
+    SayanDinleyici sunucu;
+    ASSERT_NE(sunucu.kapi(), 0);
     const auto kopya = dizin.yol() / d.ad;
     std::error_code hk;
     std::filesystem::create_hard_link(test::program_yolu(), kopya, hk);
     if (hk) std::filesystem::copy_file(test::program_yolu(), kopya);
     const auto t0 = std::chrono::steady_clock::now();
-    auto r = test::program_calistir(kopya, {}, {"KESTROVA_API=https://127.0.0.1:1/api", "DISPLAY",
-                                                "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(),
-                                                "HOME=" + (dizin.yol() / "ev").string()});
+    auto r = test::program_calistir(kopya, {},
+                                    {"KESTROVA_API=https://127.0.0.1:" + std::to_string(sunucu.kapi()) + "/api",
+                                     "DISPLAY", "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(),
+                                     "HOME=" + (dizin.yol() / "ev").string()});
     const auto sure = std::chrono::steady_clock::now() - t0;
     EXPECT_TRUE(r.hata.starts_with("Kestrova açılamadı: ")) << d.ad << ": " << r.hata;
     EXPECT_EQ(r.kod, 1) << d.ad;
-    if (d.hizli) {
+    EXPECT_EQ(sunucu.sayi(), d.deneme) << d.ad;
+    // Denemeler arasındaki iki bekleme.
+    if (d.deneme > 1) {
       EXPECT_GE(sure, std::chrono::seconds(4)) << d.ad;
-    } else {
-      // Denemesiz: üç denemenin iki beklemesinden (4 s) kısa; yüklü makinede de.
-      EXPECT_LT(sure, std::chrono::seconds(4)) << d.ad;
     }
     EXPECT_EQ(r.hata.find("Gtk-WARNING"), std::string::npos) << r.hata;
   }

@@ -201,8 +201,15 @@ TEST_F(Yonetici, CokenHizmetHataEylemleriyleYenidenBaslar) {
   EXPECT_GE(Saat::now() - bas, uc + 1000ms);
   auto d = h->durum_sor();
   ASSERT_TRUE(d);
-  // Durdurma, bekleme arasında da hizmeti (yeniden başlamadan) durdurur.
-  (void)h->denetim_gonder(DENETIM_DURDUR);
+  // Durdurma, bekleme arasında da hizmeti (yeniden başlamadan) durdurur: sonra başlayan olmaz.
+  EXPECT_TRUE(bekle([&] {
+    (void)h->denetim_gonder(DENETIM_DURDUR);
+    auto d = h->durum_sor();
+    return d && d->hal == HizmetHali::Durdu && !d->surec;
+  }));
+  const auto sayi = baslayanlar().size();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(baslayanlar().size(), sayi);
 }
 
 TEST_F(Yonetici, KaydolmadanBitenHizmetBaslatilamaz) {

@@ -110,6 +110,10 @@ void CalisanProgram::sonlandir() {
   bitmesini_bekle();
 }
 
+void CalisanProgram::sinyal_gonder(int sinyal) {
+  if (pid_ > 0 && !kod_) ::kill(pid_, sinyal);
+}
+
 void CalisanProgram::oku(int bekleme_ms) {
   pollfd p[2] = {{cikti_, POLLIN, 0}, {hata_fd_, POLLIN, 0}};
   if (::poll(p, 2, bekleme_ms) <= 0) return;

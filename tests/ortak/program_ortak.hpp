@@ -52,6 +52,8 @@ class CalisanProgram {
   const std::vector<std::string>& satirlar() const { return satirlar_; }
   const std::string& hata() const { return hata_; }
   void sonlandir();
+  // Sürece bir sinyal gönderir (bitmişse bir şey yapmaz).
+  void sinyal_gonder(int sinyal);
 
  private:
   void oku(int bekleme_ms);
