@@ -124,7 +124,8 @@ TEST_F(BaglantiIstegiX, IzinKesVazgecVeSureDolar) {
   const auto serit = test::renk_kutusu(oturum, palet_.tehlike, static_cast<int>(ana::UST_CUBUK_YUKSEKLIGI) + 1);
   ASSERT_TRUE(serit);
   tikla(serit->sag - 20 - 40, serit->orta_y());
-  ASSERT_TRUE(test::bekle([&] { return !serit_var(); }, 20s)) << "oturum bitmedi";
+  // Görüntüleyicinin betiği ~12 s sürer: şerit birkaç saniyede gidiyorsa oturumu kesme bitirdi.
+  ASSERT_TRUE(test::bekle([&] { return !serit_var(); }, 5s)) << "oturum bitmedi";
   t1.join();
 
   // 2. Vazgeç: istek reddedilir, sina bağlanamaz.
