@@ -222,8 +222,9 @@ void acik_pencereyi_goster(Uygulama& u, const Palet& p, std::vector<Eylem>& eyle
   ImGui::PushStyleColor(ImGuiCol_ModalWindowDimBg, im_renk4(RenkRgba{0, 0, 0, 100}));
   ImGui::PushStyleColor(ImGuiCol_PopupBg, im_renk4(p.yuzey));
   ImGui::PushStyleColor(ImGuiCol_Border, im_renk4(p.kenar));
-  ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1);
-  ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 12);
+  // ImGui'de kipli pencere açılır pencerenin değil pencerenin kenarını ve köşesini kullanır.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 12);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(22, 22));
   const bool acik = ImGui::BeginPopupModal(
       kimlik.c_str(), nullptr,

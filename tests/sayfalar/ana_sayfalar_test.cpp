@@ -188,6 +188,22 @@ TEST_F(OrtaAlan, ArkaPlanaTiklamaKapatirPencereyeTiklamaKapatmaz) {
   EXPECT_TRUE(u_->acik_pencere);
 }
 
+TEST_F(OrtaAlan, KipliPencereninCercevesi) {
+  u_->acik_pencere = Pencere{p::TakmaAd{}};
+  kare();
+  kare();
+  ASSERT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 1);
+  const ImGuiWindow* w = ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
+  ASSERT_NE(w, nullptr);
+  EXPECT_FLOAT_EQ(w->WindowRounding, 12);
+  EXPECT_FLOAT_EQ(w->WindowBorderSize, 1);
+  EXPECT_FLOAT_EQ(w->WindowPadding.x, 22);
+  EXPECT_FLOAT_EQ(w->WindowPadding.y, 22);
+  // Ekranın ortasında.
+  EXPECT_NEAR(w->Pos.x + w->Size.x / 2, 600, 1);
+  EXPECT_NEAR(w->Pos.y + w->Size.y / 2, 380, 1);
+}
+
 TEST(PencereKurallari, YenisiniAcaninKaydiDuser) {
   // Pencere ev sahibinin son adımı, saf haliyle: yeni pencere saklandıysa eskisi düşer.
   struct Durum {
