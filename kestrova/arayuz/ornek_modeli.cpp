@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <ctime>
 
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/bilesenler_modeli.hpp"
@@ -179,7 +180,17 @@ std::optional<TemaTercihi> ornek_durumu_kur(Uygulama& u, std::string_view deger,
     u.oneriler_acik = true;
     u.odak_istegi = "hedef-kutusu";
   }
-  if (s.gecmis) sayfa_ac(u, Sayfa{Sayfa::Tur::Gecmis, {}});
+  if (s.gecmis) {
+    sayfa_ac(u, Sayfa{Sayfa::Tur::Gecmis, {}});
+    // Üç son bağlantı (biri Uzak Masaüstü) ve ağda ikinci bir bilgisayar.
+    const auto simdi = static_cast<std::uint64_t>(std::time(nullptr));
+    u.son_baglantilar = {
+        SonBaglanti{"482 615 903", "KAD-KASA-01", 482615903, simdi - 240, KayitTuru::Kestrova},
+        SonBaglanti{"10.7.1.10", "KDK-POS-SUNUCU", std::nullopt, simdi - 3 * 3600, KayitTuru::Rdp},
+        SonBaglanti{"muhasebe@anadolu", "Muhasebe", 731204558, simdi - 26 * 3600, KayitTuru::Kestrova},
+    };
+    u.yerel_bilgisayarlar.push_back(YerelBilgisayar{"192.168.1.57", 7070, 905118342, "SATIS-LAPTOP"});
+  }
   if (s.bagli) u.gelen_oturum = std::pair<std::string, std::uint32_t>{"DESTEK-PC", 614207835};
   if (s.ekle) {
     pencereler::Kayit k;

@@ -186,8 +186,9 @@ struct Uygulayici {
     u.defter_yukleniyor = false;
     if (const auto* hata = std::get_if<std::string>(&s.gorunum)) {
       Pencere* pc = u.acik_pencere ? &*u.acik_pencere : nullptr;
-      const bool pencereye = pc && ((defter_bekleyen_pencere(*pc) && pc->is() && pc->is()->bekliyor) ||
-                                    std::holds_alternative<p::SubeSil>(pc->deger));
+      // Silme onayının hata satırı yoktur: bekleyen bir silme onayı varken gelen hata (ör. az önceki
+      // silmenin) kaybolmasın, hata şeridine gider.
+      const bool pencereye = pc && defter_bekleyen_pencere(*pc) && pc->is() && pc->is()->bekliyor;
       if (pencereye) {
         pencereye_hata_yaz(*pc, *hata);
       } else {
@@ -255,8 +256,11 @@ struct Uygulayici {
   }
 
   void operator()(sonuclar::OnayIstegi& s) {
-    u.acik_pencere = Pencere{p::BaglantiIstegi{s.ad, s.kimlik, std::chrono::steady_clock::now()}};
+    // Yalnız pencerenin kendi hostunun onay olaylarından gelir: hizmet kipinde istemi tepsi gösterir
+    // (host kanaldan onay isteğini yalnız tepsiye yollar).
+    u.acik_pencere = Pencere{p::BaglantiIstegi{s.ad, s.kimlik, u.saat()}};
     u.istekler.odak = true;
+    u.istekler.dikkat = true;
   }
 
   void operator()(sonuclar::OnayGeriAlindi& s) {

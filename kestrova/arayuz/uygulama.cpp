@@ -54,7 +54,7 @@ UygulamaCevresi varsayilan_cevre() {
     return kestrova::boruya_baglan(z.yurutucu(), std::move(olaylar));
   };
   c.host_baslat = [](CalismaZamani& z, const PencereHostSecenekleri& p, const std::optional<Devam>& devam,
-                     std::shared_ptr<HostOlayKanali> olaylar) -> Sonuc<HostDurumu> {
+                     std::shared_ptr<HostOlayKanali> olaylar, std::shared_ptr<Bildirim> kes) -> Sonuc<HostDurumu> {
     HostSecenekleri s;
     s.sunucu = p.sunucu;
     s.port = p.port;
@@ -63,7 +63,7 @@ UygulamaCevresi varsayilan_cevre() {
     s.pano = p.pano;
     s.arayuz = true;
     s.hizmet = false;
-    return kestrova::host_baslat(z, s, devam, std::move(olaylar), std::make_shared<Bildirim>());
+    return kestrova::host_baslat(z, s, devam, std::move(olaylar), std::move(kes));
   };
   c.yerel_tarama = !ortam_metni("KESTROVA_YEREL_YOK").has_value();
   if (auto p = calisan_program_yolu()) c.program = *p;
@@ -110,7 +110,9 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
     kendi_host = true;
   }
   if (kendi_host && u->cevre.host_baslat) {
-    auto h = u->cevre.host_baslat(*u->calisma_ortami, acilis.host, acilis.devam, u->host_olaylari);
+    // "Bağlantıyı kes" bu sinyalle kendi hostun oturumunu bitirir.
+    u->kes_sinyali = std::make_shared<Bildirim>();
+    auto h = u->cevre.host_baslat(*u->calisma_ortami, acilis.host, acilis.devam, u->host_olaylari, u->kes_sinyali);
     if (h) {
       u->host_durumu = std::move(*h);
       // Pencere istemleri kendisi gösterir: istekler tepsi yok diye geri çevrilmez.

@@ -66,9 +66,9 @@ struct UygulamaCevresi {
   std::function<std::optional<HostDurumu>(CalismaZamani&, std::shared_ptr<HostOlayKanali>)> boruya_baglan;
   int boru_ek_deneme = 20;
   std::chrono::milliseconds boru_deneme_araligi{500};
-  // Pencerenin kendi hostunu başlatır.
+  // Pencerenin kendi hostunu başlatır; `kes` verildiğinde süren gelen oturumu bitirir.
   std::function<Sonuc<HostDurumu>(CalismaZamani&, const PencereHostSecenekleri&, const std::optional<Devam>&,
-                                  std::shared_ptr<HostOlayKanali>)>
+                                  std::shared_ptr<HostOlayKanali>, std::shared_ptr<Bildirim> kes)>
       host_baslat;
   // Kendi tepsi simgesinin resmi (noktasız); yoksa simge kurulmaz.
   std::function<std::optional<RgbaResim>()> tepsi_simgesi;
@@ -198,6 +198,11 @@ struct Uygulama {
   // Host olaylarının kuyruğu (kanal ya da kendi host doldurur).
   std::shared_ptr<HostOlayKanali> host_olaylari = std::make_shared<HostOlayKanali>();
   std::shared_ptr<Bildirim> kes_sinyali;
+
+  // ---- Orta alan ve pencereler ----
+  // Bildirimlerin, gelen oturum süresinin ve bağlantı isteği geri sayımının tekdüze saati
+  // (sınamalar kendi saatini verir).
+  std::function<std::chrono::steady_clock::time_point()> saat = [] { return std::chrono::steady_clock::now(); };
 
   // Host kanal üstünden mi (hizmet kipi).
   bool boru_uzerinden() const;

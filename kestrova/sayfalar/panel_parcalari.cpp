@@ -11,6 +11,20 @@
 
 namespace kestrova::ana {
 
+SagSinir::SagSinir(float sag) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  eski_is_ = w->WorkRect.Max.x;
+  eski_icerik_ = w->ContentRegionRect.Max.x;
+  w->WorkRect.Max.x = sag;
+  w->ContentRegionRect.Max.x = sag;
+}
+
+SagSinir::~SagSinir() {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  w->WorkRect.Max.x = eski_is_;
+  w->ContentRegionRect.Max.x = eski_icerik_;
+}
+
 void sagdan_sola(const char* kimlik, float satir_yuksekligi, const std::function<void()>& icerik) {
   ImGui::PushID(kimlik);
   ImGuiStorage* d = ImGui::GetStateStorage();
@@ -35,6 +49,15 @@ void oturum_seridi_metni(const std::string& ad, std::uint32_t numara, std::uint6
                          const std::optional<std::string>& ek, const std::function<void()>& denetimler) {
   const ImVec2 bas = ImGui::GetCursorScreenPos();
   const float genislik = ImGui::GetContentRegionAvail().x;
+  // Metin, denetimlerin (önceki karede ölçülen) yüksekliğinde dikeyde ortalanır.
+  ImGui::PushID("oturum-seridi");
+  ImGuiStorage* d = ImGui::GetStateStorage();
+  const ImGuiID metin_kimligi = ImGui::GetID("metin-yuksekligi");
+  ImGui::PushID("denetimler");
+  const ImGuiID denetim_kimligi = ImGui::GetID("yukseklik");  // `sagdan_sola`nın ölçtüğü
+  ImGui::PopID();
+  const float satir = std::max(d->GetFloat(metin_kimligi, 0), d->GetFloat(denetim_kimligi, 0));
+  ImGui::SetCursorScreenPos(ImVec2(bas.x, bas.y + std::max(0.0f, (satir - d->GetFloat(metin_kimligi, 0)) / 2)));
   ImGui::BeginGroup();
   renkli_metin(kalin_yazi(13.5f), onaltilik(0xFFFFFF),
                fmt::format("{} ({}) bu bilgisayarı kullanıyor", ad, numara_bicimle(numara)).c_str());
@@ -45,13 +68,15 @@ void oturum_seridi_metni(const std::string& ad, std::uint32_t numara, std::uint6
     renkli_metin(orantili_yazi(12.5f), RenkRgba{255, 255, 255, 220}, ek->c_str());
   }
   ImGui::EndGroup();
-  const float yukseklik = ImGui::GetItemRectSize().y;
+  d->SetFloat(metin_kimligi, ImGui::GetItemRectSize().y);
   ImGui::SameLine();
   const float sol = ImGui::GetCursorScreenPos().x;
   ImGui::SetCursorScreenPos(ImVec2(sol, bas.y));
-  ImGui::PushItemWidth(bas.x + genislik - sol);
-  sagdan_sola("denetimler", yukseklik, denetimler);
-  ImGui::PopItemWidth();
+  {
+    SagSinir sinir(bas.x + genislik);
+    sagdan_sola("denetimler", satir, denetimler);
+  }
+  ImGui::PopID();
 }
 
 void hata_satiri(const Palet& p, const std::string& metin, bool& kapat) {
@@ -74,19 +99,13 @@ void gecmis_kapsami(const std::function<void(float)>& icerik) {
   const float w = gecmis_sutun_genisligi(kullanilabilir);
   const float bosluk = std::max(0.0f, (kullanilabilir - w) / 2);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + bosluk);
-  // Sütun: grubun sol ucu satırların başı olur; sağ ucu geçici olarak sütunun sağına çekilir ki
-  // kullanılabilir genişlik ve sarma sütunun genişliği olsun.
-  ImGuiWindow* pencere = ImGui::GetCurrentWindow();
-  const float eski_is = pencere->WorkRect.Max.x;
-  const float eski_icerik = pencere->ContentRegionRect.Max.x;
+  // Sütun: grubun sol ucu satırların başı, sağ ucu sütunun sağı olur.
   ImGui::BeginGroup();
-  const float sag = ImGui::GetCursorScreenPos().x + w;
-  pencere->WorkRect.Max.x = sag;
-  pencere->ContentRegionRect.Max.x = sag;
-  ImGui::Dummy(ImVec2(w, 0));
-  icerik(w);
-  pencere->WorkRect.Max.x = eski_is;
-  pencere->ContentRegionRect.Max.x = eski_icerik;
+  {
+    SagSinir sinir(ImGui::GetCursorScreenPos().x + w);
+    ImGui::Dummy(ImVec2(w, 0));
+    icerik(w);
+  }
   ImGui::EndGroup();
 }
 

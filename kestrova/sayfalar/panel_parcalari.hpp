@@ -14,6 +14,19 @@
 
 namespace kestrova::ana {
 
+// Ömrü boyunca geçerli pencerenin sağ sınırını (kullanılabilir genişliğin ve sarmanın ucu) `sag`a
+// çeker; sonra eski sınıra döner.
+class SagSinir {
+ public:
+  explicit SagSinir(float sag);
+  ~SagSinir();
+  SagSinir(const SagSinir&) = delete;
+  SagSinir& operator=(const SagSinir&) = delete;
+
+ private:
+  float eski_is_, eski_icerik_;
+};
+
 // İçeriği, kimliğiyle anılan bir satırın sağ ucundan sola doğru, dikeyde ortalı yerleştirir
 // (genişliği bir önceki karede ölçülür; ilk karede içerik ölçülüp sağa yaslanır).
 void sagdan_sola(const char* kimlik, float satir_yuksekligi, const std::function<void()>& icerik);

@@ -1,6 +1,9 @@
 #include "kestrova/sayfalar/pencere_parcalari.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <ctime>
 
 #include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
@@ -13,7 +16,10 @@ namespace {
 void yerinde_yaz(ImDrawList* c, Yazi y, RenkRgba renk, float x, float orta_y, const char* m, bool sagdan) {
   const ImVec2 olcu = yazi_olcusu(y, m);
   const float sol = sagdan ? x - olcu.x : x;
-  c->AddText(y.font, y.boy, ImVec2(sol, orta_y - olcu.y / 2), im_renk(renk), m);
+  const ImVec2 yer(sol, orta_y - olcu.y / 2);
+  c->AddText(y.font, y.boy, yer, im_renk(renk), m);
+  // ImGui'nin metin kaydı açıksa (sınamalar) doğrudan çizilen metin de kayda girer.
+  if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&yer, m);
 }
 
 }  // namespace
@@ -59,6 +65,31 @@ bool liste_satiri(const Palet& p, const char* baslik, const char* alt_yazi, cons
   if (y.baglan_sag) yerinde_yaz(c, orantili_yazi(12.5f), p.vurgu, *y.baglan_sag, y.orta_y, "Bağlan →", true);
   if (sag_metin) yerinde_yaz(c, orantili_yazi(12), p.yazi_soluk, y.sag_metin_sag, y.orta_y, sag_metin, true);
   return tiklandi;
+}
+
+void tumu_baglantisi(const std::optional<Sayfa>& sayfa, const Palet& p, std::vector<Eylem>& eylemler) {
+  if (!sayfa) return;
+  if (yazi_dugmesi(p.vurgu_yazi, "Tümü")) eylemler.push_back(Eylem{eylemler::SayfaAc{*sayfa}});
+}
+
+void kisi_satiri_metni(float genislik, const Kisi& kisi, const Palet& p) {
+  ImGui::BeginGroup();
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
+  ImGui::Dummy(ImVec2(genislik, 0));
+  renkli_metin(kalin_yazi(13.5f), p.yazi, (kisi.ad ? *kisi.ad : kisi.eposta).c_str());
+  sarili_metin(orantili_yazi(12), p.yazi_soluk, kisi_ayrinti_metni(kisi, static_cast<std::int64_t>(std::time(nullptr))).c_str(),
+               genislik);
+  ImGui::PopStyleVar();
+  ImGui::EndGroup();
+}
+
+void kisi_kaldir_dugmesi(const Kisi& kisi, bool bekliyor, const Palet& p, std::optional<Kisi>& kaldirilacak) {
+  ImGui::PushID(kisi.id.c_str());
+  if (bekliyor) ImGui::BeginDisabled();
+  const bool t = kucuk_dugme(p, kisi.durum == "etkin" ? "Kaldır" : "Geri al").tiklandi;
+  if (bekliyor) ImGui::EndDisabled();
+  ImGui::PopID();
+  if (t && !bekliyor) kaldirilacak = kisi;
 }
 
 }  // namespace kestrova::ana

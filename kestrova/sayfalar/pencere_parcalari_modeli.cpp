@@ -1,6 +1,9 @@
 #include "kestrova/sayfalar/pencere_parcalari_modeli.hpp"
 
+#include <fmt/core.h>
+
 #include "kestrova/arayuz/uygulama.hpp"
+#include "kestrova/hesap/paylasim.hpp"
 
 namespace kestrova::ana {
 
@@ -40,6 +43,54 @@ ListeSatiriYerlesimi liste_satiri_yerlesimi(float sol, float ust, float sag, boo
 AyracCizgileri ayrac_cizgileri(float sol, float sag, float metin_genisligi) {
   const float orta = (sol + sag) / 2;
   return {sol, orta - metin_genisligi / 2 - 10, orta + metin_genisligi / 2 + 10, sag};
+}
+
+namespace {
+
+std::string durum_metni(const std::string& durum) {
+  if (durum == "etkin") return "Erişebiliyor";
+  if (durum == "bekliyor") return "Davet bekliyor";
+  return "E-posta onayınızı bekliyor";
+}
+
+std::string sure_etiketi(std::uint32_t dk) {
+  switch (dk) {
+    case 30:
+      return "30 dk";
+    case 60:
+      return "1 saat";
+    case 180:
+      return "3 saat";
+    case 1440:
+      return "1 gün";
+    default:
+      return "süreli";
+  }
+}
+
+}  // namespace
+
+std::string kisi_ayrinti_metni(const Kisi& kisi, std::int64_t simdi) {
+  const std::string eposta = kisi.ad ? fmt::format("{} · ", kisi.eposta) : std::string();
+  std::string sure;
+  if (auto b = kisi.bitis ? paylasim_bitisi_yaz(*kisi.bitis, simdi) : std::nullopt) {
+    sure = fmt::format(" · {}", *b);
+  } else if (kisi.sureDk) {
+    sure = fmt::format(" · {}", sure_etiketi(*kisi.sureDk));
+  }
+  return fmt::format("{}{} · {}{}", eposta, durum_metni(kisi.durum), izin_etiketi(kisi.izin, kisi.sor), sure);
+}
+
+const char* tur_rozeti(KayitTuru tur) {
+  switch (tur) {
+    case KayitTuru::Kestrova:
+      return "KS";
+    case KayitTuru::Rdp:
+      return "RDP";
+    case KayitTuru::Ssh:
+      return "SSH";
+  }
+  return "KS";
 }
 
 }  // namespace kestrova::ana

@@ -37,4 +37,11 @@ struct AyracCizgileri {
 };
 AyracCizgileri ayrac_cizgileri(float sol, float sag, float metin_genisligi);
 
+// Paylaşım penceresinin kişi satırının ayrıntısı: "{}{} · {}{}" ile e-posta parçası (ad varsa
+// "{e-posta} · "), durum, izin ve süre parçası (" · bitiş…" ya da " · 1 saat" …). `simdi` Unix
+// saniyesi (bitişin metni için).
+std::string kisi_ayrinti_metni(const Kisi& kisi, std::int64_t simdi);
+// Son bağlantının türünün rozeti: "KS", "RDP", "SSH".
+const char* tur_rozeti(KayitTuru tur);
+
 }  // namespace kestrova::ana

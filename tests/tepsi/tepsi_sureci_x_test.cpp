@@ -7,6 +7,8 @@
 // kanal kopunca tepsi 0 koduyla biter. Kanal yoksa "Kestrova hizmetine bağlanılamadı".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,6 +182,11 @@ TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
   int baglanan = 0;
   for (const auto& s : host->satirlar()) baglanan += s == "baglandi";
   EXPECT_EQ(baglanan, 1);
+  // "Reddet" tam bir yanıt gönderdi (istem ilk tıklamada kalktı).
+  const std::vector<std::string> tum = gelenler();
+  EXPECT_EQ(std::count_if(tum.begin(), tum.end(),
+                          [](const std::string& g) { return g.find(R"("tur":"OnayYanit")") != std::string::npos; }),
+            1);
 
   // Kanal koptu: tepsi 0 koduyla biter.
   hosta_yaz("!kapat");
