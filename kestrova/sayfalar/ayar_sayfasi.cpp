@@ -150,7 +150,8 @@ void kaydedilmemis_uyarisi(Uygulama& u, const Palet& p, const Ayarlar& kayitli, 
   const float sag = a.x + genislik - 18;
   if (bekliyor) {
     ImGui::SetCursorScreenPos(ImVec2(sag - 18, a.y + 12 + (ic_h - 18) / 2));
-    cark_denetimi(u.arayuz_penceresi, 18, p.vurgu).ciz();
+    // Çark kendi yenilemesini istemez: bekleyiş 200 ms'de bir çizer (saniyede beş uyanma).
+    cark_denetimi(nullptr, 18, p.vurgu).ciz();
   } else {
     ImGui::SetCursorScreenPos(ImVec2(sag - kaydet_w, a.y + 12 + (ic_h - 36) / 2));
     const bool kaydet_tik = birincil_dugme(p, "Değişiklikleri kaydet").tiklandi;

@@ -414,7 +414,10 @@ class KanalliAyarSayfasi : public AyarSayfasi {
     ASSERT_TRUE(kaydet);
     tikla(orta(*kaydet));
     ASSERT_TRUE(u_->ayar_kaydi_zamani);
+    pencere_.kare_basi();
     kare();
+    // Bekleyiş 200 ms'de bir yeniden çizer; çark kendisi daha sık istemez.
+    EXPECT_EQ(pencere_.en_erken, std::optional(std::chrono::milliseconds(200)));
     // Yalnız çark: kaydetme ve vazgeç düğmeleri yok.
     EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
     const auto son = Saat::now() + 5s;
