@@ -16,6 +16,7 @@
 #include "tests/ortak/basliksiz_arayuz.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/sahte_arayuz_penceresi.hpp"
 
 namespace kestrova {
 namespace {
@@ -33,43 +34,6 @@ std::uint64_t sistem_cagrilari() {
   }
   return toplam;
 }
-
-// Yenileme isteklerini kaydeden en küçük pencere katmanı.
-class SayanPencere final : public Pencere {
- public:
-  explicit SayanPencere(ArayuzGorunumu& g) : g_(g) {}
-  std::optional<std::chrono::milliseconds> en_erken;
-  void goster() override {}
-  void gizle() override {}
-  void kucult() override {}
-  void geri_getir() override {}
-  void odaklan() override {}
-  void dikkat_iste(DikkatDuzeyi) override {}
-  void kapat() override {}
-  void kapatmayi_iptal_et() override {}
-  void ic_boyut_ayarla(PencereBoyutu) override {}
-  void konum_ayarla(float, float) override {}
-  bool gorunur_mu() const override { return true; }
-  bool kucultulmus_mu() const override { return false; }
-  bool kapatma_istendi() const override { return false; }
-  std::optional<PencereDikdortgeni> dis_dikdortgen() const override { return std::nullopt; }
-  float olcek() const override { return 1; }
-  std::optional<CalismaAlani> calisma_alani() const override { return std::nullopt; }
-  std::optional<std::pair<int, int>> imlec_konumu() const override { return std::nullopt; }
-  std::optional<std::uint64_t> yerel_tutamak() const override { return std::nullopt; }
-  void sonraki_kare(std::chrono::milliseconds m) override {
-    if (!en_erken || m < *en_erken) en_erken = m;
-  }
-  std::shared_ptr<Yenileyici> yenileyici() override { return nullptr; }
-  void ekran_goruntusu_al(std::filesystem::path) override {}
-  std::uint64_t kare_sayaci() const override { return 0; }
-  std::optional<Doku> doku_yukle(const RgbaResim&) override { return std::nullopt; }
-  ArayuzGorunumu& gorunum() override { return g_; }
-  bool koyu() const override { return false; }
-
- private:
-  ArayuzGorunumu& g_;
-};
 
 void olc() {
   test::VeriOrtami veri;
@@ -90,7 +54,7 @@ void olc() {
   u.cihaz_kaydi = CihazKaydi{"f1", std::nullopt};
   u.ayar_yeniden_baslatici = [] {};
   test::BasliksizArayuz a(1280, 820);
-  SayanPencere pencere(a.gorunum());
+  test::SahteArayuzPenceresi pencere(a.gorunum());
   u.arayuz_penceresi = &pencere;
   const Palet p = palet_yap(false);
   std::vector<ana::Eylem> eylemler;

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/hesap/guncelleme.hpp"
 #include "kestrova/kayitlar/surum.hpp"
 
 namespace kestrova::ana {
@@ -80,19 +81,7 @@ std::optional<std::string> baslangic_hatasi(bool acildi, const Bos& sonuc) {
   return fmt::format("Başlangıç ayarlanamadı: {}", sonuc.hata().mesaj);
 }
 
-std::string tarih_yaz(std::uint64_t unix_saniye) {
-  // Gün sayısından önceden Gregoryen takvime (H. Hinnant'ın sivil takvim dönüşümü).
-  const std::int64_t z = static_cast<std::int64_t>(unix_saniye / 86400) + 719468;
-  const std::int64_t devir = z / 146097;
-  const std::int64_t gun_devirde = z - devir * 146097;
-  const std::int64_t yil_devirde = (gun_devirde - gun_devirde / 1460 + gun_devirde / 36524 - gun_devirde / 146096) / 365;
-  const std::int64_t gun_yilda = gun_devirde - (365 * yil_devirde + yil_devirde / 4 - yil_devirde / 100);
-  const std::int64_t ay_kaydi = (5 * gun_yilda + 2) / 153;
-  const std::int64_t gun = gun_yilda - (153 * ay_kaydi + 2) / 5 + 1;
-  const std::int64_t ay = ay_kaydi < 10 ? ay_kaydi + 3 : ay_kaydi - 9;
-  const std::int64_t yil = yil_devirde + devir * 400 + (ay <= 2 ? 1 : 0);
-  return fmt::format("{:02}.{:02}.{}", gun, ay, yil);
-}
+std::string tarih_yaz(std::uint64_t unix_saniye) { return utc_tarih_metni(unix_saniye); }
 
 std::string surum_durumu_metni(const GuncellemeDurumu& g, const std::optional<DenetimSonucu>& d) {
   using G = GuncellemeDurumu::Tur;

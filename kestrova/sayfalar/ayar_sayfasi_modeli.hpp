@@ -107,7 +107,7 @@ std::optional<std::string> baslangic_hatasi(bool acildi, const Bos& sonuc);
 
 // ---- Hakkında ----
 
-// Unix saniyesinden UTC tarihi: "{:02}.{:02}.{}".
+// Unix saniyesinden UTC tarihi: "{:02}.{:02}.{}" (`utc_tarih_metni`).
 std::string tarih_yaz(std::uint64_t unix_saniye);
 // Güncellemenin durumu önce, elle denetimin sonucu sonra.
 std::string surum_durumu_metni(const GuncellemeDurumu& g, const std::optional<DenetimSonucu>& d);

@@ -177,25 +177,12 @@ TEST(AyarSayfasiModeli, BaslangicSatiri) {
 // ---- Başsız kareler ----
 
 // Son çizimde bu renkteki köşelerin kapsadığı dikdörtgen.
-// Sol sütunun (seçili bölümün vurgu çubuğu) sağında kalanlar: içerik sütunu.
-constexpr float ICERIK_SOLU = 280;
-// Başsız arayüzün kendi pencere kenarı (sağ alt köşe) dışarıda kalır.
-std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* d, RenkRgba renk, float en_az_x = ICERIK_SOLU,
-                                                     float en_cok_x = 1260) {
-  const ImU32 r = im_renk(renk);
-  std::optional<std::pair<ImVec2, ImVec2>> k;
-  for (int i = 0; i < d->CmdListsCount; ++i)
-    for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
-      if (v.col != r || v.pos.x < en_az_x || v.pos.x > en_cok_x) continue;
-      if (!k) k = std::pair{v.pos, v.pos};
-      k->first = ImVec2(std::min(k->first.x, v.pos.x), std::min(k->first.y, v.pos.y));
-      k->second = ImVec2(std::max(k->second.x, v.pos.x), std::max(k->second.y, v.pos.y));
-    }
-  return k;
+// İçerik sütunu: sol sütunun (seçili bölümün vurgu çubuğu) sağı, başsız arayüzün kendi pencere
+// kenarının (sağ alt köşe) solu.
+std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* d, RenkRgba renk) {
+  return kestrova::test::renk_kutusu(d, renk, 280, 1260);
 }
-ImVec2 orta(const std::pair<ImVec2, ImVec2>& k) {
-  return ImVec2((k.first.x + k.second.x) / 2, (k.first.y + k.second.y) / 2);
-}
+ImVec2 orta(const std::pair<ImVec2, ImVec2>& k) { return kestrova::test::kutu_ortasi(k); }
 
 class AyarSayfasi : public ::testing::Test {
  protected:
