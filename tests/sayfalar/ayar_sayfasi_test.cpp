@@ -275,6 +275,24 @@ TEST_F(AyarSayfasi, GirissizHesapBolumuYokSaklananBesSifirOlur) {
   EXPECT_EQ(saklanan(), 6);
 }
 
+TEST_F(AyarSayfasi, KaliciSifreSatiriHostunSifresiniGosterirDugmesiPencereAcar) {
+  // Host yokken "Tanımlı değil" (noktasız); kalıcı şifreli hostta "Tanımlı" ve başarı noktası.
+  bolum(0);
+  EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.basari));
+  u_->host_durumu = HostDurumu{};
+  u_->host_durumu->kalici->yaz("gizli-kalici");
+  kare();
+  const auto nokta = renk_kutusu(arayuz_.cizim(), palet_.basari);
+  ASSERT_TRUE(nokta);
+  // "Değiştir" noktanın sağında; tıklama yalnız kalıcı şifre penceresini açar.
+  tikla(ImVec2(nokta->second.x + 80, orta(*nokta).y));
+  ASSERT_EQ(eylemler_.size(), 1u);
+  const auto* ac = eylemler_[0].al<eylemler::PencereAc>();
+  ASSERT_TRUE(ac);
+  EXPECT_TRUE(ac->pencere.al<pencereler::KaliciSifre>());
+  EXPECT_FALSE(u_->ayar_taslagi);
+}
+
 TEST_F(AyarSayfasi, YerelKayitDosyayiYazarVeYenidenBaslatirYazilamazsaHataSeridi) {
   bolum(3);
   Ayarlar a;
