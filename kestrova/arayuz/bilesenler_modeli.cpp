@@ -108,6 +108,14 @@ std::string buyuk_harfe(std::string_view metin) {
   return sonuc;
 }
 
+std::string kucuk_harfe(std::string_view metin) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(metin.data(), static_cast<int32_t>(metin.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string sonuc;
+  u.toUTF8String(sonuc);
+  return sonuc;
+}
+
 std::string ilk_harf_buyuk(std::string_view metin) {
   const std::u32string k = utf8_coz(metin);
   if (k.empty()) return {};

@@ -59,6 +59,8 @@ std::string kimlik_metni(std::string_view numara, const std::optional<std::strin
 // Her karakterin sıradan Unicode büyük harf karşılığı (birden çok karakter olabilir; Türkçe
 // kuralı yok: "i" → "I").
 std::string buyuk_harfe(std::string_view metin);
+// Her karakterin sıradan Unicode küçük harf karşılığı (Türkçe kuralı yok: "I" → "i").
+std::string kucuk_harfe(std::string_view metin);
 // Metnin ilk karakterinin büyük harfi; boş metinde boş.
 std::string ilk_harf_buyuk(std::string_view metin);
 

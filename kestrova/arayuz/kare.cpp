@@ -48,6 +48,7 @@ std::unique_ptr<PencereUygulamasi> ana_pencere_uygulamasi(std::unique_ptr<Uygula
 }
 
 void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
+  u.arayuz_penceresi = &pencere;
   // 1. Sonuçlar.
   sonuclari_uygula(u);
   // 2. Tepsi seçimleri.

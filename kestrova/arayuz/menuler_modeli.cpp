@@ -57,10 +57,10 @@ Menu hesap_menusu_modeli(const HesapMenusuGirdisi& g) {
   if (g.kasa_degistirilebilir) m.ogeler.push_back(dugme("Kasa şifresini değiştir…", pencere_ac(pencereler::KasaSifresi{})));
   m.ogeler.push_back(dugme(g.hizmet_kurulu ? "Gözetimsiz erişim (kurulu)…" : "Gözetimsiz erişimi kur…",
                            [sor = g.hizmet_kurulu_mu] {
-                             // Pencere kurulu olup olmadığını açılırken yeniden sorar; pencere
-                             // durumu bu yapıda o bayrağı taşımaz.
-                             if (sor) (void)sor();
-                             return Eylem{eylemler::PencereAc{Pencere{pencereler::GozetimsizErisim{}}}};
+                             // Hizmetin kurulu olup olmadığı pencere açılırken yeniden sorulur.
+                             pencereler::GozetimsizErisim e;
+                             e.kurulu = sor && sor();
+                             return Eylem{eylemler::PencereAc{Pencere{std::move(e)}}};
                            }));
   m.ogeler.push_back(ayirici());
   m.ogeler.push_back(MenuOgesi{MenuOgesi::Tur::TemaSatiri, {}, {}, {}});

@@ -213,6 +213,20 @@ struct Uygulama {
   // İlk kullanımda yüklenen dokular, adlarıyla ("logo-google", "logo-apple").
   std::map<std::string, Doku> dokular;
 
+  // ---- Ayarlar sayfası ve kimlik pencereleri ----
+  // Ayarların çalışma kopyası; kayıtlı ayarlara eşitken yok.
+  std::optional<Ayarlar> ayar_taslagi;
+  // Kanal üstünden son kaydetme isteğinin gönderildiği an; bekleyen kayıt yokken yok.
+  std::optional<std::chrono::steady_clock::time_point> ayar_kaydi_zamani;
+  // Bu karenin pencere katmanı (kare güncellemesi her karede koyar; başsız sınamalarda yok):
+  // dönen çarkın ve zamanlı yenilemenin, temanın kaydı için.
+  kestrova::Pencere* arayuz_penceresi = nullptr;
+  // Ayarlar kaydedilince çağrılır; yoksa `yeniden_baslat` (sınamalar kendilerininkini koyar).
+  std::function<void()> ayar_yeniden_baslatici;
+  // Kimlik pencereleri süreci bitirecekken ("Yönetici olarak aç", numarayı yenile) çağrılır; yoksa
+  // süreç 0 koduyla biter (sınamalar kendilerininkini koyar).
+  std::function<void()> kimlik_cikisi;
+
  private:
   Uygulama() = default;
 };

@@ -178,6 +178,7 @@ struct SubeSil {
 // 12: gözetimsiz erişim (hizmet).
 struct GozetimsizErisim {
   IsDurumu is;
+  bool kurulu = false;  // pencere açılırken hizmet kuruluydu (kaldırma kipi)
 };
 // 13: görünen ad.
 struct GorunenAd {

@@ -1185,7 +1185,16 @@ KayitTanimi::KayitTanimi(std::string_view ad, std::vector<AlanTanimi> alanlar)
                   (alanlar_.size() == 1 ? " element" : " elements");
 }
 
+KayitTanimi::KayitTanimi(std::string_view ad, std::vector<AlanTanimi> alanlar, AnahtarTaniyici taniyici)
+    : KayitTanimi(ad, std::move(alanlar)) {
+  taniyici_ = taniyici;
+}
+
 int KayitTanimi::alan_sirasi(std::string_view anahtar) const {
+  if (taniyici_) {
+    const std::size_t s = taniyici_(anahtar);
+    return s < alanlar_.size() ? static_cast<int>(s) : -1;
+  }
   for (std::size_t j = 0; j < alanlar_.size(); ++j) {
     const std::string_view a = alanlar_[j].anahtar;
     if (a.size() == anahtar.size() && std::memcmp(a.data(), anahtar.data(), a.size()) == 0)

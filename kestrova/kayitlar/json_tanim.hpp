@@ -82,6 +82,10 @@ struct AlanTanimi {
 class KayitTanimi {
  public:
   KayitTanimi(std::string_view ad, std::vector<AlanTanimi> alanlar);
+  // Anahtarları kaydın kendi tanıyıcısıyla eşleyen tanım: tanıyıcı alanın sırasını, tanımsız
+  // anahtar için alan sayısını ya da daha büyüğünü (atlanır) verir.
+  using AnahtarTaniyici = std::size_t (*)(std::string_view);
+  KayitTanimi(std::string_view ad, std::vector<AlanTanimi> alanlar, AnahtarTaniyici taniyici);
 
   std::string_view ad() const { return ad_; }
   const std::vector<AlanTanimi>& alanlar() const { return alanlar_; }
@@ -93,6 +97,7 @@ class KayitTanimi {
  private:
   std::string ad_;
   std::vector<AlanTanimi> alanlar_;
+  AnahtarTaniyici taniyici_ = nullptr;
   std::string gorunen_;
   std::string dizi_gorunen_;
 };

@@ -38,13 +38,14 @@ constexpr auto S = json::Varlik::Secimli;
 
 const json::KayitTanimi& Ayarlar::json_tanimi() {
   static const json::KayitTanimi t(
-      "Ayarlar", {alan<&Ayarlar::sifre_uzunlugu, json::UsizeTuru>("sifre_uzunlugu", V),
-                  alan<&Ayarlar::oturumdan_sonra_yenile>("oturumdan_sonra_yenile", V),
-                  alan<&Ayarlar::sifre_omru_dk>("sifre_omru_dk", V), alan<&Ayarlar::onay>("onay", V),
-                  alan<&Ayarlar::pano>("pano", V), alan<&Ayarlar::dosya>("dosya", V),
-                  alan<&Ayarlar::yetki_istenebilir>("yetki_istenebilir", V),
-                  alan<&Ayarlar::yerel_ag>("yerel_ag", V),
-                  alan<&Ayarlar::hesapla_sifresiz>("hesapla_sifresiz", V)});
+      "Ayarlar",
+      {alan<&Ayarlar::sifre_uzunlugu, json::UsizeTuru>("sifre_uzunlugu", V),
+       alan<&Ayarlar::oturumdan_sonra_yenile>("oturumdan_sonra_yenile", V),
+       alan<&Ayarlar::sifre_omru_dk>("sifre_omru_dk", V), alan<&Ayarlar::onay>("onay", V),
+       alan<&Ayarlar::pano>("pano", V), alan<&Ayarlar::dosya>("dosya", V),
+       alan<&Ayarlar::yetki_istenebilir>("yetki_istenebilir", V), alan<&Ayarlar::yerel_ag>("yerel_ag", V),
+       alan<&Ayarlar::hesapla_sifresiz>("hesapla_sifresiz", V)},
+      [](std::string_view a) { return ayarlar_alanini_tani(a); });
   return t;
 }
 
@@ -242,6 +243,34 @@ void sil(std::string& s) {
 }  // namespace
 
 // ---- Ayarlar ----
+
+std::size_t ayarlar_alanini_tani(std::string_view a) {
+  auto esit = [&](std::string_view k, std::size_t sira) { return a == k ? sira : AYARLAR_BILINMEYEN_ALAN; };
+  switch (a.size()) {
+    case 4:
+      return a == "onay" ? 3 : esit("pano", 4);
+    case 5:
+      return esit("dosya", 5);
+    case 8:
+      return esit("yerel_ag", 7);
+    case 13:
+      return esit("sifre_omru_dk", 2);
+    case 14:
+      return esit("sifre_uzunlugu", 0);
+    case 16:
+      return esit("hesapla_sifresiz", 8);
+    case 17:
+      return esit("yetki_istenebilir", 6);
+    case 22:
+      return esit("oturumdan_sonra_yenile", 1);
+    default:
+      return AYARLAR_BILINMEYEN_ALAN;
+  }
+}
+
+std::size_t ayarlar_alanini_tani(std::span<const std::uint8_t> a) {
+  return ayarlar_alanini_tani(std::string_view(reinterpret_cast<const char*>(a.data()), a.size()));
+}
 
 json::Okunan<Ayarlar> ayarlar_json_oku(std::string_view metin) { return json::oku<Ayarlar>(metin); }
 std::string ayarlar_yaz(const Ayarlar& a) { return json::yaz(a); }

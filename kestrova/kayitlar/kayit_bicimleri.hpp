@@ -69,6 +69,13 @@ struct MdmAyari {
 inline constexpr std::string_view AYARLAR_DOSYASI = "ayarlar.json";
 inline constexpr std::string_view MDM_DOSYASI = "mdm.json";
 
+// Ayarlar kaydının anahtarı: dokuz alandan birinin sırası (0–8), tam bayt eşleşmesiyle (önce
+// uzunluk, sonra içerik; büyük/küçük harf ve boşluk ayrıdır); başka her anahtar 9 (okuyucular
+// değeriyle atlar). Borunun ve `ayarlar.json`'un okuyucuları bunu kullanır; iki biçimi aynıdır.
+inline constexpr std::size_t AYARLAR_BILINMEYEN_ALAN = 9;
+std::size_t ayarlar_alanini_tani(std::string_view anahtar);
+std::size_t ayarlar_alanini_tani(std::span<const std::uint8_t> anahtar);
+
 json::Okunan<Ayarlar> ayarlar_json_oku(std::string_view metin);
 // Boru iletileri için sıkışık yazım: dokuz anahtar, bildirim sırasıyla.
 std::string ayarlar_yaz(const Ayarlar& a);

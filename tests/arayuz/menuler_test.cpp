@@ -176,7 +176,9 @@ TEST(Menuler, HesapMenusu) {
   EXPECT_EQ(gorunen.al<eylemler::PencereAc>()->pencere.al<pencereler::GorunenAd>()->ad, "DESTEK-PC");
   EXPECT_EQ(soruldu, 0);
   Eylem gozetimsiz = bas(m, "Gözetimsiz erişim (kurulu)…");
-  EXPECT_NE(gozetimsiz.al<eylemler::PencereAc>()->pencere.al<pencereler::GozetimsizErisim>(), nullptr);
+  const auto* ge = gozetimsiz.al<eylemler::PencereAc>()->pencere.al<pencereler::GozetimsizErisim>();
+  ASSERT_NE(ge, nullptr);
+  EXPECT_TRUE(ge->kurulu);  // kaldırma kipinde açılır
   EXPECT_EQ(soruldu, 1);  // tıklanınca yeniden sorulur
   EXPECT_NE(bas(m, "Çıkış yap").al<eylemler::CikisYap>(), nullptr);
 }

@@ -160,6 +160,10 @@ TEST(Tema, YaziAtlasiUcAileVeTurkceHarfler) {
         EXPECT_NE(y.font->FindGlyphNoFallback(c), nullptr) << static_cast<int>(c) << " @" << boy;
     }
   }
+  // Gözetimsiz erişim penceresinin ipucundaki "⋯ ›" düz yazıda.
+  for (float boy : yazi_boylari(YaziAilesi::Orantili)) {
+    for (ImWchar c : {u'⋯', u'›'}) EXPECT_NE(orantili_yazi(boy).font->FindGlyphNoFallback(c), nullptr) << boy;
+  }
   // Öntanımlı yazı orantılı 13.5; kalın aile ayrı bir yazı tipi (aynı boyda daha geniş).
   EXPECT_EQ(io.FontDefault, orantili_yazi(13.5f).font);
   EXPECT_GT(yazi_olcusu(kalin_yazi(14), "Bağlantı").x, yazi_olcusu(orantili_yazi(14), "Bağlantı").x);

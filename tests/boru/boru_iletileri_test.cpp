@@ -173,6 +173,13 @@ TEST(BoruIletileri, IstemcidenOkumaKurallari) {
   EXPECT_EQ(std::get<istemciden::Ayarlar>(*a).ayarlar.sifre_uzunlugu, 8u);
   EXPECT_FALSE(std::get<istemciden::Ayarlar>(*a).ayarlar.oturumdan_sonra_yenile);
   EXPECT_TRUE(std::get<istemciden::Ayarlar>(*a).ayarlar.pano);
+  // Kanalın okuyucusu ayar anahtarlarını dosyanınkiyle aynı tanıyıcıyla eşler: başka harfle
+  // yazılmış anahtar atlanır.
+  auto b = istemciden_json_oku(R"({"tur":"Ayarlar","ayarlar":{"Dosya":false,"pano ":false,"onay":true}})");
+  ASSERT_TRUE(b);
+  EXPECT_TRUE(std::get<istemciden::Ayarlar>(*b).ayarlar.dosya);
+  EXPECT_TRUE(std::get<istemciden::Ayarlar>(*b).ayarlar.pano);
+  EXPECT_TRUE(std::get<istemciden::Ayarlar>(*b).ayarlar.onay);
 }
 
 TEST(BoruIletileri, EtiketVeAlanSiralari) {

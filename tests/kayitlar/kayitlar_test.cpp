@@ -104,6 +104,37 @@ TEST(Ayarlar, DosyadanOkuma) {
             "invalid value: integer `-1`, expected usize at line 1 column 20");
 }
 
+TEST(Ayarlar, AnahtarTaniyiciTamBaytEslesmesi) {
+  const std::pair<std::string_view, std::size_t> tablo[] = {
+      {"sifre_uzunlugu", 0}, {"oturumdan_sonra_yenile", 1}, {"sifre_omru_dk", 2}, {"onay", 3},
+      {"pano", 4}, {"dosya", 5}, {"yetki_istenebilir", 6}, {"yerel_ag", 7}, {"hesapla_sifresiz", 8},
+      {"Onay", 9}, {" onay", 9}, {"onay ", 9}, {"PANO", 9}, {"dosyа", 9} /* Kiril а */, {"", 9},
+      {"yerel_aq", 9}, {"sifre_uzunlugx", 9}, {"tur", 9}, {std::string_view("onay\0", 5), 9}};
+  for (const auto& [anahtar, sira] : tablo) {
+    EXPECT_EQ(ayarlar_alanini_tani(anahtar), sira) << anahtar;
+    const std::span<const std::uint8_t> baytlar(reinterpret_cast<const std::uint8_t*>(anahtar.data()), anahtar.size());
+    EXPECT_EQ(ayarlar_alanini_tani(baytlar), sira) << anahtar;
+  }
+  // Okuyucular tanınmayan anahtarı değeriyle atlar: başka harfle yazılmış `Onay` onayı açmaz.
+  auto a = ayarlar_json_oku(R"({"Onay":true,"onay ":true,"dosya":false,"x":[1,{"onay":true}]})");
+  ASSERT_TRUE(a) << a.hata().mesaj;
+  Ayarlar beklenen;
+  beklenen.dosya = false;
+  EXPECT_EQ(*a, beklenen);
+  // Kaydın kendisi olmayan bir değer kaydın adını anar.
+  EXPECT_EQ(sonuc(ayarlar_json_oku("5")), "invalid type: integer `5`, expected struct Ayarlar at line 1 column 1");
+  // Sıkışık yazım geri okunur.
+  Ayarlar b;
+  b.sifre_uzunlugu = 10;
+  b.onay = true;
+  b.yerel_ag = false;
+  b.sifre_omru_dk = 0;
+  auto c = ayarlar_json_oku(ayarlar_yaz(b));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(*c, b);
+  EXPECT_EQ(ayarlar_yaz(b).find(' '), std::string::npos);
+}
+
 TEST(Ayarlar, KayitKirparVeButunYazar) {
   GeciciDizin d;
   const std::vector<std::pair<std::uint64_t, std::uint64_t>> durumlar = {{3, 6}, {20, 12}, {9, 9}, {0, 6}, {12, 12}};

@@ -1,5 +1,7 @@
 #include "tests/ortak/basliksiz_arayuz.hpp"
 
+#include <algorithm>
+
 namespace kestrova::test {
 
 BasliksizArayuz::BasliksizArayuz(float genislik, float yukseklik, bool koyu) {
@@ -48,6 +50,20 @@ void BasliksizArayuz::tikla(float x, float y, const std::function<void()>& ciz) 
   kare(ciz);
   fare(x, y, false);
   kare(ciz);
+}
+
+std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* d, RenkRgba renk, float en_az_x, float en_cok_x) {
+  const ImU32 r = im_renk(renk);
+  std::optional<std::pair<ImVec2, ImVec2>> k;
+  for (int i = 0; i < d->CmdListsCount; ++i) {
+    for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
+      if (v.col != r || v.pos.x < en_az_x || v.pos.x > en_cok_x) continue;
+      if (!k) k = std::pair{v.pos, v.pos};
+      k->first = ImVec2(std::min(k->first.x, v.pos.x), std::min(k->first.y, v.pos.y));
+      k->second = ImVec2(std::max(k->second.x, v.pos.x), std::max(k->second.y, v.pos.y));
+    }
+  }
+  return k;
 }
 
 }  // namespace kestrova::test

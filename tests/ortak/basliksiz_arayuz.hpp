@@ -5,7 +5,10 @@
 
 #include <imgui.h>
 
+#include <cfloat>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "kestrova/arayuz/tema_imgui.hpp"
 
@@ -32,5 +35,13 @@ class BasliksizArayuz {
   ImGuiContext* baglam_ = nullptr;
   ArayuzGorunumu gorunum_;
 };
+
+// Son karenin çiziminde bu renkteki köşelerin kapsadığı dikdörtgen (yalnız [en_az_x, en_cok_x]
+// aralığındaki köşeler); düğme dolgularını ve benzeri tek renkli parçaları bulmak için.
+std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* cizim, RenkRgba renk, float en_az_x = -FLT_MAX,
+                                                     float en_cok_x = FLT_MAX);
+inline ImVec2 kutu_ortasi(const std::pair<ImVec2, ImVec2>& k) {
+  return ImVec2((k.first.x + k.second.x) / 2, (k.first.y + k.second.y) / 2);
+}
 
 }  // namespace kestrova::test
