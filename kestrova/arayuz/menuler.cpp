@@ -26,8 +26,7 @@ bool hizmet_kurulu_sakli(const Uygulama& u) {
   return d->GetBool(deger_kimligi);
 }
 
-// Öğeler; pencere verilmezse tema satırı atlanır.
-void ogeleri_ciz(kestrova::Pencere* arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) {
+void menu_ogelerini_ciz(kestrova::Pencere* arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) {
   if (m.en_az_genislik > 0) ImGui::Dummy(ImVec2(m.en_az_genislik, 0));
   int sira = 0;
   for (const MenuOgesi& o : m.ogeler) {
@@ -57,10 +56,10 @@ void ogeleri_ciz(kestrova::Pencere* arayuz, const Palet& p, const Menu& m, std::
 }  // namespace
 
 void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) {
-  ogeleri_ciz(&arayuz, p, m, eylemler);
+  menu_ogelerini_ciz(&arayuz, p, m, eylemler);
 }
 
-void menu_ciz(const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) { ogeleri_ciz(nullptr, p, m, eylemler); }
+void menu_ciz(const Palet& p, const Menu& m, std::vector<Eylem>& eylemler) { menu_ogelerini_ciz(nullptr, p, m, eylemler); }
 
 HesapMenusuGirdisi hesap_menusu_girdisi(const Uygulama& u, bool hizmet_kurulu) {
   HesapMenusuGirdisi g;
@@ -87,9 +86,9 @@ void defter_menusu(kestrova::Pencere& arayuz, const Palet& p, const DefterGorunu
   menu_ciz(arayuz, p, defter_menusu_modeli(gorunum), eylemler);
 }
 
-void kayit_menusu(const Palet& p, const KayitGorunumu& kayit, bool sik_kullanilan,
+void kayit_menusu(kestrova::Pencere& arayuz, const Palet& p, const KayitGorunumu& kayit, bool sik_kullanilan,
                   const Bilgisayarlarim* bilgisayarlarim, std::vector<Eylem>& eylemler) {
-  menu_ciz(p, kayit_menusu_modeli(kayit, sik_kullanilan, bilgisayarlarim), eylemler);
+  menu_ciz(arayuz, p, kayit_menusu_modeli(kayit, sik_kullanilan, bilgisayarlarim), eylemler);
 }
 
 void sube_menusu(kestrova::Pencere& arayuz, const Palet& p, const std::string& id, const std::string& ad,

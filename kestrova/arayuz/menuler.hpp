@@ -18,7 +18,7 @@ struct Uygulama;
 // Bir menünün öğeleri: en az genişlik, başlık (kalın 13,5), ayırıcılar, tema satırı ve düğmeler.
 // Bir düğmeye basılınca eylemi listeye eklenir ve menü kapanır.
 void menu_ciz(kestrova::Pencere& arayuz, const Palet& p, const Menu& m, std::vector<Eylem>& eylemler);
-// Tema satırı olmayan menüler için (sayfaların menüleri pencere katmanını görmez): tema satırı atlanır.
+// Pencereye gerek duymayan menüler (tema satırı yok sayılır): sayfaların açtığı menüler.
 void menu_ciz(const Palet& p, const Menu& m, std::vector<Eylem>& eylemler);
 
 // Hesap menüsü; girdisini durumdan kurar (hizmetin kurulu olup olmadığı 2 saniye saklanır).
@@ -26,7 +26,7 @@ void hesap_menusu(kestrova::Pencere& arayuz, const Palet& p, const Uygulama& u, 
 HesapMenusuGirdisi hesap_menusu_girdisi(const Uygulama& u, bool hizmet_kurulu);
 void defter_menusu(kestrova::Pencere& arayuz, const Palet& p, const DefterGorunumu& gorunum,
                    std::vector<Eylem>& eylemler);
-void kayit_menusu(const Palet& p, const KayitGorunumu& kayit, bool sik_kullanilan,
+void kayit_menusu(kestrova::Pencere& arayuz, const Palet& p, const KayitGorunumu& kayit, bool sik_kullanilan,
                   const Bilgisayarlarim* bilgisayarlarim, std::vector<Eylem>& eylemler);
 void sube_menusu(kestrova::Pencere& arayuz, const Palet& p, const std::string& id, const std::string& ad,
                  const SubeGorunumu* sube, std::vector<Eylem>& eylemler);

@@ -14,7 +14,7 @@ namespace kestrova {
 namespace {
 
 // Türkçe metinler için karakter aralıkları: Latin-1, Latin Genişletilmiş-A, tireler ve tırnaklar,
-// üç nokta, oklar (↑↓), Enter oku (↵) ve dolu daire (●).
+// üç nokta, oklar (↑↓↵) ve dolu daire (●).
 constexpr ImWchar TURKCE_ARALIKLAR[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2013, 0x2026, 0x2191, 0x2191,
                                         0x2193, 0x2193, 0x21B5, 0x21B5, 0x25CF, 0x25CF, 0};
 

@@ -27,7 +27,7 @@ struct ArayuzGorunumu {
 };
 
 // Üç aileyi (orantılı "geist", kalın "geist-kalin", eş aralıklı "geist-mono") bütün boylarıyla
-// atlasa ekler; ilk orantılı 13.5 öntanımlı yazıdır. Türkçe harfler ve "–—‘’“”…·×↑↓↵●" dahildir.
+// atlasa ekler; ilk orantılı 13.5 öntanımlı yazıdır. Türkçe harfler ve "–—‘’“”…·↑↓●" dahildir.
 // Atlas henüz kurulmaz (çağıran Build eder ya da arka uç dokusunu yaratırken kurulur).
 void yazilari_kur(ImGuiIO& io);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/arayuz/kucuk_gorunumler_modeli.hpp"
@@ -48,54 +49,51 @@ CevrimiciBilgisi cevrimici_bilgisi(const Uygulama& u) {
   return b;
 }
 
-// geçici: listenin başlık satırının sağ ucundaki düğmeler ("⋯" menüsü ve "+ Bilgisayar"); sayfa
-// çerçevesinin ortak parçaları gelince onlarla değişir.
-void baslik_dugmeleri(const Sayfa& sayfa, const DefterGorunumu& g, const Palet& p, std::vector<Eylem>& eylemler) {
-  const float arti = yazi_olcusu(orantili_yazi(13.5f), "+ Bilgisayar").x + 24;
-  const float toplam = std::max(arti, 88.0f) + 8 + 32;
+// geçici: sayfa çerçevesinin ortak parçaları (`defter_parcalari`) gelene dek aynı adlı ve aynı
+// imzalı en küçük karşılıkları: liste başlığının sağ ucundaki "⋯" ve "+ Bilgisayar", şube
+// sayfasının "Şubeyi düzenle"si ve kilitli şubenin şifre satırı.
+void defter_arac_dugmeleri(const Palet& p, const Sayfa& sayfa, std::vector<Eylem>& eylemler,
+                           const std::function<void()>& menu_icerigi) {
+  const float arti = std::max(yazi_olcusu(orantili_yazi(13.5f), "+ Bilgisayar").x + 24, 88.0f);
   const float sag = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), sag - toplam));
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), sag - (arti + 8 + 32)));
   const ImVec2 ust = ImGui::GetCursorScreenPos();
   if (simge_dugmesi(p, "##defter-menusu", false)) ImGui::OpenPopup("defter-menusu");
   simge_ciz(ImGui::GetWindowDrawList(), ust.x + 16, ust.y + 14, static_cast<std::uint8_t>(SimgeTuru::UcNokta),
             p.yazi_ikincil, 15);
   if (ImGui::BeginPopup("defter-menusu")) {
-    menu_ciz(p, defter_menusu_modeli(g), eylemler);
+    if (menu_icerigi) menu_icerigi();
     ImGui::EndPopup();
   }
   ImGui::SameLine();
   if (birincil_dugme(p, "+ Bilgisayar")) {
     pencereler::Kayit k;
-    if (sayfa.tur == Sayfa::Tur::Sube) {
-      k.sube_id = sayfa.sube_id;
-      k.sube_metni = sube_adi(g, sayfa.sube_id);
-    }
-    k.subeler = g.subeler;
+    if (sayfa.tur == Sayfa::Tur::Sube) k.sube_id = sayfa.sube_id;
     eylemler.push_back(Eylem{eylemler::PencereAc{Pencere{std::move(k)}}});
   }
 }
 
-// geçici: şube sayfasının başlık satırındaki "Şubeyi düzenle" denetimi.
-void sube_duzenle(const std::string& id, const DefterGorunumu& g, const Palet& p, std::vector<Eylem>& eylemler) {
-  const auto it = std::find_if(g.subeler.begin(), g.subeler.end(), [&](const SubeGorunumu& s) { return s.id == id; });
-  if (it == g.subeler.end()) return;
-  const float w = yazi_olcusu(orantili_yazi(12.5f), "Şubeyi düzenle").x;
+void sube_menusu_ciz(const Palet& p, const std::vector<SubeGorunumu>& subeler, const std::string& sube_id,
+                     std::vector<Eylem>& eylemler) {
+  const auto it =
+      std::find_if(subeler.begin(), subeler.end(), [&](const SubeGorunumu& s) { return s.id == sube_id; });
+  if (it == subeler.end()) return;
+  const float w = yazi_olcusu(orantili_yazi(12), "Şubeyi düzenle").x;
   const float sag = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
   ImGui::SameLine(std::max(ImGui::GetCursorPosX(), sag - w));
   if (yazi_dugmesi(p.vurgu_yazi, "Şubeyi düzenle")) ImGui::OpenPopup("sube-duzenle");
   if (ImGui::BeginPopup("sube-duzenle")) {
-    menu_ciz(p, sube_menusu_modeli(id, it->ad.value_or(""), &*it), eylemler);
+    menu_ciz(p, sube_menusu_modeli(sube_id, it->ad.value_or(""), &*it), eylemler);
     ImGui::EndPopup();
   }
 }
 
-// geçici: kilitli şubenin şifre satırı (alan, "Aç").
-void sube_sifre_satiri(std::string& sifre, const Palet& p, std::vector<Eylem>& eylemler, const std::string& sube_id) {
-  ImGui::SetNextItemWidth(260);
+void sube_sifresi_satiri(std::string& sifre, const Palet& p, std::vector<Eylem>& eylemler, const std::string& sube_id) {
+  ImGui::SetNextItemWidth(280);
   const bool enter = ImGui::InputTextWithHint("##sube-sifresi", "Şube şifresi", &sifre,
                                               ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
   ImGui::SameLine();
-  if ((birincil_dugme(p, "Aç##sube-ac") || enter) && !sifre.empty()) {
+  if ((birincil_dugme(p, "Aç##sube-ac", !sifre.empty()) || enter) && !sifre.empty()) {
     eylemler.push_back(Eylem{eylemler::SubeKilidiniAc{sube_id, sifre}});
   }
 }
@@ -121,7 +119,7 @@ void arama_basligi(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::ve
   const float h = ImGui::GetItemRectSize().y;
   simge_ciz(ImGui::GetWindowDrawList(), ust.x + 17, ust.y + h * 0.5f, static_cast<std::uint8_t>(SimgeTuru::Buyutec),
             p.yazi_soluk, 13);
-  baslik_dugmeleri(u.sayfa, g, p, eylemler);
+  defter_arac_dugmeleri(p, u.sayfa, eylemler, [&] { menu_ciz(p, defter_menusu_modeli(g), eylemler); });
   ImGui::PopStyleVar();
 }
 
@@ -152,7 +150,7 @@ void liste_basligi(const Uygulama& u, const ListeModeli& m, const DefterGorunumu
   renkli_metin(kalin_yazi(21), p.yazi, m.baslik.c_str());
   renkli_metin(orantili_yazi(12.5f), p.yazi_soluk, m.sayac.c_str());
   ImGui::EndGroup();
-  if (u.sayfa.tur == Sayfa::Tur::Sube) sube_duzenle(u.sayfa.sube_id, g, p, eylemler);
+  if (u.sayfa.tur == Sayfa::Tur::Sube) sube_menusu_ciz(p, g.subeler, u.sayfa.sube_id, eylemler);
 }
 
 void grup_basligi_ciz(const GrupBasligi& b, float genislik, const Palet& p) {
@@ -247,7 +245,7 @@ void satir_ciz(Uygulama& u, const ListeSatiri& s, const KolonDuzeni& d, const De
       break;
   }
   if (ImGui::BeginPopup("kayit-menusu")) {
-    kayit_menusu(p, k, sik, u.bilgisayarlarim ? &*u.bilgisayarlarim : nullptr, eylemler);
+    menu_ciz(p, kayit_menusu_modeli(k, sik, u.bilgisayarlarim ? &*u.bilgisayarlarim : nullptr), eylemler);
     ImGui::EndPopup();
   }
   ImGui::PopID();
@@ -277,7 +275,7 @@ void liste_sutunu(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::vec
     renkli_metin(orantili_yazi(13), p.yazi_soluk,
                  "Bu özel şube kendi şifresiyle kilitli; şifreyi şubenin sahibi verir.");
     ImGui::Dummy(ImVec2(0, 12));
-    sube_sifre_satiri(u.defter_metinleri[3], p, eylemler, u.sayfa.sube_id);
+    sube_sifresi_satiri(u.defter_metinleri[3], p, eylemler, u.sayfa.sube_id);
     return;
   }
   arama_basligi(u, g, p, eylemler);
