@@ -35,6 +35,8 @@ class Bildirim;
 
 namespace kestrova::ana {
 
+class AramaOnbellegi;
+
 // Bu yapının yapı numarası (`surum` komutunun yazdığı).
 std::uint64_t bu_yapi();
 
@@ -197,6 +199,9 @@ struct Uygulama {
   // Host olaylarının kuyruğu (kanal ya da kendi host doldurur).
   std::shared_ptr<HostOlayKanali> host_olaylari = std::make_shared<HostOlayKanali>();
   std::shared_ptr<Bildirim> kes_sinyali;
+
+  // Adres defteri listesi: aramanın kayıt başına küçültülmüş metinleri (sayfalar/defter_listesi_modeli).
+  std::shared_ptr<AramaOnbellegi> arama_onbellegi;
 
   // Host kanal üstünden mi (hizmet kipi).
   bool boru_uzerinden() const;

@@ -1,5 +1,6 @@
 #include "kestrova/sayfalar/arama_modeli.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "kestrova/kayitlar/ortam.hpp"
@@ -56,9 +57,9 @@ bool yalniz_rakam(std::string_view s) {
 
 }  // namespace
 
-bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
-  const std::vector<std::string> kelimeler = sozcukler(turkce_kucult(sorgu));
-  if (kelimeler.empty()) return true;
+AramaSorgusu arama_sorgusu(std::string_view sorgu) { return AramaSorgusu{sozcukler(turkce_kucult(sorgu))}; }
+
+std::string arama_samanligi(const KayitIcerik& kayit, std::string_view sube_adi) {
   std::string saman = kayit.ad;
   saman += ' ';
   saman += kayit.adres;
@@ -73,19 +74,29 @@ bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_
   }
   saman += ' ';
   saman += sube_adi;
-  saman = turkce_kucult(saman);
-  const std::vector<std::string_view> sayilar = ad_sayilari(kayit.ad);
-  for (const std::string& k : kelimeler) {
+  return turkce_kucult(saman);
+}
+
+bool sorguya_uyar(const AramaSorgusu& sorgu, std::string_view saman, std::string_view ad) {
+  std::optional<std::vector<std::string_view>> sayilar;  // yalnız sayı sözcüğü varsa
+  for (const std::string& k : sorgu.sozcukler) {
     if (k.size() <= 2 && yalniz_rakam(k)) {
+      if (!sayilar) sayilar = ad_sayilari(ad);
       const std::string_view aranan = sifirlari_at(k);
       bool bulundu = false;
-      for (std::string_view s : sayilar) bulundu = bulundu || s == aranan;
+      for (std::string_view s : *sayilar) bulundu = bulundu || s == aranan;
       if (!bulundu) return false;
-    } else if (saman.find(k) == std::string::npos) {
+    } else if (saman.find(k) == std::string_view::npos) {
       return false;
     }
   }
   return true;
+}
+
+bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
+  const AramaSorgusu s = arama_sorgusu(sorgu);
+  if (s.sozcukler.empty()) return true;
+  return sorguya_uyar(s, arama_samanligi(kayit, sube_adi), kayit.ad);
 }
 
 std::string tur_etiketi(const KayitIcerik& kayit) {

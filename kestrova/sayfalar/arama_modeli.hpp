@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kestrova/kayitlar/kayit_bicimleri.hpp"
 
@@ -15,6 +16,16 @@ namespace kestrova::ana {
 // rakam dizilerinden birine (onların da baştaki sıfırları atılmış) eşitse; öteki sözcükler
 // samanlıkta geçiyorsa. Sözcüksüz sorgu her kayda uyar.
 bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi);
+
+// Aynı kural parçalarıyla, çok kayıtlı listeler için: sorgu bir kez hazırlanır, kaydın küçültülmüş
+// samanlığı saklanabilir (`aramaya_uyar` = üçü art arda).
+struct AramaSorgusu {
+  std::vector<std::string> sozcukler;  // Türkçe küçültülmüş, boş olmayan
+};
+AramaSorgusu arama_sorgusu(std::string_view sorgu);
+std::string arama_samanligi(const KayitIcerik& kayit, std::string_view sube_adi);
+// `ad`: kaydın saklandığı gibi adı (rakam dizileri ondan).
+bool sorguya_uyar(const AramaSorgusu& sorgu, std::string_view samanlik, std::string_view ad);
 
 // Kaydın türünü anlatan alt yazı: "Kestrova", "Uzak Masaüstü" (kullanıcı varsa " · " ve adı,
 // boş olsa da), "SSH".

@@ -263,8 +263,9 @@ void kayit_satirlari_ciz(Uygulama& u, const ListeModeli& m, const KolonDuzeni& d
 }
 
 void liste_sutunu(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::vector<Eylem>& eylemler) {
-  const ListeModeli m =
-      liste_modeli(g, u.sayfa, u.arama_metni, u.secili_yan_oge, u.sik_kullanilanlar, cevrimici_bilgisi(u));
+  if (!u.arama_onbellegi) u.arama_onbellegi = std::make_shared<AramaOnbellegi>();
+  const ListeModeli m = liste_modeli(g, u.sayfa, u.arama_metni, u.secili_yan_oge, u.sik_kullanilanlar,
+                                     cevrimici_bilgisi(u), u.arama_onbellegi.get());
   if (m.tur == ListeTuru::SubeYok) {
     eylemler.push_back(Eylem{eylemler::SayfaAc{Sayfa{Sayfa::Tur::TumBilgisayarlar, {}}}});
     return;

@@ -88,7 +88,7 @@ std::vector<std::string> etiket_cipleri(const std::vector<ListeSatiri>& satirlar
 
 ListeModeli liste_modeli(const DefterGorunumu& g, const Sayfa& sayfa, std::string_view arama,
                          const std::optional<std::string>& secili_etiket, const std::set<std::string>& sik,
-                         const CevrimiciBilgisi& cevrimici) {
+                         const CevrimiciBilgisi& cevrimici, AramaOnbellegi* onbellek) {
   ListeModeli m;
   Sayfa::Tur tur = sayfa.tur;
   if (tur == Sayfa::Tur::Sube) {
@@ -132,14 +132,21 @@ ListeModeli liste_modeli(const DefterGorunumu& g, const Sayfa& sayfa, std::strin
   }
   m.etiketler = etiket_cipleri(gorunum);
 
-  // Süzgeç ve arama. Sorgu boşsa arama hiç çalışmaz; şube adları bir kez bulunur.
-  const bool aranir = !unicode_bosluk_kirp(arama).empty();
+  // Süzgeç ve arama. Sorgu boşsa arama hiç çalışmaz; sorgu ve şube adları bir kez hazırlanır.
+  const AramaSorgusu sorgu = arama_sorgusu(arama);
+  const bool aranir = !sorgu.sozcukler.empty();
   std::optional<SubeAdlari> adlar;
   if (aranir) adlar.emplace(g);
+  if (aranir && onbellek) onbellek->kirp(g.kayitlar.size());
   m.satirlar.reserve(gorunum.size());
   for (const ListeSatiri& s : gorunum) {
     if (!etiketi_var(s.kayit->icerik, secili_etiket)) continue;
-    if (aranir && !aramaya_uyar(arama, s.kayit->icerik, (*adlar)(s.kayit->sube_id))) continue;
+    if (aranir) {
+      const std::string_view sube = (*adlar)(s.kayit->sube_id);
+      const bool uyar = onbellek ? sorguya_uyar(sorgu, onbellek->samanlik(*s.kayit, sube), s.kayit->icerik.ad)
+                                 : sorguya_uyar(sorgu, arama_samanligi(s.kayit->icerik, sube), s.kayit->icerik.ad);
+      if (!uyar) continue;
+    }
     m.satirlar.push_back(s);
   }
 
@@ -164,6 +171,24 @@ ListeModeli liste_modeli(const DefterGorunumu& g, const Sayfa& sayfa, std::strin
   }
   m.sayac = sayac_metni(arama, m.satirlar);
   return m;
+}
+
+std::string_view AramaOnbellegi::samanlik(const KayitGorunumu& k, std::string_view sube_adi) {
+  const KayitIcerik& ic = k.icerik;
+  auto [it, yeni] = girdiler_.try_emplace(k.id);
+  Girdi& g = it->second;
+  if (yeni || g.ad != ic.ad || g.adres != ic.adres || g.sube != sube_adi || g.etiketler != ic.etiketler) {
+    g.ad = ic.ad;
+    g.adres = ic.adres;
+    g.sube = sube_adi;
+    g.etiketler = ic.etiketler;
+    g.samanlik = arama_samanligi(ic, sube_adi);
+  }
+  return g.samanlik;
+}
+
+void AramaOnbellegi::kirp(std::size_t kayit_sayisi) {
+  if (girdiler_.size() > 2 * kayit_sayisi + 64) girdiler_.clear();
 }
 
 std::string grup_sayaci(std::size_t toplam, std::size_t cevrimici) {

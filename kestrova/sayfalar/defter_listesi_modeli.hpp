@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "kestrova/arayuz/uygulama_turleri.hpp"
@@ -62,11 +63,31 @@ struct ListeModeli {
   std::string sayac;  // başlığın altındaki sayı satırı
 };
 
+// Aramanın kayıt başına Türkçe küçültülmüş metinleri (her karede yeniden küçültülmesin diye).
+// Bir kaydın adı, adresi, etiketleri ya da şube adı değişince onunki yeniden kurulur; görünümden
+// çıkan kayıtlarınki birikince hepsi atılır. Pencere durumunda (`Uygulama::arama_onbellegi`) durur.
+class AramaOnbellegi {
+ public:
+  std::string_view samanlik(const KayitGorunumu& k, std::string_view sube_adi);
+  // Kayıt sayısının iki katından çok girdi birikmişse boşaltır.
+  void kirp(std::size_t kayit_sayisi);
+  std::size_t boyut() const { return girdiler_.size(); }
+
+ private:
+  struct Girdi {
+    std::string ad, adres, sube;
+    std::vector<std::string> etiketler;
+    std::string samanlik;
+  };
+  std::unordered_map<std::string, Girdi> girdiler_;
+};
+
 // Görünüm, sayfa, arama metni, seçili etiket ve sık kullanılanlardan bu karenin listesi.
-// `Sube`/`Subesiz` dışındaki her defter dışı sayfa `TumBilgisayarlar` gibi çizilir.
+// `Sube`/`Subesiz` dışındaki her defter dışı sayfa `TumBilgisayarlar` gibi çizilir. Önbellek
+// verilmezse arama her kaydı yeniden küçültür.
 ListeModeli liste_modeli(const DefterGorunumu& g, const Sayfa& sayfa, std::string_view arama,
                          const std::optional<std::string>& secili_etiket, const std::set<std::string>& sik,
-                         const CevrimiciBilgisi& cevrimici);
+                         const CevrimiciBilgisi& cevrimici, AramaOnbellegi* onbellek = nullptr);
 
 // Görünüm listesinin ayrı etiketleri, bayt sırasıyla.
 std::vector<std::string> etiket_cipleri(const std::vector<ListeSatiri>& satirlar);

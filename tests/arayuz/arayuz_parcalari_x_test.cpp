@@ -16,6 +16,7 @@
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -26,14 +27,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 namespace kestrova::ana {
 namespace {
 
-class IslevUygulamasi final : public PencereUygulamasi {
- public:
-  explicit IslevUygulamasi(std::function<void(kestrova::Pencere&)> f) : f_(std::move(f)) {}
-  void kare(kestrova::Pencere& p) override { f_(p); }
-
- private:
-  std::function<void(kestrova::Pencere&)> f_;
-};
+using test::IslevUygulamasi;
 
 SonBaglanti son(std::string hedef, std::string ad) {
   SonBaglanti s;

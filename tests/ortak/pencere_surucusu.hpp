@@ -1,6 +1,6 @@
-// Pencere uygulamalarını sınamalardan ve ölçümlerden sürmek: bir uygulamayı sarıp her karesinden
-// sonra bir kanca çalıştıran uygulama (pencerenin tutamağı, ekran görüntüsü, kare sayımı,
-// kapatma) ve bunun kurucusu.
+// Pencere uygulamalarını sınamalardan ve ölçümlerden sürmek: her karesi bir işlev olan uygulama;
+// bir uygulamayı sarıp her karesinden sonra bir kanca çalıştıran uygulama (pencerenin tutamağı,
+// ekran görüntüsü, kare sayımı, kapatma) ve bunun kurucusu.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,16 @@
 #include "kestrova/arayuz/pencere.hpp"
 
 namespace kestrova::test {
+
+// Her kare bir işlev; işlev pencereyi kapatabilir.
+class IslevUygulamasi final : public PencereUygulamasi {
+ public:
+  explicit IslevUygulamasi(std::function<void(Pencere&)> f) : f_(std::move(f)) {}
+  void kare(Pencere& p) override { f_(p); }
+
+ private:
+  std::function<void(Pencere&)> f_;
+};
 
 class KancaliUygulama final : public PencereUygulamasi {
  public:

@@ -6,22 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "kestrova/sayfalar/arama_modeli.hpp"
+#include "tests/ortak/defter_kaydi.hpp"
 
 namespace kestrova::ana {
 namespace {
 
-KayitGorunumu kayit(std::string id, std::optional<std::string> sube, KayitTuru tur, std::string ad, std::string adres,
-                    std::optional<std::uint16_t> port = std::nullopt, std::vector<std::string> etiketler = {}) {
-  KayitGorunumu k;
-  k.id = std::move(id);
-  k.sube_id = std::move(sube);
-  k.icerik.tur = tur;
-  k.icerik.ad = std::move(ad);
-  k.icerik.adres = std::move(adres);
-  k.icerik.port = port;
-  k.icerik.etiketler = std::move(etiketler);
-  return k;
-}
+using test::defter_kaydi;
 
 // Şubeler ada göre (kilitli olan önce), kayıtlar ada göre: görünümün kendi sıraları.
 class DefterListesi : public testing::Test {
@@ -31,11 +21,11 @@ class DefterListesi : public testing::Test {
     g.subeler = {SubeGorunumu{"g2", std::nullopt, Ozel{}, 1}, SubeGorunumu{"g3", "Ankara", std::nullopt, 1},
                  SubeGorunumu{"g1", "Merkez", std::nullopt, 1}};
     g.kayitlar = {
-        kayit("isik", "g1", KayitTuru::Kestrova, "ISIK", "100 000 001", std::nullopt, {"Kritik"}),
-        kayit("kasa7", "g3", KayitTuru::Kestrova, "Kasa 07", "100 000 002", std::nullopt, {"kritik", "Yazıcı"}),
-        kayit("ofis", std::nullopt, KayitTuru::Kestrova, "Ofis", "ofis@firma"),
-        kayit("sunucu", "g1", KayitTuru::Rdp, "Sunucu", "10.0.0.5", 3390),
-        kayit("yedek", "silinmis", KayitTuru::Ssh, "Yedek", "yedek.local"),
+        defter_kaydi("isik", "g1", KayitTuru::Kestrova, "ISIK", "100 000 001", std::nullopt, {"Kritik"}),
+        defter_kaydi("kasa7", "g3", KayitTuru::Kestrova, "Kasa 07", "100 000 002", std::nullopt, {"kritik", "Yazıcı"}),
+        defter_kaydi("ofis", std::nullopt, KayitTuru::Kestrova, "Ofis", "ofis@firma"),
+        defter_kaydi("sunucu", "g1", KayitTuru::Rdp, "Sunucu", "10.0.0.5", 3390),
+        defter_kaydi("yedek", "silinmis", KayitTuru::Ssh, "Yedek", "yedek.local"),
     };
     g.etiketler = {Etiket{"Kritik", Renk::Kirmizi}, Etiket{"YAZICI", Renk::Mor}};
     bilgi.cevrimici_haritasi = {{100000001, true}, {100000002, false}};
@@ -165,6 +155,32 @@ TEST_F(DefterListesi, AramaVeSayac) {
     EXPECT_EQ(kimlikler(m), t.kimlikler) << t.arama;
     EXPECT_EQ(m.sayac, t.sayac) << t.arama;
   }
+}
+
+// Önbellekli arama önbelleksizle aynı sonucu verir; kaydın adı, etiketi ya da şubesinin adı
+// değişince eski küçültülmüş metin kullanılmaz.
+TEST_F(DefterListesi, AramaOnbellegiEskimez) {
+  const Sayfa tum{Sayfa::Tur::TumBilgisayarlar, {}};
+  AramaOnbellegi o;
+  auto ara = [&](std::string_view sorgu) { return kimlikler(liste_modeli(g, tum, sorgu, std::nullopt, sik, bilgi, &o)); };
+  for (const char* sorgu : {"ısık", "merkez", "şubesiz", "7", "kritik", "10.0"}) {
+    EXPECT_EQ(ara(sorgu), kimlikler(kur(tum, sorgu))) << sorgu;
+  }
+  EXPECT_EQ(o.boyut(), g.kayitlar.size());
+  g.kayitlar[0].icerik.ad = "Kapı";  // ISIK
+  EXPECT_EQ(ara("ısık"), V{});
+  EXPECT_EQ(ara("kapı"), V{"isik"});
+  g.kayitlar[2].icerik.etiketler = {"Yönetim"};  // ofis
+  EXPECT_EQ(ara("yönetim"), V{"ofis"});
+  g.subeler[2].ad = "Genel Müdürlük";  // g1, eskiden Merkez
+  EXPECT_EQ(ara("merkez"), V{});
+  EXPECT_EQ(ara("genel"), (V{"isik", "sunucu"}));
+  // Görünümden çıkan kayıtların girdileri sınırsız birikmez.
+  for (int i = 0; i < 200; ++i) {
+    g.kayitlar[0].id = "gecici-" + std::to_string(i);
+    ara("kapı");
+  }
+  EXPECT_LE(o.boyut(), 2 * g.kayitlar.size() + 64 + 1);
 }
 
 TEST_F(DefterListesi, EtiketSuzgeciVeCipler) {

@@ -11,6 +11,7 @@
 #include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
+#include "tests/ortak/defter_kaydi.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 
@@ -19,29 +20,18 @@ namespace {
 
 using S = std::optional<std::string>;
 
-KayitGorunumu kayit(std::string id, std::optional<std::string> sube, KayitTuru tur, std::string ad, std::string adres,
-                    std::optional<std::uint16_t> port = std::nullopt, std::vector<std::string> etiketler = {}) {
-  KayitGorunumu k;
-  k.id = std::move(id);
-  k.sube_id = std::move(sube);
-  k.icerik.tur = tur;
-  k.icerik.ad = std::move(ad);
-  k.icerik.adres = std::move(adres);
-  k.icerik.port = port;
-  k.icerik.etiketler = std::move(etiketler);
-  return k;
-}
+using test::defter_kaydi;
 
 DefterGorunumu defter() {
   DefterGorunumu g;
   g.kasa_var = g.kasa_acik = true;
   g.subeler = {SubeGorunumu{"g2", std::nullopt, Ozel{}, 1}, SubeGorunumu{"g1", "Merkez", std::nullopt, 1}};
   g.kayitlar = {
-      kayit("isik", "g1", KayitTuru::Kestrova, "ISIK", "100 000 001", std::nullopt, {"Kritik"}),
-      kayit("kasa7", "g1", KayitTuru::Kestrova, "Kasa 07", "100 000 002", std::nullopt, {"kritik"}),
-      kayit("ofis", std::nullopt, KayitTuru::Kestrova, "Ofis", "ofis@firma"),
-      kayit("sunucu", std::nullopt, KayitTuru::Rdp, "Sunucu", "10.0.0.5", 3390),
-      kayit("yedek", std::nullopt, KayitTuru::Ssh, "Yedek", "yedek.local"),
+      defter_kaydi("isik", "g1", KayitTuru::Kestrova, "ISIK", "100 000 001", std::nullopt, {"Kritik"}),
+      defter_kaydi("kasa7", "g1", KayitTuru::Kestrova, "Kasa 07", "100 000 002", std::nullopt, {"kritik"}),
+      defter_kaydi("ofis", std::nullopt, KayitTuru::Kestrova, "Ofis", "ofis@firma"),
+      defter_kaydi("sunucu", std::nullopt, KayitTuru::Rdp, "Sunucu", "10.0.0.5", 3390),
+      defter_kaydi("yedek", std::nullopt, KayitTuru::Ssh, "Yedek", "yedek.local"),
   };
   g.etiketler = {Etiket{"Kritik", Renk::Kirmizi}};
   return g;
