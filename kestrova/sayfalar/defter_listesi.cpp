@@ -169,14 +169,23 @@ void grup_basligi_ciz(const GrupBasligi& b, float genislik, const Palet& p) {
 }
 
 // Tek satır: yıldız önce yerleşir ki üstündeyken satır tıklamayı almasın.
+// Tuşlarla seçilen satır kaydırma alanında tam görünmüyorsa alanı ona kaydırır (satırın öğesinden
+// hemen sonra çağrılır).
+void gorunur_kil(float ust, float alt) {
+  const float pencere_ust = ImGui::GetWindowPos().y;
+  if (ust < pencere_ust || alt > pencere_ust + ImGui::GetWindowHeight()) ImGui::SetScrollHereY(0.5f);
+}
+
 void satir_ciz(Uygulama& u, const ListeSatiri& s, const KolonDuzeni& d, const DefterGorunumu& g, const Palet& p,
-               std::uint64_t simdi, std::vector<Eylem>& eylemler) {
+               std::uint64_t simdi, bool secileni_goster, std::vector<Eylem>& eylemler) {
   const KayitGorunumu& k = *s.kayit;
   const KayitIcerik& ic = k.icerik;
   const ImVec2 ust = ImGui::GetCursorScreenPos();
   const ImVec2 alt(ust.x + d.genislik, ust.y + SATIR_YUKSEKLIGI);
+  const bool goster = secileni_goster && u.secili_kayit == k.id;
   if (!ImGui::IsRectVisible(ust, alt)) {
     ImGui::Dummy(ImVec2(d.genislik, SATIR_YUKSEKLIGI));
+    if (goster) gorunur_kil(ust.y, alt.y);
     return;
   }
   ImGui::PushID(k.id.c_str());
@@ -192,6 +201,7 @@ void satir_ciz(Uygulama& u, const ListeSatiri& s, const KolonDuzeni& d, const De
   ImGui::SetCursorScreenPos(ust);
   const bool tik = ImGui::InvisibleButton("satir", ImVec2(d.genislik, SATIR_YUKSEKLIGI));
   const bool ustunde = ImGui::IsItemHovered();
+  if (goster) gorunur_kil(ust.y, alt.y);
   if (tik) u.secili_kayit = k.id;
   if (ustunde && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) {
     eylemler.push_back(Eylem{eylemler::KaydaBaglan{k.id}});
@@ -254,11 +264,11 @@ void satir_ciz(Uygulama& u, const ListeSatiri& s, const KolonDuzeni& d, const De
 }  // namespace
 
 void kayit_satirlari_ciz(Uygulama& u, const ListeModeli& m, const KolonDuzeni& d, const DefterGorunumu& g,
-                         const Palet& p, std::vector<Eylem>& eylemler) {
+                         const Palet& p, std::vector<Eylem>& eylemler, bool secileni_goster) {
   const std::uint64_t simdi = simdi_unix();
   for (std::size_t i = 0; i < m.satirlar.size(); ++i) {
     if (d.gruplu && m.basliklar[i]) grup_basligi_ciz(*m.basliklar[i], d.genislik, p);
-    satir_ciz(u, m.satirlar[i], d, g, p, simdi, eylemler);
+    satir_ciz(u, m.satirlar[i], d, g, p, simdi, secileni_goster, eylemler);
   }
 }
 
@@ -292,9 +302,12 @@ void liste_sutunu(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::vec
     ortali_metin(orantili_yazi(13.5f), p.yazi_soluk, liste_bos_metni(u.arama_metni).data());
     return;
   }
+  bool tusla_secildi = false;
   if (!u.acik_pencere && !ImGui::IsAnyItemActive() && !ImGui::GetIO().WantTextInput) {
     const ListeTuslari t{tus(ImGuiKey_DownArrow), tus(ImGuiKey_UpArrow), tus(ImGuiKey_Enter) || tus(ImGuiKey_KeyPadEnter)};
+    const auto once = u.secili_kayit;
     tuslari_isle(m.satirlar, t, u.secili_kayit, eylemler);
+    tusla_secildi = u.secili_kayit != once;
   }
   secimi_duzelt(m.satirlar, u.secili_kayit);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
@@ -302,7 +315,7 @@ void liste_sutunu(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::vec
   if (ImGui::BeginChild("defter-satirlari", ImVec2(0, h), false, ImGuiWindowFlags_NoBackground)) {
     // Genişlik kaydırma alanının içinden: kaydırma çubuğu yıldızın üstüne binmesin.
     const KolonDuzeni d = kolon_duzeni(ImGui::GetContentRegionAvail().x, m.gruplu);
-    kayit_satirlari_ciz(u, m, d, g, p, eylemler);
+    kayit_satirlari_ciz(u, m, d, g, p, eylemler, tusla_secildi);
   }
   ImGui::EndChild();
   ImGui::PopStyleVar();

@@ -50,7 +50,7 @@ bool ascii_esit(std::string_view a, std::string_view b) {
 
 // Grupların başlıkları: şube kimliği öncekinden farklı her satırın önünde; sayılar bütün listenin
 // o şube kimliğini taşıyan satırlarından.
-std::vector<std::optional<GrupBasligi>> basliklari_kur(const DefterGorunumu& g,
+std::vector<std::optional<GrupBasligi>> basliklari_kur(const SubeAdlari& adlar,
                                                        const std::vector<ListeSatiri>& satirlar) {
   std::vector<std::optional<GrupBasligi>> basliklar(satirlar.size());
   struct Sayi {
@@ -70,7 +70,7 @@ std::vector<std::optional<GrupBasligi>> basliklari_kur(const DefterGorunumu& g,
     const KayitGorunumu* k = satirlar[i].kayit;
     if (i > 0 && satirlar[i - 1].kayit->sube_id == k->sube_id) continue;
     const Sayi& n = sayilar[anahtar(k)];
-    basliklar[i] = GrupBasligi{sube_adi(g, k->sube_id), grup_sayaci(n.toplam, n.cevrimici)};
+    basliklar[i] = GrupBasligi{std::string(adlar(k->sube_id)), grup_sayaci(n.toplam, n.cevrimici)};
   }
   return basliklar;
 }
@@ -132,17 +132,16 @@ ListeModeli liste_modeli(const DefterGorunumu& g, const Sayfa& sayfa, std::strin
   }
   m.etiketler = etiket_cipleri(gorunum);
 
-  // Süzgeç ve arama. Sorgu boşsa arama hiç çalışmaz; sorgu ve şube adları bir kez hazırlanır.
+  // Süzgeç ve arama. Sorgu boşsa arama hiç çalışmaz; sorgu ve şube adları karede bir kez hazırlanır.
   const AramaSorgusu sorgu = arama_sorgusu(arama);
   const bool aranir = !sorgu.sozcukler.empty();
-  std::optional<SubeAdlari> adlar;
-  if (aranir) adlar.emplace(g);
+  const SubeAdlari adlar(g);
   if (aranir && onbellek) onbellek->kirp(g.kayitlar.size());
   m.satirlar.reserve(gorunum.size());
   for (const ListeSatiri& s : gorunum) {
     if (!etiketi_var(s.kayit->icerik, secili_etiket)) continue;
     if (aranir) {
-      const std::string_view sube = (*adlar)(s.kayit->sube_id);
+      const std::string_view sube = adlar(s.kayit->sube_id);
       const bool uyar = onbellek ? sorguya_uyar(sorgu, onbellek->samanlik(*s.kayit, sube), s.kayit->icerik.ad)
                                  : sorguya_uyar(sorgu, arama_samanligi(s.kayit->icerik, sube), s.kayit->icerik.ad);
       if (!uyar) continue;
@@ -165,7 +164,7 @@ ListeModeli liste_modeli(const DefterGorunumu& g, const Sayfa& sayfa, std::strin
     }
   }
   if (m.gruplu) {
-    m.basliklar = basliklari_kur(g, m.satirlar);
+    m.basliklar = basliklari_kur(adlar, m.satirlar);
   } else {
     m.basliklar.assign(m.satirlar.size(), std::nullopt);
   }

@@ -5,6 +5,9 @@
 #include "kestrova/sayfalar/defter_listesi.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <fmt/core.h>
 
 #include "kestrova/arayuz/dis_islemler.hpp"
 #include "kestrova/arayuz/eylem_isleme.hpp"
@@ -105,6 +108,31 @@ TEST_F(DefterListesiCizimi, IlkKareIlkSatiriSecerOklarVeEnter) {
   tusa_bas(ImGuiKey_Enter);
   EXPECT_EQ(u_->secili_kayit, S("kasa7"));
   EXPECT_TRUE(eylemler_.empty());
+}
+
+// Tuşlarla seçilen satır görünmüyorsa kaydırma alanı ona gider.
+TEST_F(DefterListesiCizimi, TuslaSecilenSatiraKaydirilir) {
+  for (int i = 0; i < 40; ++i) {
+    u_->defter_gorunumu->kayitlar.push_back(
+        defter_kaydi(fmt::format("z{:02}", i), "g1", KayitTuru::Kestrova, fmt::format("Z {:02}", i), "ofis@firma"));
+  }
+  auto kaydirma = [] {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if (std::string_view(w->Name).find("defter-satirlari") != std::string_view::npos) return w->Scroll.y;
+    }
+    return -1.0f;
+  };
+  sutun();
+  EXPECT_EQ(kaydirma(), 0.0f);
+  for (int i = 0; i < 30; ++i) tusa_bas(ImGuiKey_DownArrow);
+  EXPECT_GT(kaydirma(), 54.0f * 20);
+  // Fareyle değişmeyen seçim alanı kaydırmaz: alan elle başa alınınca orada kalır.
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("defter-satirlari") != std::string_view::npos) w->Scroll.y = 0;
+  }
+  sutun();
+  sutun();
+  EXPECT_EQ(kaydirma(), 0.0f);
 }
 
 TEST_F(DefterListesiCizimi, AramaKutusunaYazmakEscapeVeOdaktakiOklar) {
