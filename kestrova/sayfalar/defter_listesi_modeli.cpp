@@ -1,8 +1,8 @@
 #include "kestrova/sayfalar/defter_listesi_modeli.hpp"
 
 #include <algorithm>
-#include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/core.h>
 
@@ -56,20 +56,18 @@ std::vector<std::optional<GrupBasligi>> basliklari_kur(const SubeAdlari& adlar,
   struct Sayi {
     std::size_t toplam = 0, cevrimici = 0;
   };
-  std::map<std::optional<std::string_view>, Sayi> sayilar;
-  auto anahtar = [](const KayitGorunumu* k) -> std::optional<std::string_view> {
-    if (k->sube_id) return std::string_view(*k->sube_id);
-    return std::nullopt;
-  };
+  std::unordered_map<std::string_view, Sayi> subeli;
+  Sayi subesiz;
+  auto sayi = [&](const KayitGorunumu* k) -> Sayi& { return k->sube_id ? subeli[*k->sube_id] : subesiz; };
   for (const ListeSatiri& s : satirlar) {
-    Sayi& n = sayilar[anahtar(s.kayit)];
+    Sayi& n = sayi(s.kayit);
     ++n.toplam;
     if (s.durum == 1) ++n.cevrimici;
   }
   for (std::size_t i = 0; i < satirlar.size(); ++i) {
     const KayitGorunumu* k = satirlar[i].kayit;
     if (i > 0 && satirlar[i - 1].kayit->sube_id == k->sube_id) continue;
-    const Sayi& n = sayilar[anahtar(k)];
+    const Sayi& n = sayi(k);
     basliklar[i] = GrupBasligi{std::string(adlar(k->sube_id)), grup_sayaci(n.toplam, n.cevrimici)};
   }
   return basliklar;
@@ -78,9 +76,14 @@ std::vector<std::optional<GrupBasligi>> basliklari_kur(const SubeAdlari& adlar,
 }  // namespace
 
 std::vector<std::string> etiket_cipleri(const std::vector<ListeSatiri>& satirlar) {
+  // Önce ayrı adlar (bir etiketi çoğu zaman birçok kayıt taşır), sonra ortak sıra: hepsini sıralayıp
+  // eşit komşuları atmakla aynı liste, her karede binlerce kopya ve karşılaştırma olmadan.
+  std::unordered_set<std::string_view> gorulen;
   std::vector<std::string> etiketler;
   for (const ListeSatiri& s : satirlar) {
-    for (const std::string& e : s.kayit->icerik.etiketler) etiketler.push_back(e);
+    for (const std::string& e : s.kayit->icerik.etiketler) {
+      if (gorulen.insert(e).second) etiketler.push_back(e);
+    }
   }
   etiketleri_sirala(etiketler);
   return etiketler;
