@@ -15,7 +15,7 @@
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
-#include "tests/ortak/pencere_surucusu.hpp"
+#include "tests/ortak/pencere_resmi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -25,8 +25,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace kestrova::ana {
 namespace {
-
-using test::IslevUygulamasi;
 
 struct Cekim {
   const char* ad;
@@ -48,24 +46,11 @@ std::optional<CozulmusResim> resim_cek(const Cekim& c) {
   (*u)->secili_kayit.reset();  // ilk satır seçilir (görünür kalsın)
   c.hazirla(**u);
   const auto yol = test::test_cikti_yolu(c.ad);
-  std::filesystem::remove(yol);
   PencereSecenekleri s;
   s.baslik = "Kestrova defter";
   s.uygulama_adi = "KestrovaDefter";
   s.ic_boyut = c.boyut;
-  const Bos r = pencereyi_calistir(s, [&](kestrova::Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
-    pencereyi_temalandir(p, c.koyu ? TemaTercihi::Koyu : TemaTercihi::Acik);
-    return std::unique_ptr<PencereUygulamasi>(std::make_unique<IslevUygulamasi>([&](kestrova::Pencere& pc) {
-      kare_guncelle(**u, pc);
-      pc.sonraki_kare(std::chrono::milliseconds(0));
-      if (pc.kare_sayaci() == 20) pc.ekran_goruntusu_al(yol);
-      if (pc.kare_sayaci() == 22) pc.kapat();
-    }));
-  });
-  EXPECT_TRUE(r.tamam()) << (r.tamam() ? "" : r.hata().mesaj);
-  auto b = dosya_oku(yol);
-  if (!b) return std::nullopt;
-  return png_coz(*b, 4096ull * 4096);
+  return test::pencere_resmi(s, c.koyu, [&](kestrova::Pencere& pc) { kare_guncelle(**u, pc); }, yol);
 }
 
 std::size_t renk_sayisi(const CozulmusResim& r, RenkRgba renk) {
