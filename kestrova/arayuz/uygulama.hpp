@@ -35,6 +35,8 @@ class Bildirim;
 
 namespace kestrova::ana {
 
+class AramaOnbellegi;
+
 // Bu yapının yapı numarası (`surum` komutunun yazdığı).
 std::uint64_t bu_yapi();
 
@@ -203,6 +205,9 @@ struct Uygulama {
   // Bildirimlerin, gelen oturum süresinin ve bağlantı isteği geri sayımının tekdüze saati
   // (sınamalar kendi saatini verir).
   std::function<std::chrono::steady_clock::time_point()> saat = [] { return std::chrono::steady_clock::now(); };
+
+  // Adres defteri listesi: aramanın kayıt başına küçültülmüş metinleri (sayfalar/defter_listesi_modeli).
+  std::shared_ptr<AramaOnbellegi> arama_onbellegi;
 
   // Host kanal üstünden mi (hizmet kipi).
   bool boru_uzerinden() const;

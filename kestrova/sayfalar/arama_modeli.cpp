@@ -68,15 +68,9 @@ const std::string& AramaSorgusu::kucuk_sube(std::string_view ad) const {
   return subeler.back().second;
 }
 
-bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
-  return aramaya_uyar(arama_sorgusu(sorgu), kayit, sube_adi);
-}
-
-bool aramaya_uyar(const AramaSorgusu& sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
-  const std::vector<std::string>& kelimeler = sorgu.sozcukler;
-  if (kelimeler.empty()) return true;
+std::string arama_samanligi(const KayitIcerik& kayit, std::string_view sube_adi, const AramaSorgusu* sorgu) {
   // Parçalar ayrı ayrı küçültülüp boşlukla birleşir (boşlukta kesilen küçültme bütününkiyle aynıdır);
-  // ASCII parçalar ICU'suz, şube adı (az sayıda ve çoğu Türkçe harfli) sorgunun belleğinden.
+  // ASCII parçalar ICU'suz, şube adı (az sayıda ve çoğu Türkçe harfli) varsa sorgunun belleğinden.
   std::string saman = turkce_kucult(kayit.ad);
   saman += ' ';
   saman += turkce_kucult(kayit.adres);
@@ -92,20 +86,33 @@ bool aramaya_uyar(const AramaSorgusu& sorgu, const KayitIcerik& kayit, std::stri
     saman += turkce_kucult(kayit.etiketler[i]);
   }
   saman += ' ';
-  saman += sorgu.kucuk_sube(sube_adi);
+  saman += sorgu ? sorgu->kucuk_sube(sube_adi) : turkce_kucult(sube_adi);
+  return saman;
+}
+
+bool sorguya_uyar(const AramaSorgusu& sorgu, std::string_view saman, std::string_view ad) {
   std::optional<std::vector<std::string_view>> sayilar;  // yalnız kısa bir sayı aranırsa
-  for (const std::string& k : kelimeler) {
+  for (const std::string& k : sorgu.sozcukler) {
     if (k.size() <= 2 && yalniz_rakam(k)) {
-      if (!sayilar) sayilar = ad_sayilari(kayit.ad);
+      if (!sayilar) sayilar = ad_sayilari(ad);
       const std::string_view aranan = sifirlari_at(k);
       bool bulundu = false;
       for (std::string_view s : *sayilar) bulundu = bulundu || s == aranan;
       if (!bulundu) return false;
-    } else if (saman.find(k) == std::string::npos) {
+    } else if (saman.find(k) == std::string_view::npos) {
       return false;
     }
   }
   return true;
+}
+
+bool aramaya_uyar(std::string_view sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
+  return aramaya_uyar(arama_sorgusu(sorgu), kayit, sube_adi);
+}
+
+bool aramaya_uyar(const AramaSorgusu& sorgu, const KayitIcerik& kayit, std::string_view sube_adi) {
+  if (sorgu.sozcukler.empty()) return true;
+  return sorguya_uyar(sorgu, arama_samanligi(kayit, sube_adi, &sorgu), kayit.ad);
 }
 
 std::string tur_etiketi(const KayitIcerik& kayit) {

@@ -17,6 +17,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
+#include "tests/ortak/pencere_resmi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -100,22 +101,12 @@ std::optional<CozulmusResim> resim_cek(const std::filesystem::path& yol, bool ko
   s.baslik = "Kestrova parçalar";
   s.uygulama_adi = "KestrovaParcalar";
   s.ic_boyut = PencereBoyutu{1200, 760};
-  const Bos r = pencereyi_calistir(s, [&](kestrova::Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
-    pencereyi_temalandir(p, koyu ? TemaTercihi::Koyu : TemaTercihi::Acik);
-    return std::unique_ptr<PencereUygulamasi>(std::make_unique<IslevUygulamasi>([&](kestrova::Pencere& pc) {
-      std::vector<Eylem> eylemler;
-      const Palet p = palet_yap(pc.koyu());
-      ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize, im_renk(p.zemin));
-      parcalar(pc, p, eylemler);
-      pc.sonraki_kare(std::chrono::milliseconds(0));
-      if (pc.kare_sayaci() == 20) pc.ekran_goruntusu_al(yol);
-      if (pc.kare_sayaci() == 22) pc.kapat();
-    }));
-  });
-  EXPECT_TRUE(r.tamam()) << (r.tamam() ? "" : r.hata().mesaj);
-  auto b = dosya_oku(yol);
-  if (!b) return std::nullopt;
-  return png_coz(*b, 4096ull * 4096);
+  return test::pencere_resmi(s, koyu, [&](kestrova::Pencere& pc) {
+    std::vector<Eylem> eylemler;
+    const Palet p = palet_yap(pc.koyu());
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize, im_renk(p.zemin));
+    parcalar(pc, p, eylemler);
+  }, yol);
 }
 
 RenkRgba piksel(const CozulmusResim& r, int x, int y) {

@@ -13,6 +13,7 @@
 #include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -43,15 +44,7 @@ class PencereX : public ::testing::Test {
 };
 XSunucusu* PencereX::x_ = nullptr;
 
-// Her kare bir işlev; işlev pencereyi kapatabilir.
-class IslevUygulamasi final : public PencereUygulamasi {
- public:
-  explicit IslevUygulamasi(std::function<void(Pencere&)> f) : f_(std::move(f)) {}
-  void kare(Pencere& p) override { f_(p); }
-
- private:
-  std::function<void(Pencere&)> f_;
-};
+using test::IslevUygulamasi;
 
 Bos calistir(const PencereSecenekleri& s, std::function<void(Pencere&)> kare) {
   return pencereyi_calistir(s, [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {

@@ -156,7 +156,7 @@ TEST(Tema, YaziAtlasiUcAileVeTurkceHarfler) {
       const Yazi y = yazi_sec(aile, boy);
       ASSERT_NE(y.font, nullptr);
       EXPECT_FLOAT_EQ(y.font->FontSize, boy);
-      for (ImWchar c : {u'ı', u'ş', u'ğ', u'İ', u'Ç', u'ö', u'…', u'·', u'↑', u'↓', u'●'})
+      for (ImWchar c : {u'ı', u'ş', u'ğ', u'İ', u'Ç', u'ö', u'…', u'·', u'↑', u'↓', u'●', u'↵', u'×', u'—'})
         EXPECT_NE(y.font->FindGlyphNoFallback(c), nullptr) << static_cast<int>(c) << " @" << boy;
     }
   }

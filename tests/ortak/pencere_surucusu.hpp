@@ -1,6 +1,6 @@
-// Pencere uygulamalarını sınamalardan ve ölçümlerden sürmek: bir uygulamayı sarıp her karesinden
-// sonra bir kanca çalıştıran uygulama (pencerenin tutamağı, ekran görüntüsü, kare sayımı,
-// kapatma) ve bunun kurucusu.
+// Pencere uygulamalarını sınamalardan ve ölçümlerden sürmek: her karesi bir işlev olan uygulama;
+// bir uygulamayı sarıp her karesinden sonra bir kanca çalıştıran uygulama (pencerenin tutamağı,
+// ekran görüntüsü, kare sayımı, kapatma) ve bunun kurucusu.
 #pragma once
 
 #include <functional>
