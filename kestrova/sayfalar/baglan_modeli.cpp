@@ -15,23 +15,19 @@
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/surum.hpp"
 #include "kestrova/sayfalar/arama_modeli.hpp"
+#include "kestrova/sayfalar/pencere_parcalari_modeli.hpp"
 
 namespace kestrova::ana {
 
 namespace {
 
-// geçici: son bağlantının eylemi (adres defteri sayfalarının ortak parçası gelince onunkiyle
-// birleşir). Adresi bayt bayt eşit ve türü aynı ilk yüklü kayıt; yoksa hedefe adıyla bağlan.
+// Son bağlantının kaydı: adresi bayt bayt eşit ve türü aynı ilk yüklü kayıt (öneri satırı onunla bağlanır).
 const KayitGorunumu* son_baglantinin_kaydi(const Uygulama& u, const SonBaglanti& s) {
   if (!u.defter_gorunumu) return nullptr;
   for (const auto& k : u.defter_gorunumu->kayitlar) {
     if (k.icerik.adres == s.hedef && k.icerik.tur == s.tur) return &k;
   }
   return nullptr;
-}
-Eylem son_baglanti_eylemi(const Uygulama& u, const SonBaglanti& s) {
-  if (const auto* k = son_baglantinin_kaydi(u, s)) return Eylem{eylemler::KaydaBaglan{k->id}};
-  return Eylem{eylemler::HedefeBaglan{s.hedef, s.ad}};
 }
 
 CevrimiciBilgisi cevrimici_bilgisi(const Uygulama& u) {
@@ -103,7 +99,7 @@ std::optional<BaglanBolumu> baglan_bolumu(const Uygulama& u, std::uint64_t simdi
     BaglanBolumu b{"Son bağlantılar", Sayfa{Sayfa::Tur::Gecmis, {}}, {}};
     for (std::size_t i = 0; i < u.son_baglantilar.size() && i < EN_COK; ++i) {
       const SonBaglanti& s = u.son_baglantilar[i];
-      b.kartlar.push_back(BaglanKarti{ne_zaman_yaz(s.zaman, simdi), s.ad, s.hedef, 2, son_baglanti_eylemi(u, s)});
+      b.kartlar.push_back(BaglanKarti{ne_zaman_yaz(s.zaman, simdi), s.ad, s.hedef, 2, son_baglanti_eylemi(u.defter_gorunumu, s)});
     }
     return b;
   }

@@ -13,6 +13,7 @@
 #include "kestrova/sayfalar/baglan_modeli.hpp"
 #include "kestrova/sayfalar/baglan_sayfasi.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
+#include "kestrova/sayfalar/pencere_parcalari.hpp"
 
 namespace kestrova::ana {
 
@@ -129,10 +130,9 @@ void baglan_listeleri(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler)
   const float x0 = ImGui::GetCursorPosX();
   aralikli_metin(orantili_yazi(11), p[8], buyuk_harfe(bolum->baslik), 0.6f);
   ImGui::SameLine();
-  // geçici: "Tümü" bağlantısı (geçmiş görünümünün parçası gelince onunkiyle birleşir).
   const ImVec2 tumu = yazi_olcusu(orantili_yazi(12), "Tümü");
   ImGui::SetCursorPosX(x0 + genislik - tumu.x);
-  if (yazi_dugmesi(p[18], "Tümü##baglan-tumu")) eylemler.push_back(Eylem{eylemler::SayfaAc{bolum->sayfa}});
+  tumu_baglantisi(bolum->sayfa, p, eylemler);
   ImGui::Dummy(ImVec2(0, 4));
   // kart_sirasi
   const ImVec2 kalan = ImGui::GetContentRegionAvail();

@@ -10,6 +10,7 @@
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/defter_sayfasi.hpp"
+#include "kestrova/sayfalar/defter_listesi_modeli.hpp"
 
 namespace kestrova::ana {
 

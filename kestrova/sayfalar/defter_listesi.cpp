@@ -16,6 +16,7 @@
 #include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/sayfalar/arama_modeli.hpp"
 #include "kestrova/sayfalar/defter_listesi.hpp"
+#include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 
 namespace kestrova::ana {
@@ -49,56 +50,6 @@ CevrimiciBilgisi cevrimici_bilgisi(const Uygulama& u) {
   return b;
 }
 
-// geçici: sayfa çerçevesinin ortak parçaları (`defter_parcalari`) gelene dek aynı adlı ve aynı
-// imzalı en küçük karşılıkları: liste başlığının sağ ucundaki "⋯" ve "+ Bilgisayar", şube
-// sayfasının "Şubeyi düzenle"si ve kilitli şubenin şifre satırı.
-void defter_arac_dugmeleri(const Palet& p, const Sayfa& sayfa, std::vector<Eylem>& eylemler,
-                           const std::function<void()>& menu_icerigi) {
-  const float arti = std::max(yazi_olcusu(orantili_yazi(13.5f), "+ Bilgisayar").x + 24, 88.0f);
-  const float sag = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), sag - (arti + 8 + 32)));
-  const ImVec2 ust = ImGui::GetCursorScreenPos();
-  if (simge_dugmesi(p, "##defter-menusu", false)) ImGui::OpenPopup("defter-menusu");
-  simge_ciz(ImGui::GetWindowDrawList(), ust.x + 16, ust.y + 14, static_cast<std::uint8_t>(SimgeTuru::UcNokta),
-            p.yazi_ikincil, 15);
-  if (ImGui::BeginPopup("defter-menusu")) {
-    if (menu_icerigi) menu_icerigi();
-    ImGui::EndPopup();
-  }
-  ImGui::SameLine();
-  if (birincil_dugme(p, "+ Bilgisayar")) {
-    pencereler::Kayit k;
-    if (sayfa.tur == Sayfa::Tur::Sube) k.sube_id = sayfa.sube_id;
-    eylemler.push_back(Eylem{eylemler::PencereAc{Pencere{std::move(k)}}});
-  }
-}
-
-void sube_menusu_ciz(const Palet& p, const std::vector<SubeGorunumu>& subeler, const std::string& sube_id,
-                     std::vector<Eylem>& eylemler) {
-  const auto it =
-      std::find_if(subeler.begin(), subeler.end(), [&](const SubeGorunumu& s) { return s.id == sube_id; });
-  if (it == subeler.end()) return;
-  const float w = yazi_olcusu(orantili_yazi(12), "Şubeyi düzenle").x;
-  const float sag = ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x;
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX(), sag - w));
-  if (yazi_dugmesi(p.vurgu_yazi, "Şubeyi düzenle")) ImGui::OpenPopup("sube-duzenle");
-  if (ImGui::BeginPopup("sube-duzenle")) {
-    menu_ciz(p, sube_menusu_modeli(sube_id, it->ad.value_or(""), &*it), eylemler);
-    ImGui::EndPopup();
-  }
-}
-
-void sube_sifresi_satiri(std::string& sifre, const Palet& p, std::vector<Eylem>& eylemler, const std::string& sube_id) {
-  ImGui::SetNextItemWidth(280);
-  const bool enter = ImGui::InputTextWithHint("##sube-sifresi", "Şube şifresi", &sifre,
-                                              ImGuiInputTextFlags_Password | ImGuiInputTextFlags_EnterReturnsTrue);
-  ImGui::SameLine();
-  if ((birincil_dugme(p, "Aç##sube-ac", !sifre.empty()) || enter) && !sifre.empty()) {
-    eylemler.push_back(Eylem{eylemler::SubeKilidiniAc{sube_id, sifre}});
-  }
-}
-
-// Arama kutusu, büyüteç ve sağ uçtaki düğmeler.
 void arama_basligi(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::vector<Eylem>& eylemler) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, ImGui::GetStyle().ItemSpacing.y));
   const float w = std::clamp(ImGui::GetContentRegionAvail().x - 150, 220.0f, 420.0f);

@@ -188,17 +188,6 @@ NotRenkleri not_renkleri(const Palet& p) {
 
 RenkRgba bu_bilgisayar_dolgusu(const Palet& p) { return p.koyu ? p.yuzey : onaltilik(0xFFFFFF); }
 
-Renk etiket_rengi_bul(const std::vector<Etiket>& etiketler, std::string_view ad) {
-  auto kucuk = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const Etiket& e : etiketler) {
-    if (e.ad.size() == ad.size() &&
-        std::equal(e.ad.begin(), e.ad.end(), ad.begin(), [&](char a, char b) { return kucuk(a) == kucuk(b); })) {
-      return e.renk;
-    }
-  }
-  return Renk::Gri;
-}
-
 KayitDetayi kayit_detayi(const Uygulama& u, const DefterGorunumu& g, const KayitGorunumu& k) {
   const KayitIcerik& c = k.icerik;
   KayitDetayi d;

@@ -88,7 +88,6 @@ BuBilgisayar bu_bilgisayar(const Uygulama& u);
 
 // Kopyalama işaretinin anahtarı bu ve 1,5 saniyeden yeni mi.
 bool kopyalandi_mi(const Uygulama& u, std::string_view anahtar, std::chrono::steady_clock::time_point simdi);
-inline constexpr std::string_view KIMLIK_KOPYA_ANAHTARI = "kimlik";
 inline constexpr std::string_view ADRES_KOPYA_ANAHTARI = "adres";
 
 // ---- Ayrıntılar ----
@@ -101,9 +100,7 @@ struct KayitDurumu {
 KayitDurumu kayit_durumu(KayitTuru tur, std::uint8_t cevrimici);
 RenkRgba durum_rengi(const Palet& p, DurumRengi r);
 
-// Etiket adının rengi: ASCII harflerde büyük-küçük ayırmadan adı eşit ilk firma etiketinin rengi,
-// yoksa `Gri`.
-Renk etiket_rengi_bul(const std::vector<Etiket>& etiketler, std::string_view ad);
+// Etiket adının rengi `defter_listesi_modeli`'ndeki `etiket_rengi_bul`dadır.
 
 // Not kartının renkleri (açık ve koyu görünümde sabit) ve bu bilgisayarın kartının dolgusu.
 struct NotRenkleri {

@@ -18,13 +18,11 @@ float icerik_genisligi();
 void pencere_basligi_yaz(const Palet& p, const char* baslik);
 // 12,5 pt soluk, sarılan açıklama.
 void aciklama(const Palet& p, const char* metin, float boy = 12.5f);
-// Hata satırı: metin varsa 12,5 pt kırmızı, sarılarak; yoksa hiçbir şey. // geçici: pencere_hata_satiri gelince o
+// Ortak parçaların pencereye uyarlanmışları: hata satırı (`pencere_hata_satiri`, kırmızı), yenilemeyi
+// pencerenin yenileyicisinden isteyen çark ve düğme satırı (`pencere_dugmeleri`); birincil düğmeye
+// basıldıysa true, "Vazgeç" `vazgec`i kurar.
 void hata_satiri(const Palet& p, const std::optional<std::string>& hata);
-// Dönen çark; pencere yenilemeyi kısa süre sonra ister. // geçici: donen_cark pencere tutamacı olmadan çağrılabilince o
 void bekleme_carki(Uygulama& u, float boy, RenkRgba renk);
-// Düğme satırı: 10 pt boşluk, sağa yaslı; en sağda birincil düğme ya da beklerken 18'lik çark,
-// solunda "Vazgeç". Basılan birincil düğme true döner; "Vazgeç" `vazgec`i kurar.
-// geçici: pencere_dugmeleri pencere tutamacı olmadan çağrılabilince o
 bool dugme_satiri(Uygulama& u, const Palet& p, const char* birincil, bool etkin, bool bekliyor, bool& vazgec);
 // Tek satırlık kutu: tam genişlik (genislik < 0) ya da verilen, iç kenarla; gizli ise şifre.
 void kutu(const char* kimlik, const char* ipucu, std::string& deger, float genislik, float ic_x, float ic_y,

@@ -12,6 +12,7 @@
 #include "kestrova/arayuz/kucuk_gorunumler.hpp"
 #include "kestrova/arayuz/menuler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
+#include "kestrova/sayfalar/baglan_sayfasi.hpp"
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 
@@ -33,21 +34,11 @@ void kenar_cizgisi(const Palet& p, bool sagda, float uzaklik, float tasma) {
   c->PopClipRect();
 }
 
-// "Kopyala": bu bilgisayarın numarası ve şifresi; tıklanınca 1,5 s "Kopyalandı". Satırın sağ
-// ucuna (`sag`) yaslanır.
-// geçici: bağlan sayfasının kimlik kartındaki kopyalama düğmesi gelince o kullanılır.
-void kimlik_kopyala_dugmesi(Uygulama& u, const Palet& p, const BuBilgisayar& b, float sag,
-                            std::vector<Eylem>& eylemler) {
-  const bool kopyalandi = kopyalandi_mi(u, KIMLIK_KOPYA_ANAHTARI, std::chrono::steady_clock::now());
-  const char* metin = kopyalandi ? "Kopyalandı##kimlik-kopyala" : "Kopyala##kimlik-kopyala";
-  const float w = yazi_olcusu(orantili_yazi(12.5f), kopyalandi ? "Kopyalandı" : "Kopyala").x +
-                  ImGui::GetStyle().FramePadding.x * 2;
+// Kimlik kartının kopyalama bağlantısı (bağlan sayfasınınkiyle aynı), satırın sağ ucuna (`sag`) yaslı.
+void kimlik_kopyala_dugmesi(Uygulama& u, const Palet& p, float sag, std::vector<Eylem>& eylemler) {
+  const float w = yazi_olcusu(orantili_yazi(12), "Kopyalandı").x;
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), sag - w));
-  if (kucuk_dugme(p, metin)) {
-    eylemler.push_back(Eylem{eylemler::Kopyala{b.kopya_metni, std::string(KIMLIK_KOPYA_ANAHTARI)}});
-  }
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("ID ve şifreyi kopyalar");
-  if (kopyalandi && u.baglam) u.baglam->yenile(std::chrono::milliseconds(250));
+  kopyala_baglantisi(u, p, eylemler);
 }
 
 void bu_bilgisayar_karti(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
@@ -68,7 +59,7 @@ void bu_bilgisayar_karti(Uygulama& u, const Palet& p, std::vector<Eylem>& eyleml
       ImGui::SameLine();
     }
     ImGui::SetCursorPosY(y0);
-    kimlik_kopyala_dugmesi(u, p, b, sol + w, eylemler);
+    kimlik_kopyala_dugmesi(u, p, sol + w, eylemler);
     ImGui::PopStyleVar();
   });
 }

@@ -14,6 +14,7 @@
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "kestrova/sayfalar/kimlik_pencereleri_modeli.hpp"
+#include "kestrova/sayfalar/pencere_parcalari.hpp"
 
 namespace kestrova::ana {
 
@@ -29,11 +30,6 @@ void ust_kisim(const Palet& p, float genislik, const char* baslik, const char* a
 }
 
 void bosluk(float y) { ImGui::Dummy(ImVec2(0, std::max(0.0f, y - ImGui::GetStyle().ItemSpacing.y))); }
-
-// geçici: pencere parçalarının hata satırı ortak yerine gelince o kullanılacak.
-void pencere_hata_satiri(const std::optional<std::string>& hata, RenkRgba renk, float genislik) {
-  if (hata) sarili_metin(orantili_yazi(12.5f), renk, hata->c_str(), genislik);
-}
 
 // Tek satırlık, tam genişlikte, 10 × 8 iç kenarlı metin alanı.
 bool metin_alani(const char* kimlik, std::string& metin, float genislik, const char* ipucu,
@@ -98,7 +94,7 @@ void takma_ad_penceresi(Uygulama& u, const Palet& p, pencereler::TakmaAd& durum,
     YaziKapsami y(orantili_yazi(15));
     metin_alani("##takma-ad", durum.ad, w, TAKMA_ORNEK_AD);
   }
-  pencere_hata_satiri(durum.is.hata, p.tehlike, w);
+  pencere_hata_satiri(p.tehlike, durum.is.hata);
   // Hesap istemcisi yoksa iş başlamaz: bekleme hiç bitmezdi.
   auto baslat = [&](std::optional<std::string> ad) {
     if (!u.defter_istemcisi) {
@@ -134,7 +130,7 @@ void gozetimsiz_erisim_penceresi(Uygulama& u, const Palet& p, pencereler::Gozeti
     sarili_metin(orantili_yazi(12.5f), p.yazi,
                  "Ekran başında kimse yokken bağlanmak için kalıcı şifre de belirleyin (⋯ › Kalıcı şifre).", w);
   }
-  pencere_hata_satiri(durum.is.hata, p.tehlike, w);
+  pencere_hata_satiri(p.tehlike, durum.is.hata);
   if (dugme_satiri(u, p, durum.is.bekliyor, true, durum.kurulu ? "Kaldır" : "Kur", kapansin)) {
     durum.is.bekliyor = true;
     durum.is.hata.reset();
@@ -158,7 +154,7 @@ void kalici_sifre_penceresi(Uygulama& u, const Palet& p, pencereler::KaliciSifre
                  "Kalıcı şifre için yönetici izni gerekir. Kestrova yönetici olarak yeniden açılır; numara ve şifre "
                  "aynı kalır.",
                  w);
-    pencere_hata_satiri(durum.is.hata, p.tehlike, w);
+    pencere_hata_satiri(p.tehlike, durum.is.hata);
     if (dugme_satiri(u, p, false, true, "Yönetici olarak aç", kapansin)) {
       if (auto r = yonetici_olarak_ac(u); !r) {
         durum.is.hata = r.hata().mesaj;
@@ -187,7 +183,7 @@ void kalici_sifre_penceresi(Uygulama& u, const Palet& p, pencereler::KaliciSifre
       u.arayuz_penceresi->sonraki_kare(200ms);
     }
   }
-  pencere_hata_satiri(durum.is.hata, p.tehlike, w);
+  pencere_hata_satiri(p.tehlike, durum.is.hata);
   auto yaz = [&](std::optional<std::string> sifre) {
     if (boru) {
       istek_gonder(*boru, istemciden::Kalici{std::move(sifre)});

@@ -41,7 +41,7 @@ Tepki serit_dugmesi(const Palet& p, const char* metin, RenkRgba dolgu) {
   return dugme_ciz(p, metin, b);
 }
 
-// geçici: şerit denetim grubunun satırı (panel parçaları gelince onunkiyle birleşir): grubu
+// Şeridin denetim grubu, ölçüsü bilinerek: grubu
 // `satir` genişliğindeki satırın sağ ucuna dayar; `grup` grubun ölçülmüş genişliği.
 void serit_satiri(float satir, float grup, const std::function<void()>& icerik) {
   if (satir > grup) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + satir - grup);

@@ -15,6 +15,7 @@
 #include "kestrova/sayfalar/girisler.hpp"
 #include "kestrova/sayfalar/paylas_modeli.hpp"
 #include "kestrova/sayfalar/paylasim_parcalari.hpp"
+#include "kestrova/sayfalar/pencere_parcalari.hpp"
 
 namespace kestrova::ana {
 
@@ -43,8 +44,7 @@ void cerceve(float genislik, ImVec2 ic, std::optional<RenkRgba> dolgu, std::opti
   ImGui::Dummy(ImVec2(genislik, b.y - a.y));
 }
 
-// geçici: kişi satırının metni ve kaldırma düğmesi (geçmiş sayfasının paylaşım satırlarının ortak
-// sürümü gelene dek).
+// Paylaşılan kişinin satırı: adı ve e-postası; izin, durum ve bitiş.
 void kisi_ayrintilari(const Kisi& k, const Palet& p) {
   renkli_metin(orantili_yazi(13), p.yazi, k.ad ? fmt::format("{} · {}", *k.ad, k.eposta).c_str() : k.eposta.c_str());
   std::string alt = fmt::format("{} · {}", izin_etiketi(k.izin, k.sor), paylasim_durumu_metni(k));
@@ -114,7 +114,7 @@ void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& pp, bool&
     ImGui::Dummy(ImVec2(0, 8));
   }
 
-  const Kisi* kaldirilacak = nullptr;
+  std::optional<Kisi> kaldirilacak;
   if (!pp.kisiler_yuklendi) {
     donen_cark(u.baglam.get(), 16, p[9]);
   } else if (pp.kisiler.empty()) {
@@ -126,12 +126,7 @@ void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& pp, bool&
       cerceve(W, ImVec2(12, 9), std::nullopt, p[4], [&] {
         paylasim_satiri(
             k.id.c_str(), [&] { kisi_ayrintilari(k, p); },
-            [&] {
-              if (pp.is.bekliyor) ImGui::BeginDisabled();
-              const std::string m = fmt::format("{}##kaldir-{}", kaldir_dugmesi_metni(k), i);
-              if (kucuk_dugme(p, m.c_str())) kaldirilacak = &k;
-              if (pp.is.bekliyor) ImGui::EndDisabled();
-            });
+            [&] { kisi_kaldir_dugmesi(k, pp.is.bekliyor, p, kaldirilacak); });
       });
     }
   }

@@ -11,6 +11,7 @@
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/defter_sayfasi.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
+#include "kestrova/sayfalar/defter_listesi_modeli.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
