@@ -1,17 +1,20 @@
 #include "kestrova/arayuz/dis_islemler.hpp"
 
+#include <mutex>
+
+#include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/sunucu_defteri.hpp"
 #include "kestrova/defter/defter_istemcisi.hpp"
 #include "kestrova/hesap/guncelleme.hpp"
 #include "kestrova/hesap/hesap.hpp"
+#include "kestrova/hesap/paylasim.hpp"
 #include "kestrova/hesap/sosyal.hpp"
+#include "kestrova/hesap/uzak_bag.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova::ana {
 
 namespace {
-
-Hata henuz_yok() { return Hata("bu sürümde henüz yok"); }
 
 KayitBaglami baglam_yap(const std::string& bilgisayar, const Bayt32& anahtar) {
   KayitBaglami b = kayit_baglami(CihazKimligi::tohumdan(anahtar).acik);
@@ -72,23 +75,61 @@ class Yerlesik final : public DisIslemler {
     return Hata(std::string(GIRIS_TAMAMLANAMADI));
   }
   Bos hesap_ac(const std::string& ad, const std::string& eposta) override { return kestrova::hesap_ac(ad, eposta); }
-  Sonuc<Bilgisayarlarim> bilgisayarlarimi_al(const KisiselKimlik&) override { return henuz_yok(); }
-  Bos paylas(const KisiselKimlik&, std::uint32_t, const std::string&, const std::string&, bool,
-             std::optional<std::uint32_t>) override {
-    return henuz_yok();
+  Sonuc<Bilgisayarlarim> bilgisayarlarimi_al(const KisiselKimlik& k) override {
+    const auto acik = onaltilik_32_oku(k.cihaz);
+    if (!acik) return kimlik_bozuk();
+    return kestrova::bilgisayarlarimi_al(*acik, kayit(k));
   }
-  Sonuc<std::vector<Kisi>> paylasim_kisilerini_al(const KisiselKimlik&, std::uint32_t) override { return henuz_yok(); }
-  Bos paylasimi_kaldir(const KisiselKimlik&, const std::string&) override { return henuz_yok(); }
-  Bos uzak_bag_baslat(const KisiselKimlik&, std::uint32_t, const std::string&) override { return henuz_yok(); }
-  Bos uzak_bagi_kaldir(const KisiselKimlik&, std::uint32_t) override { return henuz_yok(); }
-  // Güncelleme denetimi hesap sunucusunun sürüm yolu gelene dek sessizce başarısızdır.
-  Sonuc<Surum> surum_denetle() override { return henuz_yok(); }
-  Sonuc<std::optional<Surum>> guncelleme_var_mi() override { return henuz_yok(); }
-  Sonuc<std::filesystem::path> guncellemeyi_indir(const Surum&, std::atomic<std::uint64_t>&) override {
-    return henuz_yok();
+  Bos paylas(const KisiselKimlik& k, std::uint32_t numara, const std::string& eposta, const std::string& izin,
+             bool sor, std::optional<std::uint32_t> sure_dk) override {
+    const auto acik = onaltilik_32_oku(k.cihaz);
+    if (!acik) return kimlik_bozuk();
+    return kestrova::paylas(*acik, kayit(k), numara, eposta, izin == "izleme", sor, sure_dk);
   }
-  Bos guncellemeyi_kur(const std::filesystem::path&) override { return henuz_yok(); }
+  Sonuc<std::vector<Kisi>> paylasim_kisilerini_al(const KisiselKimlik& k, std::uint32_t numara) override {
+    const auto acik = onaltilik_32_oku(k.cihaz);
+    if (!acik) return kimlik_bozuk();
+    return kestrova::paylasim_kisilerini_al(*acik, kayit(k), numara);
+  }
+  Bos paylasimi_kaldir(const KisiselKimlik& k, const std::string& paylasim_id) override {
+    const auto acik = onaltilik_32_oku(k.cihaz);
+    if (!acik) return kimlik_bozuk();
+    return kestrova::paylasimi_kaldir(*acik, kayit(k), paylasim_id);
+  }
+  Bos uzak_bag_baslat(const KisiselKimlik& k, std::uint32_t numara, const std::string& kalici_sifre) override {
+    // Hesaptaki adı, pencerenin bu bilgisayar için bildiği tek ad: numarası.
+    return kestrova::uzak_bag_baslat(kayit(k), numara, kalici_sifre, numara_bicimle(numara));
+  }
+  Bos uzak_bagi_kaldir(const KisiselKimlik& k, std::uint32_t numara) override {
+    return kestrova::uzak_bagi_kaldir(kayit(k), numara);
+  }
+  Sonuc<Surum> surum_denetle() override { return kestrova::surum_denetle(); }
+  Sonuc<std::optional<Surum>> guncelleme_var_mi() override { return kestrova::guncelleme_var_mi(); }
+  Sonuc<std::filesystem::path> guncellemeyi_indir(const Surum& surum, std::atomic<std::uint64_t>& ilerleme) override {
+    auto r = kestrova::guncellemeyi_indir(surum, ilerleme);
+    if (!r) return std::move(r).hata();
+    std::lock_guard<std::mutex> k(kilit_);
+    indirilen_ = *r;
+    return r->dosya;
+  }
+  Bos guncellemeyi_kur(const std::filesystem::path& dosya) override {
+    // Kurulum indirilen dosyayı özetiyle yeniden doğrular: özet indirmenin kaydından.
+    std::optional<IndirilenGuncelleme> i;
+    {
+      std::lock_guard<std::mutex> k(kilit_);
+      if (indirilen_ && indirilen_->dosya == dosya) i = indirilen_;
+    }
+    if (!i) return Hata("Güncelleme dosyası bu oturumda indirilmedi");
+    return kestrova::guncellemeyi_kur(*i);
+  }
   void guncelleme_artiklarini_sil() override { kestrova::guncelleme_artiklarini_sil(); }
+
+ private:
+  static CihazKaydi kayit(const KisiselKimlik& k) { return CihazKaydi{k.firmaId, k.jeton}; }
+  static Hata kimlik_bozuk() { return Hata("Bu bilgisayarın kimliği okunamadı"); }
+
+  std::mutex kilit_;
+  std::optional<IndirilenGuncelleme> indirilen_;
 };
 
 }  // namespace

@@ -31,14 +31,29 @@ void aciklama(const Palet& p, const char* metin, float boy) {
   sarili_metin(orantili_yazi(boy), p[8], metin, genislik_);
 }
 
-void hata_satiri(const Palet& p, const std::optional<std::string>& hata) { pencere_hata_satiri(p[13], hata); }
+void hata_satiri(const Palet& p, const std::optional<std::string>& hata) {
+  if (hata) sarili_metin(orantili_yazi(12.5f), p[13], hata->c_str(), genislik_);  // pencerenin genişliğinde
+}
 
 void bekleme_carki(Uygulama& u, float boy, RenkRgba renk) { donen_cark(u.baglam.get(), boy, renk); }
 
 bool dugme_satiri(Uygulama& u, const Palet& p, const char* birincil, bool etkin, bool bekliyor, bool& vazgec) {
-  bool onay = false;
-  pencere_dugmeleri(u.baglam.get(), bekliyor, p, etkin, birincil, onay, vazgec);
-  return onay;
+  // Ortak düğme satırıyla aynı yerleşim; birincil düğme son öğedir (sınamaların sürücüsü ona basar).
+  ImGui::Dummy(ImVec2(0, 10));
+  const ImGuiStyle& st = ImGui::GetStyle();
+  const float vazgec_w = yazi_olcusu(orantili_yazi(13), "Vazgeç").x + st.FramePadding.x * 2;
+  const float birincil_w =
+      bekliyor ? 18 : std::max(88.0f, yazi_olcusu(orantili_yazi(13.5f), birincil).x + st.FramePadding.x * 2);
+  const float bos = genislik_ - vazgec_w - birincil_w - st.ItemSpacing.x;
+  if (bos > 0) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + bos);
+  if (dugme(p, "Vazgeç")) vazgec = true;
+  ImGui::SameLine();
+  if (bekliyor) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 9);
+    bekleme_carki(u, 18, p[9]);
+    return false;
+  }
+  return birincil_dugme(p, birincil, etkin).tiklandi;
 }
 
 void kutu(const char* kimlik, const char* ipucu, std::string& deger, float genislik, float ic_x, float ic_y,

@@ -19,8 +19,9 @@ void pencere_basligi_yaz(const Palet& p, const char* baslik);
 // 12,5 pt soluk, sarılan açıklama.
 void aciklama(const Palet& p, const char* metin, float boy = 12.5f);
 // Ortak parçaların pencereye uyarlanmışları: hata satırı (`pencere_hata_satiri`, kırmızı), yenilemeyi
-// pencerenin yenileyicisinden isteyen çark ve düğme satırı (`pencere_dugmeleri`); birincil düğmeye
-// basıldıysa true, "Vazgeç" `vazgec`i kurar.
+// pencerenin yenileyicisinden isteyen çark; düğme satırı `pencere_dugmeleri`nin yerleşimiyle (10 pt
+// boşluk, sağa yaslı, en sağda birincil düğme ya da beklerken 18'lik çark, solunda "Vazgeç");
+// birincil düğmeye basıldıysa true, "Vazgeç" `vazgec`i kurar.
 void hata_satiri(const Palet& p, const std::optional<std::string>& hata);
 void bekleme_carki(Uygulama& u, float boy, RenkRgba renk);
 bool dugme_satiri(Uygulama& u, const Palet& p, const char* birincil, bool etkin, bool bekliyor, bool& vazgec);

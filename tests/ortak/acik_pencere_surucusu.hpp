@@ -37,6 +37,8 @@ class AcikPencereSurucusu {
   void kare() { arayuz_.kare([this] { ciz(); }); }
   // Birincil düğmenin (son öğe) ortasına tıklar.
   void birincile_bas() {
+    // İki kare: bazı pencereler ölçülerini bir önceki kareden alır; düzen oturunca basılır.
+    kare();
     kare();
     const ImVec2 m = son_orta_;
     arayuz_.tikla(m.x, m.y, [this] { ciz(); });

@@ -37,7 +37,8 @@ class SunucudakiDefter : public ::testing::Test {
   // Açık pencerenin birincil düğmesine basar; iş biter ve pencere kapanır.
   void kaydet_ve_kapanmasini_bekle() {
     s_->birincile_bas();
-    ASSERT_TRUE(u_->acik_pencere && u_->acik_pencere->is() && u_->acik_pencere->is()->bekliyor);
+    ASSERT_TRUE(u_->acik_pencere) << "kapandı";
+    ASSERT_TRUE(u_->acik_pencere->is()->bekliyor) << u_->acik_pencere->is()->hata.value_or("hatasız");
     ASSERT_TRUE(s_->sonucu_uygula());
     if (u_->acik_pencere) FAIL() << "pencere kapanmadı: " << u_->acik_pencere->is()->hata.value_or("");
   }
