@@ -70,6 +70,7 @@ void arama_basligi(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::ve
   const float h = ImGui::GetItemRectSize().y;
   simge_ciz(ImGui::GetWindowDrawList(), ust.x + 17, ust.y + h * 0.5f, static_cast<std::uint8_t>(SimgeTuru::Buyutec),
             p.yazi_soluk, 13);
+  ImGui::SameLine();  // düğmeler arama kutusunun satırında, sağ uçta
   defter_arac_dugmeleri(p, u.sayfa, eylemler, [&] { menu_ciz(p, defter_menusu_modeli(g), eylemler); });
   ImGui::PopStyleVar();
 }
