@@ -474,6 +474,7 @@ class Yonetici {
     kanal_ = cift[0];
     kanal_tamponu_.clear();
     kayitli_ = false;
+    durdurma_istendi_ = false;
     durum_ = HizmetDurumu{HizmetHali::Basliyor, 0, 0, 0, static_cast<std::uint32_t>(surec_->kimlik())};
     return true;
   }
@@ -549,6 +550,8 @@ class Yonetici {
                          (d != DENETIM_DURDUR && d != DENETIM_KAPAT && d >= 128);
       if (!kabul) return yanit_ver(fd, fmt::format("hata {}", HATA_GECERSIZ_DENETIM));
       if (!hepsini_yaz(kanal_, fmt::format("denetim {}\n", d))) return yanit_ver(fd, fmt::format("hata {}", HATA_CALISMIYOR));
+      // Durdurulması istenen hizmet sonra çökse de yeniden başlatılmaz.
+      if (d == DENETIM_DURDUR) durdurma_istendi_ = true;
       bekleyen_denetimler_.push_back(fd);
       return;
     }
@@ -596,7 +599,7 @@ class Yonetici {
   // Hizmet süreci bittiyse ne olacağı: yöneticinin çıkış kodu ya da (sürüyorsa) yok.
   std::optional<int> surecin_sonu() {
     if (!surec_ || !surec_->bitti_mi()) return std::nullopt;
-    const bool durduruldu = durum_.hal == HizmetHali::Durdu;
+    const bool durduruldu = durum_.hal == HizmetHali::Durdu || durdurma_istendi_;
     const bool hic_kaydolmadi = !kayitli_;
     surec_.reset();
     if (kanal_ >= 0) ::close(kanal_);
@@ -636,6 +639,7 @@ class Yonetici {
   std::optional<Saat::time_point> yeniden_;
   std::optional<Saat::time_point> kapanis_;
   bool bitti_ = false;  // beklerken durduruldu: yönetici çıkar
+  bool durdurma_istendi_ = false;  // bu sürece durdurma iletildi
 };
 
 Bos hizmetin_yoneticisi_ol(const std::string& ad) {

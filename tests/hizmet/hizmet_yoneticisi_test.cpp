@@ -202,10 +202,12 @@ TEST_F(Yonetici, CokenHizmetHataEylemleriyleYenidenBaslar) {
   auto d = h->durum_sor();
   ASSERT_TRUE(d);
   // Durdurma, bekleme arasında da hizmeti (yeniden başlamadan) durdurur: sonra başlayan olmaz.
+  // Durdurma ya çalışan sürece gider (süreç sonra çökse de yeniden başlatılmaz) ya da bekleme
+  // arasında yöneticide kalır; ikisinde de hizmet durur ve yönetici çıkar.
+  EXPECT_TRUE(bekle([&] { return static_cast<bool>(h->denetim_gonder(DENETIM_DURDUR)); }));
   EXPECT_TRUE(bekle([&] {
-    (void)h->denetim_gonder(DENETIM_DURDUR);
     auto d = h->durum_sor();
-    return d && d->hal == HizmetHali::Durdu && !d->surec;
+    return !d || (d->hal == HizmetHali::Durdu && !d->surec);
   }));
   const auto sayi = baslayanlar().size();
   std::this_thread::sleep_for(1500ms);
