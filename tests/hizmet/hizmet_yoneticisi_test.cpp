@@ -180,7 +180,8 @@ TEST_F(Yonetici, YaratBaslatSorgulaDurdur) {
   EXPECT_TRUE(bekle([&] { return h->durum_sor()->hal == HizmetHali::Durdu; }));
   EXPECT_TRUE(bekle([&] { return !calisan_var(); }));
   EXPECT_EQ(h->denetim_gonder(DENETIM_DURDUR).hata().mesaj, "Hizmet başlatılmadı");
-  // Yeniden başlatılabilir.
+  // Yeniden başlatılabilir (önceki yönetici denetim soketini kaldırıp çıktıktan sonra).
+  EXPECT_TRUE(bekle([&] { return !std::filesystem::exists(dizin / "makine/kestrova-hizmetler/Sahte/denetim.sock"); }));
   ASSERT_TRUE(h->baslat());
   EXPECT_EQ(baslayanlar().size(), 2u);
 }
