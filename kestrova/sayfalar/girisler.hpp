@@ -68,7 +68,4 @@ void baglanti_istegi_penceresi(Uygulama& u, const Palet& p, pencereler::Baglanti
 void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& durum, bool& kapansin,
                       std::vector<Eylem>& eylemler);
 
-// Yapılmamış bir pencerenin yerine: başlığı ve "Kapat".
-void pencere_yer_tutucu_govdesi(Pencere& pencere, const Palet& p, bool& kapansin);
-
 }  // namespace kestrova::ana
