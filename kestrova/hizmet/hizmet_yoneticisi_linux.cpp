@@ -55,6 +55,8 @@ constexpr auto KAPANMA_SURESI = 20s;
 // Yöneticinin çıkış kodları (başlatan, hizmet kaydolmadan biten yöneticiden bunu okur).
 constexpr int CIKIS_PROGRAM_BASLAMADI = 2;
 constexpr int CIKIS_SUREC_BITTI = 3;
+constexpr int CIKIS_BASKA_YONETICI = 4;  // kilidi başka bir yönetici tutuyordu
+constexpr const char* BASKA_YONETICI = "hizmetin başka bir yöneticisi var";
 
 std::filesystem::path veritabani() {
   std::filesystem::path kok = "/var/lib";
@@ -273,18 +275,14 @@ Sonuc<HizmetDurumu> Hizmet::denetim_gonder(std::uint32_t denetim) {
   return s->durum;
 }
 
-Bos Hizmet::baslat() {
-  if (geteuid() != 0) return yonetici_hatasi(HATA_ERISIM_ENGELLENDI);
-  if (var_mi(silme_imi(ad_))) return yonetici_hatasi(HATA_SILINMEK_UZERE);
-  auto y = yapilandirma_oku(ad_, true);
-  if (!y) return std::move(y).hata();
-  if (yonetici_calisiyor(ad_)) {
-    // Yönetici yaşıyor (ör. yeniden başlatmayı bekliyor): ona başlatması söylenir.
-    auto yanit = yoneticiye_sor(ad_, "baslat", 5000ms);
-    if (!yanit) return yonetici_hatasi(HATA_ZAMANINDA_YANIT_YOK);
-    if (*yanit == "tamam") return {};
-    return yanit_coz(*yanit).hata();
-  }
+namespace {
+
+// Yöneticinin kilidi tutuluyor ama denetim soketi yanıt vermiyor: yönetici ya yeni açılıyor ya
+// hizmet durduktan sonra çıkıyor. Bu geçiş kısadır; başlatma onu bekleyip yeniden dener.
+constexpr auto GECIS_ARALIGI = 20ms;
+
+// Hizmetin yöneticisini başlatır ve hizmet süreci ona kaydolana dek bekler.
+Bos yonetici_baslat(const std::string& ad, const HizmetYapilandirmasi& y, Saat::time_point son) {
   // Yönetici bu programın kendisidir (sınamalar KESTROVA_HIZMET_YONETICISI ile programı verir).
   std::filesystem::path program;
   if (auto p = ortam_metni("KESTROVA_HIZMET_YONETICISI"); p && !p->empty()) {
@@ -296,25 +294,51 @@ Bos Hizmet::baslat() {
   }
   SurecSecenekleri s;
   s.program = program;
-  s.argumanlar = {"hizmet-yoneticisi", ad_};
+  s.argumanlar = {"hizmet-yoneticisi", ad};
   s.ayri = true;
   s.cikti_atilsin = true;
   s.calisma_klasoru = "/";
   auto yonetici = Surec::baslat(s);
   if (!yonetici) return std::move(yonetici).hata();
   // Hizmet süreci yöneticiye kaydolana dek.
-  const auto son = Saat::now() + BASLAMA_SURESI;
   while (Saat::now() < son) {
     if (auto kod = yonetici->bitti_mi()) {
-      if (*kod == CIKIS_PROGRAM_BASLAMADI) return Hata(fmt::format("{} başlatılamadı", y->program.string()));
+      if (*kod == CIKIS_PROGRAM_BASLAMADI) return Hata(fmt::format("{} başlatılamadı", y.program.string()));
       if (*kod == CIKIS_SUREC_BITTI) return Hata("Hizmet süreci beklenmedik biçimde bitti");
+      if (*kod == CIKIS_BASKA_YONETICI) return Hata(BASKA_YONETICI);
       if (*kod != 0) return Hata(fmt::format("hizmet yöneticisi bitti (kod {})", *kod));
     }
-    if (auto yanit = yoneticiye_sor(ad_, "sorgu", 1000ms)) {
+    if (auto yanit = yoneticiye_sor(ad, "sorgu", 1000ms)) {
       auto q = yanit_coz(*yanit);
       if (q && (q->kayitli || q->durum.hal == HizmetHali::Calisiyor)) return {};
     }
-    std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(GECIS_ARALIGI);
+  }
+  return yonetici_hatasi(HATA_ZAMANINDA_YANIT_YOK);
+}
+
+}  // namespace
+
+Bos Hizmet::baslat() {
+  if (geteuid() != 0) return yonetici_hatasi(HATA_ERISIM_ENGELLENDI);
+  if (var_mi(silme_imi(ad_))) return yonetici_hatasi(HATA_SILINMEK_UZERE);
+  auto y = yapilandirma_oku(ad_, true);
+  if (!y) return std::move(y).hata();
+  const auto son = Saat::now() + BASLAMA_SURESI;
+  while (Saat::now() < son) {
+    if (yonetici_calisiyor(ad_)) {
+      // Yönetici yaşıyor (ör. yeniden başlatmayı bekliyor): ona başlatması söylenir.
+      if (auto yanit = yoneticiye_sor(ad_, "baslat", 5000ms)) {
+        if (*yanit == "tamam") return {};
+        return yanit_coz(*yanit).hata();
+      }
+      std::this_thread::sleep_for(GECIS_ARALIGI);
+      continue;
+    }
+    auto r = yonetici_baslat(ad_, *y, son);
+    if (r || r.hata().mesaj != BASKA_YONETICI) return r;
+    // Kilidi bizden önce başka bir yönetici aldı (ya da eskisi hâlâ çıkıyor): baştan.
+    std::this_thread::sleep_for(GECIS_ARALIGI);
   }
   return yonetici_hatasi(HATA_ZAMANINDA_YANIT_YOK);
 }
@@ -646,7 +670,11 @@ Bos hizmetin_yoneticisi_ol(const std::string& ad) {
   if (geteuid() != 0) return yonetici_hatasi(HATA_ERISIM_ENGELLENDI);
   if (!ad_gecerli(ad)) return yonetici_hatasi(HATA_HIZMET_YOK);
   auto kilit = DosyaKilidi::dene(kilit_yolu(ad));
-  if (!kilit) return {};  // yöneticisi zaten çalışıyor
+  if (!kilit) {
+    // Yöneticisi zaten çalışıyor (ya da eskisi çıkıyor): başlatan bunu çıkış kodundan anlar.
+    std::fflush(stdout);
+    ::_exit(CIKIS_BASKA_YONETICI);
+  }
   auto y = yapilandirma_oku(ad, true);
   if (!y) return std::move(y).hata();
   sockaddr_un a{};

@@ -186,6 +186,27 @@ TEST_F(Yonetici, YaratBaslatSorgulaDurdur) {
   EXPECT_EQ(baslayanlar().size(), 2u);
 }
 
+// Durdurulan hizmetin yöneticisi denetim soketini kaldırdıktan sonra kilidini bırakıp çıkana dek
+// kısa bir an geçer; o anda istenen başlatma eski yöneticinin çıkmasını bekleyip yenisini açar.
+TEST_F(Yonetici, CikmaktaOlanYoneticiBeklenipYenisiBaslatilir) {
+  auto y = HizmetYoneticisi::baglan(true);
+  auto h = y->yarat(yapilandirma({"olagan"}));
+  ASSERT_TRUE(h);
+  auto kilit = DosyaKilidi::dene(dizin / "makine/kestrova-hizmetler/Sahte/calisiyor.kilit");
+  ASSERT_TRUE(kilit);
+  std::optional<DosyaKilidi> eski{std::move(*kilit)};
+  std::jthread cikis([&] {
+    std::this_thread::sleep_for(300ms);
+    eski.reset();
+  });
+  const auto bas = Saat::now();
+  auto r = h->baslat();
+  ASSERT_TRUE(r) << r.hata().mesaj;
+  EXPECT_GE(Saat::now() - bas, 250ms);
+  EXPECT_EQ(h->durum_sor()->hal, HizmetHali::Calisiyor);
+  EXPECT_EQ(baslayanlar().size(), 1u);
+}
+
 TEST_F(Yonetici, CokenHizmetHataEylemleriyleYenidenBaslar) {
   auto y = HizmetYoneticisi::baglan(true);
   auto cfg = yapilandirma({"coker", "100"});
