@@ -29,11 +29,18 @@ find_package(OpenGL REQUIRED)
 pkg_check_modules(IMGUI REQUIRED imgui)
 pkg_check_modules(STB REQUIRED stb)
 find_library(IMGUI_ARSIVI NAMES libimgui.a imgui REQUIRED)
+# Linux'ta SDL2 ve OpenGL ilk çağrıldıklarında dlopen ile yüklenir
+# (kestrova/giris/pencere_kitapliklari_linux.cpp): yalnız başlıkları.
+if(WIN32)
+  set(KESTROVA_PENCERE_KITAPLIKLARI SDL2::SDL2 OpenGL::GL)
+else()
+  set(KESTROVA_PENCERE_KITAPLIKLARI)
+endif()
 add_library(imgui::imgui STATIC IMPORTED)
 set_target_properties(imgui::imgui PROPERTIES IMPORTED_LOCATION ${IMGUI_ARSIVI}
-  INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS}"
-  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS}"
-  INTERFACE_LINK_LIBRARIES "${STB_LINK_LIBRARIES};SDL2::SDL2;OpenGL::GL;Freetype::Freetype;${CMAKE_DL_LIBS}")
+  INTERFACE_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS};${SDL2_INCLUDE_DIR}"
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${IMGUI_INCLUDE_DIRS};${SDL2_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${STB_LINK_LIBRARIES};${KESTROVA_PENCERE_KITAPLIKLARI};Freetype::Freetype;${CMAKE_DL_LIBS}")
 
 if(NOT TARGET X11::Xrandr)
   message(FATAL_ERROR "libxrandr-dev bulunamadı")
@@ -41,9 +48,12 @@ endif()
 
 add_library(kestrova_bagimliliklar INTERFACE)
 target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
+# libcurl ilk HTTPS isteğinde dlopen ile yüklenir (kestrova/hesap/curl_kitapligi): yalnız başlıkları.
+target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${SDL2_INCLUDE_DIR})
 target_link_libraries(kestrova_bagimliliklar INTERFACE
   PkgConfig::NGTCP2 PkgConfig::GNUTLS PkgConfig::SODYUM PkgConfig::ARGON2
   PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE
-  PNG::PNG CURL::libcurl ICU::i18n ICU::uc ICU::data Freetype::Freetype fmt::fmt SDL2::SDL2
+  PNG::PNG ICU::i18n ICU::uc ICU::data Freetype::Freetype fmt::fmt ${KESTROVA_PENCERE_KITAPLIKLARI}
   X11::X11 X11::Xext X11::Xtst X11::Xdamage X11::Xfixes X11::Xrandr
   Threads::Threads ${CMAKE_DL_LIBS})

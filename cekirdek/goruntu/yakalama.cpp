@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cekirdek/goruntu/masaustu.hpp"
+#include "cekirdek/tel/bellek.hpp"
 
 namespace kestrova {
 
@@ -159,6 +160,9 @@ void EkranYakalayici::boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik
   kapat();
 }
 
+// Yeniden açılan yakalama ilk çağrıda bütün ekranı alır (paylaşılan bellek aynı boyda kalır).
+void EkranYakalayici::tam_kare_iste() { kapat(); }
+
 ArkaSonucu<void> EkranYakalayici::yakalamayi_ac() {
   girdi_masaustune_gec();
   if (auto b = arka_->kucuk_ekrani_buyut()) {
@@ -281,7 +285,7 @@ Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a) {
   k.genislik = a.genislik;
   k.yukseklik = a.yukseklik;
   if (tam) {
-    k.veri.resize(std::size_t(a.genislik) * a.yukseklik * 4);
+    buyuk_boyutla(k.veri, std::size_t(a.genislik) * a.yukseklik * 4);
     alani_kopyala(a, KareAlani{0, 0, a.genislik, a.yukseklik}, k);
   } else {
     for (const GecmisKaydi* g : gerekenler)

@@ -85,6 +85,9 @@ class Yakalayici {
   // İşi biten bir kareyi geri verir: kaynak onun belleğini sonraki karelerde yeniden kullanabilir
   // (yalnız değişen alanları yazar, her karede yeni bellek ayırıp sıfırlamaz). İsteğe bağlıdır.
   virtual void kare_iade(Kare&& kare) { (void)kare; }
+  // Sonraki `kare_al` beklemeden bütün ekranı versin (yeni bir alıcı, örneğin yeni bir oturum, önceki
+  // resmi bilmez; durgun bir ekranda değişiklik beklenirse hiç resim almaz).
+  virtual void tam_kare_iste() {}
 
  protected:
   Yakalayici() = default;
@@ -105,6 +108,7 @@ class SentetikKaynak final : public Yakalayici {
   std::uint64_t secili_ekran() const override { return secili_; }
   std::uint32_t ekran_surumu() const override { return 0; }
   void boyut_iste(std::uint32_t, std::uint32_t) override {}
+  void tam_kare_iste() override { son_kare_alani_.reset(); }
 
   // Beklemeden, sıradaki kareyi çizer (kare_al'ın uykusuz hâli; ölçümler ve testler için). Değişen
   // alanlar: önceki karenin ve bu karenin beyaz kareleri.
@@ -205,6 +209,7 @@ class EkranYakalayici final : public Yakalayici {
   std::uint32_t ekran_surumu() const override { return ekran_surumu_; }
   void boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) override;
   void kare_iade(Kare&& kare) override;
+  void tam_kare_iste() override;
 
   bool acik() const { return acik_; }
 

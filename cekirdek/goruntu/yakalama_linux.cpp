@@ -29,6 +29,7 @@
 #include "cekirdek/goruntu/masaustu.hpp"
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/tel/bellek.hpp"
 
 namespace kestrova {
 
@@ -70,6 +71,7 @@ class X11Arkasi final : public YakalamaArkasi {
 
   ~X11Arkasi() override {
     kapat();
+    shm_birak();
     Display* d = d_.get();
     if (hasar_) XDamageDestroy(d, hasar_);
     if (bolge_) XFixesDestroyRegion(d, bolge_);
@@ -147,8 +149,22 @@ class X11Arkasi final : public YakalamaArkasi {
       return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit)", derinlik));
     }
     alan_ = e;
-    if (shm_var_ && !shm_kur(gorsel, derinlik)) shm_birak();
-    if (!shm_) ayna_.assign(std::size_t(alan_.genislik) * alan_.yukseklik * 4, 0);
+    // Aynı boyda yeniden açılışta (görüntüleyicinin boyut isteği, ekran seçimi, yeni oturum) önceki
+    // paylaşılan bellek kalır: sayfaları iki tarafta da yeniden kurulmaz, ilk tam alma hızlıdır.
+    const bool ayni_boy = shm_ && shm_->width == static_cast<int>(alan_.genislik) &&
+                          shm_->height == static_cast<int>(alan_.yukseklik);
+    if (!ayni_boy) {
+      shm_birak();
+      if (shm_var_ && !shm_kur(gorsel, derinlik)) shm_birak();
+    }
+    const std::size_t boy = std::size_t(alan_.genislik) * alan_.yukseklik * 4;
+    if (shm_) {
+      ayna_.clear();
+      ayna_.shrink_to_fit();
+    } else if (ayna_.size() != boy) {
+      ayna_.clear();
+      buyuk_doldur(ayna_, boy, std::uint8_t{0});
+    }
     if (hasar_) XDamageSubtract(d, hasar_, None, None);
     bekleyen_.clear();
     ilk_ = true;
@@ -157,12 +173,8 @@ class X11Arkasi final : public YakalamaArkasi {
     return {};
   }
 
-  void kapat() override {
-    shm_birak();
-    ayna_.clear();
-    ayna_.shrink_to_fit();
-    acik_ = false;
-  }
+  // Bellek (paylaşılan bölüt ya da ayna) bir sonraki açılış için kalır; yok edilirken bırakılır.
+  void kapat() override { acik_ = false; }
 
   ArkaSonucu<BeklemeSonucu> bekle(std::chrono::milliseconds sure) override {
     if (!acik_) return gecici("yakalama açık değil");

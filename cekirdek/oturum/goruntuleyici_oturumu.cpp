@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <set>
 
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/tel/bellek.hpp"
 
 namespace kestrova {
 
@@ -20,8 +22,8 @@ using Saniye = std::chrono::steady_clock;
 constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
 
 constexpr std::chrono::milliseconds ALMA_BEKLEMESI{50};
-constexpr std::chrono::milliseconds BOYUT_BEKLEMESI{50};
-constexpr int BOYUT_DENEMESI = 20;
+constexpr std::chrono::milliseconds BOYUT_BEKLEMESI{5};
+constexpr int BOYUT_DENEMESI = 200;
 constexpr std::chrono::milliseconds EK_BEKLEME{300};
 constexpr std::chrono::seconds IZ_ARALIGI{1};
 constexpr std::size_t PARCA_KANALI_KAPASITESI = 64;
@@ -223,7 +225,9 @@ void resmi_ver(AlmaDurumu& d) {
     }
     hucreleri_cikar(p, w, h, kare.hucreler, kare.pikseller);
   } else {
-    kare.pikseller = p;  // kaynak yerinde kalır (sonraki güncellemeler onun üstüne); kopyası gider
+    // Kaynak yerinde kalır (sonraki güncellemeler onun üstüne); kopyası gider.
+    buyuk_boyutla(kare.pikseller, p.size());
+    std::copy(p.begin(), p.end(), kare.pikseller.begin());
   }
   if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
     if (karo) d.son_damga = b.damga;
@@ -300,6 +304,10 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   auto ex = co_await asio::this_coro::executor;
   Sonuclanan sonuc;
 
+  // Pano erişimi (yerel pencere sistemine iki bağlantı) bağlantı kurulurken, ayrı bir iş parçacığında
+  // açılır: ilk resmin yolunda beklenmez. Oturum nasıl biterse bitsin gelecek beklenir.
+  std::future<std::shared_ptr<PanoErisimi>> pano_acilisi;
+  if (g.pano_erisimi) pano_acilisi = std::async(std::launch::async, g.pano_erisimi);
   Uc uc;
   if (g.uc) {
     uc = *g.uc;
@@ -366,7 +374,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   const BaglantiBilgisi& bilgi = el_sikisma->bilgi;
   PanoOturumu pano;
   {
-    std::shared_ptr<PanoErisimi> erisim = g.pano_erisimi ? g.pano_erisimi() : nullptr;
+    std::shared_ptr<PanoErisimi> erisim = pano_acilisi.valid() ? pano_acilisi.get() : nullptr;
     auto kurulan_pano = pano_iscisi_baslat(std::move(erisim), bilgi.pano_izni);
     if (kurulan_pano)
       pano = std::move(*kurulan_pano);

@@ -88,12 +88,8 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
       if (a && a->empty()) a.reset();
   }
 
-  auto m = co_await ileti_oku(*akis.okuma);
-  if (!m) co_return std::move(m).hata();
-  const auto* gelen = m->al<OturumMesaji::PakeMesajlari>();
-  if (!gelen || gelen->mesajlar.size() != 1) co_return hata(metin::BEKLENMEYEN_EL_SIKISMA);
-
-  // Yok olan aday rastgele bir yer tutucuyla değişir: iş ve yanıt her durumda aynıdır.
+  // Yok olan aday rastgele bir yer tutucuyla değişir: iş ve yanıt her durumda aynıdır. Başlangıçlar
+  // izleyicinin mesajı beklenirken hazırlanır (izleyicinin mesajına bağlı değildirler).
   std::vector<PakeDurumu> durumlar;
   OturumMesaji::PakeMesajlari giden;
   for (auto& a : adaylar) {
@@ -103,6 +99,12 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
     if (a) metni_sil(*a);
     giden.mesajlar.push_back(durumlar.back().mesaj());
   }
+
+  auto m = co_await ileti_oku(*akis.okuma);
+  if (!m) co_return std::move(m).hata();
+  const auto* gelen = m->al<OturumMesaji::PakeMesajlari>();
+  if (!gelen || gelen->mesajlar.size() != 1) co_return hata(metin::BEKLENMEYEN_EL_SIKISMA);
+
   if (auto r = co_await ileti_yaz(*akis.yazma, giden); !r) co_return std::move(r).hata();
 
   std::vector<Sonuc<PakeAnahtari>> sonuclar;

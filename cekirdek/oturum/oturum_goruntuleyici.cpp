@@ -78,6 +78,10 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
   bizim.hesap = girdi.bilet.has_value();
   if (auto r = co_await ilk_ileti_yaz(*akis.yazma, bizim, girdi.protokol_surumu.value_or(PROTOKOL_SURUMU)); !r)
     co_return std::move(r).hata();
+  // Biletsiz izleyici her durumda parolayla kanıtlar: SPAKE2 başlangıcı hostun merhabası beklenirken
+  // hazırlanır.
+  std::optional<PakeDurumu> hazir_pake;
+  if (!girdi.bilet) hazir_pake.emplace(pake_baslat(girdi.sifre));
 
   auto ilk = co_await ilk_ileti_oku(*akis.okuma);
   if (!ilk) co_return std::move(ilk).hata();
@@ -114,7 +118,8 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
     if (!hesap_imzasini_dogrula(bilgi.acik, host_kaniti_metni(e), hk->imza))
       co_return hata(metin::KIMLIK_DOGRULANAMADI);
   } else {
-    PakeDurumu durum = pake_baslat(girdi.sifre);
+    PakeDurumu durum = hazir_pake ? *hazir_pake : pake_baslat(girdi.sifre);
+    hazir_pake.reset();
     OturumMesaji::PakeMesajlari bizim_mesaj;
     bizim_mesaj.mesajlar.push_back(durum.mesaj());
     if (auto r = co_await ileti_yaz(*akis.yazma, bizim_mesaj); !r) co_return std::move(r).hata();

@@ -80,6 +80,46 @@ struct Acilis {
   OturumIzinleri izinler;
 };
 
+// Host iş parçacığı ve çerçeve kanalı (kapasite 1). İş parçacığı oturumun başında başlar: ilk
+// tam yakalama ve ilk kodlama, pano, aktarım ve açılış iletileri hazırlanırken yapılır. Çerçeve
+// göndericisi açılış iletilerinden sonra çalışır; o zamana dek ilk parça kanalda bekler.
+struct HostIsParcacigi {
+  std::shared_ptr<KareKanali> kanal;
+  std::shared_ptr<Bos> sonuc = std::make_shared<Bos>();
+  IsBekcisi bekci;
+};
+
+void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, const std::shared_ptr<PaylasilanVideoDurumu>& video,
+                           std::uint32_t ust_hiz, bool karo, asio::any_io_executor ex) {
+  h.kanal = std::make_shared<KareKanali>(ex, 1);
+  auto uretim = std::make_shared<UretimOrtami>();
+  uretim->video = video;
+  uretim->yakalayici_kilidi = &s.yakalayici_kilidi;
+  uretim->yakalayici = s.yakalayici;
+  uretim->ust_hiz = ust_hiz;
+  uretim->karo = karo;
+  uretim->iz = iz_acik_mi(std::getenv("KESTROVA_IZ"));
+  uretim->teslim = [kanal = h.kanal](ParcaKaydi p) { return kanala_ver(*kanal, std::move(p)); };
+  h.bekci.video = video;
+  h.bekci.kanal = h.kanal;
+  h.bekci.is = std::thread([uretim, kanal = h.kanal, sonuc = h.sonuc] {
+    *sonuc = resim_uret(*uretim);
+    kanal->close();
+  });
+}
+
+// İş parçacığını durdurur ve bekler: oturum bitti, kanal kapandı (teslimde bekleyen de uyanır).
+Gorev<void> is_parcacigini_durdur(HostIsParcacigi& h) {
+  if (!h.bekci.is.joinable()) co_return;
+  oturum_bitti_isaretle(*h.bekci.video);
+  h.kanal->close();
+  auto bekle = [&h] {
+    h.bekci.is.join();
+    return true;
+  };
+  (void)co_await bloklu_calistir(std::move(bekle));
+}
+
 Gorev<Bos> oturum_govdesi(Acilis a) {
   OturumSunucusu& s = *a.sunucu;
   const HostBaglami& hb = s.baglam;
@@ -97,12 +137,29 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->tam_denetim = a.izinler.tam_denetim;
   if (a.kalici) o->uzak_bag = hb.kancalar.uzak_bag_kancasi;
 
+  // Ekran seçimi ve listesi yakalama başlamadan: ilk kare birincil ekrandandır ve liste yakalamanın
+  // kilidini beklemez.
+  auto birincil = [sp = a.sunucu] { return birincili_sec(*sp); };
+  (void)co_await bloklu_calistir(std::move(birincil));
+  auto listele = [sp = a.sunucu] { return ekran_listesi_yap(*sp); };
+  auto liste = co_await bloklu_calistir(std::move(listele));
+  if (!liste) co_return basarisiz(Hata(std::string(metin::ARKA_IS_YAPILAMADI)));
+
+  const bool karo = karo_kipi_mi(a.surum, std::getenv("KESTROVA_KARO"));
+  o->video = std::make_shared<PaylasilanVideoDurumu>();
+  o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
+  HostIsParcacigi is;
+  is_parcacigini_baslat(is, s, o->video, hb.ust_hiz, karo, ex);
+
   // Pano: bu hostta pano paylaşımı açıksa ve oturum izinliyse işçi çalışır; iş parçacığı
   // başlatılamazsa oturum hatayla biter.
   std::shared_ptr<PanoErisimi> pano_erisimi;
   if (a.izinler.pano_izni && hb.pano_erisimi) pano_erisimi = hb.pano_erisimi();
   auto kurulan_pano = pano_iscisi_baslat(std::move(pano_erisimi), a.izinler.pano_izni);
-  if (!kurulan_pano) co_return basarisiz(kurulan_pano.hata().sarmala("pano başlatılamadı"));
+  if (!kurulan_pano) {
+    co_await is_parcacigini_durdur(is);
+    co_return basarisiz(kurulan_pano.hata().sarmala("pano başlatılamadı"));
+  }
   PanoOturumu pano = std::move(*kurulan_pano);
 
   // Dosya aktarımı: izin varsa karşıdan gelenler alma klasörüne; dosya yöneticisi (klasör listesi,
@@ -127,19 +184,16 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   } aktarim_bitirici{pano, o->aktarim};
 
   // Açılış iletileri: ekran listesi ve hizmet kipi. Gönderilemezse oturum hatayla biter.
-  auto birincil = [sp = a.sunucu] { return birincili_sec(*sp); };
-  (void)co_await bloklu_calistir(std::move(birincil));
-  auto listele = [sp = a.sunucu] { return ekran_listesi_yap(*sp); };
-  auto liste = co_await bloklu_calistir(std::move(listele));
-  if (!liste) co_return basarisiz(Hata(std::string(metin::ARKA_IS_YAPILAMADI)));
   OturumMesaji ilk = std::move(*liste);
-  if (auto r = co_await o->yazici->yaz(std::move(ilk)); !r) co_return r;
-  OturumMesaji hizmet = OturumMesaji::HizmetModu{hb.hizmet};
-  if (auto r = co_await o->yazici->yaz(std::move(hizmet)); !r) co_return r;
-
-  const bool karo = karo_kipi_mi(a.surum, std::getenv("KESTROVA_KARO"));
-  o->video = std::make_shared<PaylasilanVideoDurumu>();
-  o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
+  Bos acilis = co_await o->yazici->yaz(std::move(ilk));
+  if (acilis) {
+    OturumMesaji hizmet = OturumMesaji::HizmetModu{hb.hizmet};
+    acilis = co_await o->yazici->yaz(std::move(hizmet));
+  }
+  if (!acilis) {
+    co_await is_parcacigini_durdur(is);
+    co_return acilis;
+  }
 
   // Paylaşım denetimi yalnız kişisel biletle açılan oturumlarda (şirket ve hızlı destek biletlerinde,
   // parolalı oturumlarda yok).
@@ -150,41 +204,17 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->grup->baslat(gelen_mesajlari_isle(o, a.akis.okuma));
   o->grup->baslat(pano_gonder(pano.yerel_degisiklikler, o->aktarim, a.izinler.dosya_izni));
 
-  // Host iş parçacığı ve çerçeve kanalı (kapasite 1).
-  auto kanal = std::make_shared<KareKanali>(ex, 1);
-  auto uretim = std::make_shared<UretimOrtami>();
-  uretim->video = o->video;
-  uretim->yakalayici_kilidi = &s.yakalayici_kilidi;
-  uretim->yakalayici = s.yakalayici;
-  uretim->ust_hiz = hb.ust_hiz;
-  uretim->karo = karo;
-  uretim->iz = iz_acik_mi(std::getenv("KESTROVA_IZ"));
-  uretim->teslim = [kanal](ParcaKaydi p) { return kanala_ver(*kanal, std::move(p)); };
-  auto is_sonucu = std::make_shared<Bos>();
-  IsBekcisi bekci;
-  bekci.video = o->video;
-  bekci.kanal = kanal;
-  bekci.is = std::thread([uretim, kanal, is_sonucu, sp = a.sunucu] {
-    *is_sonucu = resim_uret(*uretim);
-    kanal->close();
-  });
-
-  Bos gonderim = co_await kareleri_gonder(o, kanal);
+  Bos gonderim = co_await kareleri_gonder(o, is.kanal);
 
   // Son: oturum bitti, görevler iptal, kanal kapanır, iş parçacığı beklenir, bağlantı kapanır.
   oturum_bitti_isaretle(*o->video);
   o->grup->iptal_et();
   aktarimi_bitir(pano, *o->aktarim);
-  kanal->close();
-  auto bekle = [&bekci] {
-    bekci.is.join();
-    return true;
-  };
-  (void)co_await bloklu_calistir(std::move(bekle));
+  co_await is_parcacigini_durdur(is);
   a.quic.kapat(KAPANIS_BITTI, GEREKCE_BITTI);
   o->yazici.reset();
   if (!gonderim) host_satiri_yaz(fmt::format("oturum bitti: {}", gonderim.hata().mesaj));
-  if (!*is_sonucu) host_satiri_yaz(fmt::format("oturum bitti: {}", is_sonucu->hata().mesaj));
+  if (!*is.sonuc) host_satiri_yaz(fmt::format("oturum bitti: {}", is.sonuc->hata().mesaj));
   co_return Bos{};
 }
 

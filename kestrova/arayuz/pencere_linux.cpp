@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -232,11 +233,22 @@ class SdlPencere final : public Pencere {
   }
   void goruntuyu_yaz() {
     if (!goruntu_yolu_) return;
-    const auto yol = std::move(*goruntu_yolu_);
-    goruntu_yolu_.reset();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(w_, &w, &h);
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0) {
+      goruntu_yolu_.reset();
+      return;
+    }
+    // Pencere bu karede büyüdüyse ya da küçüldüyse kare eski boya göre dizilmiştir (ImGui boyu karenin
+    // başında okur): görüntü, yeni boyla çizilen sonraki karede alınır.
+    if (const ImDrawData* dd = ImGui::GetDrawData();
+        dd && (std::lround(dd->DisplaySize.x * dd->FramebufferScale.x) != w ||
+               std::lround(dd->DisplaySize.y * dd->FramebufferScale.y) != h)) {
+      sonraki_kare(std::chrono::milliseconds(0));
+      return;
+    }
+    const auto yol = std::move(*goruntu_yolu_);
+    goruntu_yolu_.reset();
     std::vector<std::uint8_t> ham(static_cast<std::size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);

@@ -4,10 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "cekirdek/goruntu/girdi.hpp"
+#include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/tel/bellek.hpp"
+#include "cekirdek/tel/isciler.hpp"
 #include "kestrova/giris/giris.hpp"
+#include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/baglan_surucu.hpp"
 #include "kestrova/goruntuleyici/baglan_yolu.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
@@ -16,6 +21,32 @@
 namespace kestrova {
 
 namespace go = goruntuleyici_olayi;
+
+namespace {
+
+struct OnHazirlik {
+  std::string klavye;  // merhabaya giren klavye düzeni kodu
+  bool ekran_yok = false;
+};
+
+OnHazirlik on_hazirlik() {
+  OnHazirlik h;
+  h.klavye = klavye_duzeni_kodu();
+  const PencereOnBilgisi p = pencere_on_bilgisi();
+  h.ekran_yok = p.ulasilamaz;
+  // Oturum el sıkışmadan hemen sonra pencerenin boyutunu hosta bildirir; pencere sistemi o sırada
+  // hâlâ açılıyor olabilir. İpucu pencerenin açılacağı monitörden şimdi yazılır (pencere daha önce
+  // açıldıysa onunki kalır); pencere açılınca kendi monitörüne göre yeniden yazılır.
+  if (p.monitor) {
+    if (const auto ipucu = boyut_ipucu_hesapla(*p.monitor)) {
+      std::uint64_t bos = 0;
+      (void)goruntu_boyutu_ipucu().compare_exchange_strong(bos, *ipucu);
+    }
+  }
+  return h;
+}
+
+}  // namespace
 
 Sonuc<BaglanSecenekleri> baglan_secenekleri(const std::vector<std::string>& sozcukler,
                                             const std::function<Sonuc<std::string>()>& satir_oku) {
@@ -37,6 +68,15 @@ Sonuc<BaglanSecenekleri> baglan_secenekleri(const std::vector<std::string>& sozc
 Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   auto sec = baglan_secenekleri(sozcukler, [] { return satir_oku(); });
   if (!sec) return basarisiz(sec.hata());
+  pencere_ortamini_hazirla();
+
+  // İlk resmin tamponları (tuval, kopyası, ölçekli resim; 1080p'de ≈ 40 MB) bağlantı kurulurken
+  // sayfalanır.
+  buyuk_tamponlari_hazirla(std::size_t{48} << 20);
+  // Pencere sisteminden önce, ayrı bir iş parçacığında (birkaç ms; bağlantı beklemez): klavye düzeni,
+  // X ekranına ulaşılıp ulaşılamadığı ve görüntü boyutu ipucu. Bu, süreçte X'e ilk dokunuştur;
+  // pencere sistemi bunun sonucunu aldıktan sonra açılır.
+  std::shared_future<OnHazirlik> hazirlik = std::async(std::launch::async, on_hazirlik).share();
 
   // Çalışma zamanı: iki işçi iş parçacığı (sürücü ve oturumu kendi strand'lerinde çalışır).
   asio::io_context io;
@@ -61,16 +101,11 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   if (!kimlik) return basarisiz(kimlik.hata());
   auto kimlik_ortak = std::make_shared<CihazKimligi>(std::move(*kimlik));
 
+  // Olay kuyruğu şimdi, pencere sistemi döngünün başında açılır: bağlantı o sırada kurulur.
   auto dongu = olay_dongusu_kur();
   if (!dongu) return basarisiz(dongu.hata());
   OlayVekili vekil = (*dongu)->vekil();
   OlayGonderici olay = [vekil](GoruntuleyiciOlayi o) { return !olay_gonder(vekil, std::move(o)).has_value(); };
-
-  // Pencereyi bir kez öne getir (1,5 s sonra).
-  std::thread([olay] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    (void)olay(go::OneGetir{});
-  }).detach();
 
   auto girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(256);
   auto istekler = std::make_shared<AsenkronKanal<PencereIstegi>>();
@@ -79,15 +114,6 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   auto aktarim = std::make_shared<AktarimPaylasimi>();
   auto gecikme = std::make_shared<std::atomic<std::uint32_t>>(0);
 
-  // Gecikme değeri yarım saniyede bir pencereye; pencere gidince biter.
-  std::thread([olay, gecikme] {
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (!olay(go::Gecikme{static_cast<std::int32_t>(gecikme->load())})) return;
-    }
-  }).detach();
-
-  const std::string klavye = klavye_duzeni_kodu();
   asio::co_spawn(io, kareleri_ilet(olay, kareler), asio::detached);
   asio::co_spawn(io, yenileme_tiki(olay, nullptr), asio::detached);
 
@@ -103,7 +129,15 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   sg.bilet_al = varsayilan_bilet_al();
   GoruntuleyiciBaglami gb;
   gb.sifre = sec->sifre;
-  gb.klavye = klavye;
+  gb.klavye = [hazirlik]() -> Sonuc<std::string> {
+    const OnHazirlik& h = hazirlik.get();
+    if (h.ekran_yok) return Hata("X ekranına bağlanılamadı");
+    return h.klavye;
+  };
+  auto oturum_kuruldu = std::make_shared<std::promise<void>>();
+  std::shared_future<void> oturum_kurulmasi = oturum_kuruldu->get_future().share();
+  auto bir_kez = std::make_shared<std::once_flag>();
+  gb.oturum_kuruldu = [oturum_kuruldu, bir_kez] { std::call_once(*bir_kez, [&] { oturum_kuruldu->set_value(); }); };
   gb.kimlik = kimlik_ortak;
   gb.kendi_numara = kendi_numara;
   gb.kareler = kareler;
@@ -113,6 +147,23 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   sg.oturum = goruntuleyici_oturum_islevi(std::move(gb));
   asio::co_spawn(io, goruntuleyici_baglan(std::move(sg)), asio::detached);
 
+  // Yan iş parçacıkları ve ölçekleme işçileri bağlantı kurulurken başlar.
+  // Pencereyi bir kez öne getir (1,5 s sonra).
+  std::thread([olay] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    (void)olay(go::OneGetir{});
+  }).detach();
+  // Gecikme değeri yarım saniyede bir pencereye; pencere gidince biter.
+  std::thread([olay, gecikme] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (!olay(go::Gecikme{static_cast<std::int32_t>(gecikme->load())})) return;
+    }
+  }).detach();
+  // Ölçekleme işçileri de şimdi kurulur (ilk resmin ölçeklenmesinde iş parçacığı açılmaz).
+  paralel_calistir(olcekleme_isci_sayisi(), olcekleme_isci_sayisi(), [](std::size_t) {});
+
+  const std::string klavye = hazirlik.get().klavye;
   Goruntuleyici g = goruntuleyici_kur(
       sec->hedef, klavye, [girdi](GirdiOlayi o) { return girdi->hemen_gonder(std::move(o)); },
       [istekler](OturumKomutu k) {
@@ -121,6 +172,11 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
         return istekler->hemen_gonder(std::move(*istek));
       },
       aktarim);
+  // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları) döngünün başında yüklenir; yükleme
+  // sürerken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler). Önce oturum
+  // açılıştaki iş parçacıklarını (pano erişimi) kurar: IP hedefinde birkaç ms beklenir, en çok 10 ms
+  // (sunucu üzerinden yol daha uzun sürer, pencere onu beklemez).
+  (void)oturum_kurulmasi.wait_for(std::chrono::milliseconds(10));
   Bos calisma = (*dongu)->calistir(g);
 
   // Pencere kapandı: oturumun bitmesini iste, kısa bir süre tanı, sonra çalışma zamanını durdur.

@@ -4,6 +4,7 @@
 
 #include "cekirdek/baglanti/hedef.hpp"
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
+#include "cekirdek/tasima/tasima.hpp"
 #include "kestrova/defter/takma_ad.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
@@ -249,7 +250,6 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
   g.sifre = b->sifre;
   g.anahtar = AnahtarCifti::tohumdan(b->kimlik->tohum);
   g.ad = gorunen_ad_bul();
-  g.klavye = b->klavye;
   g.numara = b->kendi_numara;
   g.bilet = istek.bilet;
   if (ulasim) {
@@ -257,6 +257,16 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
     g.uc = std::move(ulasim->uc);
     ulasim->uc.reset();
     g.beklenen = ulasim->beklenen;
+  }
+  // Yol bir uç vermediyse (IP hedefi) istemci ucu burada, klavye sorgusu biterken kurulur;
+  // kurulamazsa oturum kendisi dener ve hatasını verir.
+  if (!g.uc) {
+    if (auto uc = istemci_ucu_kur(OTURUM_ETIKETI)) g.uc = std::move(*uc);
+  }
+  if (b->klavye) {
+    auto klavye = b->klavye();
+    if (!klavye) co_return basarisiz(klavye.hata());
+    g.klavye = std::move(*klavye);
   }
   g.boyut_kaynagi = &goruntu_boyutu_ipucu();
   g.gecikme_hucresi = b->gecikme;
@@ -266,11 +276,16 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
   const auto gecici = gecici_klasor();
   if (Bos r = ozel_klasor_hazirla(gecici); r) {
     g.alma_klasoru = gecici;
-    g.pano_erisimi = [gecici] { return sistem_panosu_ac(gecici); };
+    g.pano_erisimi = [gecici, kuruldu = b->oturum_kuruldu] {
+      auto pano = sistem_panosu_ac(gecici);
+      if (kuruldu) kuruldu();
+      return pano;
+    };
   } else {
     std::fputs(fmt::format("dosya alma ve pano kapalı: {}\n", r.hata().zincir()).c_str(), stderr);
   }
   g.tasima_klasoru = indirilenler_klasoru();
+  if (!g.pano_erisimi && b->oturum_kuruldu) b->oturum_kuruldu();
   KopruGirdisi k{istek.kanallar.kabul, b->kareler,          istek.kanallar.girdi,
                  istek.kanallar.giden, istek.kanallar.gelen, istek.kanallar.yukleme};
   auto yurutme = kopruyle_yurut(std::move(g), std::move(k));

@@ -19,7 +19,13 @@ namespace kestrova {
 // Görüntüleyici sürecinin her denemede oturuma verdiği süreç boyu girdiler.
 struct GoruntuleyiciBaglami {
   std::string sifre;
-  std::string klavye;
+  // Bu bilgisayarın klavye düzeni kodu (merhabaya girer). Süreç açılırken ayrı bir iş parçacığında
+  // sorulur; her deneme onu istemci ucunu kurduktan sonra alır (sorgu sürüyorsa bekler). Hata:
+  // pencere açılamayacak (pencere sistemine ulaşılamıyor), deneme bağlanmadan biter.
+  std::function<Sonuc<std::string>()> klavye;
+  // Oturumun açılıştaki iş parçacıkları (pano erişimi) kurulunca bir kez çağrılır; pencere sistemi
+  // kitaplıkları ancak ondan sonra yüklenir (yükleme sürerken yeni iş parçacığı kurulamaz).
+  std::function<void()> oturum_kuruldu;
   std::shared_ptr<CihazKimligi> kimlik;
   std::optional<std::uint32_t> kendi_numara;
   std::shared_ptr<AsenkronKanal<Resim>> kareler;

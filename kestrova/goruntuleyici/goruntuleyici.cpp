@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 
 namespace kestrova {
@@ -654,7 +655,7 @@ void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std:
       ob->tablo = olcek_tablosu(r.genislik, r.yukseklik, sw, sh);
       ob->genislik = sw;
       ob->yukseklik = sh;
-      ob->pikseller.resize(static_cast<std::size_t>(sw) * sh);
+      buyuk_boyutla(ob->pikseller, static_cast<std::size_t>(sw) * sh);
     }
     olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
     degisen.push_back({0, 0, sw, sh});

@@ -12,8 +12,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,8 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/goruntu/x11_ortak_linux.hpp"
+#include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 
 extern char** environ;
@@ -149,6 +153,63 @@ double xft_dpi(const char* kaynaklar) {
   return 0;
 }
 
+// Pencerenin ölçeği: X kaynaklarındaki Xft.dpi ÷ 96, 1 ile 4 arasında; ayar yoksa 1.
+double x_olcegi(Display* d) {
+  const char* kaynaklar = XResourceManagerString(d);
+  const double dpi = kaynaklar ? xft_dpi(kaynaklar) : 0;
+  if (!(dpi > 0)) return 1.0;
+  return std::clamp(dpi / 96.0, 1.0, 4.0);
+}
+
+// Pencere açılmadan önce, açılacağı monitör: SDL'in ilk ekranı, yani birincil çıkış (birincil yoksa
+// CRTC'si olan ilk bağlı çıkış; RandR yoksa bütün ekran). Yeri belirsiz pencere ilk ekranda açılır.
+MonitorBilgisi ilk_monitor(Display* d) {
+  const int ekran = DefaultScreen(d);
+  const Window kok = RootWindow(d, ekran);
+  MonitorBilgisi m{static_cast<uint32_t>(DisplayWidth(d, ekran)), static_cast<uint32_t>(DisplayHeight(d, ekran)),
+                   x_olcegi(d)};
+  int olay = 0, hata = 0, ana = 0, alt = 0;
+  if (!XRRQueryExtension(d, &olay, &hata) || !XRRQueryVersion(d, &ana, &alt) || ana < 1 || (ana == 1 && alt < 3))
+    return m;
+  x11::HataTuzagi tuzak(d);
+  XRRScreenResources* k = XRRGetScreenResourcesCurrent(d, kok);
+  if (!k) return m;
+  const RROutput birincil = XRRGetOutputPrimary(d, kok);
+  bool bulundu = false;
+  for (int tur = 0; tur < 2 && !bulundu; ++tur) {
+    for (int i = 0; i < k->noutput && !bulundu; ++i) {
+      if (tur == 0 && k->outputs[i] != birincil) continue;
+      XRROutputInfo* o = XRRGetOutputInfo(d, k, k->outputs[i]);
+      if (!o) continue;
+      if (o->connection == RR_Connected && o->crtc != None) {
+        if (XRRCrtcInfo* c = XRRGetCrtcInfo(d, k, o->crtc)) {
+          if (c->width > 0 && c->height > 0) {
+            m.genislik = c->width;
+            m.yukseklik = c->height;
+            bulundu = true;
+          }
+          XRRFreeCrtcInfo(c);
+        }
+      }
+      XRRFreeOutputInfo(o);
+    }
+  }
+  XRRFreeScreenResources(k);
+  return m;
+}
+
+bool x11_surucusu_mu() {
+  const char* surucu = std::getenv("SDL_VIDEODRIVER");
+  return !surucu || !*surucu || std::strcmp(surucu, "x11") == 0;
+}
+
+bool ekran_adi_var_mi() {
+  const char* ekran = std::getenv("DISPLAY");
+  return ekran && *ekran;
+}
+
+Hata ekran_yok_hatasi() { return Hata("Pencere sistemi açılamadı", "X ekranı yok (DISPLAY ayarlı mı?)"); }
+
 uint32_t sdl_degistiricileri(uint16_t mod) {
   uint32_t t = 0;
   if (mod & KMOD_SHIFT) t |= tus_maskesi::shift;
@@ -233,10 +294,7 @@ class SdlPencere final : public PencereArayuzu {
     SDL_SysWMinfo bilgi;
     SDL_VERSION(&bilgi.version);
     if (!SDL_GetWindowWMInfo(pencere_, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return 1.0;
-    const char* kaynaklar = XResourceManagerString(bilgi.info.x11.display);
-    const double dpi = kaynaklar ? xft_dpi(kaynaklar) : 0;
-    if (!(dpi > 0)) return 1.0;
-    return std::clamp(dpi / 96.0, 1.0, 4.0);
+    return x_olcegi(bilgi.info.x11.display);
   }
 
   void istemci_boyutu(uint32_t& w, uint32_t& h) const override {
@@ -278,33 +336,18 @@ class SdlPencere final : public PencereArayuzu {
 
 class SdlDongu final : public OlayDongusu, public DonguDenetimi {
  public:
+  // Pencere sistemi burada açılmaz: SDL_Init (X bağlantısı, giriş yöntemi ve Compose tablosu,
+  // klavye eşlemesi) onlarca ms sürer ve döngünün başında, görüntüleyici bağlanırken yapılır.
+  // Burada yalnız X ekranının adı denetlenir: ekransız bir süreç hiç bağlanmadan hatayla biter.
   static Sonuc<std::unique_ptr<OlayDongusu>> kur() {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SIGINT ve SIGTERM, SDL'in işleyicisiyle pencereyi kapatmak gibidir (SDL_QUIT): oturum düzgün
-    // biter, host hemen boşalır. Öldürülen görüntüleyicinin oturumunu host ancak boşta kalma
-    // süresinin sonunda bırakırdı.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Pencere X11'dedir (pano, girdi ve ekranlar da X11'le); SDL başka sürücüleri denemez. Yoksa
-    // ekransız bir makinede Wayland kitaplığı kendi İngilizce uyarısını standart hataya yazar
-    // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      const char* ekran = std::getenv("DISPLAY");
-      if (!ekran || !*ekran) return Hata("Pencere sistemi açılamadı", "X ekranı yok (DISPLAY ayarlı mı?)");
-      return sdl_hatasi("Pencere sistemi açılamadı");
-    }
-    const Uint32 tur = SDL_RegisterEvents(1);
-    if (tur == static_cast<Uint32>(-1)) {
-      SDL_Quit();
-      return sdl_hatasi("Pencere olay türü ayrılamadı");
-    }
-    return std::unique_ptr<OlayDongusu>(new SdlDongu(tur));
+    if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
+    return std::unique_ptr<OlayDongusu>(new SdlDongu());
   }
 
   ~SdlDongu() override {
     kuyruk_->kapat();
     secim_bitir();
-    SDL_Quit();
+    if (acik_) SDL_Quit();
   }
 
   OlayVekili vekil() override { return OlayVekili(kuyruk_); }
@@ -329,6 +372,10 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   void cizim_bekliyor() { cizim_ = true; }
 
   Bos calistir(Goruntuleyici& g) override {
+    if (auto s = sistemi_ac(); !s) {
+      kuyruk_->kapat();
+      return s;
+    }
     // Masaüstü pencere sistemlerindeki "resumed": döngünün başında bir kez.
     if (auto s = pencere_ac(g, *this); !s) {
       kuyruk_->kapat();
@@ -375,13 +422,36 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   }
 
  private:
-  explicit SdlDongu(Uint32 tur)
-      : tur_(tur), kuyruk_(std::make_shared<OlayKuyrugu>()) {
-    kuyruk_->uyandirici_ayarla([tur] {
+  SdlDongu() : kuyruk_(std::make_shared<OlayKuyrugu>()) {}
+
+  // SDL'i açar ve kuyruğa uyandırıcıyı kurar. Açılıştan önce gelen olaylar kuyrukta bekler; bir
+  // uyandırma, döngünün onları ilk turda almasını sağlar.
+  Bos sistemi_ac() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT ve SIGTERM, SDL'in işleyicisiyle pencereyi kapatmak gibidir (SDL_QUIT): oturum düzgün
+    // biter, host hemen boşalır. Öldürülen görüntüleyicinin oturumunu host ancak boşta kalma
+    // süresinin sonunda bırakırdı.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Pencere X11'dedir (pano, girdi ve ekranlar da X11'le); SDL başka sürücüleri denemez. Yoksa
+    // ekransız bir makinede Wayland kitaplığı kendi İngilizce uyarısını standart hataya yazar
+    // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
+      return sdl_hatasi("Pencere sistemi açılamadı");
+    }
+    acik_ = true;
+    const Uint32 tur = SDL_RegisterEvents(1);
+    if (tur == static_cast<Uint32>(-1)) return sdl_hatasi("Pencere olay türü ayrılamadı");
+    tur_ = tur;
+    auto uyandir = [tur] {
       SDL_Event e{};
       e.type = tur;
       return SDL_PushEvent(&e) == 1;
-    });
+    };
+    kuyruk_->uyandirici_ayarla(uyandir);
+    (void)uyandir();
+    return {};
   }
 
   void sdl_olayi(Goruntuleyici& g, SDL_Event& e) {
@@ -512,7 +582,8 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     return dosyalar;
   }
 
-  Uint32 tur_;
+  bool acik_ = false;
+  Uint32 tur_ = 0;
   std::shared_ptr<OlayKuyrugu> kuyruk_;
   Uint32 pencere_kimligi_ = 0;
   bool cikis_ = false;
@@ -534,5 +605,31 @@ void SdlPencere::dosyalari_sec(const std::string& baslik, std::function<void(Son
 }  // namespace
 
 Sonuc<std::unique_ptr<OlayDongusu>> olay_dongusu_kur() { return SdlDongu::kur(); }
+
+void pencere_ortamini_hazirla() {
+  // SDL pencere sistemini açarken oturum D-Bus'ına bağlanır (giriş yöntemi, ekran koruyucu). Oturum
+  // veriyolu yoksa libdbus onu başlatmak için süreci çatallar (dbus-launch --autolaunch); iş
+  // parçacıkları çalışan bir süreçte çatallanan çocuk, başka bir iş parçacığının tuttuğu bir kilitte
+  // asılı kalabilir. Veriyolu yoksa bağlanma denemesi baştan kapatılır; alt süreçler de bunu alır.
+  const char* adres = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (adres && *adres) return;
+  if (const char* calisma = std::getenv("XDG_RUNTIME_DIR"); calisma && *calisma) {
+    struct stat st;
+    if (::stat((std::string(calisma) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+PencereOnBilgisi pencere_on_bilgisi() {
+  PencereOnBilgisi b;
+  if (!x11_surucusu_mu()) return b;
+  auto d = x11::baglan();
+  if (!d) {
+    b.ulasilamaz = true;
+    return b;
+  }
+  b.monitor = ilk_monitor(d.get());
+  return b;
+}
 
 }  // namespace kestrova

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
-#include <curl/curl.h>
 #include <fmt/core.h>
 
+#include "kestrova/hesap/curl_kitapligi.hpp"
 #include "kestrova/hesap/sunucu_guveni.hpp"
 #include "kestrova/hesap/yapi.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -19,10 +18,8 @@ using Saat = std::chrono::steady_clock;
 
 constexpr int EN_COK_YONLENDIRME = 10;
 
-void kitaplik_hazirla() {
-  static std::once_flag bayrak;
-  std::call_once(bayrak, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Yalnız kitaplık yüklendikten sonra (bir tutamak kurulduysa) çağrılır.
+const CurlKitapligi& curl() { return *curl_kitapligi(); }
 
 char kucuk(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -40,24 +37,24 @@ struct Koken {
 };
 
 std::optional<Koken> koken_coz(const std::string& url) {
-  CURLU* u = curl_url();
+  CURLU* u = curl().url();
   if (!u) return std::nullopt;
   std::optional<Koken> sonuc;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+  if (curl().url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
     char *sema = nullptr, *ana = nullptr, *kapi = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &sema, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &ana, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_PORT, &kapi, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (curl().url_get(u, CURLUPART_SCHEME, &sema, 0) == CURLUE_OK &&
+        curl().url_get(u, CURLUPART_HOST, &ana, 0) == CURLUE_OK &&
+        curl().url_get(u, CURLUPART_PORT, &kapi, CURLU_DEFAULT_PORT) == CURLUE_OK) {
       Koken k{sema, ana, kapi};
       std::transform(k.sema.begin(), k.sema.end(), k.sema.begin(), kucuk);
       std::transform(k.ana.begin(), k.ana.end(), k.ana.begin(), kucuk);
       sonuc = std::move(k);
     }
-    curl_free(sema);
-    curl_free(ana);
-    curl_free(kapi);
+    curl().bellek_birak(sema);
+    curl().bellek_birak(ana);
+    curl().bellek_birak(kapi);
   }
-  curl_url_cleanup(u);
+  curl().url_cleanup(u);
   return sonuc;
 }
 
@@ -71,7 +68,7 @@ std::string govde_hata_metni(CURLcode kod) {
     case CURLE_GOT_NOTHING:
       return "bağlantı yanıt bitmeden kesildi";
     default:
-      return fmt::format("yanıt okunamadı: {}", curl_easy_strerror(kod));
+      return fmt::format("yanıt okunamadı: {}", curl().easy_strerror(kod));
   }
 }
 
@@ -184,9 +181,9 @@ bool baslik_guvenli(std::string_view s) {
 
 struct BaslikListesi {
   curl_slist* l = nullptr;
-  ~BaslikListesi() { curl_slist_free_all(l); }
+  ~BaslikListesi() { curl().slist_free_all(l); }
   bool ekle(const std::string& satir) {
-    curl_slist* y = curl_slist_append(l, satir.c_str());
+    curl_slist* y = curl().slist_append(l, satir.c_str());
     if (!y) return false;
     l = y;
     return true;
@@ -206,8 +203,9 @@ struct ApiIstemcisi::Ic {
   IstemciAyari ayar;
   SunucuGuveni guven;
   CURL* tutamak = nullptr;
+  std::string kurulum_hatasi;  // libcurl yüklenemediyse nedeni
   ~Ic() {
-    if (tutamak) curl_easy_cleanup(tutamak);
+    if (tutamak) curl().easy_cleanup(tutamak);
   }
 
   ApiYaniti gonder(const Istek& istek, GovdeAlici* alici);
@@ -222,10 +220,9 @@ std::string api_adresi() {
 }
 
 ApiIstemcisi::ApiIstemcisi(IstemciAyari ayar) : ic_(std::make_unique<Ic>()) {
-  kitaplik_hazirla();
   ic_->ayar = ayar;
   ic_->guven = sunucu_guvenini_oku();
-  ic_->tutamak = curl_easy_init();
+  if (curl_kitapligi(&ic_->kurulum_hatasi)) ic_->tutamak = curl().easy_init();
 }
 
 ApiIstemcisi::~ApiIstemcisi() = default;
@@ -241,7 +238,7 @@ CURLcode ApiIstemcisi::Ic::tek_istek(const std::string& url, const std::string& 
                                      const std::optional<std::string>& govde, const Istek& istek, Aktarim& a,
                                      std::optional<std::chrono::milliseconds> kalan, char* hata) {
   CURL* h = tutamak;
-  curl_easy_reset(h);
+  curl().easy_reset(h);
   BaslikListesi basliklar;
   bool tur_var = false;
   for (const auto& [ad, deger] : istek.basliklar) {
@@ -252,56 +249,58 @@ CURLcode ApiIstemcisi::Ic::tek_istek(const std::string& url, const std::string& 
   if (!tur_var && !basliklar.ekle("Content-Type:")) return CURLE_OUT_OF_MEMORY;
   if (!basliklar.ekle("Expect:")) return CURLE_OUT_OF_MEMORY;
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, hata);
+  curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(h, CURLOPT_ERRORBUFFER, hata);
   // Vekil yok: boş metin ortamdaki *_proxy değişkenlerini de devre dışı bırakır.
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easy_setopt(h, CURLOPT_PROXY, "");
+  curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (guven.kok_sertifikalari) {
     // Güven dosyasının kökleri tek köklerdir: sistemin deposu ve klasörü kullanılmaz.
     curl_blob kok{guven.kok_sertifikalari->data(), guven.kok_sertifikalari->size(), CURL_BLOB_COPY};
-    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &kok);
+    curl().easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl().easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl().easy_setopt(h, CURLOPT_CAINFO_BLOB, &kok);
   }
-  curl_easy_setopt(h, CURLOPT_USERAGENT, fmt::format("Kestrova/{}", SURUM_METNI).c_str());
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayar.baglanma_suresi.count()));
-  if (kalan) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, kalan->count())));
+  curl().easy_setopt(h, CURLOPT_USERAGENT, fmt::format("Kestrova/{}", SURUM_METNI).c_str());
+  curl().easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ayar.baglanma_suresi.count()));
+  if (kalan) curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, kalan->count())));
   if (ayar.okuma_suresi) {
     a.okuma_suresi = *ayar.okuma_suresi;
     a.son_veri = Saat::now();
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ilerleme_geldi);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &a);
+    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ilerleme_geldi);
+    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &a);
   }
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(std::clamp<std::size_t>(ayar.parca_boyu, 1024, 512 * 1024)));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, basliklar.l);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, baslik_geldi);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &a);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, govde_geldi);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &a);
+  curl().easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(std::clamp<std::size_t>(ayar.parca_boyu, 1024, 512 * 1024)));
+  curl().easy_setopt(h, CURLOPT_HTTPHEADER, basliklar.l);
+  curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, baslik_geldi);
+  curl().easy_setopt(h, CURLOPT_HEADERDATA, &a);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, govde_geldi);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &a);
 
   static const char BOS[] = "";
   if (yontem == "GET" && !govde) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
-    if (yontem != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, yontem.c_str());
+    if (yontem != "POST") curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, yontem.c_str());
     if (govde || yontem == "POST") {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, govde ? govde->data() : BOS);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(govde ? govde->size() : 0));
+      curl().easy_setopt(h, CURLOPT_POST, 1L);
+      curl().easy_setopt(h, CURLOPT_POSTFIELDS, govde ? govde->data() : BOS);
+      curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(govde ? govde->size() : 0));
     }
   }
-  return curl_easy_perform(h);
+  return curl().easy_perform(h);
 }
 
 ApiYaniti ApiIstemcisi::Ic::gonder(const Istek& istek, GovdeAlici* alici) {
-  if (!tutamak) return ulasilamadi("HTTP istemcisi kurulamadı");
+  if (!tutamak)
+    return ulasilamadi(kurulum_hatasi.empty() ? std::string("HTTP istemcisi kurulamadı")
+                                              : fmt::format("HTTP istemcisi kurulamadı (libcurl: {})", kurulum_hatasi));
   if (guven.kokler_okunamadi) return ulasilamadi("güven dosyasının kök sertifikaları okunamadı");
   for (const auto& [ad, deger] : istek.basliklar)
     if (!baslik_guvenli(ad) || !baslik_guvenli(deger) || ad.find(':') != std::string::npos)
@@ -332,7 +331,7 @@ ApiYaniti ApiIstemcisi::Ic::gonder(const Istek& istek, GovdeAlici* alici) {
 
     if (a.kip == Aktarim::Kip::Yonlendirme && kod == CURLE_OK) {
       char* hedef = nullptr;
-      curl_easy_getinfo(tutamak, CURLINFO_REDIRECT_URL, &hedef);
+      curl().easy_getinfo(tutamak, CURLINFO_REDIRECT_URL, &hedef);
       if (!hedef) return ulasilamadi("yönlendirmenin hedefi okunamadı");
       if (yonlendirme >= EN_COK_YONLENDIRME) return ulasilamadi("çok fazla yönlendirme");
       const std::string yeni = hedef;
@@ -371,8 +370,8 @@ ApiYaniti ApiIstemcisi::Ic::gonder(const Istek& istek, GovdeAlici* alici) {
       y.durduruldu = true;
       return y;
     }
-    return ulasilamadi(hata[0] ? fmt::format("{}: {}", curl_easy_strerror(kod), hata)
-                               : std::string(curl_easy_strerror(kod)));
+    return ulasilamadi(hata[0] ? fmt::format("{}: {}", curl().easy_strerror(kod), hata)
+                               : std::string(curl().easy_strerror(kod)));
   }
 }
 

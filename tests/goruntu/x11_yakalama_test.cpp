@@ -119,6 +119,14 @@ TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
   ASSERT_TRUE(r.tamam());
   EXPECT_FALSE(r->has_value());
 
+  // Yeni bir alıcı için bütün ekran: beklemeden, değişiklik olmadan.
+  yak.tam_kare_iste();
+  auto tam = yak.kare_al(0ms);
+  ASSERT_TRUE(tam.tamam());
+  ASSERT_TRUE(tam->has_value());
+  EXPECT_TRUE((*tam)->degisen_tam);
+  EXPECT_EQ((*tam)->veri, k->veri);
+
   EXPECT_FALSE(yak.ekran_sec(1).tamam());
   ASSERT_TRUE(yak.ekran_sec(0).tamam());
   // Yeniden açılış aynı ekranı bulur: sürüm değişmez, ilk resim hemen gelir.

@@ -1,7 +1,15 @@
-// `kestrova baglan` seçenekleri: şifrenin kaynağı ve hatalar.
+// `kestrova baglan` seçenekleri: şifrenin kaynağı ve hatalar; pencere açılamayacaksa bağlanılmaz.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -41,6 +49,55 @@ TEST(BaglanSecenekleri, SifreninKaynagiVeHatalar) {
     EXPECT_EQ(r->hedef, d.hedef);
     EXPECT_EQ(r->sifre, d.sifre);
     EXPECT_EQ(okuma, d.satir && std::find(d.sozcukler.begin(), d.sozcukler.end(), "--sifre-stdin") != d.sozcukler.end());
+  }
+}
+
+// Pencere açılamayacaksa görüntüleyici hiç bağlanmaz (host bir bağlantı denemesi bile görmez); komut
+// tek bir hata satırıyla biter. Bağlantı pencere sistemi açılırken kurulduğu için bu ayrıca
+// denetlenir: ekran adı yoksa ya da o ekrana ulaşılamıyorsa.
+TEST(BaglanKomutu, PencereAcilamazsaBaglanilmaz) {
+  struct Durum {
+    const char* ad;
+    const char* ekran;  // DISPLAY; boşsa silinir
+    std::string hata_basi;
+  };
+  const Durum durumlar[] = {
+      {"ekran adı yok", "", "Hata: Pencere sistemi açılamadı: X ekranı yok (DISPLAY ayarlı mı?)\n"},
+      {"ulaşılamayan ekran", ":59999", "Hata: Pencere sistemi açılamadı: "},
+  };
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    // Hostun yerinde yalnız dinleyen bir UDP soketi.
+    const int soket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(soket, 0);
+    sockaddr_in adres{};
+    adres.sin_family = AF_INET;
+    adres.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(soket, reinterpret_cast<sockaddr*>(&adres), sizeof adres), 0);
+    socklen_t boy = sizeof adres;
+    ASSERT_EQ(::getsockname(soket, reinterpret_cast<sockaddr*>(&adres), &boy), 0);
+    const std::string hedef = "127.0.0.1:" + std::to_string(ntohs(adres.sin_port));
+
+    test::GeciciDizin dizin;
+    std::vector<std::string> ortam = {"ProgramData=" + (dizin.yol() / "makine").string(),
+                                      "LOCALAPPDATA=" + (dizin.yol() / "yerel").string(),
+                                      "HOME=" + (dizin.yol() / "ev").string(),
+                                      "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES",
+                                      "LANGUAGE"};
+    ortam.push_back(*d.ekran ? std::string("DISPLAY=") + d.ekran : std::string("DISPLAY"));
+    auto r = test::program_calistir(test::program_yolu(), {"baglan", hedef, "--sifre", "abc234"}, ortam);
+    EXPECT_EQ(r.kod, 1);
+    // İlk satır komutun hatasıdır (temizleyicili derlemede ardından sızıntı özeti gelebilir).
+    EXPECT_EQ(r.hata.rfind(d.hata_basi, 0), 0u) << r.hata;
+    EXPECT_EQ(r.hata.find("Bağlantı bitti"), std::string::npos) << r.hata;
+    EXPECT_EQ(r.cikti, "");
+
+    char tampon[2048];
+    const ssize_t n = ::recv(soket, tampon, sizeof tampon, MSG_DONTWAIT);
+    const int hata = errno;
+    EXPECT_EQ(n, -1) << "host bir bağlantı denemesi gördü";
+    EXPECT_TRUE(hata == EAGAIN || hata == EWOULDBLOCK);
+    ::close(soket);
   }
 }
 

@@ -42,7 +42,7 @@ TEST(BaglanYolu, DosyaYoneticisindenYuklemeVeIndirmeGercekHostla) {
 
   GoruntuleyiciBaglami b;
   b.sifre = host.sifre();
-  b.klavye = "tr-q";
+  b.klavye = []() -> Sonuc<std::string> { return std::string("tr-q"); };
   b.kimlik = std::make_shared<CihazKimligi>();
   b.kimlik->tohum[0] = 1;
   b.kareler = std::make_shared<AsenkronKanal<Resim>>(2);

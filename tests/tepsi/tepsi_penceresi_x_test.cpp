@@ -136,14 +136,18 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
 
     // Görüntüleyici bağlandı.
     host_degistir([](HostGoruntusu& h) { h.bagli = std::pair{std::string("MUHASEBE-PC"), 111222333u}; });
-    ASSERT_TRUE(test::bekle([&] {
-      const test::PencereYeri gg = geometri();
-      return gg.gorunur && gg.h == 46 && gg.y == 0;
-    }));
-    test::PencereYeri serit = geometri();
-    // Genişlik içerikten (logo, ad, saat, kesme düğmesi), en az 220; yer ortada.
+    // Boy ve yer iki ayrı istektir: ikisi de oturana dek beklenir. Genişlik içerikten (logo, ad, saat,
+    // kesme düğmesi), en az 220; yer ortada.
+    test::PencereYeri serit;
+    EXPECT_TRUE(test::bekle(
+        [&] {
+          serit = geometri();
+          return serit.gorunur && serit.h == 46 && serit.y == 0 && std::abs(serit.x - (1280 - serit.w) / 2) <= 1;
+        },
+        10s))
+        << serit.x << "," << serit.y << " " << serit.w << "x" << serit.h;
+    ASSERT_TRUE(serit.gorunur && serit.h == 46);
     EXPECT_GT(serit.w, 220);
-    EXPECT_NEAR(serit.x, (1280 - serit.w) / 2, 1);
     ASSERT_TRUE(test::bekle([&] {
       auto s = simge_durumu();
       return s && s->bul("ipucu")->metin() == "Kestrova · MUHASEBE-PC bağlı";
@@ -179,13 +183,15 @@ TEST_F(TepsiPenceresiX, SeritOnayVeKopma) {
     // Onay isteği: ortada 520 × 226.
     ASSERT_TRUE(olaylar->gonder(TepsiOlayi{TepsiOlayi::OnayIstegi{"Ayşe Yılmaz", 7, 444555666}}));
     hucre->yenile();
-    ASSERT_TRUE(test::bekle([&] {
-      const test::PencereYeri gg = geometri();
-      return gg.gorunur && gg.w == 520 && gg.h == 226;
-    }));
-    const test::PencereYeri istem = geometri();
-    EXPECT_EQ(istem.x, (1280 - 520) / 2);
-    EXPECT_EQ(istem.y, (800 - 226) / 2);
+    test::PencereYeri istem;
+    ASSERT_TRUE(test::bekle(
+        [&] {
+          istem = geometri();
+          return istem.gorunur && istem.w == 520 && istem.h == 226 && istem.x == (1280 - 520) / 2 &&
+                 istem.y == (800 - 226) / 2;
+        },
+        10s))
+        << istem.x << "," << istem.y << " " << istem.w << "x" << istem.h;
     r = goruntu_al("tepsi-onay.png");
     ASSERT_TRUE(r);
     // "İzin ver" düğmesi: avatarın altındaki vurgu renkli bölge; "Reddet" 8 sağında, 88 genişlikte.

@@ -156,16 +156,27 @@ TEST_F(TepsiSureciX, SeritKesOnayVeIkinciTepsi) {
 
   // Onay isteği: istem; "Reddet"e gerçek tıklama.
   hosta_yaz(R"({"tur":"OnayIste","kimlik":5,"ad":"Ayşe Yılmaz","numara":444555666})");
-  ASSERT_TRUE(test::bekle([&] {
-    const test::PencereYeri g = geometri(*w);
-    return g.gorunur && g.w == 520 && g.h == 226;
-  }));
-  std::this_thread::sleep_for(200ms);
-  const test::PencereYeri istem = geometri(*w);
-  const CozulmusResim r = test::pencere_resmi(d, *w);
+  // Boy ve yer ayrı isteklerdir; ikisi de oturup istem yeni boyla çizilene dek beklenir. "İzin ver"
+  // avatarın altındaki vurgu renkli bölge (en az 86 geniş); "Reddet" 8 sağında, 88 genişlikte.
+  test::PencereYeri istem;
+  ASSERT_TRUE(test::bekle(
+      [&] {
+        istem = geometri(*w);
+        return istem.gorunur && istem.w == 520 && istem.h == 226 && istem.x == (1280 - 520) / 2 &&
+               istem.y == (800 - 226) / 2;
+      },
+      10s))
+      << istem.x << "," << istem.y << " " << istem.w << "x" << istem.h;
+  std::optional<test::RenkKutusu> izin;
+  CozulmusResim r;
+  EXPECT_TRUE(test::bekle(
+      [&] {
+        r = test::pencere_resmi(d, *w);
+        izin = test::renk_kutusu(r, palet_yap(true).vurgu, 80);
+        return izin && izin->sag - izin->sol + 1 >= 86;
+      },
+      10s));
   test::ciktiya_yaz(r, "tepsi-sureci-onay.png");
-  // "İzin ver" avatarın altındaki vurgu renkli bölge; "Reddet" 8 sağında, 88 genişlikte.
-  const auto izin = test::renk_kutusu(r, palet_yap(true).vurgu, 80);
   ASSERT_TRUE(izin);
   tikla(istem.x + izin->sag + 8 + 44, istem.y + izin->orta_y());
   ASSERT_TRUE(hostta_bekle([&] { return gelenler().size() == 3; }));

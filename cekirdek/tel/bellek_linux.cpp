@@ -1,0 +1,42 @@
+#include "cekirdek/tel/bellek.hpp"
+
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace kestrova {
+
+void buyuk_sayfa_iste(void* bas, std::size_t boy) {
+  // Büyük sayfalar 2 MB sınırına hizalı bütün parçalardır: aralığın içindekiler istenir.
+  constexpr std::uintptr_t SAYFA = std::uintptr_t{2} << 20;
+  const auto b = reinterpret_cast<std::uintptr_t>(bas);
+  const std::uintptr_t ilk = (b + SAYFA - 1) & ~(SAYFA - 1);
+  const std::uintptr_t son = (b + boy) & ~(SAYFA - 1);
+  if (son <= ilk) return;
+  (void)::madvise(reinterpret_cast<void*>(ilk), son - ilk, MADV_HUGEPAGE);
+}
+
+void buyuk_tamponlari_hazirla(std::size_t bayt) {
+  // Tek yığın: iş parçacıklarının ayırdığı resimler de önceden sayfalanan belleğe düşsün. Ekran
+  // boyundaki ayırmalar (en çok 32 MB) ayrı eşlemelerle değil yığından yapılır ve bırakılınca yığında
+  // kalır.
+  (void)mallopt(M_ARENA_MAX, 1);
+  (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  (void)mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  if (bayt == 0) return;
+  std::thread([bayt] {
+    void* p = std::malloc(bayt);
+    if (!p) return;
+    buyuk_sayfa_iste(p, bayt);
+    std::memset(p, 0, bayt);
+    // Derleyici ayırıp hemen bıraktığımız belleğe yazmayı atmasın.
+    asm volatile("" : : "r"(p) : "memory");
+    std::free(p);
+  }).detach();
+}
+
+}  // namespace kestrova
