@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/isciler.hpp"
 
 namespace kestrova {
@@ -126,6 +127,95 @@ std::pair<std::size_t, std::size_t> dokunan_ciktilar(const std::vector<AgirlikSa
   return {i, j};
 }
 
+// Yatay geçişin [X0, X1) çıktılarının dokunuşları, düz dizilerde: her çıktıya aynı sayıda (K)
+// dokunuş; eksik dokunuşların ağırlığı 0'dır ve başlangıç, K dokunuşun hepsi kaynak satırının içinde
+// kalacak biçimde sola kaydırılır (0 ağırlık toplama bir şey katmaz; dokunuşu olmayan çıktının bütün
+// ağırlıkları 0'dır, sonucu da 0). Çağrı başına bir kez kurulur; her satırda tablo vektörleri
+// dolaşılmaz, dokunuş döngüsü de sabit uzunlukta açılır.
+struct YatayDokunuslar {
+  std::size_t K = 1;
+  std::vector<std::uint32_t> bas;
+  std::vector<std::uint32_t> agirlik;  // çıktı başına K
+};
+
+const YatayDokunuslar& yatay_dokunuslar(const std::vector<AgirlikSatiri>& t, std::size_t X0, std::size_t X1) {
+  thread_local YatayDokunuslar d;
+  std::size_t K = 1, kaynak_sonu = 0;
+  for (std::size_t X = X0; X < X1; ++X) {
+    K = std::max(K, t[X].agirliklar.size());
+    kaynak_sonu = std::max(kaynak_sonu, t[X].baslangic + t[X].agirliklar.size());
+  }
+  d.K = K;
+  d.bas.assign(X1 - X0, 0);
+  d.agirlik.assign((X1 - X0) * K, 0);
+  for (std::size_t X = X0; X < X1; ++X) {
+    const AgirlikSatiri& a = t[X];
+    if (a.agirliklar.empty()) continue;
+    // Dokunuşların hepsi kaynakta: bir satırın dokunuşları kaynak içindedir, en uzunu K'dır.
+    const std::size_t b = std::min(a.baslangic, kaynak_sonu >= K ? kaynak_sonu - K : 0);
+    d.bas[X - X0] = static_cast<std::uint32_t>(b);
+    std::copy(a.agirliklar.begin(), a.agirliklar.end(), d.agirlik.begin() + static_cast<std::ptrdiff_t>((X - X0) * K + (a.baslangic - b)));
+  }
+  return d;
+}
+
+template <std::size_t K>
+void yatay_satir_k(const std::uint32_t* satir, const YatayDokunuslar& d, std::uint32_t* cikti) {
+  const std::size_t n = d.bas.size();
+  const std::uint32_t* a = d.agirlik.data();
+  for (std::size_t X = 0; X < n; ++X, a += K) {
+    const std::uint32_t* p = satir + d.bas[X];
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0;
+    for (std::size_t k = 0; k < K; ++k) {
+      const std::uint32_t v = p[k];
+      s0 += a[k] * (v & 0xFF);
+      s1 += a[k] * ((v >> 8) & 0xFF);
+      s2 += a[k] * ((v >> 16) & 0xFF);
+    }
+    cikti[X] = kanal_sinirla(s0) | (kanal_sinirla(s1) << 8) | (kanal_sinirla(s2) << 16);
+  }
+}
+
+void yatay_satir(const std::uint32_t* satir, const YatayDokunuslar& d, std::uint32_t* cikti) {
+  switch (d.K) {
+    case 1: return yatay_satir_k<1>(satir, d, cikti);
+    case 2: return yatay_satir_k<2>(satir, d, cikti);
+    case 3: return yatay_satir_k<3>(satir, d, cikti);
+    case 4: return yatay_satir_k<4>(satir, d, cikti);
+    default: break;
+  }
+  const std::size_t K = d.K;
+  for (std::size_t X = 0; X < d.bas.size(); ++X) {
+    cikti[X] = cekirdek_uygula(satir + d.bas[X], 1, d.agirlik.data() + X * K, K);
+  }
+}
+
+// Dikey geçişin bir çıktı satırı: n ara satırın ağırlıklı toplamı. Ağırlıklar bütün satır için
+// aynıdır; toplamlar sütun parçalarında biriktirilir (sütunlar boyunca vektörlenir).
+void dikey_satir(const std::uint32_t* ust, std::size_t aw, const std::uint32_t* a, std::size_t n,
+                 std::uint32_t* cikti) {
+  constexpr std::size_t PARCA = 256;
+  std::uint32_t s0[PARCA], s1[PARCA], s2[PARCA];
+  for (std::size_t x = 0; x < aw; x += PARCA) {
+    const std::size_t m = std::min(PARCA, aw - x);
+    std::fill_n(s0, m, 0u);
+    std::fill_n(s1, m, 0u);
+    std::fill_n(s2, m, 0u);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t* v = ust + k * aw + x;
+      const std::uint32_t w = a[k];
+      for (std::size_t j = 0; j < m; ++j) {
+        s0[j] += w * (v[j] & 0xFF);
+        s1[j] += w * ((v[j] >> 8) & 0xFF);
+        s2[j] += w * ((v[j] >> 16) & 0xFF);
+      }
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+      cikti[x + j] = kanal_sinirla(s0[j]) | (kanal_sinirla(s1[j]) << 8) | (kanal_sinirla(s2[j]) << 16);
+    }
+  }
+}
+
 }  // namespace
 
 KareAlani etkilenen_alan(const OlcekTablosu& t, KareAlani a) {
@@ -168,30 +258,23 @@ void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t,
   // Ara resim çağrılar arasında yeniden kullanılır (her çizimde yeni bellek ayırıp sıfırlamamak için).
   // (İşçiler bu iş parçacığının belleğini işaretçiyle kullanır: thread_local adı işçide başkasıdır.)
   thread_local std::vector<std::uint32_t> ara_bellegi;
-  if (ara_bellegi.size() < (r1 > r0 ? aw * (r1 - r0) : 0)) ara_bellegi.resize(aw * (r1 - r0));
+  if (ara_bellegi.size() < (r1 > r0 ? aw * (r1 - r0) : 0)) buyuk_boyutla(ara_bellegi, aw * (r1 - r0));
   std::uint32_t* const ara = ara_bellegi.data();
   if (r1 > r0) {
+    const YatayDokunuslar& yd = yatay_dokunuslar(t.yatay, X0, X1);
     satirlara_bol(isci, r1 - r0, [&](std::size_t bas, std::size_t son) {
-      for (std::size_t r = bas; r < son; ++r) {
-        const std::uint32_t* satir = kaynak.data() + (r0 + r) * sw;
-        std::uint32_t* h = ara + r * aw;
-        for (std::size_t X = X0; X < X1; ++X) {
-          const auto& a = t.yatay[X];
-          h[X - X0] = a.agirliklar.empty() ? 0 : cekirdek_uygula(satir + a.baslangic, 1, a.agirliklar.data(), a.agirliklar.size());
-        }
-      }
+      for (std::size_t r = bas; r < son; ++r) yatay_satir(kaynak.data() + (r0 + r) * sw, yd, ara + r * aw);
     });
   }
   satirlara_bol(isci, Y1 - Y0, [&](std::size_t bas, std::size_t son) {
     for (std::size_t Y = Y0 + bas; Y < Y0 + son; ++Y) {
       const auto& d = t.dikey[Y];
-      std::uint32_t* h = hedef.data() + Y * tw;
+      std::uint32_t* h = hedef.data() + Y * tw + X0;
       if (d.agirliklar.empty()) {
-        std::fill_n(h + X0, aw, 0u);
+        std::fill_n(h, aw, 0u);
         continue;
       }
-      const std::uint32_t* ust = ara + (d.baslangic - r0) * aw;
-      for (std::size_t X = X0; X < X1; ++X) h[X] = cekirdek_uygula(ust + (X - X0), aw, d.agirliklar.data(), d.agirliklar.size());
+      dikey_satir(ara + (d.baslangic - r0) * aw, aw, d.agirliklar.data(), d.agirliklar.size(), h);
     }
   });
 }
