@@ -5,6 +5,7 @@
 // İş yükleri (tekrarlanabilir):
 //   durgun   : değişmeyen metin sayfası
 //   yazma    : sayfanın bir satırına her karede bir harf eklenir
+//   terminal : terminalde her karede bir harf yazılır (imleç ilerler; tekrar eden harfler kopyadır)
 //   kaydirma : sayfa her karede 20 satır kayar
 //   video    : bütün ekran her karede değişen gürültülü renk geçişi
 //   sentetik : yakalama modülünün sentetik kaynağı (renk geçişi üstünde kayan kare)
@@ -154,6 +155,14 @@ int calistir() {
     return ornek::bgra(ornek::metin_ekrani(G, Y, ust, 42, yazilan_satir, yazilan));
   };
   const auto durgun_kare = sayfa(0, 10, 40);
+  // xterm benzeri terminal: 10 × 19 hücreler, yumuşatılmış harfler, blok imleç; her karede bir harf.
+  const ornek::Terminal terminal{G, Y, 242, 122, 64, 40};
+  std::string paragraf;
+  while (paragraf.size() < 400) {
+    paragraf += "Remote desktops are judged by how they feel: a key press should show up at once, text should "
+                "stay sharp, and a moving picture should keep its pace. The quick brown fox jumps over the lazy "
+                "dog; 0123456789. ";
+  }
   SentetikKaynak sentetik(G, Y);
   struct Is {
     const char* ad;
@@ -162,6 +171,7 @@ int calistir() {
   const Is isler[] = {
       {"durgun", [&](int) { return durgun_kare; }},
       {"yazma", [&](int i) { return sayfa(0, 10, 40 + static_cast<uint32_t>(i)); }},
+      {"terminal", [&](int i) { return ornek::bgra(terminal.ekran(paragraf.substr(0, 20 + static_cast<std::size_t>(i)))); }},
       {"kaydirma", [&](int i) { return sayfa(20 * static_cast<uint32_t>(i), 10, 40); }},
       {"video", [&](int i) { return ornek::bgra(ornek::gurultu_ekrani(G, Y, static_cast<uint64_t>(i))); }},
       {"sentetik", [&](int i) {

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "cekirdek/tel/bellek.hpp"
+
 namespace kestrova {
 
 // Pikseller JPEG kitaplığına 0x00RRGGBB sözcükleri olarak, bellekte B, G, R, X sırasıyla verilir.
@@ -111,7 +113,7 @@ KaroDikdortgeni karo_dikdortgeni(uint32_t sutun, uint32_t satir, uint32_t ekran_
 
 Tuval tuval_yap(uint32_t genislik, uint32_t yukseklik) {
   Tuval t;
-  t.pikseller.assign(std::size_t{genislik} * yukseklik, 0);
+  buyuk_doldur(t.pikseller, std::size_t{genislik} * yukseklik, uint32_t{0});
   t.genislik = genislik;
   t.yukseklik = yukseklik;
   return t;
@@ -119,7 +121,8 @@ Tuval tuval_yap(uint32_t genislik, uint32_t yukseklik) {
 
 void tuvali_boyutla(Tuval& tuval, uint32_t genislik, uint32_t yukseklik) {
   if (tuval.genislik == genislik && tuval.yukseklik == yukseklik) return;
-  std::vector<uint32_t> yeni(std::size_t{genislik} * yukseklik, 0);
+  std::vector<uint32_t> yeni;
+  buyuk_doldur(yeni, std::size_t{genislik} * yukseklik, uint32_t{0});
   const uint64_t eg = tuval.genislik, ey = tuval.yukseklik;
   if (eg > 0 && ey > 0 && genislik > 0 && yukseklik > 0 && tuval.pikseller.size() == eg * ey) {
     std::vector<uint32_t> sutunlar(genislik);
@@ -492,6 +495,19 @@ void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinif
     return;
   }
   s.tur = KaroSinifi::Tur::Kayipsiz;
+}
+
+void en_kucuk_kayipsizi_sec(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinifi& s) {
+  if (s.tur != KaroSinifi::Tur::Palet || s.bit != 8) return;
+  thread_local std::vector<uint8_t> planlar, bellek;
+  planlar.resize(3 * std::size_t{w} * h);
+  kayipsiz_planlari(p, w, h, planlar.data());
+  const std::size_t kayipsiz = zstd_tahmini(planlar.data(), planlar.size(), bellek);
+  if (kayipsiz >= zstd_tahmini(s.veri.data(), s.veri.size(), bellek)) return;
+  s.tur = KaroSinifi::Tur::Kayipsiz;
+  s.bit = 0;
+  s.renk_sayisi = 0;
+  s.veri.swap(planlar);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -103,6 +103,12 @@ KaroSinifi karo_sinifla(std::span<const uint32_t> pikseller, uint32_t w, uint32_
 // Aynısı, `sonuc`un ara belleklerini yeniden kullanarak.
 void karo_sinifla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, KaroSinifi& sonuc);
 
+// Çok renkli (8 bitlik) bir palet karosunun kayıpsız planları zstd ile daha küçük çıkıyorsa onu
+// `Kayipsiz`a çevirir; kenarları yumuşatılmış metin çoğunlukla böyledir (gri tonlarda üç plan aynı
+// olduğundan zstd ikisini birincinin tekrarı diye yazar). Başka türlere dokunmaz; iki seçenek de
+// kayıpsızdır, izleyici ikisini de çözer.
+void en_kucuk_kayipsizi_sec(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, KaroSinifi& sinif);
+
 // Kayıpsız yükün zstd boyu `kayipsiz_boy` iken JPEG'in seçilip seçilmeyeceği (JPEG ancak
 // belirgin biçimde küçükse seçilir). `jpeg_boyu` yalnız gerekirse çağrılır.
 template <class F>

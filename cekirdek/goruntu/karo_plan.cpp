@@ -1,9 +1,11 @@
 #include "cekirdek/goruntu/karo_plan.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "cekirdek/goruntu/kaydirma.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/isciler.hpp"
 
 namespace kestrova {
@@ -12,6 +14,103 @@ using Duz = KaroIcerigi::Duz;
 using Palet = KaroIcerigi::Palet;
 using Kayipsiz = KaroIcerigi::Kayipsiz;
 using Jpeg = KaroIcerigi::Jpeg;
+
+namespace {
+
+// --- Tekrar eden alanlar ----------------------------------------------------------------------
+
+// Karenin bir dikdörtgeni (piksel koordinatı).
+struct Alan {
+  uint32_t x = 0, y = 0, genislik = 0, yukseklik = 0;
+};
+
+// Karonun tuvalde ve karede farklı piksellerini çevreleyen dikdörtgen; fark yoksa genişliği 0.
+Alan fark_kutusu(const Tuval& t, std::span<const uint32_t> kare, uint32_t sutun, uint32_t satir) {
+  const KaroDikdortgeni d = karo_dikdortgeni(sutun, satir, t.genislik, t.yukseklik);
+  const std::size_t g = t.genislik;
+  uint32_t x0 = d.x + d.genislik, x1 = d.x, y0 = d.y + d.yukseklik, y1 = d.y;
+  for (uint32_t r = 0; r < d.yukseklik; ++r) {
+    const uint32_t* a = t.pikseller.data() + (d.y + r) * g + d.x;
+    const uint32_t* b = kare.data() + (d.y + r) * g + d.x;
+    if (std::memcmp(a, b, d.genislik * sizeof(uint32_t)) == 0) continue;
+    uint32_t i = 0, j = d.genislik;
+    while (a[i] == b[i]) ++i;
+    while (a[j - 1] == b[j - 1]) --j;
+    x0 = std::min(x0, d.x + i);
+    x1 = std::max(x1, d.x + j);
+    y0 = std::min(y0, d.y + r);
+    y1 = d.y + r + 1;
+  }
+  if (x1 <= x0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// İki dikdörtgen örtüşüyor ya da kenardan değiyor mu.
+bool degiyor(const Alan& a, const Alan& b) {
+  return a.x <= b.x + b.genislik && b.x <= a.x + a.genislik && a.y <= b.y + b.yukseklik &&
+         b.y <= a.y + a.yukseklik;
+}
+
+// Kopya `a`nın kaynağı kopya `b`nin hedefiyle örtüşüyor mu.
+bool kaynak_hedefte(const Kopya& a, const Kopya& b) {
+  return a.kaynak_x < b.hedef_x + b.genislik && b.hedef_x < a.kaynak_x + a.genislik &&
+         a.kaynak_y < b.hedef_y + b.yukseklik && b.hedef_y < a.kaynak_y + a.yukseklik;
+}
+
+// Alan içeriğinin sütun aralıklarına göre özeti: Q(s) = Σ_{c<s} B^c · Σ_r C^r · f(p[r][c]) (mod 2^64).
+// [a, b) sütunlarının özeti (Q(b) − Q(a)) · B^−a'dır; sonuç aralığın yerinden bağımsızdır, böylece bir
+// alanın sol ya da sağ parçası, başka bir alanın aynı içerikli parçasıyla aynı anahtarı verir.
+// Çarpanlar tektir, 2^64 modunda tersleri vardır.
+constexpr uint64_t sutun_carpani = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t satir_carpani = 0xC2B2AE3D27D4EB4Full;
+
+constexpr uint64_t tek_sayinin_tersi(uint64_t a) {
+  uint64_t x = a;  // Newton yinelemesi: her adım doğru bit sayısını ikiye katlar
+  for (int i = 0; i < 6; ++i) x *= 2 - a * x;
+  return x;
+}
+constexpr uint64_t sutun_carpani_tersi = tek_sayinin_tersi(sutun_carpani);
+static_assert(sutun_carpani * sutun_carpani_tersi == 1);
+
+uint64_t karistir64(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x;
+}
+
+class AlanOzeti {
+ public:
+  // `kare` genislik piksel enli resim; alan en çok tekrar_en_buyuk_kenar × tekrar_en_buyuk_kenar.
+  AlanOzeti(std::span<const uint32_t> kare, uint32_t genislik, const Alan& a) : yukseklik_(a.yukseklik) {
+    q_[0] = 0;
+    uint64_t b = 1;
+    for (uint32_t c = 0; c < a.genislik; ++c) {
+      uint64_t sutun = 0, k = 1;
+      const uint32_t* p = kare.data() + std::size_t{a.y} * genislik + a.x + c;
+      for (uint32_t r = 0; r < a.yukseklik; ++r, p += genislik, k *= satir_carpani) {
+        sutun += k * karistir64(*p + 0x632BE59BD9B4E019ull);
+      }
+      q_[c + 1] = q_[c] + b * sutun;
+      b *= sutun_carpani;
+    }
+  }
+  // [bas, son) sütunlarının anahtarı (en ve boy da içinde).
+  uint64_t anahtar(uint32_t bas, uint32_t son) const {
+    uint64_t ters = 1;
+    for (uint32_t i = 0; i < bas; ++i) ters *= sutun_carpani_tersi;
+    const uint64_t o = (q_[son] - q_[bas]) * ters;
+    return karistir64(o ^ (uint64_t{son - bas} << 40) ^ (uint64_t{yukseklik_} << 20));
+  }
+
+ private:
+  std::array<uint64_t, tekrar_en_buyuk_kenar + 1> q_;
+  uint32_t yukseklik_;
+};
+
+}  // namespace
 
 uint64_t karo_ozeti(std::span<const uint32_t> p, uint32_t genislik, uint32_t yukseklik, uint32_t sutun,
                     uint32_t satir) {
@@ -84,7 +183,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
                           std::span<const KareAlani> degisen, bool tam, PlanZamani simdi) {
   const std::size_t n = std::size_t{genislik} * yukseklik;
   if (bgra.size() < n * 4) return;  // eksik kare: alınmaz
-  kare_.resize(n);
+  buyuk_boyutla(kare_, n);
 
   const uint32_t sutunlar = karo_sutun_sayisi(genislik);
   const uint32_t satirlar = karo_satir_sayisi(yukseklik);
@@ -99,6 +198,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
     karolar_.assign(adet, ilk);
     bekleyen_kopyalar_.clear();
     gonderilenler_.clear();
+    tekrar_sozlugu_.clear();
     tam = true;
   }
   // Değişen alan karenin yarısını aşıyorsa bütün kare işlenir (işçilere bölünmüş geçiş daha hızlı).
@@ -179,29 +279,154 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
   }
   if (boyut_degisti || degisen_sayisi < kaydirma_icin_en_az_degisen) return;
 
-  // Bekleyen kopyalar, izleyicinin kabul edeceği sınırı (ızgara hücresi kadar kopya, ızgaranın iki
-  // katı alan) aşmaz; aşacak bir kopya bırakılır ve satırları sıradan karolar olarak gider.
-  uint64_t alan = 0;
-  for (const Kopya& k : bekleyen_kopyalar_) alan += uint64_t{k.genislik} * k.yukseklik;
-  const uint64_t alan_siniri = 2 * uint64_t{adet} * karo_piksel_sayisi;
-
+  // Sınırı aşacak bir kopya bırakılır; satırları sıradan karolar olarak gider.
   for (const Kopya& k : kaydirma_bul(tuval_.pikseller, kare_, genislik, yukseklik, isci, seritler)) {
-    const uint64_t kopya_alani = uint64_t{k.genislik} * k.yukseklik;
-    if (bekleyen_kopyalar_.size() >= adet || alan + kopya_alani > alan_siniri) continue;
-    bool kirli_kaynak = false;
-    for (uint32_t i : dikdortgen_karolari(genislik, adet, k.kaynak_x, k.kaynak_y, k.genislik, k.yukseklik)) {
-      kirli_kaynak = kirli_kaynak || karolar_[i].kirli;
+    (void)kopya_ekle(k);
+  }
+}
+
+bool KaroPlani::kopya_ekle(const Kopya& k) {
+  const uint32_t g = tuval_.genislik;
+  const std::size_t adet = karolar_.size();
+  uint64_t alan = uint64_t{k.genislik} * k.yukseklik;
+  for (const Kopya& b : bekleyen_kopyalar_) alan += uint64_t{b.genislik} * b.yukseklik;
+  if (bekleyen_kopyalar_.size() >= adet || alan > 2 * uint64_t{adet} * karo_piksel_sayisi) return false;
+  bool kirli_kaynak = false;
+  for (uint32_t i : dikdortgen_karolari(g, adet, k.kaynak_x, k.kaynak_y, k.genislik, k.yukseklik)) {
+    kirli_kaynak = kirli_kaynak || karolar_[i].kirli;
+  }
+  if (!kopya_uygula(tuval_, k)) return false;
+  for (uint32_t i : dikdortgen_karolari(g, adet, k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
+    KaroDurumu& t = karolar_[i];
+    t.gonderilen_ozet = 0;
+    t.gonderim = GonderimTuru::Tam;
+    t.kirli = t.kirli || kirli_kaynak;
+    denetime_ekle(i);
+  }
+  bekleyen_kopyalar_.push_back(k);
+  return true;
+}
+
+void KaroPlani::tekrarlari_kopyala() {
+  if (degisenler_.empty() || degisenler_.size() > tekrar_icin_en_cok_karo) return;
+  const uint32_t g = tuval_.genislik, y = tuval_.yukseklik;
+  const uint32_t sutunlar = karo_sutun_sayisi(g);
+  const std::size_t adet = karolar_.size();
+
+  // Karoların fark kutuları; değen kutular birleşir (iki karoya taşan bir harf tek alan olur).
+  std::vector<Alan> alanlar;
+  for (const auto& [zaman, i] : degisenler_) {
+    if (karolar_[i].kirli) continue;
+    const Alan a = fark_kutusu(tuval_, kare_, i % sutunlar, i / sutunlar);
+    if (a.genislik > 0) alanlar.push_back(a);
+  }
+  for (std::size_t i = 0; i < alanlar.size(); ++i) {
+    for (std::size_t j = i + 1; j < alanlar.size(); ++j) {
+      if (!degiyor(alanlar[i], alanlar[j])) continue;
+      Alan& a = alanlar[i];
+      const Alan b = alanlar[j];
+      const uint32_t x1 = std::max(a.x + a.genislik, b.x + b.genislik);
+      const uint32_t y1 = std::max(a.y + a.yukseklik, b.y + b.yukseklik);
+      a.x = std::min(a.x, b.x);
+      a.y = std::min(a.y, b.y);
+      a.genislik = x1 - a.x;
+      a.yukseklik = y1 - a.y;
+      alanlar.erase(alanlar.begin() + static_cast<std::ptrdiff_t>(j));
+      j = i;  // büyüyen alan öncekilere de değebilir
     }
-    if (!kopya_uygula(tuval_, k)) continue;
-    for (uint32_t i : dikdortgen_karolari(genislik, adet, k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
+  }
+
+  // Kaynak tuvalde hedefin yeni içeriğini tutuyor ve izleyicideki kopyası şüpheli değil mi.
+  auto kaynak_gecerli = [&](const Kopya& k) {
+    if (uint64_t{k.kaynak_x} + k.genislik > g || uint64_t{k.kaynak_y} + k.yukseklik > y) return false;
+    for (uint32_t i : dikdortgen_karolari(g, adet, k.kaynak_x, k.kaynak_y, k.genislik, k.yukseklik)) {
+      if (karolar_[i].kirli) return false;
+    }
+    for (uint32_t r = 0; r < k.yukseklik; ++r) {
+      if (std::memcmp(tuval_.pikseller.data() + std::size_t{k.kaynak_y + r} * g + k.kaynak_x,
+                      kare_.data() + std::size_t{k.hedef_y + r} * g + k.hedef_x, k.genislik * sizeof(uint32_t)) != 0) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  // Her alan bütün olarak ya da iki yan yana parça olarak (yazılan harf ve yanındaki imleç) aranır.
+  std::vector<Kopya> adaylar;
+  std::vector<AlanOzeti> ozetler;
+  ozetler.reserve(alanlar.size());
+  for (const Alan& a : alanlar) {
+    if (a.genislik > tekrar_en_buyuk_kenar || a.yukseklik > tekrar_en_buyuk_kenar) {
+      ozetler.emplace_back(kare_, g, Alan{});
+      continue;
+    }
+    const AlanOzeti& o = ozetler.emplace_back(kare_, g, a);
+    auto bul = [&](uint32_t bas, uint32_t son) -> std::optional<Kopya> {
+      const auto it = tekrar_sozlugu_.find(o.anahtar(bas, son));
+      if (it == tekrar_sozlugu_.end()) return std::nullopt;
+      const Kopya k{it->second.first, it->second.second, son - bas, a.yukseklik, a.x + bas, a.y};
+      if (!kaynak_gecerli(k)) return std::nullopt;
+      return k;
+    };
+    if (auto k = bul(0, a.genislik)) {
+      adaylar.push_back(*k);
+      continue;
+    }
+    for (uint32_t s = 1; s < a.genislik; ++s) {
+      auto sol = bul(0, s);
+      if (!sol) continue;
+      auto sag = bul(s, a.genislik);
+      if (!sag) continue;
+      adaylar.push_back(*sol);
+      adaylar.push_back(*sag);
+      break;
+    }
+  }
+
+  // Kaynağı başka bir adayın hedefinde kalan kopya, o adaydan önce uygulanır (imleç, yerine harf
+  // yazılmadan taşınır). Uygulamadan hemen önce kaynak yeniden doğrulanır.
+  bool kopya_oldu = false;
+  while (!adaylar.empty()) {
+    std::size_t sec = 0;
+    for (std::size_t i = 0; i < adaylar.size(); ++i) {
+      bool bekler = false;
+      for (std::size_t j = 0; j < adaylar.size() && !bekler; ++j) {
+        bekler = j != i && kaynak_hedefte(adaylar[j], adaylar[i]);
+      }
+      if (!bekler) {
+        sec = i;
+        break;
+      }
+    }
+    const Kopya k = adaylar[sec];
+    adaylar.erase(adaylar.begin() + static_cast<std::ptrdiff_t>(sec));
+    if (kaynak_gecerli(k) && kopya_ekle(k)) kopya_oldu = true;
+  }
+
+  // Artık tuvalle aynı olan karolar gönderilmez.
+  if (kopya_oldu) {
+    std::erase_if(degisenler_, [&](const std::pair<PlanZamani, uint32_t>& d) {
+      const uint32_t i = d.second;
       KaroDurumu& t = karolar_[i];
-      t.gonderilen_ozet = 0;
+      if (t.kirli || !karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar)) return false;
       t.gonderim = GonderimTuru::Tam;
-      t.kirli = t.kirli || kirli_kaynak;
-      denetime_ekle(i);
+      t.gonderilen_ozet = t.ozet;
+      t.bekleme_zamani.reset();
+      return true;
+    });
+  }
+
+  // Alanlar ve parçaları sözlüğe: bir sonraki tekrarın kaynağı.
+  if (tekrar_sozlugu_.size() > tekrar_sozlugu_siniri) tekrar_sozlugu_.clear();
+  for (std::size_t n = 0; n < alanlar.size(); ++n) {
+    const Alan& a = alanlar[n];
+    if (a.genislik > tekrar_en_buyuk_kenar || a.yukseklik > tekrar_en_buyuk_kenar) continue;
+    const AlanOzeti& o = ozetler[n];
+    tekrar_sozlugu_[o.anahtar(0, a.genislik)] = {a.x, a.y};
+    for (uint32_t s = 1; s < a.genislik; ++s) {
+      tekrar_sozlugu_[o.anahtar(0, s)] = {a.x, a.y};
+      tekrar_sozlugu_[o.anahtar(s, a.genislik)] = {a.x + s, a.y};
     }
-    alan += kopya_alani;
-    bekleyen_kopyalar_.push_back(k);
   }
 }
 
@@ -252,6 +477,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
     }
   }
   denetim_listesi_.resize(kalan);
+  tekrarlari_kopyala();
   if (degisenler_.empty() && tazelenecekler_.empty() && bekleyen_kopyalar_.empty()) {
     return std::optional<KaroGuncelleme>{};
   }
@@ -285,6 +511,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
       t.gonderim = GonderimTuru::Jpeg90;
     } else {
       karo_sinifla(px, d.genislik, d.yukseklik, sinif_);
+      en_kucuk_kayipsizi_sec(px, d.genislik, d.yukseklik, sinif_);
       switch (sinif_.tur) {
         case KaroSinifi::Tur::Duz:
           kod.duz_ekle(sc, sr, sinif_.renk);

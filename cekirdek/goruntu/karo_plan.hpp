@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "cekirdek/goruntu/karo.hpp"
@@ -108,6 +109,13 @@ inline constexpr std::size_t gonderilen_kuyruk_siniri = 512;
 inline constexpr std::chrono::milliseconds tazeleme_gecikmesi{300};
 // Bu kadar karo değişmeden kaydırma aranmaz.
 inline constexpr std::size_t kaydirma_icin_en_az_degisen = 6;
+// Gönderilecek karo sayısı bunu aşmazsa değişen alanlar, tuvalde daha önce görülmüş içerikle aranır
+// (yazılan harf, bir hücre ilerleyen imleç): bulunan alan karo yerine kopyayla gider.
+inline constexpr std::size_t tekrar_icin_en_cok_karo = 16;
+// Aranan alanın eni ve boyu en çok bu kadar.
+inline constexpr uint32_t tekrar_en_buyuk_kenar = 128;
+// Tekrar sözlüğü bu kadar kaydı aşınca boşaltılır.
+inline constexpr std::size_t tekrar_sozlugu_siniri = 1u << 15;
 
 class KaroPlani {
  public:
@@ -156,6 +164,12 @@ class KaroPlani {
                  std::span<const KareAlani> degisen, bool tam, PlanZamani simdi);
   void denetime_ekle(uint32_t i);
   void hepsini_denetime_ekle();
+  // Kopya izleyicinin kabul sınırlarına (ızgara hücresi kadar kopya, ızgaranın iki katı alan) sığarsa
+  // tuvale uygulanır, hedef karoları yeniden denetlenir ve kopya bekleyenlere girer.
+  bool kopya_ekle(const Kopya& k);
+  // Gönderilecek az sayıda karonun değişen alanlarını tekrar sözlüğünde arar; bulunanlar kopya olur
+  // ve artık tuvalle aynı olan karolar `degisenler_`den çıkar. Sonra alanları sözlüğe yazar.
+  void tekrarlari_kopyala();
 
   std::vector<uint32_t> kare_;
   Tuval tuval_;
@@ -174,6 +188,9 @@ class KaroPlani {
   std::vector<uint8_t> denetlenecek_;
   std::vector<uint32_t> denetim_listesi_;
   std::vector<uint32_t> dokunulan_;  // bir karenin değişen alanlarının değdiği karolar
+  // Değişmiş küçük alanların (ve sol, sağ parçalarının) içerik anahtarı -> karedeki sol üst köşesi.
+  // Kayıt yalnız bir ipucudur: kaynak her kullanımda tuvalde piksel piksel doğrulanır.
+  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> tekrar_sozlugu_;
   std::uint64_t son_surum_ = 0;       // en son işlenen karenin numarası
   unsigned isci_siniri_ = 4;
   OzUygulayici oz_uygulayici_ = &karolari_uygula;

@@ -141,22 +141,42 @@ void serit_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t yuk
   const std::size_t serit_sayisi = (genislik + 63) / 64;
   const std::size_t tam = genislik / 64;  // 64 piksellik şeritler
   cikti.resize(serit_sayisi * yukseklik);
+  const std::size_t bant = std::max<std::size_t>(4, (yukseklik + 4 * isci - 1) / (4 * isci) * 4);
+  const std::size_t parca_sayisi = (yukseklik + bant - 1) / bant;
   if (!aranacak.empty()) {
-    // Seçili şeritler: şerit şerit (her biri bellek boyunca bir sütun bandı).
+    // Seçili şeritler: yine satır bantlarıyla; her satır dörtlüsünde seçili şeritler soldan sağa
+    // (bellekte sütun boyunca değil satır boyunca yürünür), düzlük aynı geçişte.
     std::vector<std::size_t> secili;
     for (std::size_t s = 0; s < serit_sayisi; ++s)
       if (aranacak[s]) secili.push_back(s);
-    paralel_calistir(isci, secili.size(), [&](std::size_t i) {
-      const std::size_t s = secili[i];
-      const uint32_t x0 = static_cast<uint32_t>(s * 64);
-      const uint32_t x1 = static_cast<uint32_t>(std::min<std::size_t>(genislik, x0 + 64));
-      const auto o = satir_ozetleri(p, genislik, yukseklik, x0, x1);
-      std::copy(o.begin(), o.end(), cikti.begin() + static_cast<std::ptrdiff_t>(s * yukseklik));
+    if (secili.empty()) return;
+    paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
+      const std::size_t son = std::min<std::size_t>(yukseklik, (parca + 1) * bant);
+      auto satir = [&](std::size_t y) { return p.data() + y * genislik; };
+      for (std::size_t y = parca * bant; y < son;) {
+        const std::size_t adet = y + 4 <= son ? 4 : 1;
+        for (const std::size_t s : secili) {
+          const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik, x0 + 64);
+          SatirOzeti* c = &cikti[s * yukseklik + y];
+          if (adet == 4) {
+            uint64_t o[4];
+            dort_satir_ozeti(satir(y) + x0, satir(y + 1) + x0, satir(y + 2) + x0, satir(y + 3) + x0, x1 - x0, o);
+            for (std::size_t i = 0; i < 4; ++i) c[i].ozet = o[i];
+          } else {
+            c[0].ozet = satir_ozeti(std::span(satir(y) + x0, x1 - x0));
+          }
+          for (std::size_t i = 0; i < adet; ++i) {
+            const uint32_t* r = satir(y + i);
+            bool duz = true;
+            for (std::size_t x = x0 + 1; x < x1; ++x) duz &= r[x] == r[x0];
+            c[i].duz = duz;
+          }
+        }
+        y += adet;
+      }
     });
     return;
   }
-  const std::size_t bant = std::max<std::size_t>(1, (yukseklik + isci - 1) / isci);
-  const std::size_t parca_sayisi = (yukseklik + bant - 1) / bant;
   paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
     const std::size_t son = std::min<std::size_t>(yukseklik, (parca + 1) * bant);
     for (std::size_t y = parca * bant; y < son; ++y) {
@@ -210,7 +230,11 @@ std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const 
   if (std::all_of(aranacak.begin(), aranacak.begin() + static_cast<std::ptrdiff_t>(std::min(aranacak.size(), serit_sayisi)),
                   [](uint8_t b) { return b != 0; }))
     aranacak = {};
-  std::vector<SatirOzeti> eo, yo;
+  // Özet tabloları (1080p'de yarım MB'lık iki tablo) her karede yeniden ayrılıp sayfalanmaz. İşçiler
+  // onlara bu iş parçacığının başvurularıyla erişir (thread_local adı işçide başka bir nesnedir).
+  thread_local std::vector<SatirOzeti> eski_ozetler, yeni_ozetler;
+  std::vector<SatirOzeti>& eo = eski_ozetler;
+  std::vector<SatirOzeti>& yo = yeni_ozetler;
   serit_ozetleri(eski, genislik, yukseklik, isci, aranacak, eo);
   serit_ozetleri(yeni, genislik, yukseklik, isci, aranacak, yo);
   paralel_calistir(isci, parca_sayisi, [&](std::size_t p) {

@@ -158,6 +158,12 @@ void kaydet(UretimOrtami& o, std::uint32_t sira, std::uint64_t bayt, bool anahta
   if (anahtar) o.video->durum.anahtar_iste = false;
 }
 
+// Yeni bir döngü (oturum başı, kip değişimi) önceki resmi bilmez: ilk kare bütün ekrandır.
+void tam_kare_iste(UretimOrtami& o) {
+  std::lock_guard k(*o.yakalayici_kilidi);
+  o.yakalayici->tam_kare_iste();
+}
+
 void kalanini_uyu(const UretimOrtami& o, TekduzeAn bas, Sure aralik) {
   const Sure gecen = simdi(o) - bas;
   if (gecen < aralik) uyu(o, aralik - gecen);
@@ -178,6 +184,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   GecisSayaci gecis;
   Donem donem;
   IzSayaci iz(o, false);
+  tam_kare_iste(o);
 
   for (;;) {
     iz.belki_yaz(donem);
@@ -259,6 +266,7 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   GecisSayaci gecis;
   Donem donem;
   IzSayaci iz(o, true);
+  tam_kare_iste(o);
   {
     // Önceki karo döneminin yanıtları bu planlayıcıya ait değil.
     std::lock_guard k(o.video->kilit);

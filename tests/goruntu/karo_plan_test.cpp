@@ -436,3 +436,116 @@ TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+using ornek::Terminal;
+
+// İki karenin farklı olduğu karolar.
+std::vector<bool> degisen_karolar(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, uint32_t G,
+                                  uint32_t H) {
+  const uint32_t s = karo_sutun_sayisi(G);
+  std::vector<bool> v(karo_sayisi(G, H), false);
+  for (uint32_t y = 0; y < H; ++y) {
+    for (uint32_t x = 0; x < G; ++x) {
+      if (a[std::size_t{y} * G + x] != b[std::size_t{y} * G + x]) v[(y / karo_kenari) * s + x / karo_kenari] = true;
+    }
+  }
+  return v;
+}
+
+// Harf harf yazılan metin: izleyicinin resmi her güncellemeden sonra kareyle piksel piksel aynıdır,
+// güncelleme yalnız değişen karolara dokunur, daha önce yazılmış bir harf (ve ilerleyen imleç) karo
+// değil kopya olarak gider. Düzenler: karo sınırlarına taşan hücreler, sağ ve alt kenarda biten
+// terminal (dar ve alçak kenar karoları).
+TEST_F(PlanDuzeni, YazilanHarfYalnizKendiKarolarinaDokunurTekrariKopyaOlur) {
+  struct Duzen {
+    const char* ad;
+    Terminal t;
+  };
+  const Duzen duzenler[] = {
+      {"karo sınırına taşan hücreler", {320, 192, 3, 50, 20, 3}},
+      {"sağ ve alt kenar", {250, 140, 130, 102, 12, 2}},
+      {"sol üst köşe", {200, 100, 0, 0, 19, 5}},
+  };
+  const std::string metin = "abcab cabba cc ab";
+  for (const Duzen& d : duzenler) {
+    SCOPED_TRACE(d.ad);
+    plan = KaroPlani{};
+    const uint32_t G = d.t.g, H = d.t.y;
+    Tuval izleyici;
+    PlanZamani t = t0;
+    std::vector<uint32_t> onceki;
+    std::size_t kopyali = 0;
+    for (std::size_t n = 0; n <= metin.size(); ++n) {
+      SCOPED_TRACE(n);
+      const auto ekran = d.t.ekran(metin.substr(0, n));
+      kare(ekran, G, H, t);
+      auto g = guncelleme(1 << 24, t);
+      ASSERT_TRUE(g);
+      const KaroGuncelleme gelen = telden_gecir(*g);
+      ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, gelen).tamam());
+      plan.guncellemeyi_onayla(son_numara());
+      ASSERT_EQ(izleyici.pikseller, ekran);
+      ASSERT_EQ(izleyici, plan.tuval());
+      if (n > 0) {
+        const auto degisen = degisen_karolar(onceki, ekran, G, H);
+        const uint32_t s = karo_sutun_sayisi(G);
+        for (const Karo& k : gelen.karolar) EXPECT_TRUE(degisen[k.satir * s + k.sutun]) << k.sutun << "," << k.satir;
+        // Harf daha önce yazıldıysa bütün değişiklik (harf, ilerleyen ya da alt satıra inen imleç) kopyadır.
+        const char c = metin[n - 1];
+        if (metin.substr(0, n - 1).find(c) != std::string::npos) {
+          EXPECT_TRUE(gelen.karolar.empty()) << "'" << c << "'";
+          EXPECT_FALSE(gelen.kopyalar.empty());
+          EXPECT_LT(tele_yaz(gelen).size(), 80u);
+          ++kopyali;
+        }
+      }
+      onceki = ekran;
+      t += 100ms;
+    }
+    EXPECT_GT(kopyali, 8u);
+    // Sonra iş kalmaz: kopyayla gelen alanlar kayıpsızdır, tazelenecek bir şey yoktur.
+    EXPECT_FALSE(guncelleme(1 << 24, t + 1s));
+  }
+}
+
+// Bir harfin karosunu taşıyan güncelleme kaybolur; sonraki güncellemeler o harfi kopyalarken
+// kayıp bildirilir. Kopyaların hedefleri yeniden gider, izleyici sonunda kareyle aynıdır.
+TEST_F(PlanDuzeni, KaybolanHarfinKopyalariYenidenGider) {
+  const Terminal term{320, 192, 3, 50, 20, 3};
+  const std::string metin = "abab ba ab";
+  Tuval izleyici;
+  PlanZamani t = t0;
+  std::vector<std::pair<uint32_t, KaroGuncelleme>> yolda;
+  std::vector<uint32_t> ekran;
+  uint32_t kayip = 0;
+  for (std::size_t n = 0; n <= metin.size(); ++n) {
+    ekran = term.ekran(metin.substr(0, n));
+    kare(ekran, term.g, term.y, t);
+    auto g = guncelleme(1 << 24, t);
+    ASSERT_TRUE(g);
+    if (n == 1) {
+      kayip = son_numara();  // 'a'nın karosu izleyiciye varmaz
+    } else {
+      ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, telden_gecir(*g)).tamam());
+      plan.guncellemeyi_onayla(son_numara());
+    }
+    if (n == 4) plan.guncellemeleri_yeniden_isaretle(kayip, t);
+    t += 100ms;
+  }
+  for (int i = 0; i < 10; ++i) {
+    kare(ekran, term.g, term.y, t);
+    auto g = guncelleme(1 << 24, t);
+    if (!g) break;
+    ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, telden_gecir(*g)).tamam());
+    plan.guncellemeyi_onayla(son_numara());
+    t += 100ms;
+  }
+  EXPECT_EQ(izleyici.pikseller, ekran);
+  EXPECT_EQ(izleyici, plan.tuval());
+}
+
+}  // namespace
+}  // namespace kestrova

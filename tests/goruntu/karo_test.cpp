@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <string>
 
 #include "tests/ortak/ornek_ekran.hpp"
@@ -170,6 +171,87 @@ TEST(KaroSinifla, JpegEsigi) {
   const KaroSinifi s = karo_sinifla(g, 64, 64);
   EXPECT_EQ(s.tur, KaroSinifi::Tur::Jpeg);
   EXPECT_GT(s.tahmin, 0u);
+}
+
+// Metin karoları için en küçük kayıpsız seçim: gerçeğe benzer karolarda (yumuşatılmış gri metin,
+// renkli bağlantılı metin, iki renkli metin, ekran kenarındaki dar ve alçak karolar) seçilen yük iki
+// adayın zstd boyunun küçüğüdür ve çözülen karo kaynakla piksel piksel aynıdır.
+TEST(KaroSinifla, EnKucukKayipsizMetinKarolarindaKaynagiVerir) {
+  const ornek::Terminal term{256, 128, 0, 0, 25, 6};
+  const std::string metin =
+      "Remote desktops are judged by how they feel: a key press should show up at once, text should stay "
+      "sharp. The quick brown fox; 0123456789.";
+  const auto gri = term.ekran(metin);
+  auto renkli = gri;
+  for (std::size_t i = 0; i < renkli.size(); i += 3) {
+    if (renkli[i] != ornek::Terminal::beyaz) renkli[i] = 0x001A4FB0 + (renkli[i] & 0x3F);
+  }
+  const auto iki_renk = ornek::metin_ekrani(256, 128, 0, 3);
+  struct Durum {
+    const char* ad;
+    const std::vector<uint32_t>* p;
+    uint32_t sutun, satir, g, y;  // karo ve onu kesen ekran boyu
+    std::optional<KaroSinifi::Tur> beklenen;
+  };
+  const Durum durumlar[] = {
+      {"yumuşatılmış gri metin", &gri, 0, 0, 256, 128, KaroSinifi::Tur::Kayipsiz},
+      {"renkli metin", &renkli, 1, 0, 256, 128, std::nullopt},
+      {"iki renkli metin", &iki_renk, 1, 1, 256, 128, KaroSinifi::Tur::Palet},
+      {"sağ kenarda 20 piksel", &gri, 3, 0, 212, 128, std::nullopt},
+      {"alt kenarda 7 satır", &gri, 0, 1, 256, 71, std::nullopt},
+  };
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    // Kaynağı ekran boyuna kes.
+    std::vector<uint32_t> ekran;
+    for (uint32_t r = 0; r < d.y; ++r) {
+      ekran.insert(ekran.end(), d.p->begin() + r * 256, d.p->begin() + r * 256 + d.g);
+    }
+    const KaroDikdortgeni kd = karo_dikdortgeni(d.sutun, d.satir, d.g, d.y);
+    const auto karo = karo_al(ekran, d.g, d.y, d.sutun, d.satir);
+    KaroSinifi s = karo_sinifla(karo, kd.genislik, kd.yukseklik);
+    ASSERT_EQ(s.tur, KaroSinifi::Tur::Palet);
+    const std::size_t palet_boyu = zstd_sikistir(s.veri).size();
+    const bool sekiz_bit = s.bit == 8;
+    // Aynı karonun kayıpsız planları (soldaki, yoksa üstteki pikselden fark).
+    std::vector<uint8_t> planlar(3 * karo.size());
+    for (uint32_t k = 0; k < 3; ++k) {
+      for (uint32_t yy = 0; yy < kd.yukseklik; ++yy) {
+        for (uint32_t xx = 0; xx < kd.genislik; ++xx) {
+          const auto kanal = [&](uint32_t a, uint32_t b) { return uint8_t(karo[b * kd.genislik + a] >> (8 * k)); };
+          const uint8_t ongoru = xx > 0 ? kanal(xx - 1, yy) : yy > 0 ? kanal(xx, yy - 1) : 0;
+          planlar[k * karo.size() + yy * kd.genislik + xx] = uint8_t(kanal(xx, yy) - ongoru);
+        }
+      }
+    }
+    const std::size_t kayipsiz_boyu = zstd_sikistir(planlar).size();
+    en_kucuk_kayipsizi_sec(karo, kd.genislik, kd.yukseklik, s);
+    if (sekiz_bit) {
+      EXPECT_EQ(zstd_sikistir(s.veri).size(), std::min(palet_boyu, kayipsiz_boyu));
+    }
+    if (d.beklenen) {
+      EXPECT_EQ(s.tur, *d.beklenen);
+    }
+    if (!sekiz_bit) {
+      EXPECT_EQ(s.tur, KaroSinifi::Tur::Palet);  // az renkli palete dokunulmaz
+    }
+    if (s.tur == KaroSinifi::Tur::Kayipsiz) {
+      EXPECT_EQ(s.veri, planlar);
+    }
+
+    auto kod = karo_kodlayici_kur(d.g, d.y, {});
+    ASSERT_TRUE(kod.tamam());
+    const auto sc = static_cast<uint16_t>(d.sutun), sr = static_cast<uint16_t>(d.satir);
+    if (s.tur == KaroSinifi::Tur::Palet) {
+      kod->veri_ekle(sc, sr, Palet{s.renk_sayisi, s.bit}, s.veri);
+    } else {
+      ASSERT_EQ(s.tur, KaroSinifi::Tur::Kayipsiz);
+      kod->veri_ekle(sc, sr, Kayipsiz{}, s.veri);
+    }
+    Tuval izleyici;
+    ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, kod->bitir()).tamam());
+    EXPECT_EQ(karo_al(izleyici.pikseller, d.g, d.y, d.sutun, d.satir), karo);
+  }
 }
 
 // --- Kodlayıcı ve gidiş-dönüş --------------------------------------------------------------------

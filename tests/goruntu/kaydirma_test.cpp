@@ -57,6 +57,28 @@ TEST(Kaydirma, TamGenislikSayfaTekKopyadaBirlesir) {
   EXPECT_EQ(k[0].hedef_y, k[0].kaynak_y + 20);
 }
 
+// Seçili şeritlerin özetleri satır bantlarıyla hesaplanır: 64'e bölünmeyen genişlikte (son şerit
+// 40 piksel) ve 4'e bölünmeyen yükseklikte, bir işçiyle de dördüyle de seçimsiz aramanın kopyasını,
+// seçilmeyen şerit çıkmış olarak verir.
+TEST(Kaydirma, SeciliSeritlerSecimsizleAyniKaymayiBulur) {
+  const uint32_t G = 1000, H = 403;
+  const auto eski = ornek::metin_ekrani(G, H, 100, 5);
+  const auto yeni = ornek::metin_ekrani(G, H, 113, 5);
+  const auto hepsi = kaydirma_bul(eski, yeni, G, H, 4);
+  ASSERT_EQ(hepsi.size(), 1u);
+  ASSERT_EQ(hepsi[0].genislik, G);
+  std::vector<uint8_t> secim(16, 1);
+  secim[0] = 0;
+  for (unsigned isci : {1u, 4u}) {
+    const auto k = kaydirma_bul(eski, yeni, G, H, isci, secim);
+    ASSERT_EQ(k.size(), 1u) << isci;
+    Kopya beklenen = hepsi[0];
+    beklenen.kaynak_x = beklenen.hedef_x = 64;
+    beklenen.genislik = G - 64;
+    EXPECT_EQ(k[0], beklenen) << isci;
+  }
+}
+
 TEST(Kaydirma, BosAlanKaymaVermez) {
   const uint32_t G = 128, H = 200;
   std::vector<uint32_t> eski(G * H, 0x00FFFFFF), yeni = eski;

@@ -3,10 +3,13 @@
 // - metin sayfası: beyaz zemin üstünde 20 piksellik satırlarda yalancı rastgele "harfler"; sayfa
 //   koordinatında tanımlı olduğundan kaydırılmış hali aynı sayfanın başka satırlarıdır;
 // - gürültü: yumuşak renk geçişi üstünde rastgele oynama (video benzeri, JPEG'in kazandığı içerik);
+// - terminal: yumuşatılmış kenarlı harfler ve blok imleçle harf harf yazılan metin;
 // - BGRA dönüşümü: yakalama kaynağının verdiği bayt düzeni.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kestrova::ornek {
@@ -80,6 +83,66 @@ inline void bolge_koy(std::vector<uint32_t>& hedef, uint32_t genislik, const std
     for (uint32_t c = x; c < x + w; ++c) hedef[std::size_t{r} * genislik + c] = kaynak[std::size_t{r} * genislik + c];
   }
 }
+
+// xterm benzeri bir terminal: mavi masaüstü üstünde beyaz alan, 10 × 19 hücrelerde yumuşatılmış
+// kenarlı koyu gri harfler (8 × 8 alt örneklemeyle 65'e dek gri tonu) ve metnin sonunda blok imleç.
+struct Terminal {
+  uint32_t g = 0, y = 0;    // ekran
+  uint32_t x0 = 0, y0 = 0;  // ilk hücrenin sol üstü
+  uint32_t sutunlar = 0, satirlar = 0;
+  static constexpr uint32_t hw = 10, hh = 19;
+  static constexpr uint32_t zemin = 0x002E5A88, beyaz = 0x00FFFFFF, yazi = 0x001A1A1A;
+
+  static uint32_t karisim(uint32_t a, uint32_t b, uint32_t kapsama) {  // kapsama 0..64
+    uint32_t s = 0;
+    for (int k = 0; k < 24; k += 8) {
+      const uint32_t ca = (a >> k) & 255, cb = (b >> k) & 255;
+      s |= ((ca * (64 - kapsama) + cb * kapsama + 32) / 64) << k;
+    }
+    return s;
+  }
+  // Harfin 5 × 7 bit deseni 8 × 15 piksele ölçeklenir; her piksel 64 alt örneğin kaçının dolu
+  // olduğuna göre boyanır.
+  static void harf_ciz(std::vector<uint32_t>& p, uint32_t G, uint32_t x, uint32_t y, char c) {
+    if (c == ' ') return;
+    const uint64_t desen = karistir(static_cast<uint64_t>(static_cast<unsigned char>(c)) * 977 + 5);
+    for (uint32_t py = 0; py < 15; ++py) {
+      for (uint32_t px = 0; px < 8; ++px) {
+        uint32_t dolu = 0;
+        for (uint32_t sy = 0; sy < 8; ++sy) {
+          for (uint32_t sx = 0; sx < 8; ++sx) {
+            const uint32_t bx = (px * 8 + sx) * 5 / 64, by = (py * 8 + sy) * 7 / 120;
+            dolu += (desen >> (by * 5 + bx)) & 1;
+          }
+        }
+        uint32_t& hedef = p[std::size_t{y + 2 + py} * G + x + 1 + px];
+        hedef = karisim(beyaz, yazi, dolu);
+      }
+    }
+  }
+  std::vector<uint32_t> ekran(const std::string& metin) const {
+    std::vector<uint32_t> p(std::size_t{g} * y, zemin);
+    for (uint32_t r = y0; r < y0 + satirlar * hh; ++r) {
+      std::fill_n(p.begin() + static_cast<std::ptrdiff_t>(std::size_t{r} * g + x0), sutunlar * hw, beyaz);
+    }
+    uint32_t s = 0, r = 0;
+    for (char c : metin) {
+      if (c == '\n' || s == sutunlar) {
+        s = 0;
+        ++r;
+        if (c == '\n') continue;
+      }
+      harf_ciz(p, g, x0 + s * hw, y0 + r * hh, c);
+      ++s;
+    }
+    if (s == sutunlar) s = 0, ++r;
+    for (uint32_t yy = 0; yy < hh; ++yy) {
+      std::fill_n(p.begin() + static_cast<std::ptrdiff_t>(std::size_t{y0 + r * hh + yy} * g + x0 + s * hw), hw,
+                  yazi);
+    }
+    return p;
+  }
+};
 
 // 0x00RRGGBB -> BGRA baytları (alfa 255), yakalama kaynağının verdiği düzen.
 inline std::vector<uint8_t> bgra(const std::vector<uint32_t>& p) {

@@ -34,6 +34,7 @@ class SahteKaynak final : public Yakalayici {
   KareSonucu kare_al(std::chrono::milliseconds bekleme) override {
     std::unique_lock k(kilit_);
     ++cagri;
+    yakalanan_.push_back(secili_);
     if (hareketli) {
       k.unlock();
       std::this_thread::sleep_for(std::min(bekleme, std::chrono::milliseconds(5)));
@@ -89,6 +90,11 @@ class SahteKaynak final : public Yakalayici {
     std::lock_guard l(kilit_);
     return boyutlar;
   }
+  // Her kare_al çağrısında seçili olan ekran, çağrı sırasıyla.
+  std::vector<std::uint64_t> yakalanan_ekranlar() const {
+    std::lock_guard l(kilit_);
+    return yakalanan_;
+  }
 
  private:
   mutable std::mutex kilit_;
@@ -100,6 +106,7 @@ class SahteKaynak final : public Yakalayici {
   std::uint32_t surum = 0;
   std::uint64_t cagri = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> boyutlar;
+  std::vector<std::uint64_t> yakalanan_;
 };
 
 class KayitciGirdi final : public GirdiUygulayici {

@@ -446,6 +446,27 @@ TEST(HostOturumu, H264KipindeAcilisResimlerVeBitis) {
   EXPECT_EQ(kesilme_metni(*r.kapanis), "bağlantı kapandı");
 }
 
+// Önceki bir oturum ikinci ekranı seçtiyse yeni oturum birincil ekrana döner ve daha ilk yakalama
+// birincil ekrandandır: izleyici önceki oturumun ekranını bir an bile görmez.
+TEST(HostOturumu, IlkYakalamaBirincilEkrandan) {
+  Ortam o;
+  o.kaynak->secili_koy(1);
+  std::optional<M::EkranListesi> liste;
+  bool parca = false;
+  Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
+    liste = co_await ileti_bekle<M::EkranListesi>(iz);
+    for (int i = 0; i < 30 && !parca; ++i) parca = (co_await parca_al(iz)).has_value();
+  };
+  auto r = o.calistir(o.izleyici(GECICI), s);
+  ASSERT_TRUE(r.host) << r.host.hata().zincir();
+  ASSERT_TRUE(liste);
+  EXPECT_EQ(liste->secili, 0);
+  EXPECT_TRUE(parca);
+  const auto ekranlar = o.kaynak->yakalanan_ekranlar();
+  ASSERT_FALSE(ekranlar.empty());
+  EXPECT_EQ(std::count(ekranlar.begin(), ekranlar.end(), 1u), 0) << "önceki oturumun ekranı yakalandı";
+}
+
 TEST(HostOturumu, KipSurumeVeOrtamaGore) {
   struct Durum {
     std::uint16_t surum;

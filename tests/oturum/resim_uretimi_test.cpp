@@ -40,9 +40,16 @@ class SaatliKaynak final : public Yakalayici {
   std::uint64_t secili_ekran() const override { return 0; }
   std::uint32_t ekran_surumu() const override { return surum; }
   void boyut_iste(std::uint32_t, std::uint32_t) override {}
+  // Gerçek ekran gibi: durgun ekranın resmi ancak bütün ekran istenince gelir.
+  void tam_kare_iste() override {
+    ++tam_istekleri;
+    if (tam_kare) sabit = *tam_kare;
+  }
 
   bool hareketli = true;
   std::optional<Kare> sabit;
+  std::optional<Kare> tam_kare;
+  int tam_istekleri = 0;
   std::uint32_t surum = 0;
   std::function<void()> her_cagri;
 
@@ -98,6 +105,27 @@ struct Kurulum {
   Sure sinir = 60s;
   std::function<void()> teslimde;
 };
+
+// Yeni bir döngü (yeni oturum, kip değişimi) durgun bir ekranın resmini değişiklik beklemeden verir.
+TEST(ResimUretimi, YeniDonguDurgunEkraninResminiHemenVerir) {
+  for (const bool karo : {false, true}) {
+    Kurulum k(8000, 10ms, karo);
+    k.kaynak->hareketli = false;
+    k.kaynak->tam_kare = SentetikKaynak(64, 64).sonraki_kare();
+    k.kaynak->her_cagri = [&k] {
+      if (k.zaman.gecen(k.bas) <= 3s) return;
+      std::lock_guard kl(k.o.video->kilit);
+      k.o.video->durum.oturum_bitti = true;
+    };
+    std::uint32_t sayac = 0;
+    auto r = karo ? karo_kare_dongusu(k.o, sayac) : h264_kare_dongusu(k.o, sayac);
+    ASSERT_TRUE(r) << r.hata().zincir();
+    EXPECT_EQ(*r, DonguSonucu::Bitti);
+    ASSERT_FALSE(k.teslimler.empty()) << (karo ? "karo" : "H.264");
+    EXPECT_LT(k.teslimler.front().an - k.bas, 50ms) << (karo ? "karo" : "H.264");
+    EXPECT_EQ(k.kaynak->tam_istekleri, 1);
+  }
+}
 
 TEST(ResimUretimi, H264tenKaroyaBesSaniyeSonraVeTavanDusunceYenidenSayar) {
   struct Durum {
