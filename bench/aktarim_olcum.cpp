@@ -5,7 +5,8 @@
 //
 // KESTROVA_OLCUM_KISA=1: 32 MiB ve 200 × 100 KiB; yoksa 1 GiB ve 10 000 × 100 KiB (toplam 1000
 // MiB: küçük dosyaların süresi büyük dosyanınkinin en çok 1,5 katı olmalı). KESTROVA_AKTARIM_MIB:
-// büyük dosyanın boyu, KESTROVA_AKTARIM_KUCUK: küçük dosya sayısı (inceleme için).
+// büyük dosyanın boyu, KESTROVA_AKTARIM_KUCUK: küçük dosya sayısı, KESTROVA_AKTARIM_SCP=0: scp'siz
+// (inceleme için).
 // Karşılaştırma için scp: makinede 127.0.0.1'e anahtarsız giriş yoksa ölçüm kendi sshd'sini
 // (openssh-server, `betikler/kur.sh --olcum`) geçici anahtarlarla başlatır. scp'nin süresine ssh
 // bağlantı kurulumu dahildir (bizimkine QUIC el sıkışması dahil değildir): kurulum çıkarılmış hız
@@ -17,7 +18,11 @@
 // dosya parçaları akışa kopyalanmadan verildikten ve küçük dosyalar tek yazmada gittikten sonra
 // (üç koşu, yük 5-10): 1 GiB 253-401 MB/sn, 10 000 × 100 KiB 114-244 MB/sn (oran 1,65-2,60);
 // aynı koşularda scp aes128-gcm 1 GiB 173-328 MB/sn (kurulum dahil; kurulum hariç 290-576),
-// klasörle 34-88 MB/sn. Ham QUIC akışının tavanı için tasima_olcum.
+// klasörle 34-88 MB/sn. Aşamalar aynı yazma durumundan başladıktan (her birinden önce diske
+// boşaltma), alan teklifleri toplu değerlendirdikten ve küçük dosyayı tek havuz işinde yazdıktan
+// sonra (üç koşu, yük 2-5): 1 GiB 459-631 MB/sn, 10 000 × 100 KiB 308-404 MB/sn (oran 1,24-1,80);
+// aynı koşularda scp aes128-gcm 1 GiB 281-319 MB/sn (kurulum hariç 379-473), klasörle 68-83 MB/sn.
+// Ham QUIC akışının tavanı için tasima_olcum.
 #include <gnutls/crypto.h>
 #include <sodium.h>
 #include <arpa/inet.h>
@@ -51,6 +56,12 @@ namespace {
 using Saat = std::chrono::steady_clock;
 
 double saniye(Saat::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Her ölçülen aşama aynı yazma durumundan başlar: önceki aşamaların (ve kaynak dosyaların
+// üretiminin) kirli sayfaları diske boşaltılır. Yoksa sonraki aşama, çekirdeğin kirli sayfa
+// sınırına yaklaşıldığında yazarları yavaşlatmasını öncekilerin yerine öder (koşudan koşuya iki
+// kata dek oynar).
+void diske_bosalt() { ::sync(); }
 
 double is_parcacigi_cpu() {
   timespec t{};
@@ -273,6 +284,7 @@ struct Oturum {
 
   // Görüntüleyiciden hosta yükler, bitene dek bekler; süre.
   double yukle(const std::vector<std::string>& yollar, std::uint64_t beklenen_sonuc) {
+    diske_bosalt();
     const auto bas = Saat::now();
     asio::post(izleyici.io, [this, yollar] { yukleme_iste(izleyici.d, YuklemeIstegi{yollar, std::nullopt, false}); });
     while (izleyici.sonuclar.load() < beklenen_sonuc) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -457,6 +469,7 @@ void scp_olc(const fs::path& kaynak, std::uint64_t boy, const std::string& bagla
       "timeout 300 scp -q {} -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null {} {} '{}' "
       "127.0.0.1:'{}' >/dev/null 2>&1",
       klasor ? "-r" : "", baglanti, ek, kaynak.string(), hedef.string());
+  diske_bosalt();
   const double c0 = cocuk_cpu();
   const auto bas = Saat::now();
   const int rc = std::system(komut.c_str());
@@ -561,6 +574,10 @@ int main() {
     std::printf("denetim gidiş-dönüşü: boşta %.2f ms, aktarım sürerken ortalama %.2f ms, en çok %.2f ms%s\n", bos, dolu,
                 en_cok, bitmeden ? "" : " (aktarım ölçüm bitmeden bitti)");
 
+    // Alınan büyük dosyalar silinir (disk; kirli sayfaları da gider).
+    std::error_code ec;
+    for (const auto& g : fs::directory_iterator(kok / "host-alma", ec))
+      if (g.path().filename() != ".parcalar") fs::remove_all(g.path(), ec);
     i0 = o.islemci();
     const double k = o.yukle({kucukler.string()}, 2 + static_cast<std::uint64_t>(kucuk_sayi));
     i1 = o.islemci();
@@ -590,7 +607,9 @@ int main() {
                 s, (i1 - i0).metin().c_str());
   }
 
-  scp_karsilastir(kok, buyuk_dosya, buyuk, kucukler, kucuk_bayt);
+  // KESTROVA_AKTARIM_SCP=0: scp karşılaştırması atlanır (inceleme için).
+  const char* scp = std::getenv("KESTROVA_AKTARIM_SCP");
+  if (!scp || std::strcmp(scp, "0") != 0) scp_karsilastir(kok, buyuk_dosya, buyuk, kucukler, kucuk_bayt);
 
   std::error_code ec;
   fs::remove_all(kok, ec);

@@ -218,7 +218,8 @@ Sonuc<fs::path, std::string> uzerine_yazmadan_tasi(const fs::path& kaynak, const
   // Boş ad bulunduktan sonra başka biri aynı adı alabilir; taşıma hiçbir zaman üzerine yazmaz ve
   // ad alınmışsa arama yeniden yapılır.
   for (int deneme = 0; deneme < 1000; ++deneme) {
-    const fs::path aday = bos_yol_bul(hedef);
+    // İlk deneme adın kendisi: taşıma zaten üzerine yazmaz, ad alınmışsa boş ad aranır.
+    const fs::path aday = deneme == 0 ? hedef : bos_yol_bul(hedef);
     int e = aktarim_ic::yeni_ada_tasi(kaynak, aday);
     if (e == 0) return aday;
     if (e == aktarim_ic::hedef_var_kodu()) continue;

@@ -41,6 +41,11 @@ asio::thread_pool& bloklu_havuz() {
   return havuz;
 }
 
+asio::thread_pool& alma_havuzu() {
+  static asio::thread_pool havuz(4);
+  return havuz;
+}
+
 asio::thread_pool& kisa_is_havuzu() {
   static asio::thread_pool havuz(2);
   return havuz;
@@ -244,37 +249,79 @@ Gorev<void> klasor_istegini_yanitla(std::shared_ptr<AktarimDurumu> d, std::strin
   (void)co_await mesaj_gonder(*d, std::move(m));
 }
 
-Gorev<void> teklif_geldi(std::shared_ptr<AktarimDurumu> d, DosyaTeklifi t) {
+// Bir seferde değerlendirilen en çok teklif: ilk yanıtlar kuyruğun kalanını beklemez.
+constexpr std::size_t TEKLIF_GRUBU = 256;
+
+// Gelen tekliflerin bir grubu: kararlar tek kısa işte (alma yanı kilitliyken, geliş sırasıyla),
+// yanıtlar aynı sırayla.
+Gorev<void> teklif_grubunu_yanitla(std::shared_ptr<AktarimDurumu> d,
+                                   std::shared_ptr<const std::vector<DosyaTeklifi>> grup_) {
+  const auto& grup = *grup_;
   if (!d->alma) {
-    OturumMesaji m = OturumMesaji::DosyaRed{t.kimlik, std::string(aktarim_metni::ALMA_KAPALI)};
-    (void)co_await mesaj_gonder(*d, std::move(m));
+    for (const auto& t : grup) {
+      OturumMesaji m = OturumMesaji::DosyaRed{t.kimlik, std::string(aktarim_metni::ALMA_KAPALI)};
+      (void)co_await mesaj_gonder(*d, std::move(m));
+    }
     co_return;
   }
-  bool bildir = false;
-  {
-    auto k = co_await d->alma_kilidi.kilitle();
-    if (!d->alma->gruplar.count(t.aktarim)) d->ilerleme->alinacak_bayt += t.toplam;
-    bildir = !t.toplu_teslim && !t.hedef;
-  }
-  TeklifSonucu s;
+  std::vector<TeklifSonucu> kararlar;
   {
     auto k = co_await d->alma_kilidi.kilitle();
     auto* alma = &*d->alma;
-    auto is = [alma, t]() { return teklifi_degerlendir(*alma, t); };
-    s = co_await kisa_is(std::move(is));
+    auto is = [alma, ilerleme = d->ilerleme, grup_]() {
+      const auto& grup = *grup_;
+      std::vector<TeklifSonucu> r;
+      r.reserve(grup.size());
+      for (const auto& t : grup) {
+        // Yeni grubun toplamı ilk teklifiyle bir kez sayılır.
+        if (!alma->gruplar.count(t.aktarim)) ilerleme->alinacak_bayt += t.toplam;
+        r.push_back(teklifi_degerlendir(*alma, t));
+      }
+      return r;
+    };
+    kararlar = co_await kisa_is(std::move(is));
   }
-  OturumMesaji yanit;
-  std::optional<std::vector<fs::path>> biten;
-  if (auto* kabul = std::get_if<teklif_sonuclari::Kabul>(&s)) {
-    yanit = OturumMesaji::DosyaKabul{t.kimlik, kabul->konum};
-  } else if (auto* red = std::get_if<teklif_sonuclari::Red>(&s)) {
-    yanit = OturumMesaji::DosyaRed{t.kimlik, red->neden};
-  } else {
-    yanit = OturumMesaji::DosyaSonucu{t.kimlik, true, std::nullopt};
-    biten = std::get<teklif_sonuclari::Bitti>(s).liste;
+  for (std::size_t i = 0; i < grup.size(); ++i) {
+    const DosyaTeklifi& t = grup[i];
+    OturumMesaji yanit;
+    std::optional<std::vector<fs::path>> biten;
+    if (auto* kabul = std::get_if<teklif_sonuclari::Kabul>(&kararlar[i])) {
+      yanit = OturumMesaji::DosyaKabul{t.kimlik, kabul->konum};
+    } else if (auto* red = std::get_if<teklif_sonuclari::Red>(&kararlar[i])) {
+      yanit = OturumMesaji::DosyaRed{t.kimlik, red->neden};
+    } else {
+      yanit = OturumMesaji::DosyaSonucu{t.kimlik, true, std::nullopt};
+      biten = std::get<teklif_sonuclari::Bitti>(kararlar[i]).liste;
+    }
+    (void)co_await mesaj_gonder(*d, std::move(yanit));
+    if (biten) tamamlandi(*d, *biten, !t.toplu_teslim && !t.hedef, false);
   }
-  (void)co_await mesaj_gonder(*d, std::move(yanit));
-  if (biten) tamamlandi(*d, *biten, bildir, false);
+}
+
+Gorev<void> teklifleri_isle(std::shared_ptr<AktarimDurumu> d) {
+  while (true) {
+    auto grup = d->gelen_teklifler.ile([](TeklifKuyrugu& k) {
+      std::vector<DosyaTeklifi> g;
+      const std::size_t n = std::min(k.bekleyen.size(), TEKLIF_GRUBU);
+      g.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        g.push_back(std::move(k.bekleyen.front()));
+        k.bekleyen.pop_front();
+      }
+      if (g.empty()) k.isleniyor = false;
+      return g;
+    });
+    if (grup.empty()) co_return;
+    co_await teklif_grubunu_yanitla(d, std::make_shared<const std::vector<DosyaTeklifi>>(std::move(grup)));
+  }
+}
+
+void teklif_geldi(const std::shared_ptr<AktarimDurumu>& d, DosyaTeklifi t) {
+  const bool baslat = d->gelen_teklifler.ile([&](TeklifKuyrugu& k) {
+    k.bekleyen.push_back(std::move(t));
+    return !std::exchange(k.isleniyor, true);
+  });
+  if (baslat) asio::co_spawn(d->ex, teklifleri_isle(d), asio::detached);
 }
 
 void kabul_geldi(std::shared_ptr<AktarimDurumu> d, const OturumMesaji::DosyaKabul& m) {
@@ -388,7 +435,7 @@ Gorev<bool> ortak_mesaj(std::shared_ptr<AktarimDurumu> d, OturumMesaji m) {
     co_return true;
   }
   if (auto* t = m.al<OturumMesaji::DosyaTeklifi>()) {
-    co_await teklif_geldi(d, *t);
+    teklif_geldi(d, std::move(*t));
     co_return true;
   }
   if (auto* k = m.al<OturumMesaji::DosyaKabul>()) {

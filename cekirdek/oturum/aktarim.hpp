@@ -7,7 +7,8 @@
 // `DosyaKabul` ile yanıtlar; gönderen tek yönlü bir akış açar (tür baytı 2, çerçeveli başlık
 // {kimlik, konum}, konumdan sonraki baytlar, bütün dosyanın SHA-256'sı); alan özeti denetler,
 // dosyayı yerine koyar ve `DosyaSonucu` yollar. Veri akışları −5 önceliklidir; oturum başına en
-// çok iki dosya aynı anda gönderilir.
+// çok iki dosya aynı anda gönderilir. Teklifler yanıt beklenmeden art arda gider; alan onları
+// geliş sırasıyla, kuyrukta birikenleri birlikte değerlendirir.
 //
 // Oturum ve ağ kodudur (Asio); saf modüller bunu içermez.
 #pragma once
@@ -149,6 +150,14 @@ struct AktarimKurulumu {
   std::function<void(const std::string&)> satir_yazici;
 };
 
+// Alan yanda karar bekleyen teklifler. Denetim akışının okuyucusu teklifi buraya koyup sıradaki
+// iletiye geçer; tek bir görev kuyruktakileri geliş sırasıyla, birlikte tek kısa işte değerlendirir
+// ve yanıtlarını aynı sırayla yazar (binlerce küçük dosyada teklif başına bir gidiş-dönüş yok).
+struct TeklifKuyrugu {
+  std::deque<DosyaTeklifi> bekleyen;
+  bool isleniyor = false;
+};
+
 struct AktarimDurumu {
   explicit AktarimDurumu(asio::any_io_executor e);
 
@@ -164,6 +173,7 @@ struct AktarimDurumu {
   // tutulur, veri aktarılırken hiç.
   std::optional<AlmaDurumu> alma;
   AktarimKilidi alma_kilidi;
+  Kilitli<TeklifKuyrugu> gelen_teklifler;
 
   Kilitli<std::map<std::uint64_t, GonderilenTeklif>> gonderilenler;
   Kilitli<std::optional<BekleyenSecim>> bekleyen_secim;

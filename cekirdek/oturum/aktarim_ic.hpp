@@ -23,8 +23,12 @@ inline constexpr std::size_t PARCA = 1u << 20;
 inline constexpr std::size_t KUCUK_DOSYA = 262144;
 inline constexpr std::uint64_t AKIS_BIRAKMA_KODU = 1;
 
-// Dosya verisinin (okuma, yazma, SHA-256) havuzu; iki oturum yanının işleri de burada.
+// Dosya verisinin havuzları: gönderilen dosyaların okunup özetlenmesi (`bloklu_havuz`) ve gelen
+// dosyaların yazılıp özetlenmesi, yerine konması (`alma_havuzu`). İki yönü aynı anda taşıyan bir
+// süreçte biri ötekinin ardında sıra beklemez: gelen verinin yazılması gecikirse akış kredisi geri
+// verilmez ve iki yön birden yavaşlar.
 asio::thread_pool& bloklu_havuz();
+asio::thread_pool& alma_havuzu();
 // Kısa dosya sistemi işlerinin havuzu (teklif kararı, klasör listesi, seçimin açılması, grubun
 // kaydı): veri işlerinin ardında sıra beklemezler (binlerce küçük dosyanın teklifleri, aktarım
 // sürerken klasör gezme).

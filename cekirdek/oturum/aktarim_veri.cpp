@@ -171,9 +171,10 @@ Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path&
 
 Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint64_t kimlik, std::uint64_t konum,
                                      std::shared_ptr<const GonderilenTeklif> gp) {
-  auto izin = co_await d->gonderim_siniri.kilitle();
   const GonderilenTeklif& g = *gp;
   const std::uint64_t boyut = g.boyut;
+  const bool kucuk = boyut - std::min(konum, boyut) <= KUCUK_DOSYA;
+  auto izin = co_await d->gonderim_siniri.kilitle();
   auto sayac = g.sayac;
   GondermeAkisi akis;
   auto hata = [&](const std::string& metin) {
@@ -248,9 +249,10 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
     parca = std::move(*sonraki);
   }
   dosya->f.reset();
-  // Küçük dosyanın (tek parça) izni hemen bırakılır: sıradaki dosyalar onaylanmasını beklemez.
-  // Kuyrukta bekleyen baytları akış kredisi sınırlar (karşının açık bıraktığı akış sayısı).
-  if (boyut - std::min(konum, boyut) <= KUCUK_DOSYA) izin.birak();
+  // Küçük dosya (tek parça) onaylanmasını beklemez: izni hemen bırakılır, sıradaki dosyalar başlar;
+  // bırakılan akış bitmiş olarak yine gider. Kuyrukta bekleyen baytları akış kredisi sınırlar
+  // (karşının açık bıraktığı akış sayısı).
+  if (kucuk) co_return;
   (void)co_await akis.alinmasini_bekle();
 }
 
@@ -283,12 +285,15 @@ Sonuc<YarimHazirligi, std::string> yarimi_hazirla(const fs::path& yarim, std::ui
   // Yarım dosya teklif kararından beri kısaldıysa (ör. aynı dosyanın başka bir alımı bitirip
   // taşıdı) eksik kısım sıfırla doldurulmaz.
   if (uzunluk < konum) return basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI));
-  fs::resize_file(yarim, konum, ec);
-  if (ec) return basarisiz(os_hata_metni(ec));
+  if (uzunluk > konum) {
+    fs::resize_file(yarim, konum, ec);
+    if (ec) return basarisiz(os_hata_metni(ec));
+  }
+  // Yeni yarım dosya (konum 0) baştan yazılır; öncekinin kalanı özetlenip ardından yazılır.
   if (konum > 0) {
     if (auto r = oneki_ozetle(*g, konum, aktarim_metni::YARIM_OKUNAMADI); !r) return basarisiz(r.hata());
+    if (std::fseek(g->f.get(), static_cast<long>(konum), SEEK_SET) != 0) return basarisiz(os_hata_metni(errno));
   }
-  if (std::fseek(g->f.get(), static_cast<long>(konum), SEEK_SET) != 0) return basarisiz(os_hata_metni(errno));
   return YarimHazirligi{std::move(g)};
 }
 
@@ -342,13 +347,75 @@ Gorev<Sonuc<std::shared_ptr<AktarimDosyasi>, std::string>> yarimi_bekleyerek_haz
   asio::steady_timer zamanlayici(co_await asio::this_coro::executor);
   while (true) {
     auto is = [yol = yarim, konum]() { return yarimi_hazirla(yol, konum); };
-    auto r = co_await bloklu(std::move(is));
+    auto r = co_await bloklu(std::move(is), alma_havuzu());
     if (!r) co_return basarisiz(r.hata());
     if (r->g) co_return std::move(r->g);
     if (std::chrono::steady_clock::now() >= son) co_return basarisiz(std::string(aktarim_metni::YARIM_MESGUL));
     zamanlayici.expires_after(MESGUL_ARALIGI);
     (void)co_await zamanlayici.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
   }
+}
+
+// Yerine konan dosya teklif tablosundan çıkar ve grubunda sayılır; grup bittiyse üst öğeleri.
+Gorev<std::optional<std::vector<fs::path>>> yerleseni_kaydet(std::shared_ptr<AktarimDurumu> d, std::uint64_t kimlik,
+                                                             const DosyaTeklifi& t) {
+  auto k = co_await d->alma_kilidi.kilitle();
+  d->alma->teklifler.erase(kimlik);
+  if (!kayit_dosyaya_dokunur(*d->alma, t)) co_return aktarim_ogesini_kaydet(*d->alma, t);
+  auto* alma = &*d->alma;
+  auto kaydet = [alma, t]() { return aktarim_ogesini_kaydet(*alma, t); };
+  co_return co_await kisa_is(std::move(kaydet));
+}
+
+// Tek yazmada gelen küçük dosya: bütün baytları (ve özeti) önce belleğe okunur; yarım dosyanın
+// hazırlığı, yazılması, özetin denetimi ve yerine konması tek havuz işidir (dosya başına bir
+// gidiş). Akış erken biterse gelenler yine yarım dosyaya yazılır: bir sonraki teklif oradan sürer.
+Gorev<AlimSonucu> kucuk_veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimDurumu> d,
+                                  std::uint64_t kimlik, std::uint64_t konum, const AlinanTeklif& teklif,
+                                  const Bitis& bitis, IlerlemeSayaci& sayac, std::size_t kalan) {
+  const DosyaTeklifi& t = teklif.teklif;
+  const std::size_t gerekli = kalan + OZET_BOYU;
+  auto tampon = std::make_shared<AkisTamponu>(gerekli);
+  std::size_t dolu = 0;
+  while (dolu < gerekli) {
+    auto n = co_await akis->oku(tampon->span().subspan(dolu));
+    if (!n || *n == 0) break;
+    dolu += *n;
+  }
+  const std::size_t veri = std::min(dolu, kalan);
+  const bool hepsi = dolu == gerekli;
+  // Gelen baytlar alınmış sayılır; dosya yerine konduğunda (başkası onu görebildiğinde) ilerleme
+  // ona varmıştır. Yazılamazsa kalanı başarısızlıkla sayılır.
+  d->ilerleme->alinan_ad.yaz(t.ad);
+  sayac.en_az(konum + veri);
+  Bayt32 ozet{};
+  if (hepsi) std::copy(tampon->data() + kalan, tampon->data() + gerekli, ozet.begin());
+  auto yaz = [tampon, veri, son = veri == kalan, hepsi, bitis, ozet](AktarimDosyasi& g) {
+    return parcayi_yaz(g, tampon->data(), veri, son, hepsi ? &bitis : nullptr, &ozet);
+  };
+  // Boş sonuç: yarım dosyayı başka bir yazıcı tutuyor, dokunulmadı.
+  auto is = [yol = teklif.yarim_yol, konum, yaz]() -> std::optional<Sonuc<void, std::string>> {
+    auto h = yarimi_hazirla(yol, konum);
+    if (!h) return Sonuc<void, std::string>(basarisiz(h.hata()));
+    if (!h->g) return std::nullopt;
+    return yaz(*h->g);
+  };
+  auto yazim = co_await bloklu(std::move(is), alma_havuzu());
+  if (!yazim) {
+    auto hazir = co_await yarimi_bekleyerek_hazirla(teklif.yarim_yol, konum);
+    if (!hazir) co_return AlimSonucu{basarisiz(hazir.hata()), {}};
+    auto yaz_bekleyerek = [g = std::move(*hazir), yaz]() {
+      auto r = yaz(*g);
+      g->f.reset();
+      return r;
+    };
+    yazim = co_await bloklu(std::move(yaz_bekleyerek), alma_havuzu());
+  }
+  if (!*yazim) co_return AlimSonucu{basarisiz(yazim->hata()), {}};
+  if (veri < kalan) co_return AlimSonucu{basarisiz(yarida_kaldi_metni(kalan - veri)), {}};
+  if (!hepsi) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::OZET_GELMEDI)), {}};
+  auto biten = co_await yerleseni_kaydet(d, kimlik, t);
+  co_return AlimSonucu{Sonuc<void, std::string>{}, std::move(biten)};
 }
 
 // Bir teklifin verisini akıştan alır (başlık okunmuş). `sayac` bu dosyanın alinan_bayt'a katılanı.
@@ -360,6 +427,9 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
   // Alanın bildirdiği konumun ötesi istenemez: yoksa yarım dosya sıfırlarla istenen boya büyürdü.
   if (konum > teklif.kabul_konumu) co_return AlimSonucu{basarisiz(std::string(aktarim_metni::GECERSIZ_KONUM)), {}};
   std::uint64_t kalan = t.boyut > konum ? t.boyut - konum : 0;
+  if (kalan <= KUCUK_DOSYA) {
+    co_return co_await kucuk_veriyi_al(akis, d, kimlik, konum, teklif, bitis, sayac, static_cast<std::size_t>(kalan));
+  }
   // İki tampon: biri yazılırken öteki akıştan dolar (havuzdaki iş kendi tamponunu tutar). Son
   // parçanın ardındaki özet de aynı okumaya sığar; özetin ötesi okunmaz.
   const std::size_t tampon_boyu = parca_boyu(kalan) + OZET_BOYU;
@@ -410,13 +480,13 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
     };
     Sonuc<void, std::string> yazim;
     if (okunacak) {
-      auto yazma = bloklu(std::move(is));
+      auto yazma = bloklu(std::move(is), alma_havuzu());
       auto okuma = oku();
       auto [y, sonraki] = co_await (std::move(yazma) && std::move(okuma));
       yazim = std::move(y);
       okunan = std::move(sonraki);
     } else {
-      yazim = co_await bloklu(std::move(is));
+      yazim = co_await bloklu(std::move(is), alma_havuzu());
     }
     if (!yazim) co_return AlimSonucu{basarisiz(yazim.hata()), {}};
     sayac.en_az(t.boyut - kalan);
@@ -428,18 +498,7 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
     if (kalan > 0) co_return AlimSonucu{basarisiz(yarida_kaldi_metni(kalan)), {}};
     co_return AlimSonucu{basarisiz(std::string(aktarim_metni::OZET_GELMEDI)), {}};
   }
-  std::optional<std::vector<fs::path>> biten;
-  {
-    auto k = co_await d->alma_kilidi.kilitle();
-    d->alma->teklifler.erase(kimlik);
-    if (kayit_dosyaya_dokunur(*d->alma, t)) {
-      auto* alma = &*d->alma;
-      auto kaydet = [alma, t]() { return aktarim_ogesini_kaydet(*alma, t); };
-      biten = co_await kisa_is(std::move(kaydet));
-    } else {
-      biten = aktarim_ogesini_kaydet(*d->alma, t);
-    }
-  }
+  auto biten = co_await yerleseni_kaydet(d, kimlik, t);
   co_return AlimSonucu{Sonuc<void, std::string>{}, std::move(biten)};
 }
 

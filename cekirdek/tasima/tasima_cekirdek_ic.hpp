@@ -272,7 +272,8 @@ struct UcCekirdek {
   };
   std::unordered_map<std::string, KaynakYarimi> kaynak_yarim;
 
-  std::vector<std::uint8_t> alim_bellegi;
+  // Sıfırlanmaz: 4 MB'lık yuvaların yalnız gelen paketlerin yazdığı sayfaları belleğe girer.
+  std::unique_ptr<std::uint8_t[]> alim_bellegi;
   std::vector<AlimYuvasi> yuvalar;
 
   std::vector<std::uint8_t> arena = std::vector<std::uint8_t>(ARENA_PAKET * YEREL_UDP_YUKU);

@@ -50,10 +50,10 @@ void UcCekirdek::baslat() {
   yetenek = toplu_hazirla(soket);
   if (!toplu) yetenek = {};
   // Yuvalar her zaman en büyük UDP yükünü alır: taşıma parametremiz (65527) karşıya bunu söyler.
-  alim_bellegi.resize(ALIM_YUVASI * ALIM_YUVASI_BOYU);
+  alim_bellegi.reset(new std::uint8_t[ALIM_YUVASI * ALIM_YUVASI_BOYU]);
   yuvalar.resize(ALIM_YUVASI);
   for (std::size_t i = 0; i < ALIM_YUVASI; ++i) {
-    yuvalar[i].tampon = alim_bellegi.data() + i * ALIM_YUVASI_BOYU;
+    yuvalar[i].tampon = alim_bellegi.get() + i * ALIM_YUVASI_BOYU;
     yuvalar[i].kapasite = ALIM_YUVASI_BOYU;
   }
   okumayi_kur();

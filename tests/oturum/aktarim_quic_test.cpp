@@ -1,6 +1,7 @@
 // Oturum düzeyinde dosya aktarımı, gerçek QUIC bağlantısı üzerinde (geri döngü): teklif, kabul,
 // veri akışı, özet, sonuç; kaldığı yerden sürme, bozuk yarım dosya, düşmanca adlar, hedefli
 // teklif reddi, geçersiz konum, büyük aktarımın duyurusu.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <unistd.h>
@@ -716,6 +717,19 @@ bool kabul_geldi(const Yan& y) {
   return false;
 }
 
+// Tek dosyalık bir aktarımın elle kurulan teklifi (ad kaynağınki).
+DosyaTeklifi tek_dosya_teklifi(std::uint64_t kimlik, std::uint64_t aktarim, const fs::path& kaynak) {
+  DosyaTeklifi t;
+  t.kimlik = kimlik;
+  t.aktarim = aktarim;
+  t.adet = 1;
+  t.boyut = fs::file_size(kaynak);
+  t.toplam = t.boyut;
+  t.ad = kaynak.filename().string();
+  t.zaman = unix_saniyesi(fs::last_write_time(kaynak));
+  return t;
+}
+
 TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
   // Kopan bir oturumun alımı henüz bitmemişken aynı dosya yeni bir oturumda kaldığı yerden sürer:
   // yeni alım, eskisinin yazıcısı yarım dosyayı bırakana dek ona yazmaz.
@@ -723,14 +737,7 @@ TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
   const std::string icerik = rastgele_icerik(1024 * 1024, 8);
   const std::size_t yari = icerik.size() / 2;
   yaz(kaynak, icerik);
-  DosyaTeklifi t;
-  t.kimlik = 77;
-  t.aktarim = 0x77;
-  t.adet = 1;
-  t.toplam = icerik.size();
-  t.ad = "ortak.bin";
-  t.boyut = icerik.size();
-  t.zaman = unix_saniyesi(fs::last_write_time(kaynak));
+  DosyaTeklifi t = tek_dosya_teklifi(77, 0x77, kaynak);
   const fs::path yarim = host_klasoru.yol() / "alma" / ".parcalar" / yarim_dosya_adi(t);
   test::gorev_calistir([&]() -> Gorev<int> {
     YanAyari ha1 = host_ayari(), ia1 = izleyici_ayari();
@@ -778,6 +785,188 @@ TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
     co_await kapat(yeni);
     co_return 0;
   });
+}
+
+// Bir klasörde `n` dosya: boyları sırayla `boylar`dan, içerikleri dosyaya özgü.
+std::vector<std::pair<fs::path, std::string>> dosyalar_yaz(const fs::path& klasor, std::size_t n,
+                                                          const std::vector<std::size_t>& boylar) {
+  std::vector<std::pair<fs::path, std::string>> r;
+  for (std::size_t i = 0; i < n; ++i) {
+    const fs::path goreli = fs::path(fmt::format("a{:02}", i / 50)) / fmt::format("d{:04}.bin", i);
+    std::string icerik = rastgele_icerik(boylar[i % boylar.size()], static_cast<unsigned>(1000 + i));
+    yaz(klasor / goreli, icerik);
+    r.emplace_back(goreli, std::move(icerik));
+  }
+  return r;
+}
+
+template <class T>
+std::vector<std::uint64_t> kimlikler(const Yan& y) {
+  std::vector<std::uint64_t> r;
+  for (const auto& m : *y.gelenler)
+    if (auto* v = m.template al<T>()) r.push_back(v->kimlik);
+  return r;
+}
+
+TEST_F(AktarimQuic, CokSayidaKucukDosyaButunVeSiraylaGelir) {
+  // Teklifler yanıt beklemeden art arda gider, alan onları toplu değerlendirir: kabuller tekliflerin
+  // sırasıyla döner, her dosya bütün gelir. Boylar tek yazmanın sınırını ve boş dosyayı kapsar.
+  const fs::path kaynak = izleyici_klasoru.yol() / "kucukler";
+  const auto dosyalar = dosyalar_yaz(kaynak, 300, {100 * 1024, 0, 1, 262144, 262145, 4000});
+  std::uint64_t toplam = 0;
+  for (const auto& [_, icerik] : dosyalar) toplam += icerik.size();
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == dosyalar.size() && gonderim_bitti(o.izleyici); });
+    for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
+    EXPECT_EQ(kimlikler<OturumMesaji::DosyaKabul>(o.izleyici), kimlikler<OturumMesaji::DosyaTeklifi>(o.host));
+    const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "kucukler");
+    std::size_t farkli = 0;
+    for (const auto& [goreli, icerik] : dosyalar)
+      if (oku(gelen / "kucukler" / goreli) != icerik) ++farkli;
+    EXPECT_EQ(farkli, 0u);
+    EXPECT_EQ(o.host.d->ilerleme->alinan_bayt.load(), toplam);
+    EXPECT_EQ(o.host.d->ilerleme->alinacak_bayt.load(), toplam);
+    EXPECT_EQ(o.izleyici.d->ilerleme->gonderilen_bayt.load(), toplam);
+    EXPECT_TRUE(fs::is_empty(host_klasoru.yol() / "alma" / ".parcalar"));
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, ToplulukOrtasindaBasarisizDosyaDigerleriniDurdurmaz) {
+  // Kabulü gelmeden kaynağı silinen dosya: başarısızlığı iki yanda bildirilir, sıradakiler gelir.
+  const fs::path kaynak = izleyici_klasoru.yol() / "kucukler";
+  const auto dosyalar = dosyalar_yaz(kaynak, 120, {50 * 1024, 3000});
+  const fs::path silinen = kaynak / dosyalar.at(60).first;
+  auto izleyici = izleyici_ayari();
+  int kabuller = 0;
+  izleyici.ileti_kancasi = [&](const OturumMesaji& m) {
+    if (m.al<OturumMesaji::DosyaKabul>() && ++kabuller == 61) fs::remove(silinen);
+  };
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici;
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    // Gönderenin bildirdiği sonuç hosta, alanın bildirdikleri görüntüleyiciye gelir.
+    KOSUL_BEKLE([&] {
+      return sonuc_sayisi(o.izleyici) == dosyalar.size() - 1 && sonuc_sayisi(o.host) == 1 && gonderim_bitti(o.izleyici);
+    });
+    const std::string yok = "No such file or directory (os error 2)";
+    EXPECT_EQ(sonuclar(o.host).at(0).hata, Metin(yok));
+    for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
+    EXPECT_EQ(*o.izleyici.satirlar, std::vector<std::string>{"dosya gönderilemedi: " + yok});
+    const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "kucukler");
+    for (std::size_t i = 0; i < dosyalar.size(); ++i) {
+      const fs::path yol = gelen / "kucukler" / dosyalar[i].first;
+      if (i == 60) {
+        EXPECT_FALSE(fs::exists(yol));
+      } else {
+        EXPECT_TRUE(oku(yol) == dosyalar[i].second) << yol;
+      }
+    }
+    // İki yanın ilerlemesi de toplamına vardı.
+    const auto& h = *o.host.d->ilerleme;
+    EXPECT_EQ(h.alinan_bayt.load(), h.alinacak_bayt.load());
+    const auto& g = *o.izleyici.d->ilerleme;
+    EXPECT_EQ(g.gonderilen_bayt.load(), g.gonderilecek_bayt.load());
+    co_await kapat(o);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, ToplulukOrtasindaKopanBaglantiYarimDosyaBirakmaz) {
+  // Dosyalar akarken bağlantı kopar: alma klasörüne konmuş her dosya bütündür; yarım kalanlar
+  // yalnız ".parcalar"da durur.
+  const fs::path kaynak = izleyici_klasoru.yol() / "kucukler";
+  const auto dosyalar = dosyalar_yaz(kaynak, 400, {64 * 1024, 200 * 1024});
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{kaynak.string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) >= 40; });
+    co_await kapat(o);
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    t.expires_after(std::chrono::milliseconds(300));
+    co_await t.async_wait(asio::use_awaitable);
+    const fs::path gelen = aktarim_klasoru(host_klasoru.yol() / "alma", "kucukler");
+    std::size_t butun = 0, bozuk = 0;
+    for (const auto& [goreli, icerik] : dosyalar) {
+      const fs::path yol = gelen / "kucukler" / goreli;
+      if (!fs::exists(yol)) continue;
+      (oku(yol) == icerik ? butun : bozuk)++;
+    }
+    EXPECT_GE(butun, 40u);
+    EXPECT_LT(butun, dosyalar.size()) << "bağlantı aktarım bitmeden kopmadı";
+    EXPECT_EQ(bozuk, 0u);
+    co_return 0;
+  });
+}
+
+TEST_F(AktarimQuic, KucukDosyaYaridaKesilinceKaldigiYerdenSurer) {
+  // Tek yazmada gelen küçük dosya: akış verinin ortasında ya da özetin ortasında biterse gelen
+  // baytlar yarım dosyada kalır, sonraki teklif oradan sürer.
+  const std::string icerik = rastgele_icerik(100000, 9);
+  const fs::path kaynak = izleyici_klasoru.yol() / "k.bin";
+  yaz(kaynak, icerik);
+  // Akış başlığı (uzunluk + {kimlik 5, konum 0}) 6 bayt.
+  struct Durum {
+    std::size_t kesme;
+    std::uint64_t yarim_boy;
+    std::string hata_basi;
+  };
+  const std::vector<Durum> durumlar = {
+      {6 + 40000, 40000, "aktarım yarıda kaldı (60000 bayt eksik)"},
+      {6 + 100000 + 10, 100000, std::string(aktarim_metni::OZET_GELMEDI)},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.kesme);
+    fs::remove_all(host_klasoru.yol() / "alma");
+    DosyaTeklifi t = tek_dosya_teklifi(5, 0x55, kaynak);
+    const fs::path yarim = host_klasoru.yol() / "alma" / ".parcalar" / yarim_dosya_adi(t);
+    test::gorev_calistir([&]() -> Gorev<int> {
+      {
+        YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+        ha_.alim_kesme = d.kesme;
+        Oturum o = co_await kur(ha_, ia_);
+        co_await elle_teklif_et(o.izleyici, t, kaynak);
+        KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+        const auto s = sonuclar(o.izleyici).at(0);
+        EXPECT_FALSE(s.basarili);
+        EXPECT_TRUE(s.hata.value_or("").starts_with(d.hata_basi)) << s.hata.value_or("");
+        EXPECT_EQ(fs::file_size(yarim), d.yarim_boy);
+        EXPECT_TRUE(oku(yarim) == icerik.substr(0, d.yarim_boy));
+        co_await kapat(o);
+      }
+      YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+      Oturum o = co_await kur(ha_, ia_);
+      t.kimlik = 6;
+      co_await elle_teklif_et(o.izleyici, t, kaynak);
+      KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
+      const auto s = sonuclar(o.izleyici).at(0);
+      EXPECT_TRUE(s.basarili) << s.hata.value_or("");
+      for (const auto& m : *o.izleyici.gelenler)
+        if (auto* k = m.al<OturumMesaji::DosyaKabul>()) {
+          EXPECT_EQ(k->konum, d.yarim_boy);
+        }
+      EXPECT_EQ(o.host.d->ilerleme->alinan_bayt.load(), icerik.size());
+      EXPECT_TRUE(oku(aktarim_klasoru(host_klasoru.yol() / "alma", "k.bin") / "k.bin") == icerik);
+      EXPECT_FALSE(fs::exists(yarim));
+      co_await kapat(o);
+      co_return 0;
+    });
+  }
 }
 
 }  // namespace
