@@ -18,13 +18,17 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 FUZZ_SURE="${KESTROVA_FUZZ_SURE:-10}"
 
-# 1. Denetimli derleme (ASan + UBSan), uyarılar hata sayılır.
-cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+# 1. Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. Hata ayıklama bilgisi yalnız satır
+# tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir, derleme ağacı ise tam
+# bilgiyle olduğunun yarısı kadar kalır (~29 GB yerine ~15 GB). Sınamalar programın kopyalarını da
+# yazar; dolan disk sınamaları rastgele düşürür.
+cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF "${BAS[@]}" >/dev/null
 cmake --build build/denetim -j "$is" -- -l "$is"
 
 # 2. Fuzz hedefleri.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DKESTROVA_FUZZ=ON "${BAS[@]}" >/dev/null
 cmake --build build/fuzz -j "$is" -- -l "$is"
 fuzz_hata=0
