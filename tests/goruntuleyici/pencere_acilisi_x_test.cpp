@@ -10,6 +10,7 @@
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -26,15 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace go = goruntuleyici_olayi;
 
-template <class F>
-bool bekle(F kosul, std::chrono::seconds sure = 60s) {
-  const auto son = std::chrono::steady_clock::now() + sure;
-  while (std::chrono::steady_clock::now() < son) {
-    if (kosul()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return kosul();
-}
+using test::bekle;
 
 std::string kirp(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
