@@ -15,6 +15,13 @@ constexpr std::size_t en_az_degisen_satir = 8;  // 7 ya da daha azı aranmaz
 constexpr std::size_t en_cok_esleme = 4;         // daha çok satırda görülen özet oy vermez
 constexpr std::size_t en_az_puan = 8;
 
+// Satırın bütün pikselleri aynı mı. Fark bitleri birikir (derleyici vektörler; erken çıkış yok).
+inline bool duz_satir(const uint32_t* r, std::size_t n) {
+  uint32_t fark = 0;
+  for (std::size_t i = 1; i < n; ++i) fark |= r[i] ^ r[0];
+  return fark == 0;
+}
+
 }  // namespace
 
 std::vector<SatirOzeti> satir_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t satirlar,
@@ -29,12 +36,7 @@ std::vector<SatirOzeti> satir_ozetleri(std::span<const uint32_t> p, uint32_t gen
     for (int i = 0; i < 4; ++i) sonuc[y + i].ozet = o[i];
   }
   for (; y < satirlar; ++y) sonuc[y].ozet = satir_ozeti(std::span(satir(y), n));
-  for (y = 0; y < satirlar; ++y) {
-    const uint32_t* s = satir(y);
-    bool duz = true;
-    for (std::size_t i = 1; i < n; ++i) duz &= s[i] == s[0];
-    sonuc[y].duz = duz;
-  }
+  for (y = 0; y < satirlar; ++y) sonuc[y].duz = duz_satir(satir(y), n);
   return sonuc;
 }
 
@@ -165,12 +167,7 @@ void serit_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t yuk
           } else {
             c[0].ozet = satir_ozeti(std::span(satir(y) + x0, x1 - x0));
           }
-          for (std::size_t i = 0; i < adet; ++i) {
-            const uint32_t* r = satir(y + i);
-            bool duz = true;
-            for (std::size_t x = x0 + 1; x < x1; ++x) duz &= r[x] == r[x0];
-            c[i].duz = duz;
-          }
+          for (std::size_t i = 0; i < adet; ++i) c[i].duz = duz_satir(satir(y + i) + x0, x1 - x0);
         }
         y += adet;
       }
@@ -194,9 +191,7 @@ void serit_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t yuk
       }
       for (s = 0; s < serit_sayisi; ++s) {
         const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik, x0 + 64);
-        bool duz = true;
-        for (std::size_t i = x0 + 1; i < x1; ++i) duz &= satir[i] == satir[x0];
-        cikti[s * yukseklik + y].duz = duz;
+        cikti[s * yukseklik + y].duz = duz_satir(satir + x0, x1 - x0);
       }
     }
   });

@@ -261,12 +261,13 @@ void BaglantiCekirdek::anlik_guncelle() {
 void BaglantiCekirdek::zamanlayiciyi_kur() {
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   ngtcp2_tstamp e = ngtcp2_conn_get_expiry(conn);
-  if (e == kurulu_sure) return;
+  // Kurulu zamanlayıcı yeni andan önce ya da tam onda çalacaksa dokunulmaz; erken çalarsa
+  // suresi_doldu onu gerçek ana yeniden kurar. Süre hemen her pakette ileri kayar: her seferinde
+  // yeniden kurmak (iptal, yeni bekleme, çekirdeğin zamanlayıcısı) binlerce kısa akışta uç iş
+  // parçacığının önemli bir payıydı.
+  if (e == UINT64_MAX) return;
+  if (kurulu_sure != 0 && kurulu_sure <= e) return;
   kurulu_sure = e;
-  if (e == UINT64_MAX) {
-    zamanlayici.cancel();
-    return;
-  }
   zamanlayici.expires_at(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(e)));
   std::weak_ptr<BaglantiCekirdek> w = weak_from_this();
   zamanlayici.async_wait([w](const std::error_code& ec) {
@@ -280,7 +281,14 @@ void BaglantiCekirdek::suresi_doldu() {
   kurulu_sure = 0;
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   const ngtcp2_tstamp ts = simdi();
-  gec_uyanma = istenen != 0 && ts > istenen ? ts - istenen : 0;
+  const ngtcp2_tstamp beklenen = ngtcp2_conn_get_expiry(conn);
+  if (ts < beklenen) {
+    // Süre kurulduktan sonra ileri kaydı: yalnız yeniden kurulur.
+    zamanlayiciyi_kur();
+    return;
+  }
+  const ngtcp2_tstamp an = std::max(istenen, beklenen);
+  gec_uyanma = istenen != 0 && ts > an ? ts - an : 0;
   int r = ngtcp2_conn_handle_expiry(conn, ts);
   if (r != 0) {
     KapanmaNedeni kn;
