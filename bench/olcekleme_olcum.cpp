@@ -1,4 +1,5 @@
-// Ölçekleme (1080p → 810p ve 540p; 1, 2 ve bütün işçilerle) ve piksel dönüşümleri (NV12, I420).
+// Ölçekleme (1080p → 810p ve 540p; 1, 2 ve bütün işçilerle) ve piksel dönüşümleri (NV12, I420;
+// 1080p ve 2160p).
 #include "bench/ortak/ekran_icerigi.hpp"
 #include "bench/ortak/olcum.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
@@ -8,6 +9,13 @@ namespace {
 
 const Kare& ornek_kare() {
   static const Kare k = std::move(olcum::masaustu_kareleri(1920, 1080, 1)[0]);
+  return k;
+}
+
+// Dönüşüm ölçümlerinin karesi: yükseklik 1080 ya da 2160 (16:9).
+const Kare& ornek_kare(std::int64_t yukseklik) {
+  if (yukseklik == 1080) return ornek_kare();
+  static const Kare k = std::move(olcum::masaustu_kareleri(3840, 2160, 1)[0]);
   return k;
 }
 
@@ -37,24 +45,28 @@ void kareyi_olcekle_olc(benchmark::State& s) {
 BENCHMARK(kareyi_olcekle_olc)->Arg(75)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void nv12_olc(benchmark::State& s) {
+  const Kare& k = ornek_kare(s.range(0));
   std::vector<std::uint8_t> tampon;
   for (auto _ : s) {
-    nv12_cevir(ornek_kare(), tampon);
+    nv12_cevir(k, tampon);
     benchmark::DoNotOptimize(tampon.data());
   }
-  s.SetLabel(std::to_string(donusum_isci_sayisi()) + " işçi");
+  s.SetLabel(std::to_string(k.genislik) + "x" + std::to_string(k.yukseklik) + ", " +
+             std::to_string(donusum_isci_sayisi()) + " işçi");
 }
-BENCHMARK(nv12_olc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(nv12_olc)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void i420_olc(benchmark::State& s) {
+  const Kare& k = ornek_kare(s.range(0));
   I420Resim r;
   for (auto _ : s) {
-    bgra_i420_cevir(ornek_kare().veri, 1920, 1080, r);
+    bgra_i420_cevir(k.veri, k.genislik, k.yukseklik, r);
     benchmark::DoNotOptimize(r.y.data());
   }
-  s.SetLabel(std::to_string(donusum_isci_sayisi()) + " işçi");
+  s.SetLabel(std::to_string(k.genislik) + "x" + std::to_string(k.yukseklik) + ", " +
+             std::to_string(donusum_isci_sayisi()) + " işçi");
 }
-BENCHMARK(i420_olc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(i420_olc)->Arg(1080)->Arg(2160)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void yuv_rgb_olc(benchmark::State& s) {
   const I420Resim r = bgra_i420_cevir(ornek_kare().veri, 1920, 1080);

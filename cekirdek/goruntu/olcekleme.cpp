@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "cekirdek/goruntu/renk_ic.hpp"
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/isciler.hpp"
 
@@ -478,17 +479,26 @@ void nv12_bolge_cevir(const Kare& kare, std::vector<std::uint8_t>& tampon, KareA
   const BlokAraligi b = bloklar(alan, (h + 1) / 2, (w + 1) / 2);
   blok_satirlarina_bol(b, [&](std::size_t bas, std::size_t son) {
     const std::size_t x0 = b.c0 * 2, x1 = std::min(w, b.c1 * 2);
+    const std::size_t renk_son = std::min(b.c1, w / 2);
     for (std::size_t r = bas; r < son; ++r) {
+      // Satır çifti tamsa baştaki bloklar iki Y satırı ve UV'leriyle tek geçişte; kalanı aşağıda.
+      std::size_t k = 0;
+      if (w >= 2 && r < h / 2 && b.c0 < renk_son) {
+        const std::size_t i = 2 * r * w + x0;
+        k = renk_ic::nv12_bloklari(s + i * 4, s + (i + w) * 4, renk_son - b.c0, Y + i, Y + i + w, Y + w * h + r * w + x0);
+      }
       for (std::size_t y = 2 * r; y < std::min(h, 2 * r + 2); ++y) {
         const std::uint8_t* __restrict p = s + y * w * 4;
         std::uint8_t* __restrict yo = Y + y * w;
-        for (std::size_t x = x0; x < x1; ++x) yo[x] = nv12_luma(p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
+        std::size_t x = x0 + 2 * k;
+        if (x < x1) x += renk_ic::nv12_luma(p + x * 4, x1 - x, yo + x);
+        for (; x < x1; ++x) yo[x] = nv12_luma(p[x * 4], p[x * 4 + 1], p[x * 4 + 2]);
       }
       if (w < 2 || r >= h / 2) continue;
       const std::uint8_t* __restrict a = s + 2 * r * w * 4;
       const std::uint8_t* __restrict c2 = a + w * 4;
       std::uint8_t* __restrict uv = Y + w * h + r * w;
-      for (std::size_t c = b.c0; c < std::min(b.c1, w / 2); ++c) {
+      for (std::size_t c = b.c0 + k; c < renk_son; ++c) {
         const std::size_t i = c * 8;
         const int Bm = (a[i] + a[i + 4] + c2[i] + c2[i + 4]) >> 2;
         const int Gm = (a[i + 1] + a[i + 5] + c2[i + 1] + c2[i + 5]) >> 2;
@@ -538,7 +548,9 @@ void bgra_i420_bolge_cevir(std::span<const std::uint8_t> baytlar, std::uint32_t 
       std::uint8_t* __restrict vo = o.v.data() + r * (W / 2);
       // Doldurma gerektirmeyen bloklar (2c + 1 < w) düz bir döngüde, kenar bloğu ayrıca.
       const std::size_t ic_son = std::min(b.c1, w / 2);
-      for (std::size_t c = b.c0; c < ic_son; ++c) {
+      std::size_t c = b.c0;
+      if (c < ic_son) c += renk_ic::i420_bloklari(a + c * 8, c2 + c * 8, ic_son - c, ya + 2 * c, yb + 2 * c, uo + c, vo + c);
+      for (; c < ic_son; ++c) {
         const std::uint8_t* p = a + c * 8;
         const std::uint8_t* q = c2 + c * 8;
         ya[2 * c] = i420_luma(p[0], p[1], p[2]);
@@ -589,7 +601,7 @@ void yuv_rgb_cevir(const std::uint8_t* Y, std::size_t y_adim, const std::uint8_t
       const std::uint8_t* us = U + (y / 2) * uv_adim;
       const std::uint8_t* vs = V + (y / 2) * uv_adim;
       std::uint8_t* o = rgb.data() + y * w * 3;
-      for (std::size_t x = 0; x < w; ++x) {
+      for (std::size_t x = renk_ic::yuv_rgb_baytlari(ys, us, vs, w, o); x < w; ++x) {
         const float yy = (static_cast<float>(ys[x]) - 16.0f) * 1.1643835f;
         const float u = static_cast<float>(us[x / 2]) - 128.0f;
         const float v = static_cast<float>(vs[x / 2]) - 128.0f;
@@ -628,7 +640,9 @@ void yuv_satiri(const std::uint8_t* __restrict ys, const std::uint8_t* __restric
     ++x0;
   }
   const std::size_t c0 = x0 / 2, c1 = x1 / 2;
-  for (std::size_t c = c0; c < c1; ++c) {
+  std::size_t c = c0;
+  if (c < c1) c += renk_ic::yuv_rgb_piksel(ys + 2 * c, us + c, vs + c, 2 * (c1 - c), o + 2 * c) / 2;
+  for (; c < c1; ++c) {
     const float u = static_cast<float>(us[c]) - 128.0f, v = static_cast<float>(vs[c]) - 128.0f;
     o[2 * c] = yuv_piksel(luma(ys[2 * c]), u, v);
     o[2 * c + 1] = yuv_piksel(luma(ys[2 * c + 1]), u, v);

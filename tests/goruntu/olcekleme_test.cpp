@@ -304,6 +304,228 @@ TEST(I420, DegerlerVeTekKenarDoldurma) {
   EXPECT_EQ(d.u, (std::vector<std::uint8_t>{128, 128}));
 }
 
+// Dönüşümlerin tanımı, kaynaktan bağımsız ve piksel piksel: BGRA → I420 (tek kenar son sütunu ya
+// da satırı tekrarlayarak doldurur; 2 × 2 ortalama (toplam + 2) >> 2), BGRA → NV12 (Y ve U, V'de
+// + 128 yuvarlaması; ortalama toplam >> 2; tek kenarın son sütunu ya da satırı renk almaz, o baytlar
+// yeni tampondaki gibi 0 kalır) ve I420 → RGB (32 bit kayan nokta, her kanal 0 … 255'e sınırlanıp
+// kesilir).
+int bgra_kanali(const std::vector<std::uint8_t>& k, std::uint32_t w, std::uint32_t h, std::uint32_t x,
+                std::uint32_t y, int kanal) {
+  return k[(std::size_t(std::min(y, h - 1)) * w + std::min(x, w - 1)) * 4 + static_cast<std::size_t>(kanal)];
+}
+
+I420Resim tanimdaki_i420(const std::vector<std::uint8_t>& k, std::uint32_t w, std::uint32_t h) {
+  I420Resim o;
+  o.genislik = (w + 1) & ~1u;
+  o.yukseklik = (h + 1) & ~1u;
+  const std::uint32_t Wc = o.genislik / 2, Hc = o.yukseklik / 2;
+  o.y.resize(std::size_t(o.genislik) * o.yukseklik);
+  o.u.resize(std::size_t(Wc) * Hc);
+  o.v.resize(o.u.size());
+  for (std::uint32_t y = 0; y < o.yukseklik; ++y)
+    for (std::uint32_t x = 0; x < o.genislik; ++x) {
+      const int B = bgra_kanali(k, w, h, x, y, 0), G = bgra_kanali(k, w, h, x, y, 1), R = bgra_kanali(k, w, h, x, y, 2);
+      o.y[std::size_t(y) * o.genislik + x] = static_cast<std::uint8_t>(((66 * R + 129 * G + 25 * B) >> 8) + 16);
+    }
+  for (std::uint32_t r = 0; r < Hc; ++r)
+    for (std::uint32_t c = 0; c < Wc; ++c) {
+      int m[3];
+      for (int ch = 0; ch < 3; ++ch)
+        m[ch] = (bgra_kanali(k, w, h, 2 * c, 2 * r, ch) + bgra_kanali(k, w, h, 2 * c + 1, 2 * r, ch) +
+                 bgra_kanali(k, w, h, 2 * c, 2 * r + 1, ch) + bgra_kanali(k, w, h, 2 * c + 1, 2 * r + 1, ch) + 2) >> 2;
+      const int B = m[0], G = m[1], R = m[2];
+      o.u[std::size_t(r) * Wc + c] = static_cast<std::uint8_t>(((-38 * R - 74 * G + 112 * B) >> 8) + 128);
+      o.v[std::size_t(r) * Wc + c] = static_cast<std::uint8_t>(((112 * R - 94 * G - 18 * B) >> 8) + 128);
+    }
+  return o;
+}
+
+std::vector<std::uint8_t> tanimdaki_nv12(const std::vector<std::uint8_t>& k, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::uint8_t> t(std::size_t(w) * h * 3 / 2, 0);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const int B = bgra_kanali(k, w, h, x, y, 0), G = bgra_kanali(k, w, h, x, y, 1), R = bgra_kanali(k, w, h, x, y, 2);
+      t[std::size_t(y) * w + x] = static_cast<std::uint8_t>(((66 * R + 129 * G + 25 * B + 128) >> 8) + 16);
+    }
+  for (std::uint32_t r = 0; r < h / 2; ++r)
+    for (std::uint32_t c = 0; c < w / 2; ++c) {
+      int m[3];
+      for (int ch = 0; ch < 3; ++ch)
+        m[ch] = (bgra_kanali(k, w, h, 2 * c, 2 * r, ch) + bgra_kanali(k, w, h, 2 * c + 1, 2 * r, ch) +
+                 bgra_kanali(k, w, h, 2 * c, 2 * r + 1, ch) + bgra_kanali(k, w, h, 2 * c + 1, 2 * r + 1, ch)) >> 2;
+      const int B = m[0], G = m[1], R = m[2];
+      std::uint8_t* uv = &t[std::size_t(w) * h + std::size_t(r) * w + 2 * c];
+      uv[0] = static_cast<std::uint8_t>(128 + ((112 * B - 38 * R - 74 * G + 128) >> 8));
+      uv[1] = static_cast<std::uint8_t>(128 + ((112 * R - 18 * B - 94 * G + 128) >> 8));
+    }
+  return t;
+}
+
+std::vector<std::uint8_t> tanimdaki_rgb(const std::uint8_t* Y, std::size_t y_adim, const std::uint8_t* U,
+                                        const std::uint8_t* V, std::size_t uv_adim, std::uint32_t w, std::uint32_t h) {
+  const auto kanal = [](float f) { return static_cast<std::uint8_t>(f < 0.0f ? 0.0f : (f > 255.0f ? 255.0f : f)); };
+  std::vector<std::uint8_t> rgb(std::size_t(w) * h * 3);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const float yy = (static_cast<float>(Y[y * y_adim + x]) - 16.0f) * 1.1643835f;
+      const float u = static_cast<float>(U[(y / 2) * uv_adim + x / 2]) - 128.0f;
+      const float v = static_cast<float>(V[(y / 2) * uv_adim + x / 2]) - 128.0f;
+      std::uint8_t* o = &rgb[(std::size_t(y) * w + x) * 3];
+      o[0] = kanal(yy + 1.5960267f * v);
+      o[1] = kanal(yy - 0.39176223f * u - 0.81296754f * v);
+      o[2] = kanal(yy + 2.017232f * u);
+    }
+  return rgb;
+}
+
+// Sınama içerikleri: düz siyah, düz beyaz (alfa da 0 ya da 255), rastgele baytlar, her baytı
+// rastgele 0 ya da 255 olan uç değerler (sekiz köşe rengi, katsayı toplamlarının en büyüğü ve en
+// küçüğü).
+enum class Icerik { siyah, beyaz, rastgele, uclar };
+
+std::vector<std::uint8_t> icerik_baytlari(std::size_t n, Icerik i, std::uint32_t tohum) {
+  std::vector<std::uint8_t> b(n, i == Icerik::beyaz ? 255 : 0);
+  if (i == Icerik::siyah || i == Icerik::beyaz) return b;
+  std::uint32_t x = tohum;
+  for (auto& c : b) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<std::uint8_t>(i == Icerik::rastgele ? x >> 24 : (x >> 31) * 255);
+  }
+  return b;
+}
+
+const char* icerik_adi(Icerik i) {
+  switch (i) {
+    case Icerik::siyah: return "siyah";
+    case Icerik::beyaz: return "beyaz";
+    case Icerik::rastgele: return "rastgele";
+    case Icerik::uclar: return "uclar";
+  }
+  return "?";
+}
+
+constexpr Icerik kIcerikler[] = {Icerik::siyah, Icerik::beyaz, Icerik::rastgele, Icerik::uclar};
+
+// Boylar: 16'nın (bir adımın) altı, tam katı, bir fazlası, tek ve çift kenarlar, tam kare.
+constexpr std::pair<std::uint32_t, std::uint32_t> kBoylar[] = {
+    {1, 1}, {2, 2}, {3, 5}, {15, 4}, {16, 2}, {17, 9}, {31, 3}, {33, 2}, {34, 18}, {47, 7}, {64, 1}, {1920, 1080}};
+
+// Bütün kare çevirileri: her boyda ve içerikte tanımla bayt bayt aynı.
+TEST(RenkDonusumu, BgraYuvCevirileriBoyVeIcerikTablosundaTanimlaAyni) {
+  for (auto [w, h] : kBoylar)
+    for (Icerik ic : kIcerikler) {
+      Kare k;
+      k.genislik = w;
+      k.yukseklik = h;
+      k.veri = icerik_baytlari(std::size_t(w) * h * 4, ic, w * 131 + h);
+      const I420Resim o = bgra_i420_cevir(k.veri, w, h);
+      const I420Resim t = tanimdaki_i420(k.veri, w, h);
+      ASSERT_EQ(o.genislik, t.genislik) << w << "x" << h;
+      ASSERT_EQ(o.yukseklik, t.yukseklik) << w << "x" << h;
+      ASSERT_EQ(o.y, t.y) << w << "x" << h << " " << icerik_adi(ic);
+      ASSERT_EQ(o.u, t.u) << w << "x" << h << " " << icerik_adi(ic);
+      ASSERT_EQ(o.v, t.v) << w << "x" << h << " " << icerik_adi(ic);
+      std::vector<std::uint8_t> nv12;
+      nv12_cevir(k, nv12);
+      ASSERT_EQ(nv12, tanimdaki_nv12(k.veri, w, h)) << w << "x" << h << " " << icerik_adi(ic);
+    }
+}
+
+// Bölge çevirileri: başka bir karenin çevirisinin üstüne yazıldığında alanın değdiği 2 × 2 bloklar
+// yeni karenin tanımdaki değerlerini alır, geri kalan her bayt eski karenin değerinde kalır (tek
+// başlangıçlar, kenara dayanan ve kareden taşan alanlar, işçilere bölünen büyük alan).
+TEST(RenkDonusumu, BolgeCevirileriYalnizDegdigiBloklariTanimlaYazar) {
+  struct Durum {
+    std::uint32_t w, h;
+    KareAlani alan;
+  };
+  const Durum durumlar[] = {
+      {77, 41, {1, 1, 40, 3}},     {77, 41, {3, 2, 33, 5}},   {77, 41, {17, 9, 50, 20}}, {77, 41, {0, 0, 77, 41}},
+      {77, 41, {57, 38, 20, 3}},   {77, 41, {5, 2, 1, 1}},    {77, 41, {60, 30, 100, 100}},
+      {77, 41, {2, 0, 16, 1}},     {34, 18, {1, 3, 31, 1}},   {1920, 1080, {101, 37, 613, 301}},
+      {1920, 1080, {1903, 1, 17, 1079}},
+  };
+  for (const Durum& d : durumlar) {
+    const std::uint32_t w = d.w, h = d.h;
+    const KareAlani& a = d.alan;
+    const auto degdi = [&](std::uint32_t r, std::uint32_t c) {
+      return 2 * r + 1 >= a.y && 2 * r < a.y + a.yukseklik && 2 * c + 1 >= a.x && 2 * c < a.x + a.genislik;
+    };
+    Kare eski, yeni;
+    eski.genislik = yeni.genislik = w;
+    eski.yukseklik = yeni.yukseklik = h;
+    eski.veri = icerik_baytlari(std::size_t(w) * h * 4, Icerik::rastgele, 5);
+    yeni.veri = icerik_baytlari(std::size_t(w) * h * 4, Icerik::rastgele, 6);
+
+    I420Resim o = bgra_i420_cevir(eski.veri, w, h);
+    bgra_i420_bolge_cevir(yeni.veri, w, h, o, a);
+    const I420Resim te = tanimdaki_i420(eski.veri, w, h), ty = tanimdaki_i420(yeni.veri, w, h);
+    const std::uint32_t W = te.genislik, Wc = W / 2;
+    for (std::uint32_t y = 0; y < te.yukseklik; ++y)
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const std::size_t i = std::size_t(y) * W + x;
+        ASSERT_EQ(o.y[i], degdi(y / 2, x / 2) ? ty.y[i] : te.y[i]) << w << "x" << h << " Y " << x << "," << y;
+      }
+    for (std::uint32_t r = 0; r < te.yukseklik / 2; ++r)
+      for (std::uint32_t c = 0; c < Wc; ++c) {
+        const std::size_t i = std::size_t(r) * Wc + c;
+        ASSERT_EQ(o.u[i], degdi(r, c) ? ty.u[i] : te.u[i]) << w << "x" << h << " U " << c << "," << r;
+        ASSERT_EQ(o.v[i], degdi(r, c) ? ty.v[i] : te.v[i]) << w << "x" << h << " V " << c << "," << r;
+      }
+
+    std::vector<std::uint8_t> nv12;
+    nv12_cevir(eski, nv12);
+    nv12_bolge_cevir(yeni, nv12, a);
+    const std::vector<std::uint8_t> ne = tanimdaki_nv12(eski.veri, w, h), ny = tanimdaki_nv12(yeni.veri, w, h);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::size_t i = std::size_t(y) * w + x;
+        ASSERT_EQ(nv12[i], degdi(y / 2, x / 2) ? ny[i] : ne[i]) << w << "x" << h << " Y " << x << "," << y;
+      }
+    for (std::uint32_t r = 0; r < h / 2; ++r)
+      for (std::uint32_t c = 0; c < w / 2; ++c)
+        for (std::size_t j = 0; j < 2; ++j) {
+          const std::size_t i = std::size_t(w) * h + std::size_t(r) * w + 2 * c + j;
+          ASSERT_EQ(nv12[i], degdi(r, c) ? ny[i] : ne[i]) << w << "x" << h << " UV " << c << "," << r;
+        }
+  }
+}
+
+// I420 → RGB, her boyda ve içerikte, satır adımları genişlikten büyükken: RGB baytları tanımdaki
+// gibi; pikseller bütün karede ve tek sütunlardan başlayan alanlarda aynı değerleri alır, alanın
+// dışına yazılmaz.
+TEST(RenkDonusumu, YuvRgbBoyAdimVeAlanTablosundaTanimlaAyni) {
+  for (auto [w, h] : kBoylar)
+    for (Icerik ic : {Icerik::siyah, Icerik::beyaz, Icerik::rastgele}) {
+      const std::size_t y_adim = w + 3, uv_adim = (w + 1) / 2 + 5, uv_satir = (h + 1) / 2;
+      const std::vector<std::uint8_t> Y = icerik_baytlari(y_adim * h, ic, w + 7 * h);
+      const std::vector<std::uint8_t> U = icerik_baytlari(uv_adim * uv_satir, ic, w * 3 + h);
+      const std::vector<std::uint8_t> V = icerik_baytlari(uv_adim * uv_satir, ic, w * 5 + h + 1);
+      const std::vector<std::uint8_t> beklenen = tanimdaki_rgb(Y.data(), y_adim, U.data(), V.data(), uv_adim, w, h);
+      std::vector<std::uint8_t> rgb;
+      yuv_rgb_cevir(Y.data(), y_adim, U.data(), V.data(), uv_adim, w, h, rgb);
+      ASSERT_EQ(rgb, beklenen) << w << "x" << h << " " << icerik_adi(ic);
+
+      const W tam = rgb_pikselleri(beklenen);
+      const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+      const std::array<int, 4> alanlar[] = {{0, 0, iw, ih}, {1, 1, iw - 1, ih - 1}, {3, 0, iw - 4, ih}, {iw / 2 | 1, ih / 2, iw / 3, 2}};
+      const std::size_t adim = w + 2;
+      for (const auto& [ax, ay, aw, ah] : alanlar) {
+        if (aw <= 0 || ah <= 0 || ax + aw > iw || ay + ah > ih) continue;
+        W cikti(adim * h, 0xDEADBEEF);
+        const KareAlani alan{std::uint32_t(ax), std::uint32_t(ay), std::uint32_t(aw), std::uint32_t(ah)};
+        yuv_piksellere(Y.data(), y_adim, U.data(), V.data(), uv_adim, alan, cikti.data(), adim);
+        for (int y = 0; y < ih; ++y)
+          for (int x = 0; x < static_cast<int>(adim); ++x) {
+            const bool icinde = x >= ax && x < ax + aw && y >= ay && y < ay + ah;
+            ASSERT_EQ(cikti[y * adim + x], icinde ? tam[std::size_t(y) * w + x] : 0xDEADBEEF)
+                << w << "x" << h << " " << icerik_adi(ic) << " alan " << ax << "," << ay << " " << aw << "x" << ah
+                << " piksel " << x << "," << y;
+          }
+      }
+    }
+}
+
 // Piksellere doğrudan dönüşüm, tanımdaki RGB baytlarının piksellere çevrilişiyle her (Y, U, V)
 // üçlüsünde aynıdır: 64 resim, her 2 × 2 blok bir (U, V) çifti ve dört Y değeri.
 TEST(YuvRgb, PiksellereDonusumHerUcludeTanimlaAyni) {
@@ -322,6 +544,7 @@ TEST(YuvRgb, PiksellereDonusumHerUcludeTanimlaAyni) {
     yuv_rgb_cevir(Y.data(), w, U.data(), V.data(), 256, w, h, rgb);
     yuv_piksellere(Y.data(), w, U.data(), V.data(), 256, KareAlani{0, 0, w, h}, piksel.data(), w);
     ASSERT_EQ(piksel, rgb_pikselleri(rgb)) << "k=" << k;
+    ASSERT_EQ(rgb, tanimdaki_rgb(Y.data(), w, U.data(), V.data(), 256, w, h)) << "k=" << k;
   }
   // Bir dikdörtgen: yalnız onun pikselleri yazılır, adım hedefinkidir.
   W hedef(20 * 10, 0xDEADBEEF);

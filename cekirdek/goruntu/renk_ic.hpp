@@ -1,0 +1,36 @@
+// Renk dönüşümlerinin SSE2 satır çekirdekleri (olcekleme.cpp kullanır). Her biri bir satır
+// parçasının baştaki, sabit boylu adımlara (16 piksel ya da 8 renk bloğu) sığan kısmını çevirir ve
+// çevirdiği piksel ya da blok sayısını döndürür; geri kalanı çağıranın skaler döngüsü yazar. Sonuçlar
+// skaler formüllerle bayt bayt aynıdır. SSE2'siz bir mimaride hiçbir şey yapmaz, 0 döndürür.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrova::renk_ic {
+
+// BGRA → I420, n adet 2 × 2 blok: `ust` ve `alt` iki kaynak satırının ilk pikselinde (ikisi aynı
+// satır olabilir); `ya`, `yb` bu satırların 2n Y baytı, `u`, `v` blok başına birer bayt.
+// Y = ((66R + 129G + 25B) >> 8) + 16; dört pikselin kanal ortalaması (toplam + 2) >> 2 ile
+// U = ((−38R − 74G + 112B) >> 8) + 128, V = ((112R − 94G − 18B) >> 8) + 128.
+std::size_t i420_bloklari(const std::uint8_t* ust, const std::uint8_t* alt, std::size_t n, std::uint8_t* ya,
+                          std::uint8_t* yb, std::uint8_t* u, std::uint8_t* v);
+
+// BGRA → NV12 Y, n piksel (bir satır): Y = ((66R + 129G + 25B + 128) >> 8) + 16.
+std::size_t nv12_luma(const std::uint8_t* p, std::size_t n, std::uint8_t* y);
+
+// BGRA → NV12, iki tam satırın n bloğu: `ya`, `yb` 2n Y baytı (yukarıdaki gibi), `uv` blok başına U, V:
+// dört pikselin kanal ortalaması toplam >> 2 ile U = 128 + ((112B − 38R − 74G + 128) >> 8),
+// V = 128 + ((112R − 18B − 94G + 128) >> 8).
+std::size_t nv12_bloklari(const std::uint8_t* ust, const std::uint8_t* alt, std::size_t n, std::uint8_t* ya,
+                          std::uint8_t* yb, std::uint8_t* uv);
+
+// I420 → RGB, çift bir sütundan başlayan n piksel (`u`, `v` o sütunun renk örneğinde), 32 bit kayan
+// noktada skaler koddaki işlem sırasıyla. `rgb_baytlari` piksel başına R, G, B baytı yazar;
+// `rgb_piksel` 0x00RRGGBB.
+std::size_t yuv_rgb_baytlari(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::size_t n,
+                             std::uint8_t* rgb);
+std::size_t yuv_rgb_piksel(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::size_t n,
+                           std::uint32_t* o);
+
+}  // namespace kestrova::renk_ic
