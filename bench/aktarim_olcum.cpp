@@ -158,14 +158,19 @@ Gorev<void> denetim_oku(AlmaAkisi akis, Yan* y) {
   }
 }
 
+// Programdaki gibi: her akışın tür baytı kendi görevinde okunur (kabul döngüsü onu beklemez).
+Gorev<void> akisi_ayir(AlmaAkisi a, std::shared_ptr<AktarimDurumu> d) {
+  std::array<std::uint8_t, 1> tur{};
+  auto n = co_await a.oku(tur);
+  if (!n || *n == 0) co_return;
+  if (tur[0] == 2) dosya_alimini_baslat(std::move(a), d);
+}
+
 Gorev<void> akislari_kabul_et(Baglanti b, std::shared_ptr<AktarimDurumu> d) {
   while (true) {
-    auto a = co_await b.tek_yonlu_kabul_et();
-    if (!a) co_return;
-    std::array<std::uint8_t, 1> tur{};
-    auto n = co_await a->oku(tur);
-    if (!n || *n == 0) continue;
-    if (tur[0] == 2) dosya_alimini_baslat(std::move(*a), d);
+    auto akislar = co_await b.tek_yonlu_hepsini_kabul_et();
+    if (!akislar) co_return;
+    for (AlmaAkisi& a : *akislar) asio::co_spawn(d->ex, akisi_ayir(std::move(a), d), asio::detached);
   }
 }
 

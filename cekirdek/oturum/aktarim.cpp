@@ -150,7 +150,7 @@ MesajYazici kilitli_yazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi
 // --- Durum ---
 
 AktarimDurumu::AktarimDurumu(asio::any_io_executor e)
-    : ex(e), alma_kilidi(e, 1), gonderim_siniri(e, 2), yukleme_sirasi(e, 1) {}
+    : ex(e), alma_kilidi(e, 1), gonderim_siniri(e, 2), on_okuma_siniri(e, ON_OKUNAN_DOSYA), yukleme_sirasi(e, 1) {}
 
 DosyaCalistirici calistiriciyi_al(AktarimDurumu& d) { return d.calistirici.oku(); }
 

@@ -178,6 +178,8 @@ struct AktarimDurumu {
   Kilitli<std::map<std::uint64_t, GonderilenTeklif>> gonderilenler;
   Kilitli<std::optional<BekleyenSecim>> bekleyen_secim;
   AktarimKilidi gonderim_siniri;  // 2 izin
+  // Küçük dosyaların izin beklerken önden okunanları (bellekte en çok bu kadar dosya).
+  AktarimKilidi on_okuma_siniri;
   Kilitli<DosyaCalistirici> calistirici;
   // Yükleme istekleri geliş sırasıyla işlenir.
   AktarimKilidi yukleme_sirasi;

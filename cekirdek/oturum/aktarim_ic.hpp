@@ -21,6 +21,8 @@ namespace kestrova::aktarim_ic {
 inline constexpr std::size_t PARCA = 1u << 20;
 // Tek seferde gönderilen küçük dosya: gönderim izni onayını beklemeden bırakılır.
 inline constexpr std::size_t KUCUK_DOSYA = 262144;
+// Gönderim izni beklerken önden okunup özetlenen küçük dosyaların sayısı (en çok ~4 MiB bellek).
+inline constexpr std::size_t ON_OKUNAN_DOSYA = 16;
 inline constexpr std::uint64_t AKIS_BIRAKMA_KODU = 1;
 
 // Dosya verisinin havuzları: gönderilen dosyaların okunup özetlenmesi (`bloklu_havuz`) ve gelen

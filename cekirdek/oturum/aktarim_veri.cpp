@@ -167,6 +167,28 @@ Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path&
   return a;
 }
 
+// Küçük bir dosyanın gönderim iznini beklerken hazırlanması: önden okunup özetlenir ve veri
+// akışı açılır; sonuç tek seferlik bir kanalla gönderim görevine geçer. Önden okuma izni
+// (bellekteki dosya sayısı) dosya akışa verilene dek tutulur. Havuza ve uç iş parçacığına gidiş
+// dönüş (boşta bekleyen iş parçacıklarının uyandırılması) yüklü ya da sanal bir makinede yüzlerce
+// mikrosaniye sürebilir: izin altında yapılsa binlerce küçük dosyanın her biri bunu iki izinle
+// sırayla beklerdi.
+struct OnOkuma {
+  explicit OnOkuma(asio::any_io_executor ex) : hazir(std::move(ex), 1) {}
+  asio::experimental::concurrent_channel<void(asio::error_code, std::uint8_t)> hazir;
+  std::optional<Sonuc<Acilis, std::string>> sonuc;
+  std::optional<Sonuc<GondermeAkisi>> akis;  // okuma başarılıysa ve bağlantı varsa
+  AktarimKilidi::Tutucu izin;
+};
+
+template <class F>
+Gorev<void> onden_oku(std::shared_ptr<AktarimDurumu> d, std::shared_ptr<OnOkuma> o, F ac) {
+  o->izin = co_await d->on_okuma_siniri.kilitle();
+  o->sonuc.emplace(co_await bloklu(std::move(ac)));
+  if (*o->sonuc && d->baglanti) o->akis.emplace(co_await d->baglanti.tek_yonlu_ac());
+  o->hazir.try_send(asio::error_code{}, std::uint8_t{0});
+}
+
 }  // namespace
 
 Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint64_t kimlik, std::uint64_t konum,
@@ -174,6 +196,18 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
   const GonderilenTeklif& g = *gp;
   const std::uint64_t boyut = g.boyut;
   const bool kucuk = boyut - std::min(konum, boyut) <= KUCUK_DOSYA;
+  std::uint64_t kalan = konum >= boyut ? 0 : boyut - konum;
+  Baytlar bas = akis_basi(kimlik, konum);
+  const std::uint64_t bas_boyu = bas.size();
+  auto ac = [c = calistiriciyi_al(*d), yol = g.yol, konum, kalan, bas = std::move(bas)]() mutable {
+    return kaynagi_ac(c, yol, konum, kalan, std::move(bas));
+  };
+  // Küçük dosya izin beklenirken okunur ve özetlenir; izinler yine geliş sırasıyla alınır.
+  std::shared_ptr<OnOkuma> on;
+  if (kucuk) {
+    on = std::make_shared<OnOkuma>(d->ex);
+    asio::co_spawn(d->ex, onden_oku(d, on, std::move(ac)), asio::detached);
+  }
   auto izin = co_await d->gonderim_siniri.kilitle();
   auto sayac = g.sayac;
   GondermeAkisi akis;
@@ -183,13 +217,14 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
     // Akış açıldıysa düşürülür: alan erken biten akışa kendi hatasıyla yanıt verir.
     if (akis) akis.sifirla(AKIS_BIRAKMA_KODU);
   };
-  std::uint64_t kalan = konum >= boyut ? 0 : boyut - konum;
-  Baytlar bas = akis_basi(kimlik, konum);
-  const std::uint64_t bas_boyu = bas.size();
-  auto ac = [c = calistiriciyi_al(*d), yol = g.yol, konum, kalan, bas = std::move(bas)]() mutable {
-    return kaynagi_ac(c, yol, konum, kalan, std::move(bas));
-  };
-  auto acilis = co_await bloklu(std::move(ac));
+  std::optional<Sonuc<Acilis, std::string>> okunan;
+  if (on) {
+    (void)co_await on->hazir.async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+    okunan = std::move(on->sonuc);
+  } else {
+    okunan.emplace(co_await bloklu(std::move(ac)));
+  }
+  auto& acilis = *okunan;
   if (!acilis || !d->baglanti) {
     // Akış hiç açılmadı: alan bu dosyayı beklemede bırakmasın diye sonucu ona biz bildiririz.
     const std::string metin = acilis ? std::string("bağlantı yok") : acilis.hata();
@@ -201,7 +236,14 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
     (void)co_await mesaj_gonder(*d, std::move(sonuc));
     co_return;
   }
-  auto yeni = co_await d->baglanti.tek_yonlu_ac();
+  // (g++ 12: koşul işlecinin bir kolunda co_await bozuk kod üretir; ayrı dallarda.)
+  std::optional<Sonuc<GondermeAkisi>> acilan;
+  if (on && on->akis) {
+    acilan = std::move(on->akis);
+  } else {
+    acilan.emplace(co_await d->baglanti.tek_yonlu_ac());
+  }
+  auto& yeni = *acilan;
   if (!yeni) {
     hata(yeni.hata().zincir());
     co_return;

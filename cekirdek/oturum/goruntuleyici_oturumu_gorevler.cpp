@@ -211,11 +211,11 @@ Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> ka
                               std::shared_ptr<AktarimDurumu> aktarim) {
   auto ex = co_await asio::this_coro::executor;
   for (;;) {
-    auto akis = co_await baglanti.tek_yonlu_kabul_et();
-    if (!akis) co_return;
+    auto akislar = co_await baglanti.tek_yonlu_hepsini_kabul_et();
+    if (!akislar) co_return;
     // Her akış kendi görevinde okunur: tür baytını göndermeyen bir akış ötekileri bekletmez.
     // Okuyucular bağlantı ya da kanal kapanınca biter.
-    asio::co_spawn(ex, akisi_oku(std::move(*akis), kanal, aktarim), asio::detached);
+    for (AlmaAkisi& akis : *akislar) asio::co_spawn(ex, akisi_oku(std::move(akis), kanal, aktarim), asio::detached);
   }
 }
 

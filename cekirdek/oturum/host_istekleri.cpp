@@ -218,9 +218,9 @@ Gorev<void> akisi_ayir(std::shared_ptr<OturumOrtagi> o, AlmaAkisi gelen) {
 Gorev<void> akislari_karsila(std::shared_ptr<OturumOrtagi> o) {
   Baglanti b = o->quic;
   for (;;) {
-    auto akis = co_await b.tek_yonlu_kabul_et();
-    if (!akis) co_return;
-    o->grup->baslat(akisi_ayir(o, std::move(*akis)));
+    auto akislar = co_await b.tek_yonlu_hepsini_kabul_et();
+    if (!akislar) co_return;
+    for (AlmaAkisi& akis : *akislar) o->grup->baslat(akisi_ayir(o, std::move(akis)));
   }
 }
 

@@ -231,6 +231,9 @@ class Baglanti {
   Gorev<Sonuc<GondermeAkisi>> tek_yonlu_ac();
   Gorev<Sonuc<CiftYonluAkis>> cift_yonlu_kabul_et();
   Gorev<Sonuc<AlmaAkisi>> tek_yonlu_kabul_et();
+  // Karşının açtığı ve henüz kabul edilmemiş bütün tek yönlü akışlar, açılış sırasıyla; hiç yoksa
+  // ilki gelene dek bekler. Çok sayıda kısa akışta akış başına uç iş parçacığına gidiş dönüş olmaz.
+  Gorev<Sonuc<std::vector<AlmaAkisi>>> tek_yonlu_hepsini_kabul_et();
 
   // Datagram gönderir. Şu anki en büyük boydan büyüğü ya da karşı destek vermiyorsa hemen
   // reddedilir. Gönderim kuyruğu doluysa en eskisi atılır (görüntü için taze olan önemlidir).

@@ -96,6 +96,17 @@ void BaglantiCekirdek::kabul_dagit() {
     tek_kabul.pop_front();
     is->tamamla(alma_tutamagi(*a));
   }
+  while (!gelen_tek.empty() && !tek_toplu_kabul.empty()) {
+    std::vector<AlmaAkisi> v;
+    v.reserve(gelen_tek.size());
+    for (const std::int64_t id : gelen_tek)
+      if (auto* a = akis(id)) v.push_back(alma_tutamagi(*a));
+    gelen_tek.clear();
+    if (v.empty()) break;
+    auto is = tek_toplu_kabul.front();
+    tek_toplu_kabul.pop_front();
+    is->tamamla(std::move(v));
+  }
 }
 
 void BaglantiCekirdek::akis_acma_dene() {

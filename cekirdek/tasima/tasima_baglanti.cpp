@@ -205,6 +205,8 @@ void BaglantiCekirdek::bitir(KapanmaNedeni neden) {
   for (auto& is : ca) is->tamamla(h);
   auto tk = std::move(tek_kabul);
   for (auto& is : tk) is->tamamla(h);
+  auto ttk = std::move(tek_toplu_kabul);
+  for (auto& is : ttk) is->tamamla(h);
   auto ta = std::move(tek_acma);
   for (auto& is : ta) is->tamamla(h);
   auto da = std::move(dg_alma);
@@ -553,6 +555,13 @@ Gorev<Sonuc<GondermeAkisi>> Baglanti::tek_yonlu_ac() {
 Gorev<Sonuc<CiftYonluAkis>> Baglanti::cift_yonlu_kabul_et() {
   return baglantida<Sonuc<CiftYonluAkis>>(*this, [](BaglantiCekirdek& bc, auto is) {
     kuyruga_bekle(bc.cift_kabul, is);
+    bc.kabul_dagit();
+  });
+}
+
+Gorev<Sonuc<std::vector<AlmaAkisi>>> Baglanti::tek_yonlu_hepsini_kabul_et() {
+  return baglantida<Sonuc<std::vector<AlmaAkisi>>>(*this, [](BaglantiCekirdek& bc, auto is) {
+    kuyruga_bekle(bc.tek_toplu_kabul, is);
     bc.kabul_dagit();
   });
 }

@@ -158,6 +158,7 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   std::deque<std::int64_t> gelen_cift, gelen_tek;
   std::deque<IslemP<Sonuc<CiftYonluAkis>>> cift_kabul, cift_acma;
   std::deque<IslemP<Sonuc<AlmaAkisi>>> tek_kabul;
+  std::deque<IslemP<Sonuc<std::vector<AlmaAkisi>>>> tek_toplu_kabul;
   std::deque<IslemP<Sonuc<GondermeAkisi>>> tek_acma;
   std::deque<std::vector<std::uint8_t>> gelen_dg;
   std::size_t gelen_dg_bayt = 0;

@@ -537,6 +537,57 @@ TEST(Tasima, CokAkisVeAkisKredisi) {
   EXPECT_TRUE(tamam);
 }
 
+// Toplu kabul: açılan akışlar bir ya da birkaç grupta, açılış sırasıyla gelir; bekleyen toplu kabul
+// bağlantı kapanınca hatayla biter.
+TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await cift_kur();
+    if (!c) co_return false;
+    constexpr int SAYI = 250;
+    using namespace asio::experimental::awaitable_operators;
+    auto ac = [&]() -> Gorev<int> {
+      int n = 0;
+      for (int k = 0; k < SAYI; ++k) {
+        auto a = co_await c->s.tek_yonlu_ac();
+        if (!a) break;
+        const std::uint8_t b[2] = {static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+        if (!(co_await a->yaz(b)) || !(co_await a->bitir())) break;
+        ++n;
+      }
+      co_return n;
+    };
+    auto al = [&]() -> Gorev<std::vector<int>> {
+      std::vector<int> sira;
+      while (sira.size() < SAYI) {
+        auto grup = co_await c->i.tek_yonlu_hepsini_kabul_et();
+        if (!grup) break;
+        EXPECT_FALSE(grup->empty());
+        for (AlmaAkisi& a : *grup) {
+          auto v = co_await sonuna_kadar_oku(a);
+          sira.push_back(v && v->size() == 2 ? ((*v)[0] << 8) | (*v)[1] : -1);
+        }
+      }
+      co_return sira;
+    };
+    auto [acilan, sira] = co_await (ac() && al());
+    EXPECT_EQ(acilan, SAYI);
+    std::vector<int> beklenen(SAYI);
+    for (int k = 0; k < SAYI; ++k) beklenen[static_cast<std::size_t>(k)] = k;
+    EXPECT_EQ(sira, beklenen);
+
+    // Akış gelmeden bağlantı kapanır: bekleyen toplu kabul hatayla döner.
+    auto ex = co_await asio::this_coro::executor;
+    asio::steady_timer t(ex);
+    t.expires_after(100ms);
+    co_await t.async_wait(asio::use_awaitable);
+    c->s.kapat(1, "kesildi");
+    auto son = co_await c->i.tek_yonlu_hepsini_kabul_et();
+    EXPECT_FALSE(son.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
 }  // namespace
 }  // namespace kestrova
 
