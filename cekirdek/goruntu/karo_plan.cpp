@@ -191,6 +191,8 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
   const bool boyut_degisti = genislik != tuval_.genislik || yukseklik != tuval_.yukseklik || karolar_.size() != adet;
   if (boyut_degisti) {
     tuval_ = tuval_yap(genislik, yukseklik);
+    tuval_seritleri_.hepsini_gecersiz_kil();
+    kare_seritleri_.hepsini_gecersiz_kil();
     KaroDurumu ilk;
     ilk.degisim_zamani = simdi;
     ilk.bekleme_zamani = simdi;
@@ -236,6 +238,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       if (yeni_ozetler_[i] != karolar_[i].ozet) {
         karolar_[i].ozet = yeni_ozetler_[i];
         karolar_[i].degisim_zamani = simdi;
+        kare_seritleri_.karo_gecersiz(i);
         ++degisen_sayisi;
       }
     }
@@ -272,6 +275,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       if (yeni_ozetler_[i] != karolar_[i].ozet) {
         karolar_[i].ozet = yeni_ozetler_[i];
         karolar_[i].degisim_zamani = simdi;
+        kare_seritleri_.karo_gecersiz(i);
         ++degisen_sayisi;
       }
       denetime_ekle(i);
@@ -280,7 +284,8 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
   if (boyut_degisti || degisen_sayisi < kaydirma_icin_en_az_degisen) return;
 
   // Sınırı aşacak bir kopya bırakılır; satırları sıradan karolar olarak gider.
-  for (const Kopya& k : kaydirma_bul(tuval_.pikseller, kare_, genislik, yukseklik, isci, seritler)) {
+  for (const Kopya& k :
+       kaydirma_bul(tuval_.pikseller, tuval_seritleri_, kare_, kare_seritleri_, genislik, yukseklik, isci, seritler)) {
     (void)kopya_ekle(k);
   }
 }
@@ -296,6 +301,7 @@ bool KaroPlani::kopya_ekle(const Kopya& k) {
     kirli_kaynak = kirli_kaynak || karolar_[i].kirli;
   }
   if (!kopya_uygula(tuval_, k)) return false;
+  tuval_seritleri_.alan_gecersiz(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
   for (uint32_t i : dikdortgen_karolari(g, adet, k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
     KaroDurumu& t = karolar_[i];
     t.gonderilen_ozet = 0;
@@ -555,7 +561,14 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
 
   KaroGuncelleme guncelleme = kod.bitir();
   // Kendi modelimize uygularız: JPEG şeritleri de çözülür, model izleyicinin kayıplı resmini tutar.
-  if (!oz_uygulayici_(tuval_, guncelleme)) hepsini_kirlet(simdi);
+  if (!oz_uygulayici_(tuval_, guncelleme)) {
+    hepsini_kirlet(simdi);
+    tuval_seritleri_.hepsini_gecersiz_kil();
+  } else {
+    const uint32_t sutun_sayisi = karo_sutun_sayisi(tuval_.genislik);
+    for (const Kopya& k : guncelleme.kopyalar) tuval_seritleri_.alan_gecersiz(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+    for (const Karo& k : guncelleme.karolar) tuval_seritleri_.karo_gecersiz(std::size_t{k.satir} * sutun_sayisi + k.sutun);
+  }
 
   if (gonderilenler_.size() >= gonderilen_kuyruk_siniri) gonderilenler_.pop_front();
   kayit.kopyalar = guncelleme.kopyalar;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cekirdek/goruntu/karo.hpp"
+#include "cekirdek/goruntu/kaydirma.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
 #include "cekirdek/tel/hata.hpp"
 #include "cekirdek/tel/mesaj.hpp"
@@ -173,6 +174,8 @@ class KaroPlani {
 
   std::vector<uint32_t> kare_;
   Tuval tuval_;
+  // Kaydırma aramasının şerit özetleri: tuvalin ve karenin değişmeyen karolarınınki saklanır.
+  SeritOzetleri tuval_seritleri_, kare_seritleri_;
   std::vector<KaroDurumu> karolar_;
   std::vector<Kopya> bekleyen_kopyalar_;
   std::deque<GonderilenGuncelleme> gonderilenler_;

@@ -1,6 +1,7 @@
 #include "cekirdek/goruntu/kaydirma.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <utility>
 
@@ -208,36 +209,22 @@ std::optional<SeritKaydirmasi> serit_kaydirmasi_bul(std::span<const uint32_t> es
                              satir_ozetleri(yeni, genislik, yukseklik, x0, x1));
 }
 
+namespace {
 
-std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni, uint32_t genislik,
-                                uint32_t yukseklik, unsigned isci_siniri, std::span<const uint8_t> aranacak) {
+// Şeritlerin eski ve yeni özetlerinden (şerit × yukseklik + satır) kopyalar.
+std::vector<Kopya> ozetlerden_kopyalar(std::span<const SatirOzeti> eo, std::span<const SatirOzeti> yo,
+                                       uint32_t genislik, uint32_t yukseklik, unsigned isci,
+                                       std::span<const uint8_t> aranacak) {
   std::vector<Kopya> sonuc;
-  if (genislik == 0 || yukseklik == 0) return sonuc;
   const std::size_t serit_sayisi = (genislik + 63) / 64;
   std::vector<std::optional<SeritKaydirmasi>> bulunan(serit_sayisi);
-  const unsigned isci = std::max(1u, std::min({isci_siniri, mantiksal_islemci_sayisi(), 4u}));
   const std::size_t parca = std::max<std::size_t>(1, (serit_sayisi + isci - 1) / isci);
   const std::size_t parca_sayisi = (serit_sayisi + parca - 1) / parca;
-  const std::size_t piksel = std::size_t{genislik} * yukseklik;
-  if (eski.size() < piksel || yeni.size() < piksel) return sonuc;
-  if (!aranacak.empty() && aranacak.size() < serit_sayisi) return sonuc;
-  // Bütün şeritler seçiliyse satır satır (bellek sırasıyla) yürüyen hızlı yol kullanılır.
-  if (std::all_of(aranacak.begin(), aranacak.begin() + static_cast<std::ptrdiff_t>(std::min(aranacak.size(), serit_sayisi)),
-                  [](uint8_t b) { return b != 0; }))
-    aranacak = {};
-  // Özet tabloları (1080p'de yarım MB'lık iki tablo) her karede yeniden ayrılıp sayfalanmaz. İşçiler
-  // onlara bu iş parçacığının başvurularıyla erişir (thread_local adı işçide başka bir nesnedir).
-  thread_local std::vector<SatirOzeti> eski_ozetler, yeni_ozetler;
-  std::vector<SatirOzeti>& eo = eski_ozetler;
-  std::vector<SatirOzeti>& yo = yeni_ozetler;
-  serit_ozetleri(eski, genislik, yukseklik, isci, aranacak, eo);
-  serit_ozetleri(yeni, genislik, yukseklik, isci, aranacak, yo);
   paralel_calistir(isci, parca_sayisi, [&](std::size_t p) {
     const std::size_t son = std::min(serit_sayisi, (p + 1) * parca);
     for (std::size_t s = p * parca; s < son; ++s) {
       if (!aranacak.empty() && !aranacak[s]) continue;
-      bulunan[s] = ozetlerden_kaydirma(std::span(eo).subspan(s * yukseklik, yukseklik),
-                                      std::span(yo).subspan(s * yukseklik, yukseklik));
+      bulunan[s] = ozetlerden_kaydirma(eo.subspan(s * yukseklik, yukseklik), yo.subspan(s * yukseklik, yukseklik));
     }
   });
 
@@ -264,6 +251,110 @@ std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const 
     sonuc.push_back(yeni_kopya);
   }
   return sonuc;
+}
+
+}  // namespace
+
+std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const uint32_t> yeni, uint32_t genislik,
+                                uint32_t yukseklik, unsigned isci_siniri, std::span<const uint8_t> aranacak) {
+  if (genislik == 0 || yukseklik == 0) return {};
+  const std::size_t serit_sayisi = (genislik + 63) / 64;
+  const unsigned isci = std::max(1u, std::min({isci_siniri, mantiksal_islemci_sayisi(), 4u}));
+  const std::size_t piksel = std::size_t{genislik} * yukseklik;
+  if (eski.size() < piksel || yeni.size() < piksel) return {};
+  if (!aranacak.empty() && aranacak.size() < serit_sayisi) return {};
+  // Bütün şeritler seçiliyse satır satır (bellek sırasıyla) yürüyen hızlı yol kullanılır.
+  if (std::all_of(aranacak.begin(), aranacak.begin() + static_cast<std::ptrdiff_t>(std::min(aranacak.size(), serit_sayisi)),
+                  [](uint8_t b) { return b != 0; }))
+    aranacak = {};
+  // Özet tabloları (1080p'de yarım MB'lık iki tablo) her karede yeniden ayrılıp sayfalanmaz. İşçiler
+  // onlara bu iş parçacığının başvurularıyla erişir (thread_local adı işçide başka bir nesnedir).
+  thread_local std::vector<SatirOzeti> eski_ozetler, yeni_ozetler;
+  std::vector<SatirOzeti>& eo = eski_ozetler;
+  std::vector<SatirOzeti>& yo = yeni_ozetler;
+  serit_ozetleri(eski, genislik, yukseklik, isci, aranacak, eo);
+  serit_ozetleri(yeni, genislik, yukseklik, isci, aranacak, yo);
+  return ozetlerden_kopyalar(eo, yo, genislik, yukseklik, isci, aranacak);
+}
+
+void SeritOzetleri::hepsini_gecersiz_kil() { std::fill(gecerli_.begin(), gecerli_.end(), uint8_t{0}); }
+
+void SeritOzetleri::karo_gecersiz(std::size_t karo) {
+  if (karo < gecerli_.size()) gecerli_[karo] = 0;
+}
+
+void SeritOzetleri::alan_gecersiz(uint32_t x, uint32_t y, uint32_t genislik, uint32_t yukseklik) {
+  if (genislik == 0 || yukseklik == 0 || x >= genislik_ || y >= yukseklik_) return;
+  const uint32_t sutunlar = (genislik_ + 63) / 64;
+  const uint32_t x1 = std::min<uint64_t>(genislik_, uint64_t{x} + genislik) - 1;
+  const uint32_t y1 = std::min<uint64_t>(yukseklik_, uint64_t{y} + yukseklik) - 1;
+  for (uint32_t r = y / 64; r <= y1 / 64; ++r)
+    for (uint32_t c = x / 64; c <= x1 / 64; ++c) gecerli_[std::size_t{r} * sutunlar + c] = 0;
+}
+
+void SeritOzetleri::boyutla(uint32_t genislik, uint32_t yukseklik) {
+  if (genislik == genislik_ && yukseklik == yukseklik_ && !gecerli_.empty()) return;
+  genislik_ = genislik;
+  yukseklik_ = yukseklik;
+  const std::size_t seritler = (std::size_t{genislik} + 63) / 64;
+  ozetler_.assign(seritler * yukseklik, SatirOzeti{});
+  gecerli_.assign(seritler * ((std::size_t{yukseklik} + 63) / 64), 0);
+}
+
+void SeritOzetleri::tazele(std::span<const uint32_t> p, unsigned isci, std::span<const uint8_t> aranacak) {
+  const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
+  const std::size_t karo_satirlari = (std::size_t{yukseklik_} + 63) / 64;
+  std::vector<uint32_t> isler;
+  for (std::size_t r = 0; r < karo_satirlari; ++r)
+    for (std::size_t s = 0; s < seritler; ++s)
+      if ((aranacak.empty() || aranacak[s]) && !gecerli_[r * seritler + s]) isler.push_back(static_cast<uint32_t>(r * seritler + s));
+  const std::size_t kume = 16;
+  paralel_calistir(isci, (isler.size() + kume - 1) / kume, [&](std::size_t k) {
+    const std::size_t son = std::min(isler.size(), (k + 1) * kume);
+    for (std::size_t j = k * kume; j < son; ++j) {
+      const std::size_t s = isler[j] % seritler, r = isler[j] / seritler;
+      const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik_, x0 + 64);
+      const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
+      SatirOzeti* c = &ozetler_[s * yukseklik_];
+      auto satir = [&](std::size_t y) { return p.data() + y * genislik_ + x0; };
+      std::size_t y = r * 64;
+      for (; y + 4 <= y1; y += 4) {
+        uint64_t o[4];
+        dort_satir_ozeti(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o);
+        for (std::size_t i = 0; i < 4; ++i) c[y + i].ozet = o[i];
+      }
+      for (; y < y1; ++y) c[y].ozet = satir_ozeti(std::span(satir(y), x1 - x0));
+      for (y = r * 64; y < y1; ++y) c[y].duz = duz_satir(satir(y), x1 - x0);
+    }
+  });
+  for (const uint32_t i : isler) gecerli_[i] = 1;
+#ifndef NDEBUG
+  // Denetimli derlemede saklanan özetler baştan hesaplananlarla karşılaştırılır: resmi değiştirip
+  // bildirmeyen bir yol burada yakalanır.
+  for (std::size_t s = 0; s < seritler; ++s) {
+    if (!aranacak.empty() && !aranacak[s]) continue;
+    const auto taze = satir_ozetleri(p, genislik_, yukseklik_, static_cast<uint32_t>(s * 64),
+                                     static_cast<uint32_t>(std::min<std::size_t>(genislik_, s * 64 + 64)));
+    for (std::size_t y = 0; y < yukseklik_; ++y)
+      assert(taze[y].ozet == ozetler_[s * yukseklik_ + y].ozet && taze[y].duz == ozetler_[s * yukseklik_ + y].duz);
+  }
+#endif
+}
+
+std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, SeritOzetleri& eski_ozetler,
+                                std::span<const uint32_t> yeni, SeritOzetleri& yeni_ozetler, uint32_t genislik,
+                                uint32_t yukseklik, unsigned isci_siniri, std::span<const uint8_t> aranacak) {
+  if (genislik == 0 || yukseklik == 0) return {};
+  const std::size_t serit_sayisi = (genislik + 63) / 64;
+  const std::size_t piksel = std::size_t{genislik} * yukseklik;
+  if (eski.size() < piksel || yeni.size() < piksel) return {};
+  if (!aranacak.empty() && aranacak.size() < serit_sayisi) return {};
+  const unsigned isci = std::max(1u, std::min({isci_siniri, mantiksal_islemci_sayisi(), 4u}));
+  eski_ozetler.boyutla(genislik, yukseklik);
+  yeni_ozetler.boyutla(genislik, yukseklik);
+  eski_ozetler.tazele(eski, isci, aranacak);
+  yeni_ozetler.tazele(yeni, isci, aranacak);
+  return ozetlerden_kopyalar(eski_ozetler.ozetler_, yeni_ozetler.ozetler_, genislik, yukseklik, isci, aranacak);
 }
 
 }  // namespace kestrova

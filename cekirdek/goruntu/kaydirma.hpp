@@ -24,6 +24,34 @@ struct SeritKaydirmasi {
   bool operator==(const SeritKaydirmasi&) const = default;
 };
 
+// Bir resmin şerit satır özetleri, kareden kareye saklanır: yalnız geçersiz sayılan karoların
+// (64 × 64; dizin satır × sütun sayısı + sütun) satırları yeniden özetlenir. Resmi değiştiren,
+// değiştirdiği yeri bildirir; boyut değişince hepsi geçersizdir.
+class SeritOzetleri {
+ public:
+  void hepsini_gecersiz_kil();
+  void karo_gecersiz(std::size_t karo);
+  void alan_gecersiz(uint32_t x, uint32_t y, uint32_t genislik, uint32_t yukseklik);
+
+ private:
+  friend std::vector<Kopya> kaydirma_bul(std::span<const uint32_t>, SeritOzetleri&, std::span<const uint32_t>,
+                                         SeritOzetleri&, uint32_t, uint32_t, unsigned, std::span<const uint8_t>);
+  // Resmin boyutu değiştiyse tablolar yeniden kurulur (hepsi geçersiz).
+  void boyutla(uint32_t genislik, uint32_t yukseklik);
+  // Seçili (boşsa bütün) şeritlerin geçersiz karolarını `p`den özetler.
+  void tazele(std::span<const uint32_t> p, unsigned isci, std::span<const uint8_t> aranacak);
+
+  uint32_t genislik_ = 0, yukseklik_ = 0;
+  std::vector<SatirOzeti> ozetler_;  // şerit × yukseklik + satır
+  std::vector<uint8_t> gecerli_;     // karo başına
+};
+
+// Aynısı, özetler saklanarak: `eski_ozetler` `eski`nin, `yeni_ozetler` `yeni`nin özetleridir; son
+// çağrıdan beri resimlerde değişen yerler onlara bildirilmiş olmalıdır.
+std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, SeritOzetleri& eski_ozetler,
+                                std::span<const uint32_t> yeni, SeritOzetleri& yeni_ozetler, uint32_t genislik,
+                                uint32_t yukseklik, unsigned isci_siniri, std::span<const uint8_t> aranacak);
+
 // Eski ve yeni resimler (aynı genislik × yukseklik) arasında bulunan kopyalar, soldan sağa.
 // Şeritler en çok `isci_siniri` (ayrıca mantıksal işlemci sayısı ve 4) iş parçacığına paylaşılır.
 // `aranacak` boş değilse şerit başına bir bayrak taşır ve yalnız bayrağı kurulu şeritler aranır

@@ -166,5 +166,55 @@ TEST(Kaydirma, FarkliKayanBolmelerAyriKopyalar) {
   EXPECT_EQ(k[1].kaynak_y, k[1].hedef_y + 40);
 }
 
+// Saklanan özetlerle arama, her adımda baştan hesaplanan aramayla aynı sonucu verir: iki resim de
+// adım adım değişir (kaydırma, bir alanın üstüne yazılması), değişen yerler bildirilir; seçim ve
+// boyut değişir. Genişlik ve yükseklik karo boyunun katı değildir.
+TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
+  uint32_t G = 300, H = 270;
+  auto eski = ornek::metin_ekrani(G, H, 0, 2);
+  auto yeni = ornek::metin_ekrani(G, H, 0, 2);
+  SeritOzetleri eo, yo;
+  std::vector<uint8_t> hepsi(5, 1), bazi = {1, 0, 1, 1, 0};
+  int bulunan = 0;
+  for (uint32_t adim = 1; adim <= 12; ++adim) {
+    if (adim == 9) {
+      // Boyut değişir: bildirim gerekmez, tablolar yeniden kurulur.
+      G = 200;
+      H = 130;
+      eski = ornek::metin_ekrani(G, H, adim * 7, 2);
+      hepsi.assign(4, 1);
+      bazi = {0, 1, 1, 0};
+    }
+    // Yeni resim birkaç satır kayar (bütünü değişir); eski resmin bir kısmı yeninin kopyası olur,
+    // bir alanı da ayrıca boyanır.
+    yeni = ornek::metin_ekrani(G, H, adim * 7, 2);
+    yo.hepsini_gecersiz_kil();
+    const uint32_t ax = (adim * 37) % G, ay = (adim * 53) % H, ag = 70, ay_boy = 40;
+    for (uint32_t y = ay; y < std::min(H, ay + ay_boy); ++y)
+      for (uint32_t x = ax; x < std::min(G, ax + ag); ++x) eski[std::size_t{y} * G + x] = adim * 0x010203u + x;
+    eo.alan_gecersiz(ax, ay, ag, ay_boy);
+    if (adim % 3 == 0) {
+      // Eski resmin ikinci karo satırı yeninin aynısı olur: karo karo bildirilir.
+      const uint32_t sutunlar = (G + 63) / 64;
+      for (uint32_t y = 64; y < std::min(H, 128u); ++y)
+        for (uint32_t x = 0; x < G; ++x) eski[std::size_t{y} * G + x] = yeni[std::size_t{y} * G + x];
+      for (uint32_t c = 0; c < sutunlar; ++c) eo.karo_gecersiz(sutunlar + c);
+    }
+    for (const auto& secim : {hepsi, bazi}) {
+      const auto k = kaydirma_bul(eski, eo, yeni, yo, G, H, 4, secim);
+      EXPECT_EQ(k, kaydirma_bul(eski, yeni, G, H, 4, secim)) << "adım " << adim;
+      bulunan += k.empty() ? 0 : 1;
+    }
+    // Eski resim yeni olur (izleyici yetişti): bütünü bildirilir.
+    if (adim % 4 == 0) {
+      eski = yeni;
+      eo.hepsini_gecersiz_kil();
+      const auto k = kaydirma_bul(eski, eo, yeni, yo, G, H, 4, hepsi);
+      EXPECT_TRUE(k.empty());
+    }
+  }
+  EXPECT_GE(bulunan, 8);  // adımların çoğunda kayma bulunur (boş sonuçları karşılaştırmakla yetinilmez)
+}
+
 }  // namespace
 }  // namespace kestrova
