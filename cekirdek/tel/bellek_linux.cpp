@@ -3,10 +3,12 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace kestrova {
 
@@ -29,13 +31,22 @@ void buyuk_tamponlari_hazirla(std::size_t bayt) {
   (void)mallopt(M_TRIM_THRESHOLD, 512 << 20);
   if (bayt == 0) return;
   std::thread([bayt] {
-    void* p = std::malloc(bayt);
-    if (!p) return;
-    buyuk_sayfa_iste(p, bayt);
-    std::memset(p, 0, bayt);
-    // Derleyici ayırıp hemen bıraktığımız belleğe yazmayı atmasın.
-    asm volatile("" : : "r"(p) : "memory");
-    std::free(p);
+    // Parçalar eşleme eşiğinin altındadır: yığından ayrılır ve bırakılınca yığında kalır (eşiği
+    // aşan tek bir ayırma ayrı bir eşleme olur, bırakılınca sayfalarıyla birlikte geri verilirdi).
+    constexpr std::size_t PARCA = std::size_t{16} << 20;
+    std::vector<void*> parcalar;
+    for (std::size_t kalan = bayt; kalan > 0;) {
+      const std::size_t n = std::min(kalan, PARCA);
+      void* p = std::malloc(n);
+      if (!p) break;
+      buyuk_sayfa_iste(p, n);
+      std::memset(p, 0, n);
+      // Derleyici ayırıp hemen bıraktığımız belleğe yazmayı atmasın.
+      asm volatile("" : : "r"(p) : "memory");
+      parcalar.push_back(p);
+      kalan -= n;
+    }
+    for (void* p : parcalar) std::free(p);
   }).detach();
 }
 
