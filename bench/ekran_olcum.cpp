@@ -13,7 +13,8 @@
 //
 // Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI); KESTROVA_OLCUM_TUR tur sayısı (2); KESTROVA_OLCUM_SURE
 // faz süresi, sn (10); KESTROVA_OLCUM_4K=0 4K'yı atlar; KESTROVA_IS_YUKU iş yükü betiğinin yolu;
-// KESTROVA_OLCUM_SISTEM "karo,h264,tigervnc" alt kümesi.
+// KESTROVA_OLCUM_SISTEM "karo,h264,tigervnc" alt kümesi; KESTROVA_OLCUM_FAZ "bos,yazi,kaydirma,video"
+// alt kümesi; KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP datagramını dosyaya yazar.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -564,6 +565,10 @@ int calistir() {
     a.fazlar.push_back("video");
   } else {
     fmt::print("ffplay yok: video fazı atlandı\n");
+  }
+  if (const char* f = std::getenv("KESTROVA_OLCUM_FAZ"); f && *f) {
+    const std::string istenen = f;
+    std::erase_if(a.fazlar, [&](const std::string& faz) { return istenen.find(faz) == std::string::npos; });
   }
   const std::string secim = std::getenv("KESTROVA_OLCUM_SISTEM") ? std::getenv("KESTROVA_OLCUM_SISTEM") : "karo,h264,tigervnc";
   if (secim.find("karo") != std::string::npos) a.sistemler.push_back(Sistem::Karo);

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -86,10 +89,17 @@ void UdpAktarici::calis() {
   std::vector<sockaddr_in> adresler(ADET);
   sockaddr_in goruntuleyici{};
   bool goruntuleyici_var = false;
+  // İnceleme için: KESTROVA_OLCUM_PAKETLER bir dosya adıysa her datagram "ms yön boy" satırı olur.
+  std::FILE* kayit = nullptr;
+  if (const char* d = std::getenv("KESTROVA_OLCUM_PAKETLER"); d && *d) kayit = std::fopen(d, "a");
+  const auto baslangic = std::chrono::steady_clock::now();
   for (;;) {
     pollfd p[3] = {{dinleyen_, POLLIN, 0}, {host_, POLLIN, 0}, {uyandirma_, POLLIN, 0}};
     if (::poll(p, 3, -1) < 0) continue;
-    if (p[2].revents) return;
+    if (p[2].revents) {
+      if (kayit) std::fclose(kayit);
+      return;
+    }
     for (int yon = 0; yon < 2; ++yon) {
       if (!(p[yon].revents & POLLIN)) continue;
       const int kaynak = yon == 0 ? dinleyen_ : host_;
@@ -107,6 +117,10 @@ void UdpAktarici::calis() {
       for (int i = 0; i < n; ++i) {
         const std::size_t boy = mesajlar[static_cast<std::size_t>(i)].msg_len;
         bayt += boy;
+        if (kayit)
+          std::fprintf(kayit, "%.3f %s %zu\n",
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - baslangic).count(),
+                       yon == 0 ? ">" : "<", boy);
         iov[static_cast<std::size_t>(i)].iov_len = boy;
         auto& h = mesajlar[static_cast<std::size_t>(i)].msg_hdr;
         if (yon == 0) {

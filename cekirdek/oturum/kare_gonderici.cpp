@@ -1,7 +1,10 @@
 // Çerçeve göndericisi: host iş parçacığının her parçasını kendi tek yönlü akışında hemen, sığarsa
-// 15 ms sonra bir datagram olarak da gönderir. İzleyici hangisi önce gelirse onu alır. Hız
-// durumunun artık izlemediği parçaların akışları sıfırlanır, böylece QUIC artık önemsiz veriyi
-// yeniden göndermez.
+// 15 ms sonra bir datagram olarak da gönderir. İzleyici hangisi önce gelirse onu alır. Datagram
+// kopyası, akışın yeniden gönderimlerini geçmek içindir: 15 ms dolduğunda akıştaki bütün baytları
+// karşı taraf zaten onaylamışsa parça ondadır ve kopya gönderilmez (kısa gidiş dönüşlü yollarda
+// resim baytlarının yarısı). Hız durumunun artık izlemediği parçaların akışları sıfırlanır, böylece
+// QUIC artık önemsiz veriyi yeniden göndermez.
+#include <atomic>
 #include <chrono>
 
 #include "cekirdek/oturum/host_oturumu_ic.hpp"
@@ -16,9 +19,13 @@ using namespace std::chrono_literals;
 
 constexpr auto DATAGRAM_GECIKMESI = 15ms;
 
-Gorev<void> gecikmeli_datagram_gonder(Baglanti b, Baytlar datagram) {
+// Akıştaki parçanın bütün baytları onaylandı mı (uç iş parçacığı yazar, datagram görevi okur).
+using AkisOnayi = std::shared_ptr<std::atomic<bool>>;
+
+Gorev<void> gecikmeli_datagram_gonder(Baglanti b, Baytlar datagram, AkisOnayi onay) {
   asio::steady_timer t(co_await asio::this_coro::executor, DATAGRAM_GECIKMESI);
   (void)co_await t.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+  if (onay->load(std::memory_order_acquire)) co_return;  // izleyici parçayı akıştan almış
   (void)b.datagram_gonder(datagram);  // bağlantı kapandıysa ya da artık sığmıyorsa önemsiz
 }
 
@@ -57,10 +64,11 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
     }
     bayat_akislari_sifirla(acik, yolda);
 
+    auto onay = std::make_shared<std::atomic<bool>>(false);
     Baytlar datagram = parca_datagrami(parca);
     const auto en_buyuk = b.en_buyuk_datagram();
-    if (en_buyuk && datagram.size() <= *en_buyuk)
-      asio::co_spawn(ex, gecikmeli_datagram_gonder(b, std::move(datagram)), asio::detached);
+    const bool datagramla = en_buyuk && datagram.size() <= *en_buyuk;
+    if (datagramla) asio::co_spawn(ex, gecikmeli_datagram_gonder(b, std::move(datagram), onay), asio::detached);
 
     auto akis = co_await b.tek_yonlu_ac();
     if (!akis) co_return basarisiz(std::move(akis).hata());
@@ -73,6 +81,12 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
     u32_yaz(bas, static_cast<std::uint32_t>(baslik.size()));
     bas.insert(bas.end(), baslik.begin(), baslik.end());
     u32_yaz(bas, static_cast<std::uint32_t>(parca.veri.size()));
+    if (datagramla) {
+      const std::uint64_t toplam = bas.size() + parca.veri.size();
+      akis->onay_izle([onay, toplam](std::uint64_t onaylanan) {
+        if (onaylanan >= toplam) onay->store(true, std::memory_order_release);
+      });
+    }
     if (auto r = co_await akis->yaz(bas); !r) co_return r;
     if (auto r = co_await akis->yaz(parca.veri); !r) co_return r;
     (void)co_await akis->bitir();

@@ -47,7 +47,7 @@ using Senaryo = std::function<Gorev<void>(Izleyici&)>;
 
 struct Ortam {
   explicit Ortam(const std::function<void(HostBaglami&)>& ayarla = {},
-                 std::shared_ptr<const TasimaAyari> tasima = nullptr) {
+                 std::shared_ptr<const TasimaAyari> tasima = nullptr, PaketSuzgeci host_suzgeci = {}) {
     HostBaglami b;
     b.ad = "host-pc";
     b.klavye = "tr-q";
@@ -63,7 +63,9 @@ struct Ortam {
     sunucu = host_durumu_kur(std::move(b), kaynak, girdi);
     UcSecenekleri us;
     us.tasima = std::move(tasima);
-    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0), us);
+    UcSecenekleri hs = us;
+    hs.paket_suzgeci = std::move(host_suzgeci);
+    auto h = host_ucu_kur(SoketAdresi(asio::ip::make_address("127.0.0.1"), 0), hs);
     if (!h) throw std::runtime_error(h.hata().zincir());
     host = *h;
     auto i = istemci_ucu_kur(OTURUM_ETIKETI, us);
@@ -891,6 +893,51 @@ TEST(HostOturumu, SigmayanParcaYalnizAkislaGelirEkranDegisikligiBildirilir) {
     EXPECT_GT(p.veri.size(), en_buyuk);
     EXPECT_FALSE(datagramla->count(p.baslik.sira)) << p.baslik.sira;
   }
+}
+
+// Datagram kopyası akışın yeniden gönderimini geçmek içindir: akıştaki parçayı izleyici 15 ms
+// dolmadan onayladıysa kopya gitmez; onaylar hosta ulaşmazken (host gelen paketleri düşürür)
+// gönderilen parçaların kopyaları gider.
+TEST(HostOturumu, AkistanOnaylananParcaninDatagramKopyasiGitmez) {
+  auto dusur = std::make_shared<std::atomic<bool>>(false);
+  Ortam o({}, nullptr, [dusur](bool giden, std::span<const std::uint8_t>) { return !giden && dusur->load(); });
+  auto datagramla = std::make_shared<std::set<std::uint32_t>>();
+  std::vector<std::uint32_t> onaylanan;
+  std::size_t en_buyuk = 0, en_buyuk_parca = 0, onaysizken_gelen = 0;
+  Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
+    (void)co_await ileti_bekle<M::HizmetModu>(iz);
+    en_buyuk = iz.b.en_buyuk_datagram().value_or(0);
+    auto ex = co_await asio::this_coro::executor;
+    asio::co_spawn(ex, datagram_topla(iz.b, datagramla), asio::detached);
+    // Gerçek izleyici gibi: her parça gelir gelmez onaylanır (QUIC onayı da bu iletiyle gider).
+    for (int i = 0; i < 4; ++i) {
+      auto p = co_await parca_al(iz);
+      if (!p) co_return;
+      onaylanan.push_back(p->baslik.sira);
+      en_buyuk_parca = std::max(en_buyuk_parca, p->veri.size());
+      M alindi = M::KareAlindi{p->baslik.sira};
+      co_await gonder(iz, std::move(alindi));
+      co_await bekle(40ms);
+      o.kaynak->surum_artir();
+    }
+    const std::size_t once = datagramla->size();
+    dusur->store(true);
+    for (int i = 0; i < 100 && datagramla->size() == once; ++i) {
+      if (i % 10 == 0) o.kaynak->surum_artir();
+      co_await bekle(10ms);
+    }
+    onaysizken_gelen = datagramla->size() - once;
+    dusur->store(false);
+  };
+  auto r = o.calistir(o.izleyici(GECICI, 2), s);
+  ASSERT_TRUE(r.host) << r.host.hata().zincir();
+  ASSERT_EQ(onaylanan.size(), 4u);
+  ASSERT_LT(en_buyuk_parca + 64, en_buyuk) << "parçalar datagrama sığmalı";
+  EXPECT_GT(onaysizken_gelen, 0u) << "onaylanmayan parçaların kopyası gelmedi";
+  // Yük altındaki bir makinede tek tük onay 15 ms'yi geçebilir; çoğu kopyasız olmalı.
+  std::size_t kopyali = 0;
+  for (std::uint32_t sira : onaylanan) kopyali += datagramla->count(sira);
+  EXPECT_LE(kopyali, 1u);
 }
 
 // Görüntüleyicinin kendi oturumuyla uçtan uca: kare kanalından gelen resimleri toplar; `yeter`
