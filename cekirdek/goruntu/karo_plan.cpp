@@ -123,11 +123,9 @@ uint64_t karo_ozeti(std::span<const uint32_t> p, uint32_t genislik, uint32_t yuk
     uint64_t o[4];
     const uint32_t* s = bas + std::size_t{r} * genislik;
     dort_satir_ozeti(s, s + genislik, s + 2 * std::size_t{genislik}, s + 3 * std::size_t{genislik}, d.genislik, o);
-    for (uint64_t v : o) h = v ^ std::rotl(h, 17);
+    for (uint64_t v : o) h = karo_ozetine_kat(h, v);
   }
-  for (; r < d.yukseklik; ++r) {
-    h = satir_ozeti(std::span(bas + std::size_t{r} * genislik, d.genislik)) ^ std::rotl(h, 17);
-  }
+  for (; r < d.yukseklik; ++r) h = karo_ozetine_kat(h, satir_ozeti(std::span(bas + std::size_t{r} * genislik, d.genislik)));
   return h;
 }
 
@@ -184,6 +182,8 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
   const std::size_t n = std::size_t{genislik} * yukseklik;
   if (bgra.size() < n * 4) return;  // eksik kare: alınmaz
   buyuk_boyutla(kare_, n);
+  // Kare karolarının satır özetleri karo özetiyle aynı geçişte saklanır (kaydırma araması kullanır).
+  kare_seritleri_.boyutla(genislik, yukseklik);
 
   const uint32_t sutunlar = karo_sutun_sayisi(genislik);
   const uint32_t satirlar = karo_satir_sayisi(yukseklik);
@@ -230,7 +230,8 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         const std::size_t m = std::size_t{y1 - y0} * genislik;
         bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.data() + bas, m));
         for (uint32_t c = 0; c < sutunlar; ++c) {
-          yeni_ozetler_[std::size_t{r} * sutunlar + c] = karo_ozeti(kare_, genislik, yukseklik, c, r);
+          const std::size_t i = std::size_t{r} * sutunlar + c;
+          yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
         }
       }
     });
@@ -238,7 +239,6 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       if (yeni_ozetler_[i] != karolar_[i].ozet) {
         karolar_[i].ozet = yeni_ozetler_[i];
         karolar_[i].degisim_zamani = simdi;
-        kare_seritleri_.karo_gecersiz(i);
         ++degisen_sayisi;
       }
     }
@@ -268,14 +268,13 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       const std::size_t son = std::min(dokunulan_.size(), (p + 1) * kume);
       for (std::size_t j = p * kume; j < son; ++j) {
         const uint32_t i = dokunulan_[j];
-        yeni_ozetler_[i] = karo_ozeti(kare_, genislik, yukseklik, i % sutunlar, i / sutunlar);
+        yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
       }
     });
     for (uint32_t i : dokunulan_) {
       if (yeni_ozetler_[i] != karolar_[i].ozet) {
         karolar_[i].ozet = yeni_ozetler_[i];
         karolar_[i].degisim_zamani = simdi;
-        kare_seritleri_.karo_gecersiz(i);
         ++degisen_sayisi;
       }
       denetime_ekle(i);
@@ -567,7 +566,15 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
   } else {
     const uint32_t sutun_sayisi = karo_sutun_sayisi(tuval_.genislik);
     for (const Kopya& k : guncelleme.kopyalar) tuval_seritleri_.alan_gecersiz(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
-    for (const Karo& k : guncelleme.karolar) tuval_seritleri_.karo_gecersiz(std::size_t{k.satir} * sutun_sayisi + k.sutun);
+    // Kayıpsız giden karo tuvalde karenin aynısıdır: satır özetleri kareninkilerden alınır; JPEG
+    // karonun tuvaldeki hâli kareden farklıdır, yeniden özetlenir.
+    for (const Karo& k : guncelleme.karolar) {
+      const std::size_t i = std::size_t{k.satir} * sutun_sayisi + k.sutun;
+      if (k.icerik.al<KaroIcerigi::Jpeg>())
+        tuval_seritleri_.karo_gecersiz(i);
+      else
+        tuval_seritleri_.karo_al(kare_seritleri_, i);
+    }
   }
 
   if (gonderilenler_.size() >= gonderilen_kuyruk_siniri) gonderilenler_.pop_front();

@@ -73,6 +73,10 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
   cikti[3] = s3;
 }
 
+// Karo özeti, karonun satır özetlerinin yukarıdan aşağı katlanmasıdır (şerit özetleri aynı satır
+// özetlerini sakladığından karo özeti onlardan da kurulabilir).
+inline uint64_t karo_ozetine_kat(uint64_t ozet, uint64_t satir) { return satir ^ std::rotl(ozet, 17); }
+
 // Bir karonun özeti; `pikseller` genislik × yukseklik bir resim.
 uint64_t karo_ozeti(std::span<const uint32_t> pikseller, uint32_t genislik, uint32_t yukseklik,
                     uint32_t sutun, uint32_t satir);

@@ -277,6 +277,56 @@ std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const 
   return ozetlerden_kopyalar(eo, yo, genislik, yukseklik, isci, aranacak);
 }
 
+void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo, bool duzler) {
+  const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
+  const std::size_t s = karo % seritler, r = karo / seritler;
+  const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik_, x0 + 64);
+  const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
+  SatirOzeti* c = &ozetler_[s * yukseklik_];
+  auto satir = [&](std::size_t y) { return p.data() + y * genislik_ + x0; };
+  std::size_t y = r * 64;
+  for (; y + 4 <= y1; y += 4) {
+    uint64_t o[4];
+    dort_satir_ozeti(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o);
+    for (std::size_t i = 0; i < 4; ++i) c[y + i].ozet = o[i];
+  }
+  for (; y < y1; ++y) c[y].ozet = satir_ozeti(std::span(satir(y), x1 - x0));
+  if (duzler)
+    for (y = r * 64; y < y1; ++y) c[y].duz = duz_satir(satir(y), x1 - x0);
+}
+
+uint64_t SeritOzetleri::karo_ozetle(std::span<const uint32_t> p, std::size_t karo, uint64_t onceki) {
+  const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
+  const std::size_t s = karo % seritler, r = karo / seritler;
+  const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
+  karo_satirlari(p, karo, false);
+  uint64_t h = ozet_baslangici;
+  for (std::size_t y = r * 64; y < y1; ++y) h = karo_ozetine_kat(h, ozetler_[s * yukseklik_ + y].ozet);
+  // Özeti değişmeyen geçerli karonun satırları da aynıdır; düz satır bayrakları yalnız değişende
+  // yeniden bulunur.
+  if (!gecerli_[karo] || h != onceki) {
+    const std::size_t x0 = s * 64, n = std::min<std::size_t>(genislik_, x0 + 64) - x0;
+    for (std::size_t y = r * 64; y < y1; ++y) ozetler_[s * yukseklik_ + y].duz = duz_satir(p.data() + y * genislik_ + x0, n);
+  }
+  gecerli_[karo] = 1;
+  return h;
+}
+
+void SeritOzetleri::karo_al(const SeritOzetleri& kaynak, std::size_t karo) {
+  if (karo >= gecerli_.size()) return;
+  if (kaynak.genislik_ != genislik_ || kaynak.yukseklik_ != yukseklik_ || !kaynak.gecerli_[karo]) {
+    gecerli_[karo] = 0;
+    return;
+  }
+  const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
+  const std::size_t s = karo % seritler, r = karo / seritler;
+  const std::size_t bas = s * yukseklik_ + r * 64;
+  const std::size_t son = s * yukseklik_ + std::min<std::size_t>(yukseklik_, (r + 1) * 64);
+  std::copy(kaynak.ozetler_.begin() + static_cast<std::ptrdiff_t>(bas),
+            kaynak.ozetler_.begin() + static_cast<std::ptrdiff_t>(son), ozetler_.begin() + static_cast<std::ptrdiff_t>(bas));
+  gecerli_[karo] = 1;
+}
+
 void SeritOzetleri::hepsini_gecersiz_kil() { std::fill(gecerli_.begin(), gecerli_.end(), uint8_t{0}); }
 
 void SeritOzetleri::karo_gecersiz(std::size_t karo) {
@@ -303,29 +353,15 @@ void SeritOzetleri::boyutla(uint32_t genislik, uint32_t yukseklik) {
 
 void SeritOzetleri::tazele(std::span<const uint32_t> p, unsigned isci, std::span<const uint8_t> aranacak) {
   const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
-  const std::size_t karo_satirlari = (std::size_t{yukseklik_} + 63) / 64;
+  const std::size_t satir_sayisi = (std::size_t{yukseklik_} + 63) / 64;
   std::vector<uint32_t> isler;
-  for (std::size_t r = 0; r < karo_satirlari; ++r)
+  for (std::size_t r = 0; r < satir_sayisi; ++r)
     for (std::size_t s = 0; s < seritler; ++s)
       if ((aranacak.empty() || aranacak[s]) && !gecerli_[r * seritler + s]) isler.push_back(static_cast<uint32_t>(r * seritler + s));
   const std::size_t kume = 16;
   paralel_calistir(isci, (isler.size() + kume - 1) / kume, [&](std::size_t k) {
     const std::size_t son = std::min(isler.size(), (k + 1) * kume);
-    for (std::size_t j = k * kume; j < son; ++j) {
-      const std::size_t s = isler[j] % seritler, r = isler[j] / seritler;
-      const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik_, x0 + 64);
-      const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
-      SatirOzeti* c = &ozetler_[s * yukseklik_];
-      auto satir = [&](std::size_t y) { return p.data() + y * genislik_ + x0; };
-      std::size_t y = r * 64;
-      for (; y + 4 <= y1; y += 4) {
-        uint64_t o[4];
-        dort_satir_ozeti(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o);
-        for (std::size_t i = 0; i < 4; ++i) c[y + i].ozet = o[i];
-      }
-      for (; y < y1; ++y) c[y].ozet = satir_ozeti(std::span(satir(y), x1 - x0));
-      for (y = r * 64; y < y1; ++y) c[y].duz = duz_satir(satir(y), x1 - x0);
-    }
+    for (std::size_t j = k * kume; j < son; ++j) karo_satirlari(p, isler[j], true);
   });
   for (const uint32_t i : isler) gecerli_[i] = 1;
 #ifndef NDEBUG

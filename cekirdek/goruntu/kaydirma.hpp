@@ -29,15 +29,24 @@ struct SeritKaydirmasi {
 // değiştirdiği yeri bildirir; boyut değişince hepsi geçersizdir.
 class SeritOzetleri {
  public:
+  // Resmin boyutu değiştiyse tablolar yeniden kurulur (hepsi geçersiz).
+  void boyutla(uint32_t genislik, uint32_t yukseklik);
   void hepsini_gecersiz_kil();
   void karo_gecersiz(std::size_t karo);
   void alan_gecersiz(uint32_t x, uint32_t y, uint32_t genislik, uint32_t yukseklik);
+  // Karonun satırlarını `p`den (boyutlanmış resim) özetleyip saklar ve karo özetini döner
+  // (`karo_ozeti` ile aynı değer): değişen karonun satırları bir kez okunur. `onceki` karonun son
+  // özetidir (onunla aynıysa satırlar değişmemiştir). Farklı karolar için aynı anda çağrılabilir.
+  uint64_t karo_ozetle(std::span<const uint32_t> p, std::size_t karo, uint64_t onceki);
+  // Karo bu resimde `kaynak`taki resimle piksel piksel aynı olduysa satır özetleri oradan alınır;
+  // kaynakta geçerli değilse (ya da boyutlar farklıysa) karo geçersiz sayılır.
+  void karo_al(const SeritOzetleri& kaynak, std::size_t karo);
 
  private:
   friend std::vector<Kopya> kaydirma_bul(std::span<const uint32_t>, SeritOzetleri&, std::span<const uint32_t>,
                                          SeritOzetleri&, uint32_t, uint32_t, unsigned, std::span<const uint8_t>);
-  // Resmin boyutu değiştiyse tablolar yeniden kurulur (hepsi geçersiz).
-  void boyutla(uint32_t genislik, uint32_t yukseklik);
+  // Bir karonun satırlarını (`duzler`: düz satır bayraklarını da) özetler; geçerliliğe dokunmaz.
+  void karo_satirlari(std::span<const uint32_t> p, std::size_t karo, bool duzler);
   // Seçili (boşsa bütün) şeritlerin geçersiz karolarını `p`den özetler.
   void tazele(std::span<const uint32_t> p, unsigned isci, std::span<const uint8_t> aranacak);
 

@@ -58,7 +58,10 @@ class Havuz {
       std::lock_guard k(m_);
       kuyruk_.push_back(is);
     }
-    cv_.notify_all();
+    // Yalnız işe katılabilecek kadar yardımcı uyandırılır: fazlası kuyruğu boş bulup yeniden uyur,
+    // her uyandırma da (sanal makinelerde pahalı) bir sistem çağrısıdır.
+    const std::size_t gerek = std::min(is->yardimci_siniri, is->parca_sayisi - 1);
+    for (std::size_t i = 0; i < gerek; ++i) cv_.notify_one();
   }
 
   void cikar(const std::shared_ptr<Is>& is) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cekirdek/goruntu/karo_plan.hpp"
 #include "tests/ortak/ornek_ekran.hpp"
 
 namespace kestrova {
@@ -174,6 +175,7 @@ TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
   auto eski = ornek::metin_ekrani(G, H, 0, 2);
   auto yeni = ornek::metin_ekrani(G, H, 0, 2);
   SeritOzetleri eo, yo;
+  std::vector<uint64_t> son_ozet;
   std::vector<uint8_t> hepsi(5, 1), bazi = {1, 0, 1, 1, 0};
   int bulunan = 0;
   for (uint32_t adim = 1; adim <= 12; ++adim) {
@@ -188,17 +190,32 @@ TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
     // Yeni resim birkaç satır kayar (bütünü değişir); eski resmin bir kısmı yeninin kopyası olur,
     // bir alanı da ayrıca boyanır.
     yeni = ornek::metin_ekrani(G, H, adim * 7, 2);
-    yo.hepsini_gecersiz_kil();
+    const uint32_t sutunlar = (G + 63) / 64, karolar = sutunlar * ((H + 63) / 64);
+    son_ozet.resize(karolar);
+    if (adim % 2) {
+      // Saklanan satırlar bu adımda aramanın yeniden özetlediği resimdendir.
+      yo.hepsini_gecersiz_kil();
+      for (uint32_t i = 0; i < karolar; ++i) son_ozet[i] = karo_ozeti(yeni, G, H, i % sutunlar, i / sutunlar);
+    } else {
+      // Karo özetiyle aynı geçişte saklanan satırlar (kenar karoları dar ve alçak); saklandıkları
+      // resimdeki özeti aynı kalan karoda düz satır bayrakları yeniden bulunmaz.
+      yo.boyutla(G, H);
+      for (uint32_t i = 0; i < karolar; ++i) {
+        const uint64_t o = yo.karo_ozetle(yeni, i, son_ozet[i]);
+        EXPECT_EQ(o, karo_ozeti(yeni, G, H, i % sutunlar, i / sutunlar)) << adim << " " << i;
+        son_ozet[i] = o;
+      }
+    }
     const uint32_t ax = (adim * 37) % G, ay = (adim * 53) % H, ag = 70, ay_boy = 40;
     for (uint32_t y = ay; y < std::min(H, ay + ay_boy); ++y)
       for (uint32_t x = ax; x < std::min(G, ax + ag); ++x) eski[std::size_t{y} * G + x] = adim * 0x010203u + x;
     eo.alan_gecersiz(ax, ay, ag, ay_boy);
     if (adim % 3 == 0) {
-      // Eski resmin ikinci karo satırı yeninin aynısı olur: karo karo bildirilir.
-      const uint32_t sutunlar = (G + 63) / 64;
+      // Eski resmin ikinci karo satırı yeninin aynısı olur: satırlar yeninin özetlerinden alınır
+      // (yeninin özetleri geçersizse karo geçersiz sayılır).
       for (uint32_t y = 64; y < std::min(H, 128u); ++y)
         for (uint32_t x = 0; x < G; ++x) eski[std::size_t{y} * G + x] = yeni[std::size_t{y} * G + x];
-      for (uint32_t c = 0; c < sutunlar; ++c) eo.karo_gecersiz(sutunlar + c);
+      for (uint32_t c = 0; c < sutunlar; ++c) eo.karo_al(yo, sutunlar + c);
     }
     for (const auto& secim : {hepsi, bazi}) {
       const auto k = kaydirma_bul(eski, eo, yeni, yo, G, H, 4, secim);
