@@ -300,7 +300,7 @@ bool KaroPlani::kopya_ekle(const Kopya& k) {
     kirli_kaynak = kirli_kaynak || karolar_[i].kirli;
   }
   if (!kopya_uygula(tuval_, k)) return false;
-  tuval_seritleri_.alan_gecersiz(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+  tuval_seritleri_.kopya_uygulandi(k);
   for (uint32_t i : dikdortgen_karolari(g, adet, k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
     KaroDurumu& t = karolar_[i];
     t.gonderilen_ozet = 0;
@@ -564,8 +564,8 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
     hepsini_kirlet(simdi);
     tuval_seritleri_.hepsini_gecersiz_kil();
   } else {
+    // Kopyalar tuvale `kopya_ekle`de uygulandı (özetleri de orada taşındı); burada yalnız karolar.
     const uint32_t sutun_sayisi = karo_sutun_sayisi(tuval_.genislik);
-    for (const Kopya& k : guncelleme.kopyalar) tuval_seritleri_.alan_gecersiz(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
     // Kayıpsız giden karo tuvalde karenin aynısıdır: satır özetleri kareninkilerden alınır; JPEG
     // karonun tuvaldeki hâli kareden farklıdır, yeniden özetlenir.
     for (const Karo& k : guncelleme.karolar) {

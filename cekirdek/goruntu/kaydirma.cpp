@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "cekirdek/goruntu/karo_plan.hpp"
@@ -310,6 +311,35 @@ uint64_t SeritOzetleri::karo_ozetle(std::span<const uint32_t> p, std::size_t kar
   }
   gecerli_[karo] = 1;
   return h;
+}
+
+void SeritOzetleri::kopya_uygulandi(const Kopya& k) {
+  if (k.genislik == 0 || k.yukseklik == 0) return;
+  const uint64_t kx1 = uint64_t{k.kaynak_x} + k.genislik, ky1 = uint64_t{k.kaynak_y} + k.yukseklik;
+  const uint64_t hy1 = uint64_t{k.hedef_y} + k.yukseklik;
+  if (gecerli_.empty() || k.kaynak_x != k.hedef_x || kx1 > genislik_ || ky1 > yukseklik_ || hy1 > yukseklik_) {
+    alan_gecersiz(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+    return;
+  }
+  const uint32_t sutunlar = (genislik_ + 63) / 64;
+  const uint32_t ilk_hedef = k.hedef_y / 64, son_hedef = static_cast<uint32_t>((hy1 - 1) / 64);
+  for (uint32_t s = k.kaynak_x / 64; s <= (kx1 - 1) / 64; ++s) {
+    const uint64_t sx0 = uint64_t{s} * 64, sx1 = std::min<uint64_t>(genislik_, sx0 + 64);
+    bool tasinir = k.kaynak_x <= sx0 && kx1 >= sx1;
+    for (uint32_t r = k.kaynak_y / 64; tasinir && r <= (ky1 - 1) / 64; ++r) tasinir = gecerli_[std::size_t{r} * sutunlar + s];
+    if (!tasinir) {
+      for (uint32_t r = ilk_hedef; r <= son_hedef; ++r) gecerli_[std::size_t{r} * sutunlar + s] = 0;
+      continue;
+    }
+    SatirOzeti* c = &ozetler_[std::size_t{s} * yukseklik_];
+    std::memmove(c + k.hedef_y, c + k.kaynak_y, std::size_t{k.yukseklik} * sizeof(SatirOzeti));
+    // Bütünüyle hedefte kalan karo artık geçerlidir; kısmen kalanın öbür satırları değişmedi,
+    // geçerliliği olduğu gibi kalır.
+    for (uint32_t r = ilk_hedef; r <= son_hedef; ++r) {
+      const uint64_t ry0 = uint64_t{r} * 64, ry1 = std::min<uint64_t>(yukseklik_, ry0 + 64);
+      if (k.hedef_y <= ry0 && hy1 >= ry1) gecerli_[std::size_t{r} * sutunlar + s] = 1;
+    }
+  }
 }
 
 void SeritOzetleri::karo_al(const SeritOzetleri& kaynak, std::size_t karo) {

@@ -38,6 +38,9 @@ class SeritOzetleri {
   // (`karo_ozeti` ile aynı değer): değişen karonun satırları bir kez okunur. `onceki` karonun son
   // özetidir (onunla aynıysa satırlar değişmemiştir). Farklı karolar için aynı anda çağrılabilir.
   uint64_t karo_ozetle(std::span<const uint32_t> p, std::size_t karo, uint64_t onceki);
+  // Resimde `kopya` uygulandı: tam şerit genişliğinde dikey kopyalarda satır özetleri de taşınır
+  // (kaynak satırları geçerliyse), öbür durumlarda hedef karoları geçersiz sayılır.
+  void kopya_uygulandi(const Kopya& kopya);
   // Karo bu resimde `kaynak`taki resimle piksel piksel aynı olduysa satır özetleri oradan alınır;
   // kaynakta geçerli değilse (ya da boyutlar farklıysa) karo geçersiz sayılır.
   void karo_al(const SeritOzetleri& kaynak, std::size_t karo);

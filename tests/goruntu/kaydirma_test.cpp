@@ -217,6 +217,24 @@ TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
         for (uint32_t x = 0; x < G; ++x) eski[std::size_t{y} * G + x] = yeni[std::size_t{y} * G + x];
       for (uint32_t c = 0; c < sutunlar; ++c) eo.karo_al(yo, sutunlar + c);
     }
+    if (adim % 3 == 1) {
+      // Eski resimde kopyalar: tam şerit genişliğinde (özetler taşınır, aşağı ya da yukarı, kaynakla
+      // hedef örtüşür) ve şeridi yarım kaplayan ya da yana kayan (hedef karoları geçersiz olur).
+      const Kopya kopyalar[] = {{64, 20, std::min(G - 64, 128u), std::min(H - 60, 150u), 64, 50},
+                                {64, 70, std::min(G - 64, 128u), 40, 64, 10},
+                                {10, 5, 100, 30, 10, 90},
+                                {0, 0, 64, 20, 70, 100}};
+      for (const Kopya& k : kopyalar) {
+        std::vector<uint32_t> ara(std::size_t{k.genislik} * k.yukseklik);
+        for (uint32_t y = 0; y < k.yukseklik; ++y)
+          for (uint32_t x = 0; x < k.genislik; ++x)
+            ara[std::size_t{y} * k.genislik + x] = eski[std::size_t{k.kaynak_y + y} * G + k.kaynak_x + x];
+        for (uint32_t y = 0; y < k.yukseklik; ++y)
+          for (uint32_t x = 0; x < k.genislik; ++x)
+            eski[std::size_t{k.hedef_y + y} * G + k.hedef_x + x] = ara[std::size_t{y} * k.genislik + x];
+        eo.kopya_uygulandi(k);
+      }
+    }
     for (const auto& secim : {hepsi, bazi}) {
       const auto k = kaydirma_bul(eski, eo, yeni, yo, G, H, 4, secim);
       EXPECT_EQ(k, kaydirma_bul(eski, yeni, G, H, 4, secim)) << "adım " << adim;
