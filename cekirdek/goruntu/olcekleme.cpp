@@ -1,6 +1,7 @@
 #include "cekirdek/goruntu/olcekleme.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -413,10 +414,15 @@ std::vector<std::uint32_t> rgb_pikselleri(std::span<const std::uint8_t> b) {
 }
 
 void bgra_renkleri(std::span<const std::uint8_t> b, std::span<std::uint32_t> cikti) {
+  static_assert(std::endian::native == std::endian::little, "BGRA pikseli tek 32 bit sözcük olarak okunur");
   const std::size_t n = std::min(b.size() / 4, cikti.size());
+  const std::uint8_t* k = b.data();
+  std::uint32_t* c = cikti.data();
+  // Küçük sonlu makinede B, G, R, A baytları 0xAARRGGBB sözcüğüdür: dolgu baytını silmek yeter.
   for (std::size_t i = 0; i < n; ++i) {
-    cikti[i] = std::uint32_t(b[i * 4]) | (std::uint32_t(b[i * 4 + 1]) << 8) |
-               (std::uint32_t(b[i * 4 + 2]) << 16);
+    std::uint32_t v;
+    std::memcpy(&v, k + i * 4, 4);
+    c[i] = v & 0x00FFFFFFu;
   }
 }
 
