@@ -136,6 +136,7 @@ std::pair<std::size_t, std::size_t> dokunan_ciktilar(const std::vector<AgirlikSa
 // dolaşılmaz, dokunuş döngüsü de sabit uzunlukta açılır.
 struct YatayDokunuslar {
   std::size_t K = 1;
+  bool kisa = true;  // bütün ağırlıklar 16 bitlik işaretli sayıya sığar (SSE2 çekirdeği)
   std::vector<std::uint32_t> bas;
   std::vector<std::uint32_t> agirlik;  // çıktı başına K
 };
@@ -158,14 +159,16 @@ const YatayDokunuslar& yatay_dokunuslar(const std::vector<AgirlikSatiri>& t, std
     d.bas[X - X0] = static_cast<std::uint32_t>(b);
     std::copy(a.agirliklar.begin(), a.agirliklar.end(), d.agirlik.begin() + static_cast<std::ptrdiff_t>((X - X0) * K + (a.baslangic - b)));
   }
+  d.kisa = std::all_of(d.agirlik.begin(), d.agirlik.end(), [](std::uint32_t a) { return a <= 32767; });
   return d;
 }
 
 template <std::size_t K>
 void yatay_satir_k(const std::uint32_t* satir, const YatayDokunuslar& d, std::uint32_t* cikti) {
   const std::size_t n = d.bas.size();
-  const std::uint32_t* a = d.agirlik.data();
-  for (std::size_t X = 0; X < n; ++X, a += K) {
+  const std::size_t ilk = d.kisa ? renk_ic::yatay_olcek(satir, d.bas.data(), d.agirlik.data(), K, n, cikti) : 0;
+  const std::uint32_t* a = d.agirlik.data() + ilk * K;
+  for (std::size_t X = ilk; X < n; ++X, a += K) {
     const std::uint32_t* p = satir + d.bas[X];
     std::uint32_t s0 = 0, s1 = 0, s2 = 0;
     for (std::size_t k = 0; k < K; ++k) {

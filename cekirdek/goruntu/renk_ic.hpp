@@ -33,4 +33,11 @@ std::size_t yuv_rgb_baytlari(const std::uint8_t* y, const std::uint8_t* u, const
 std::size_t yuv_rgb_piksel(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, std::size_t n,
                            std::uint32_t* o);
 
+// Ölçeklemenin yatay geçişi, n çıktı pikseli: çıktı X'in K (1..4) dokunuşu `satir + bas[X]`ten
+// başlayan K ardışık piksel, ağırlıkları `agirlik[X·K ..]` (her biri 32767'yi aşmamalı; aşan tabloyu
+// çağıran skaler yoldan geçirir). Kanal başına (Σ a·kanal + 8192) >> 14, 255'te kırpılır; çıktı
+// 0x00RRGGBB (kaynağın dördüncü baytı katılmaz).
+std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, const std::uint32_t* agirlik,
+                        std::size_t K, std::size_t n, std::uint32_t* cikti);
+
 }  // namespace kestrova::renk_ic

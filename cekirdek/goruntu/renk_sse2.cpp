@@ -226,7 +226,68 @@ std::size_t yuv_rgb_piksel(const std::uint8_t* y, const std::uint8_t* u, const s
   return x;
 }
 
+namespace {
+
+// Bir çıktının K dokunuşunun kanal toplamları: 32 bitlik bölmelerde B, G, R toplamı ve 0. Dokunuşlar
+// ikişer ikişer: iki pikselin 16 bitlik kanalları yan yana dizilir, ağırlık çiftiyle `madd` edilir
+// (dördüncü bölmenin ağırlığı 0).
+template <std::size_t K>
+inline __m128i dokunus_toplami(const std::uint32_t* p, const std::uint32_t* a) {
+  const __m128i sifir = _mm_setzero_si128();
+  const __m128i alfasiz = _mm_set_epi32(0, -1, -1, -1);
+  __m128i t = sifir;
+  std::size_t k = 0;
+  for (; k + 2 <= K; k += 2) {
+    const __m128i iki = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + k)), sifir);
+    const __m128i dizili = _mm_unpacklo_epi16(iki, _mm_srli_si128(iki, 8));
+    const __m128i w = _mm_and_si128(_mm_set1_epi32(static_cast<int>(a[k] | (a[k + 1] << 16))), alfasiz);
+    t = _mm_add_epi32(t, _mm_madd_epi16(dizili, w));
+  }
+  if (k < K) {
+    const __m128i bir = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[k])), sifir);
+    const __m128i dizili = _mm_unpacklo_epi16(bir, sifir);
+    const __m128i w = _mm_and_si128(_mm_set1_epi32(static_cast<int>(a[k])), alfasiz);
+    t = _mm_add_epi32(t, _mm_madd_epi16(dizili, w));
+  }
+  return _mm_srli_epi32(_mm_add_epi32(t, _mm_set1_epi32(8192)), 14);
+}
+
+template <std::size_t K>
+std::size_t yatay_olcek_k(const std::uint32_t* satir, const std::uint32_t* bas, const std::uint32_t* agirlik,
+                          std::size_t n, std::uint32_t* cikti) {
+  std::size_t X = 0;
+  for (; X + 4 <= n; X += 4) {
+    const std::uint32_t* a = agirlik + X * K;
+    const __m128i t0 = dokunus_toplami<K>(satir + bas[X], a);
+    const __m128i t1 = dokunus_toplami<K>(satir + bas[X + 1], a + K);
+    const __m128i t2 = dokunus_toplami<K>(satir + bas[X + 2], a + 2 * K);
+    const __m128i t3 = dokunus_toplami<K>(satir + bas[X + 3], a + 3 * K);
+    // Toplamlar negatif değil: işaretli paketleme 32767'de, işaretsiz 255'te kırpar.
+    const __m128i p = _mm_packus_epi16(_mm_packs_epi32(t0, t1), _mm_packs_epi32(t2, t3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cikti + X), p);
+  }
+  return X;
+}
+
+}  // namespace
+
+std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, const std::uint32_t* agirlik,
+                        std::size_t K, std::size_t n, std::uint32_t* cikti) {
+  switch (K) {
+    case 1: return yatay_olcek_k<1>(satir, bas, agirlik, n, cikti);
+    case 2: return yatay_olcek_k<2>(satir, bas, agirlik, n, cikti);
+    case 3: return yatay_olcek_k<3>(satir, bas, agirlik, n, cikti);
+    case 4: return yatay_olcek_k<4>(satir, bas, agirlik, n, cikti);
+    default: return 0;
+  }
+}
+
 #else
+
+std::size_t yatay_olcek(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::size_t, std::size_t,
+                        std::uint32_t*) {
+  return 0;
+}
 
 std::size_t i420_bloklari(const std::uint8_t*, const std::uint8_t*, std::size_t, std::uint8_t*, std::uint8_t*,
                           std::uint8_t*, std::uint8_t*) {

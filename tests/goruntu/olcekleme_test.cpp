@@ -126,8 +126,11 @@ W rastgele_resim(std::uint32_t w, std::uint32_t h, std::uint32_t tohum) {
 TEST(Olcekle, TanimlaBirebir) {
   for (auto [w, h, Wh, Hh] : {std::array<std::uint32_t, 4>{64, 36, 43, 24}, {37, 23, 80, 51}, {100, 9, 7, 30},
                               {1, 5, 3, 2}, {1920, 20, 1280, 13}, {1920, 30, 1920, 17}, {333, 7, 332, 9},
-                              {2000, 3, 61, 2}}) {
-    const W k = rastgele_resim(w, h, w * 31 + h);
+                              {2000, 3, 61, 2}, {300, 11, 120, 5}, {301, 4, 150, 4}, {19, 2, 9, 2}}) {
+    W k = rastgele_resim(w, h, w * 31 + h);
+    EXPECT_EQ(olcekle(k, w, h, Wh, Hh), tanimdaki_olcekleme(k, w, h, Wh, Hh)) << w << "x" << h << "->" << Wh << "x" << Hh;
+    // Dördüncü bayt (dolgu) sonuca katılmaz.
+    for (auto& p : k) p |= 0xA5000000u;
     EXPECT_EQ(olcekle(k, w, h, Wh, Hh), tanimdaki_olcekleme(k, w, h, Wh, Hh)) << w << "x" << h << "->" << Wh << "x" << Hh;
   }
 }
