@@ -235,8 +235,8 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         }
       }
     });
-    // Özeti değişmeyen karonun içeriği aynıdır: denetim listesinin dışındaysa (tuvalle aynı ya da
-    // son hâlinde) denetimin sonucu da değişmez, yeniden denetlenmez.
+    // Bütün kare: özeti değişmeyen karonun içeriği aynıdır; denetim listesinin dışındaysa (tuvalle
+    // aynı ya da son hâlinde) bütün ekranın her karesinde yeniden denetlenmez.
     if (boyut_degisti) hepsini_denetime_ekle();
     denetlenecek_.resize(adet, 0);
     for (std::size_t i = 0; i < adet; ++i) {
@@ -276,10 +276,11 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       }
     });
     for (uint32_t i : dokunulan_) {
-      if (yeni_ozetler_[i] == karolar_[i].ozet) continue;
-      karolar_[i].ozet = yeni_ozetler_[i];
-      karolar_[i].degisim_zamani = simdi;
-      ++degisen_sayisi;
+      if (yeni_ozetler_[i] != karolar_[i].ozet) {
+        karolar_[i].ozet = yeni_ozetler_[i];
+        karolar_[i].degisim_zamani = simdi;
+        ++degisen_sayisi;
+      }
       denetime_ekle(i);
     }
   }
