@@ -2,8 +2,9 @@
 // ekranlar ve düzen değişiklikleri, XFixes ile imleç değişiklikleri ve hasar bölgeleri.
 //
 // Paylaşılan bellekteki resim ekranın kalıcı aynasıdır: açılıştan sonra bir kez bütün ekran, sonra
-// yalnız hasar gören satır aralıkları (tam genişlikte, doğrudan yerlerine) alınır; hasar yoksa
-// hiçbir şey alınmaz.
+// yalnız hasar gören bantlar (satır aralığı ve hasarların yatay kapsamı) alınır; hasar yoksa hiçbir
+// şey alınmaz. Tam genişlikteki bant doğrudan yerine alınır; dar bant, X sunucusu resmi bitişik
+// satırlarla yazdığından, bölütün ikinci yarısındaki ara bölgeye alınıp aynadaki yerine kopyalanır.
 //
 // Başsız host: bağlı çıkışların hiçbiri EDID bildirmiyorsa (fiziksel bir monitör takılı değil;
 // Xvfb gibi sanal çerçeve tamponları da böyledir), hiç bağlı çıkış yoksa ya da RandR yoksa,
@@ -228,12 +229,12 @@ class X11Arkasi final : public YakalamaArkasi {
     a.tam = tam_gerekli_;
     if (a.tam) {
       bekleyen_.clear();
-      if (auto r = serit_al(0, h); !r) return std::move(r).hata();
+      if (auto r = bant_al(Bant{0, w, 0, h}); !r) return std::move(r).hata();
     } else {
       a.degisen = std::move(bekleyen_);
       bekleyen_.clear();
-      for (const auto& [y0, y1] : seritler(a.degisen)) {
-        if (auto r = serit_al(y0, y1); !r) {
+      for (const Bant& b : bantlar(a.degisen, w)) {
+        if (auto r = bant_al(b); !r) {
           // Alınamayan şerit kaybolmasın: bir sonraki yakalama bütün ekranı alır.
           tam_gerekli_ = true;
           return std::move(r).hata();
@@ -305,27 +306,53 @@ class X11Arkasi final : public YakalamaArkasi {
 
   // Değişen dikdörtgenlerin kapladığı satır aralıkları; yakın aralıklar birleşir (her aralık tek
   // alma isteğidir).
-  static std::vector<std::pair<std::uint32_t, std::uint32_t>> seritler(const std::vector<KareAlani>& alanlar) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> v;
-    for (const KareAlani& a : alanlar) v.emplace_back(a.y, a.y + a.yukseklik);
-    std::sort(v.begin(), v.end());
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> s;
-    for (const auto& r : v) {
-      if (!s.empty() && r.first <= s.back().second + 16) {
-        s.back().second = std::max(s.back().second, r.second);
+  // Ekranın alınacak bir parçası: [x0, x1) × [y0, y1).
+  struct Bant {
+    std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  };
+
+  // Hasarlar satır aralıklarına göre bantlara toplanır (16 satırdan yakın aralıklar birleşir); bandın
+  // yatay kapsamı içindeki hasarlarınkidir.
+  static std::vector<Bant> bantlar(const std::vector<KareAlani>& alanlar, std::uint32_t genislik) {
+    std::vector<Bant> v;
+    for (const KareAlani& a : alanlar) {
+      const std::uint32_t x1 = std::min<std::uint64_t>(genislik, std::uint64_t{a.x} + a.genislik);
+      if (a.x >= x1 || a.yukseklik == 0) continue;
+      v.push_back(Bant{a.x, x1, a.y, a.y + a.yukseklik});
+    }
+    std::sort(v.begin(), v.end(), [](const Bant& a, const Bant& b) { return a.y0 < b.y0; });
+    std::vector<Bant> s;
+    for (const Bant& b : v) {
+      if (!s.empty() && b.y0 <= s.back().y1 + 16) {
+        s.back().y1 = std::max(s.back().y1, b.y1);
+        s.back().x0 = std::min(s.back().x0, b.x0);
+        s.back().x1 = std::max(s.back().x1, b.x1);
       } else {
-        s.push_back(r);
+        s.push_back(b);
       }
     }
     return s;
   }
 
-  // Ekranın [y0, y1) satırlarını tam genişlikte aynaya alır (paylaşılan bellekte doğrudan yerine)
-  // ve dördüncü baytı (dolgu) 255 yapar.
-  ArkaSonucu<void> serit_al(std::uint32_t y0, std::uint32_t y1) {
-    if (y0 >= y1) return {};
+  // Bandı aynaya alır ve dördüncü baytı (dolgu) 255 yapar. Paylaşılan bellekte tam genişlikteki bant
+  // doğrudan yerine, dar bant ara bölgeye (sığmayan bant satır parçalarıyla) alınır.
+  ArkaSonucu<void> bant_al(const Bant& b) {
+    if (b.y0 >= b.y1 || b.x0 >= b.x1) return {};
+    const std::uint32_t bw = b.x1 - b.x0;
+    if (!shm_ || bw == alan_.genislik) return parca_al(b);
+    const std::size_t ara_satir = ara_boyu_ / (std::size_t(bw) * 4);
+    for (std::uint32_t y = b.y0; y < b.y1;) {
+      const std::uint32_t son = static_cast<std::uint32_t>(std::min<std::size_t>(b.y1, y + ara_satir));
+      if (auto r = parca_al(Bant{b.x0, b.x1, y, son}); !r) return r;
+      y = son;
+    }
+    return {};
+  }
+
+  ArkaSonucu<void> parca_al(const Bant& b) {
     Display* d = d_.get();
-    const auto w = alan_.genislik;
+    const std::uint32_t bw = b.x1 - b.x0, bh = b.y1 - b.y0;
+    const bool dogrudan = shm_ && bw == alan_.genislik;
     XImage* resim = nullptr;
     XImage serit{};
     {
@@ -333,12 +360,16 @@ class X11Arkasi final : public YakalamaArkasi {
       bool tamam = false;
       if (shm_) {
         serit = *shm_;
-        serit.height = static_cast<int>(y1 - y0);
-        serit.data = shm_->data + std::size_t(y0) * static_cast<std::size_t>(shm_->bytes_per_line);
-        tamam = XShmGetImage(d, kok_, &serit, alan_.x, alan_.y + static_cast<int>(y0), AllPlanes);
+        serit.width = static_cast<int>(bw);
+        serit.height = static_cast<int>(bh);
+        serit.bytes_per_line = static_cast<int>(bw * 4);
+        serit.data = dogrudan ? shm_->data + std::size_t(b.y0) * static_cast<std::size_t>(shm_->bytes_per_line) : ara_;
+        if (dogrudan) serit.bytes_per_line = shm_->bytes_per_line;
+        tamam = XShmGetImage(d, kok_, &serit, alan_.x + static_cast<int>(b.x0), alan_.y + static_cast<int>(b.y0), AllPlanes);
         resim = &serit;
       } else {
-        resim = XGetImage(d, kok_, alan_.x, alan_.y + static_cast<int>(y0), w, y1 - y0, AllPlanes, ZPixmap);
+        resim = XGetImage(d, kok_, alan_.x + static_cast<int>(b.x0), alan_.y + static_cast<int>(b.y0), bw, bh, AllPlanes,
+                          ZPixmap);
         tamam = resim != nullptr;
       }
       if (tuzak.bitir() != 0 || !tamam) {
@@ -346,39 +377,35 @@ class X11Arkasi final : public YakalamaArkasi {
         return gecici("ekran görüntüsü alınamadı");
       }
     }
-    if (resim->bits_per_pixel != 32 || resim->width < static_cast<int>(w) ||
-        resim->height < static_cast<int>(y1 - y0)) {
+    if (resim->bits_per_pixel != 32 || resim->width < static_cast<int>(bw) || resim->height < static_cast<int>(bh)) {
       const int bpp = resim->bits_per_pixel;
       if (resim != &serit) XDestroyImage(resim);
       return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit/piksel)", bpp));
     }
     const bool ters = resim->byte_order != LSBFirst;
-    const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(w) * 4;
+    const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(alan_.genislik) * 4;
     std::uint8_t* taban = shm_ ? reinterpret_cast<std::uint8_t*>(shm_->data) : ayna_.data();
-    for (std::uint32_t y = y0; y < y1; ++y) {
-      std::uint8_t* hedef = taban + std::size_t(y) * adim;
+    for (std::uint32_t y = b.y0; y < b.y1; ++y) {
+      std::uint8_t* hedef = taban + std::size_t(y) * adim + std::size_t(b.x0) * 4;
       const auto* kaynak = reinterpret_cast<const std::uint8_t*>(resim->data) +
-                           std::size_t(y - y0) * static_cast<std::size_t>(resim->bytes_per_line);
+                           std::size_t(y - b.y0) * static_cast<std::size_t>(resim->bytes_per_line);
       if (ters) {
-        for (std::uint32_t x = 0; x < w; ++x) {
-          const std::uint8_t b = kaynak[x * 4 + 3], g = kaynak[x * 4 + 2], r = kaynak[x * 4 + 1];
-          hedef[x * 4 + 0] = b;
-          hedef[x * 4 + 1] = g;
-          hedef[x * 4 + 2] = r;
+        for (std::uint32_t x = 0; x < bw; ++x) {
+          const std::uint8_t mavi = kaynak[x * 4 + 3], yesil = kaynak[x * 4 + 2], kirmizi = kaynak[x * 4 + 1];
+          hedef[x * 4 + 0] = mavi;
+          hedef[x * 4 + 1] = yesil;
+          hedef[x * 4 + 2] = kirmizi;
           hedef[x * 4 + 3] = 255;
         }
         continue;
       }
-      if (hedef != kaynak) std::memcpy(hedef, kaynak, std::size_t(w) * 4);
-      // Dördüncü bayt dolgu: iki piksel birden 255 yapılır.
-      std::uint32_t x = 0;
-      for (; x + 2 <= w; x += 2) {
-        std::uint64_t iki;
-        std::memcpy(&iki, hedef + x * 4, 8);
-        iki |= 0xFF000000FF000000ull;
-        std::memcpy(hedef + x * 4, &iki, 8);
+      // Dördüncü bayt dolgu: piksel sözcüğünün üst baytı 255 yapılır (kopyayla aynı geçişte).
+      for (std::uint32_t x = 0; x < bw; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, kaynak + x * 4, 4);
+        v |= 0xFF000000u;
+        std::memcpy(hedef + x * 4, &v, 4);
       }
-      if (x < w) hedef[x * 4 + 3] = 255;
     }
     if (resim != &serit) XDestroyImage(resim);
     return {};
@@ -390,13 +417,16 @@ class X11Arkasi final : public YakalamaArkasi {
                            alan_.genislik, alan_.yukseklik);
     if (!shm_) return false;
     const std::size_t boy = std::size_t(shm_->bytes_per_line) * std::size_t(shm_->height);
-    shm_bilgi_.shmid = shmget(IPC_PRIVATE, boy, IPC_CREAT | 0600);
+    // Bölütün ikinci kısmı dar bantların ara bölgesi (aynanın yarısı; daha büyük bant parça parça alınır).
+    ara_boyu_ = std::max<std::size_t>(boy / 2, std::size_t(shm_->bytes_per_line) * 16);
+    shm_bilgi_.shmid = shmget(IPC_PRIVATE, boy + ara_boyu_, IPC_CREAT | 0600);
     if (shm_bilgi_.shmid < 0) return false;
     shm_bilgi_.shmaddr = shm_->data = static_cast<char*>(shmat(shm_bilgi_.shmid, nullptr, 0));
     if (shm_bilgi_.shmaddr == reinterpret_cast<char*>(-1)) {
       shm_bilgi_.shmaddr = shm_->data = nullptr;
       return false;
     }
+    ara_ = shm_->data + boy;
     shm_bilgi_.readOnly = False;
     x11::HataTuzagi tuzak(d);
     const bool bagli = XShmAttach(d, &shm_bilgi_);
@@ -421,6 +451,8 @@ class X11Arkasi final : public YakalamaArkasi {
       shmctl(shm_bilgi_.shmid, IPC_RMID, nullptr);
     }
     shm_bilgi_.shmid = -1;
+    ara_ = nullptr;
+    ara_boyu_ = 0;
     if (shm_) {
       shm_->data = nullptr;  // paylaşılan bellek XDestroyImage'e ait değil
       XDestroyImage(shm_);
@@ -436,6 +468,8 @@ class X11Arkasi final : public YakalamaArkasi {
   XserverRegion bolge_ = None;
   XImage* shm_ = nullptr;
   XShmSegmentInfo shm_bilgi_{0, -1, nullptr, False};
+  char* ara_ = nullptr;  // dar bantların alındığı yer (bölütün aynadan sonraki kısmı)
+  std::size_t ara_boyu_ = 0;
   bool shm_bagli_ = false;
   EkranBilgisi alan_;
   bool acik_ = false, ilk_ = false, tam_gerekli_ = true;

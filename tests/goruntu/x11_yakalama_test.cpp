@@ -181,6 +181,35 @@ TEST(X11Yakalama, YalnizHasarAlinirGeriVerilenKareYetisir) {
     for (int xx = 30; xx < 47; ++xx)
       ASSERT_EQ(k->veri[(std::size_t(yy) * 320 + xx) * 4], Boyaci::renk(xx, yy, 0x123456) & 0xFF);
 
+  // Daha çok hasar: aynı satırlarda birbirinden uzak iki alan (tek bantta), ara bölgeye sığmayan
+  // geniş bir alan (parça parça alınır) ve tam genişlikte bir şerit. Bildirimler birkaç kareye
+  // bölünebilir: yeni kare gelmeyene dek alınır.
+  auto bosalt = [&] {
+    for (int bos = 0; bos < 3;) {
+      auto r = yak.kare_al(100ms);
+      ASSERT_TRUE(r.tamam()) << r.hata().zincir();
+      if (r->has_value()) {
+        k = std::move(**r);
+        bos = 0;
+      } else {
+        ++bos;
+      }
+    }
+  };
+  boyaci.desen(4, 3, 310, 190, 0xC3);
+  bosalt();
+  for (int yy = 3; yy < 193; ++yy)
+    for (int xx = 4; xx < 314; ++xx)
+      ASSERT_EQ(k->veri[(std::size_t(yy) * 320 + xx) * 4 + 2], (Boyaci::renk(xx, yy, 0xC3) >> 16) & 0xFF) << xx << "," << yy;
+  boyaci.desen(2, 150, 5, 6, 0xA1);
+  boyaci.desen(300, 152, 11, 7, 0xB2);
+  boyaci.desen(150, 60, 20, 30, 0xE5);
+  boyaci.desen(0, 120, 320, 9, 0xD4);
+  bosalt();
+  for (int yy = 120; yy < 129; ++yy)
+    for (int xx = 0; xx < 320; ++xx)
+      ASSERT_EQ(k->veri[(std::size_t(yy) * 320 + xx) * 4 + 1], (Boyaci::renk(xx, yy, 0xD4) >> 8) & 0xFF);
+
   // Aynı içerik bütün ekranın yeniden alınışıyla (yeniden açılış) bayt bayt aynı.
   const Kare hasarli = *k;
   ASSERT_TRUE(yak.ekran_sec(0).tamam());
