@@ -235,7 +235,7 @@ class X11Arkasi final : public YakalamaArkasi {
       bekleyen_.clear();
       for (const Bant& b : bantlar(a.degisen, w)) {
         if (auto r = bant_al(b); !r) {
-          // Alınamayan şerit kaybolmasın: bir sonraki yakalama bütün ekranı alır.
+          // Alınamayan bant kaybolmasın: bir sonraki yakalama bütün ekranı alır.
           tam_gerekli_ = true;
           return std::move(r).hata();
         }
@@ -304,15 +304,13 @@ class X11Arkasi final : public YakalamaArkasi {
     }
   }
 
-  // Değişen dikdörtgenlerin kapladığı satır aralıkları; yakın aralıklar birleşir (her aralık tek
-  // alma isteğidir).
   // Ekranın alınacak bir parçası: [x0, x1) × [y0, y1).
   struct Bant {
     std::uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   };
 
-  // Hasarlar satır aralıklarına göre bantlara toplanır (16 satırdan yakın aralıklar birleşir); bandın
-  // yatay kapsamı içindeki hasarlarınkidir.
+  // Hasarlar satır aralıklarına göre bantlara toplanır (16 satırdan yakın aralıklar birleşir, her bant
+  // tek alma isteğidir); bandın yatay kapsamı içindeki hasarlarınkidir.
   static std::vector<Bant> bantlar(const std::vector<KareAlani>& alanlar, std::uint32_t genislik) {
     std::vector<Bant> v;
     for (const KareAlani& a : alanlar) {
