@@ -4,6 +4,7 @@
 // karşı taraf zaten onaylamışsa parça ondadır ve kopya gönderilmez (kısa gidiş dönüşlü yollarda
 // resim baytlarının yarısı). Hız durumunun artık izlemediği parçaların akışları sıfırlanır, böylece
 // QUIC artık önemsiz veriyi yeniden göndermez.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -87,9 +88,12 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
         if (onaylanan >= toplam) onay->store(true, std::memory_order_release);
       });
     }
-    if (auto r = co_await akis->yaz(bas); !r) co_return r;
-    if (auto r = co_await akis->yaz(parca.veri); !r) co_return r;
-    (void)co_await akis->bitir();
+    // Başlık, yük ve bitiş tek işlemde akışa verilir (uç iş parçacığına parça başına bir gidiş).
+    AkisTamponu tampon(bas.size() + parca.veri.size());
+    tampon.boyutla(bas.size() + parca.veri.size());
+    std::copy(bas.begin(), bas.end(), tampon.data());
+    std::copy(parca.veri.begin(), parca.veri.end(), tampon.data() + bas.size());
+    if (auto r = co_await akis->bitirerek_yaz(std::move(tampon)); !r) co_return r;
     acik.push_back(AcikAkis<GondermeAkisi>{parca.baslik.sira, std::move(*akis)});
 
     bool bitti = false;
