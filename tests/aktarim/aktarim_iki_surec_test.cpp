@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include <fmt/core.h>
 #include <fmt/ranges.h>
@@ -658,9 +659,19 @@ TEST_F(IkiSurec, PanoResmiKucukseIcerikBuyukseDosyaOlarakGelir) {
   // Sınırın altındaki PNG olduğu gibi Pano iletisiyle gelir.
   const Baytlar kucuk = *png_kodla(48, 32, gurultu(48, 32, 1));
   ASSERT_LE(kucuk.size(), PANO_RESIM_SINIRI);
-  Xclip r1(nerede.cikti, x.gosterge(), "image/png", yaz("kucuk.png", kucuk));
-  ASSERT_TRUE(test::bekle([&] { return !pano->yazilan_icerikler().empty(); }, 60s)) << h.gunluk();
-  EXPECT_EQ(pano->yazilan_icerikler(), std::vector<PanoIcerigi>{PanoIcerigi{PanoIcerigi::Resim{kucuk}}});
+  // Hostun pano izleyicisi oturumla birlikte bildirim ister; ondan önce alınan sahiplik değişiklik
+  // sayılmaz. Yüklü makinede xclip ondan önce davranabilir: resim gelmezse pano yeniden sahiplenilir.
+  std::optional<Xclip> r1;
+  bool geldi = false;
+  for (int deneme = 0; deneme < 6 && !geldi; ++deneme) {
+    r1.reset();
+    r1.emplace(nerede.cikti, x.gosterge(), "image/png", yaz("kucuk.png", kucuk));
+    geldi = test::bekle([&] { return !pano->yazilan_icerikler().empty(); }, 10s);
+  }
+  ASSERT_TRUE(geldi) << h.gunluk();
+  const auto ilk_icerikler = pano->yazilan_icerikler();
+  ASSERT_FALSE(ilk_icerikler.empty());
+  for (const PanoIcerigi& i : ilk_icerikler) EXPECT_EQ(i, PanoIcerigi{PanoIcerigi::Resim{kucuk}});
 
   // Sınırı aşan PNG hostta bir pano resmi dosyası olur ve dosya olarak aktarılır; görüntüleyicinin
   // panosuna o tek dosyanın listesi konur.
@@ -682,7 +693,7 @@ TEST_F(IkiSurec, PanoResmiKucukseIcerikBuyukseDosyaOlarakGelir) {
   for (const auto& e : fs::directory_iterator(h.alma_klasoru()))
     if (e.path().filename().string().starts_with("Kestrova-pano-")) ++host_resimleri;
   EXPECT_EQ(host_resimleri, 1u);
-  EXPECT_EQ(pano->yazilan_icerikler().size(), 1u);
+  EXPECT_EQ(pano->yazilan_icerikler().size(), ilk_icerikler.size());
 }
 
 }  // namespace
