@@ -34,6 +34,11 @@ bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = 
   return true;
 }
 
+bool calisiyor(const Hizmet& h) {
+  auto d = h.durum_sor();
+  return d && d->hal == HizmetHali::Calisiyor;
+}
+
 HizmetYapilandirmasi eylemli(std::vector<HataEylemi> e, std::uint32_t sifirlama) {
   HizmetYapilandirmasi y;
   y.hata_eylemleri = std::move(e);
@@ -153,6 +158,8 @@ TEST_F(Yonetici, YaratBaslatSorgulaDurdur) {
   EXPECT_EQ(y->yarat(yapilandirma({"olagan"})).hata().mesaj, "Belirtilen hizmet zaten var");
   EXPECT_EQ(h->durum_sor()->hal, HizmetHali::Durdu);
   ASSERT_TRUE(h->baslat());
+  // Başlatma, hizmet kaydolunca döner; "çalışıyor" bildirimi ardından gelir.
+  EXPECT_TRUE(bekle([&] { return calisiyor(*h); }));
   auto d = h->durum_sor();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->hal, HizmetHali::Calisiyor);
@@ -203,7 +210,7 @@ TEST_F(Yonetici, CikmaktaOlanYoneticiBeklenipYenisiBaslatilir) {
   auto r = h->baslat();
   ASSERT_TRUE(r) << r.hata().mesaj;
   EXPECT_GE(Saat::now() - bas, 250ms);
-  EXPECT_EQ(h->durum_sor()->hal, HizmetHali::Calisiyor);
+  EXPECT_TRUE(bekle([&] { return calisiyor(*h); }));
   EXPECT_EQ(baslayanlar().size(), 1u);
 }
 
