@@ -81,7 +81,39 @@ bool SistemPanosu::onbellekte(const PanoResmi& r, std::uint64_t iz) const {
   return onbellek_->veri.size() == v.size() && std::equal(v.begin(), v.end(), onbellek_->veri.begin());
 }
 
+void SistemPanosu::okunanlari_denetle() {
+  if (!ham_->degisim_bildirimli()) {
+    okuma_sayaci_.reset();
+    okunanlar_ = {};
+    return;
+  }
+  const std::uint64_t sayac = ham_->degisim_sayaci();
+  if (okuma_sayaci_ == sayac) return;
+  okuma_sayaci_ = sayac;
+  okunanlar_ = {};
+}
+
+const std::vector<std::string>& SistemPanosu::ham_dosyalar() {
+  if (!okunanlar_.dosyalar) okunanlar_.dosyalar = ham_->dosyalari_oku();
+  return *okunanlar_.dosyalar;
+}
+
+const std::optional<std::string>& SistemPanosu::ham_metin() {
+  if (!okunanlar_.metin) okunanlar_.metin = ham_->metin_oku();
+  return *okunanlar_.metin;
+}
+
+std::optional<SistemPanosu::ResimSonucu> SistemPanosu::resim_sonucu() {
+  if (!okunanlar_.resim) okunanlar_.resim = resmi_oku();
+  return *okunanlar_.resim;
+}
+
 std::optional<SistemPanosu::ResimSonucu> SistemPanosu::pano_resmi_al() {
+  okunanlari_denetle();
+  return resim_sonucu();
+}
+
+std::optional<SistemPanosu::ResimSonucu> SistemPanosu::resmi_oku() {
   auto r = ham_->resim_oku();
   if (!r) return std::nullopt;
   const std::uint64_t iz = parmak_izi(*r);
@@ -123,14 +155,16 @@ std::optional<SistemPanosu::ResimSonucu> SistemPanosu::pano_resmi_al() {
 std::optional<PanoIcerigi> SistemPanosu::pano_oku() {
   // Dosya kopyalandıysa panodaki metin (çoğu dosya yöneticisi yolları metin olarak da koyar)
   // ayrıca gönderilmez: dosya listesi içeriğe üstün gelir.
-  if (!ham_->dosyalari_oku().empty()) return std::nullopt;
-  if (auto m = ham_->metin_oku()) return PanoIcerigi{PanoIcerigi::Metin{std::move(*m)}};
-  auto r = pano_resmi_al();
+  okunanlari_denetle();
+  if (!ham_dosyalar().empty()) return std::nullopt;
+  if (const auto& m = ham_metin()) return PanoIcerigi{PanoIcerigi::Metin{*m}};
+  auto r = resim_sonucu();
   if (r && std::holds_alternative<Baytlar>(*r)) return PanoIcerigi{PanoIcerigi::Resim{std::get<Baytlar>(*r)}};
   return std::nullopt;
 }
 
 void SistemPanosu::pano_yaz(const PanoIcerigi& icerik) {
+  okuma_sayaci_.reset();
   if (const auto* m = icerik.al<PanoIcerigi::Metin>()) {
     (void)ham_->metin_yaz(m->metin);
     return;
@@ -158,15 +192,17 @@ std::vector<std::string> SistemPanosu::cocugun_listesi() {
 }
 
 std::vector<std::string> SistemPanosu::dosya_listesini_oku() {
-  auto liste = ham_->dosyalari_oku();
+  okunanlari_denetle();
+  auto liste = ham_dosyalar();
   if (liste.empty() && hizmet_sorgusu_) liste = cocugun_listesi();
-  if (!liste.empty() || ham_->metin_oku()) return liste;
-  auto r = pano_resmi_al();
+  if (!liste.empty() || ham_metin()) return liste;
+  auto r = resim_sonucu();
   if (r && std::holds_alternative<fs::path>(*r)) return {std::get<fs::path>(*r).string()};
   return {};
 }
 
 void SistemPanosu::dosya_listesini_yaz(const std::vector<std::string>& yollar) {
+  okuma_sayaci_.reset();
   if (yollar.size() == 1 && pano_resmi_dosyasi_mi(yollar[0])) {
     std::ifstream f(yollar[0], std::ios::binary);
     Baytlar png;

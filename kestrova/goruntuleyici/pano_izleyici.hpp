@@ -66,6 +66,9 @@ class HamPano {
   // Panonun değişim sayacı: pano her yeniden sahiplenildiğinde (içerik konduğunda) artar. Yalnız
   // eşitliği anlamlıdır; pahalı bir okumanın yeniden gerekip gerekmediğini söyler.
   virtual std::uint64_t degisim_sayaci() = 0;
+  // Sayaç içeriğin her değişiminde (aynı programın yeni kopyasında da) artıyorsa doğru: okunan
+  // içerik sayaç değişene dek yeniden okunmayabilir. Yanlışsa yalnız sahip değişimleri sayılır.
+  virtual bool degisim_bildirimli() { return false; }
 };
 
 // Bu platformun sistem panosu; bağlanılamazsa boş.
@@ -113,12 +116,27 @@ class SistemPanosu final : public PanoErisimi {
   // Çocuk sürecin listesi; yalnız panonun değişim sayacı değiştiyse sorulur, yoksa tutulan liste.
   std::vector<std::string> cocugun_listesi();
 
+  // Ham okumaların sonuçları, sayaç `okuma_sayaci_` iken. Her okuma seçimin sahibine gidip gelir
+  // (izleyici her turda birkaçını ister); pano değişmedikçe tutulan sonuç verilir.
+  struct Okunanlar {
+    std::optional<std::vector<std::string>> dosyalar;
+    std::optional<std::optional<std::string>> metin;
+    std::optional<std::optional<ResimSonucu>> resim;
+  };
+  void okunanlari_denetle();
+  const std::vector<std::string>& ham_dosyalar();
+  const std::optional<std::string>& ham_metin();
+  std::optional<ResimSonucu> resim_sonucu();
+  std::optional<ResimSonucu> resmi_oku();
+
   std::unique_ptr<HamPano> ham_;
   std::filesystem::path resim_klasoru_;
   std::optional<Onbellek> onbellek_;
   CocukListeSorgusu hizmet_sorgusu_;
   std::optional<std::uint64_t> son_sayac_;
   std::vector<std::string> cocuk_listesi_;
+  std::optional<std::uint64_t> okuma_sayaci_;
+  Okunanlar okunanlar_;
 };
 
 // Uygulamanın pano erişimi: sistem panosuna bağlanılamazsa boş (o zaman pano paylaşılmaz).

@@ -1,7 +1,8 @@
 // X11 panosu: CLIPBOARD seçimi. Okuma seçimin sahibinden (`UTF8_STRING`, `image/png`,
 // `text/uri-list`, büyükse INCR ile) yapılır; yazma için seçimi kendi penceremiz alır ve kendi iş
 // parçacığımız istekleri yanıtlar (X'te pano içeriği sahibinde durur). Değişim sayacı, XFixes'in
-// seçim sahibi bildirimlerini sayar (her kopyalama seçimi yeniden sahiplenir).
+// seçim sahibi bildirimlerini (her kopyalama seçimi yeniden sahiplenir) ve sahibin yanıtsız
+// bıraktığı okumaları sayar.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -170,6 +171,11 @@ class X11Pano final : public HamPano {
     return sahiplen(std::move(i));
   }
 
+  bool degisim_bildirimli() override {
+    if (!sayac_kuruldu_) (void)degisim_sayaci();
+    return xfixes_olayi_ >= 0;
+  }
+
   std::uint64_t degisim_sayaci() override {
     if (!sayac_kuruldu_) {
       // Bildirimler ilk soruda istenir: sayacı hiç sormayan (hizmet kipinde olmayan) pano için
@@ -254,7 +260,7 @@ class X11Pano final : public HamPano {
     XEvent olay;
     if (!bekle(d, [&](XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == okuyucu_penceresi_; },
                olay))
-      return std::nullopt;
+      return zaman_asimi();
     if (olay.xselection.property == None) return std::nullopt;
     Atom tur = None;
     auto ilk = ozellik_al(tur);
@@ -269,13 +275,20 @@ class X11Pano final : public HamPano {
                           e.xproperty.atom == a_okuyucu_.ozellik && e.xproperty.state == PropertyNewValue;
                  },
                  olay))
-        return std::nullopt;
+        return zaman_asimi();
       switch (birlestirici.ekle(ozellik_al(tur))) {
         case PanoParcaBirlestirici::Durum::Suruyor: break;
         case PanoParcaBirlestirici::Durum::Bitti: return birlestirici.icerik();
         case PanoParcaBirlestirici::Durum::Bozuldu: return std::nullopt;
       }
     }
+  }
+
+  // Sahip zamanında yanıt vermedi: "içerik yok" kesin değildir. Sayaç değişim sayar ki bu okumanın
+  // sonucu tutulmasın, sonraki turda yeniden sorulsun.
+  std::optional<Baytlar> zaman_asimi() {
+    ++sayac_;
+    return std::nullopt;
   }
 
   // Özelliği okur ve siler (INCR'de sahibe "sonrakini gönder" demektir).

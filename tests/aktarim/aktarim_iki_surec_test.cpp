@@ -562,8 +562,9 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
   auto b = v.kabulu_bekle();
   ASSERT_TRUE(b.has_value()) << h.gunluk();
   ASSERT_TRUE(b->pano_izni) << h.gunluk();
-  // Hostun işçisi panoya en az iki tur baktı (her turda birkaç istek).
-  ASSERT_TRUE(bastaki.karsilanmasini_bekle(oturumdan_once + 8)) << h.gunluk();
+  // Hostun işçisi panoyu ilk turunda okudu (dosya listesi, sonra metin). Pano değişmedikçe sonraki
+  // turlar sahibe yeniden sormaz.
+  ASSERT_TRUE(bastaki.karsilanmasini_bekle(oturumdan_once + 2)) << h.gunluk();
 
   // Sonraki değişiklik gönderilir.
   Xclip ikinci(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "2.txt", "ikinci metin"));
@@ -583,7 +584,11 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
 
   // Sınırı aşan metin (262145 karakter) gönderilmez; sınırdaki (262144) gönderilir.
   Xclip uzun(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "4.txt", std::string(PANO_METIN_SINIRI + 1, 'x')));
-  ASSERT_TRUE(uzun.karsilanmasini_bekle(8)) << h.gunluk();
+  ASSERT_TRUE(uzun.karsilanmasini_bekle(2)) << h.gunluk();
+  // Okundu ve tutuldu: pano değişmedikçe yeniden sorulmaz.
+  const std::size_t uzun_okuma = uzun.karsilanan();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(uzun.karsilanan(), uzun_okuma);
   Xclip sinirda(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "5.txt", std::string(PANO_METIN_SINIRI, 'y')));
   ASSERT_TRUE(test::bekle([&] { return pano->yazilan_icerikler().size() >= 3; }, 60s)) << h.gunluk();
   EXPECT_EQ(pano->yazilan_icerikler(),

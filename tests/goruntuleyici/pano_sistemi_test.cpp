@@ -3,6 +3,7 @@
 // çocuk süreçten gelen dosya listesi; X11 panosu
 // (kendi Xvfb'si altında): metin, PNG ve dosya listesi iki yönde.
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
 #include <png.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -37,13 +38,23 @@ struct SahteHamPano : HamPano {
   std::optional<PanoResmi> resim;
   std::vector<std::string> dosyalar;
   int resim_okuma = 0;
+  int metin_okuma = 0;
+  int dosya_okuma = 0;
+  bool bildirimli = false;
   std::uint64_t sayac = 0;
-  std::optional<std::string> metin_oku() override { return metin; }
+  std::optional<std::string> metin_oku() override {
+    ++metin_okuma;
+    return metin;
+  }
   std::optional<PanoResmi> resim_oku() override {
     ++resim_okuma;
     return resim;
   }
-  std::vector<std::string> dosyalari_oku() override { return dosyalar; }
+  std::vector<std::string> dosyalari_oku() override {
+    ++dosya_okuma;
+    return dosyalar;
+  }
+  bool degisim_bildirimli() override { return bildirimli; }
   bool metin_yaz(const std::string& m) override {
     bosalt();
     metin = m;
@@ -63,9 +74,12 @@ struct SahteHamPano : HamPano {
   // Her yazma panoyu yeniden sahiplenir: içerik gider, sayaç artar.
   void bosalt() {
     const std::uint64_t s = sayac;
+    const bool b = bildirimli;
     *this = SahteHamPano{};
     sayac = s + 1;
+    bildirimli = b;
   }
+  int okuma() const { return resim_okuma + metin_okuma + dosya_okuma; }
 };
 
 TEST(PanoSistemi, PngGidipGelir) {
@@ -297,6 +311,52 @@ TEST(PanoSistemi, HizmetKipiDisindaCocukYok) {
   EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/yerel/x"});
 }
 
+// Değişimi bildiren panoda izleyicinin her turdaki okumaları sayaç değişene dek tekrarlanmaz;
+// bildirmeyende her tur yeniden okunur (aynı programın yeni kopyası sayaçta görünmeyebilir).
+TEST(PanoSistemi, SayacDegismedikceOkumaTekrarlanmaz) {
+  for (const bool bildirimli : {true, false}) {
+    SCOPED_TRACE(bildirimli ? "bildirimli" : "bildirimsiz");
+    GeciciKlasor k;
+    auto ham = std::make_unique<SahteHamPano>();
+    auto* h = ham.get();
+    h->bildirimli = bildirimli;
+    SistemPanosu pano(std::move(ham), k.yol());
+    const PanoIcerigi bir{PanoIcerigi::Metin{"bir"}};
+    h->metin = "bir";
+    // Bir tur: dosya listesi, sonra içerik.
+    auto tur = [&] {
+      const auto liste = pano.dosya_listesini_oku();
+      return std::pair(liste, pano.pano_oku());
+    };
+    EXPECT_EQ(tur(), std::pair(std::vector<std::string>{}, std::optional(bir)));
+    const int ilk = h->okuma();
+    // Bildirimli: dosyalar ve metin turda birer kez (iki çağrı da aynı okumayı kullanır).
+    EXPECT_EQ(ilk, bildirimli ? 2 : 4);
+    EXPECT_EQ(tur(), std::pair(std::vector<std::string>{}, std::optional(bir)));
+    EXPECT_EQ(h->okuma(), bildirimli ? ilk : 2 * ilk);
+    // Sayaç değişti: yeniden okunur.
+    h->metin = "iki";
+    ++h->sayac;
+    EXPECT_EQ(pano.pano_oku(), (PanoIcerigi{PanoIcerigi::Metin{"iki"}}));
+    // Bu tarafın yazması da tutulanı geçersiz kılar (sayaç yazmayla artar).
+    pano.pano_yaz(PanoIcerigi{PanoIcerigi::Metin{"üç"}});
+    EXPECT_EQ(pano.pano_oku(), (PanoIcerigi{PanoIcerigi::Metin{"üç"}}));
+    pano.dosya_listesini_yaz({"/tmp/a"});
+    EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/tmp/a"});
+    EXPECT_FALSE(pano.pano_oku());
+    // Resim de sayaç değişene dek bir kez okunur.
+    h->dosyalar.clear();
+    h->metin.reset();
+    h->resim = PanoResmi{4, 2, gurultu(4, 2, 3), std::nullopt};
+    ++h->sayac;
+    h->resim_okuma = 0;
+    ASSERT_TRUE(pano.pano_oku());
+    EXPECT_TRUE(pano.pano_oku());
+    EXPECT_TRUE(pano.pano_resmi_al());
+    EXPECT_EQ(h->resim_okuma, bildirimli ? 1 : 3);
+  }
+}
+
 // --- X11 ---
 
 class X11Pano : public ::testing::Test {
@@ -363,6 +423,34 @@ TEST_F(X11Pano, DegisimSayaciKopyalamaylaDegisir) {
   ASSERT_TRUE(b->dosyalari_yaz({"/tmp/x"}));
   EXPECT_EQ(pano.dosya_listesini_oku(), std::vector<std::string>{"/tmp/x"});
   EXPECT_EQ(cagri, 2);
+}
+
+// XFixes'li sunucuda pano değişimi bildirir; aynı programın yeni kopyası da izleyicide görülür.
+// Yanıt vermeyen bir sahipten okuma "değişim" sayılır: sonucu tutulmaz, sonraki turda yeniden sorulur.
+TEST_F(X11Pano, OkumalarSayacaGoreTutulurYanitsizSahipTutulmaz) {
+  auto b = ham_pano_ac();
+  ASSERT_TRUE(b);
+  SistemPanosu a(ham_pano_ac(), k.yol());
+  ASSERT_TRUE(b->metin_yaz("bir"));
+  EXPECT_EQ(a.pano_oku(), (PanoIcerigi{PanoIcerigi::Metin{"bir"}}));
+  EXPECT_EQ(a.pano_oku(), (PanoIcerigi{PanoIcerigi::Metin{"bir"}}));
+  ASSERT_TRUE(b->metin_yaz("iki"));
+  EXPECT_EQ(a.pano_oku(), (PanoIcerigi{PanoIcerigi::Metin{"iki"}}));
+
+  auto ham = ham_pano_ac();
+  ASSERT_TRUE(ham);
+  EXPECT_TRUE(ham->degisim_bildirimli());
+  // Seçimi alıp isteklere hiç yanıt vermeyen bir istemci.
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_TRUE(d);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
+  XSync(d, False);
+  const auto once = ham->degisim_sayaci();
+  EXPECT_EQ(ham->degisim_sayaci(), once);
+  EXPECT_FALSE(ham->metin_oku());
+  EXPECT_NE(ham->degisim_sayaci(), once);
+  XCloseDisplay(d);
 }
 
 TEST_F(X11Pano, BaskaProgramlarlaMetin) {
