@@ -78,11 +78,13 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   // pencere sistemi bunun sonucunu aldıktan sonra açılır.
   std::shared_future<OnHazirlik> hazirlik = std::async(std::launch::async, on_hazirlik).share();
 
-  // Çalışma zamanı: iki işçi iş parçacığı (sürücü ve oturumu kendi strand'lerinde çalışır).
-  asio::io_context io;
+  // Çalışma zamanı: tek işçi iş parçacığı. Oturumun görevleri zaten tek strand'de sırayla çalışır
+  // (çözme, uygulama, girdi); dosya işleri bloklu havuzlara gider. İkinci bir işçi yalnız işi iş
+  // parçacıkları arasında taşıyordu: her parça ve her alma beklemesi bir uyandırma daha demekti.
+  asio::io_context io(1);
   auto is_tutucu = asio::make_work_guard(io);
   std::vector<std::thread> isciler;
-  for (int i = 0; i < 2; ++i) isciler.emplace_back([&io] { io.run(); });
+  isciler.emplace_back([&io] { io.run(); });
   struct Durdurucu {
     asio::io_context& io;
     std::vector<std::thread>& isciler;
