@@ -19,6 +19,10 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -35,6 +39,25 @@
 namespace kestrova {
 
 namespace {
+
+// `adet` pikseli kopyalar ve her piksel sözcüğünün üst baytını (dolgu) 255 yapar. Kaynak ile hedef
+// aynı olabilir (yerinde); başka türlü örtüşmezler.
+void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
+  std::uint32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i ust = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 4 <= adet; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4), _mm_or_si128(v, ust));
+  }
+#endif
+  for (; x < adet; ++x) {
+    std::uint32_t v;
+    std::memcpy(&v, kaynak + std::size_t(x) * 4, 4);
+    v |= 0xFF000000u;
+    std::memcpy(hedef + std::size_t(x) * 4, &v, 4);
+  }
+}
 
 using Saat = std::chrono::steady_clock;
 
@@ -398,12 +421,7 @@ class X11Arkasi final : public YakalamaArkasi {
         continue;
       }
       // Dördüncü bayt dolgu: piksel sözcüğünün üst baytı 255 yapılır (kopyayla aynı geçişte).
-      for (std::uint32_t x = 0; x < bw; ++x) {
-        std::uint32_t v;
-        std::memcpy(&v, kaynak + x * 4, 4);
-        v |= 0xFF000000u;
-        std::memcpy(hedef + x * 4, &v, 4);
-      }
+      dolgulu_kopyala(kaynak, hedef, bw);
     }
     if (resim != &serit) XDestroyImage(resim);
     return {};
