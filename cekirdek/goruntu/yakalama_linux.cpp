@@ -383,9 +383,9 @@ class X11Arkasi final : public YakalamaArkasi {
         serit = *shm_;
         serit.width = static_cast<int>(bw);
         serit.height = static_cast<int>(bh);
-        serit.bytes_per_line = static_cast<int>(bw * 4);
+        // Yerinde alınan bant aynanın satır uzunluğuyla, ara bölgedeki bitişik satırlarla yazılır.
+        serit.bytes_per_line = dogrudan ? shm_->bytes_per_line : static_cast<int>(bw * 4);
         serit.data = dogrudan ? shm_->data + std::size_t(b.y0) * static_cast<std::size_t>(shm_->bytes_per_line) : ara_;
-        if (dogrudan) serit.bytes_per_line = shm_->bytes_per_line;
         tamam = XShmGetImage(d, kok_, &serit, alan_.x + static_cast<int>(b.x0), alan_.y + static_cast<int>(b.y0), AllPlanes);
         resim = &serit;
       } else {

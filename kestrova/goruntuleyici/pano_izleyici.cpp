@@ -82,7 +82,7 @@ bool SistemPanosu::onbellekte(const PanoResmi& r, std::uint64_t iz) const {
 }
 
 void SistemPanosu::okunanlari_denetle() {
-  if (!ham_->degisim_bildirimli()) {
+  if (!ham_->okunan_tutulabilir()) {
     okuma_sayaci_.reset();
     okunanlar_ = {};
     return;

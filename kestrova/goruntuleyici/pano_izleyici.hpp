@@ -66,9 +66,9 @@ class HamPano {
   // Panonun değişim sayacı: pano her yeniden sahiplenildiğinde (içerik konduğunda) artar. Yalnız
   // eşitliği anlamlıdır; pahalı bir okumanın yeniden gerekip gerekmediğini söyler.
   virtual std::uint64_t degisim_sayaci() = 0;
-  // Sayaç içeriğin her değişiminde (aynı programın yeni kopyasında da) artıyorsa doğru: okunan
-  // içerik sayaç değişene dek yeniden okunmayabilir. Yanlışsa yalnız sahip değişimleri sayılır.
-  virtual bool degisim_bildirimli() { return false; }
+  // Okunan içerik sayaç değişene dek tutulabilir mi: sayaç içeriğin her değişiminde (aynı programın
+  // yeni kopyasında da) artıyorsa ve son sorudan beri hiçbir okuma yanıtsız kalmadıysa doğru.
+  virtual bool okunan_tutulabilir() { return false; }
 };
 
 // Bu platformun sistem panosu; bağlanılamazsa boş.

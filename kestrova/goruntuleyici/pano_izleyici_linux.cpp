@@ -1,8 +1,7 @@
 // X11 panosu: CLIPBOARD seçimi. Okuma seçimin sahibinden (`UTF8_STRING`, `image/png`,
 // `text/uri-list`, büyükse INCR ile) yapılır; yazma için seçimi kendi penceremiz alır ve kendi iş
 // parçacığımız istekleri yanıtlar (X'te pano içeriği sahibinde durur). Değişim sayacı, XFixes'in
-// seçim sahibi bildirimlerini (her kopyalama seçimi yeniden sahiplenir) ve sahibin yanıtsız
-// bıraktığı okumaları sayar.
+// seçim sahibi bildirimlerini sayar (her kopyalama seçimi yeniden sahiplenir).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
@@ -171,9 +170,11 @@ class X11Pano final : public HamPano {
     return sahiplen(std::move(i));
   }
 
-  bool degisim_bildirimli() override {
+  bool okunan_tutulabilir() override {
     if (!sayac_kuruldu_) (void)degisim_sayaci();
-    return xfixes_olayi_ >= 0;
+    const bool yanitsiz = yanitsiz_;
+    yanitsiz_ = false;
+    return xfixes_olayi_ >= 0 && !yanitsiz;
   }
 
   std::uint64_t degisim_sayaci() override {
@@ -284,10 +285,10 @@ class X11Pano final : public HamPano {
     }
   }
 
-  // Sahip zamanında yanıt vermedi: "içerik yok" kesin değildir. Sayaç değişim sayar ki bu okumanın
-  // sonucu tutulmasın, sonraki turda yeniden sorulsun.
+  // Sahip zamanında yanıt vermedi: "içerik yok" kesin değildir; bu okumanın sonucu tutulmaz, sonraki
+  // turda yeniden sorulur.
   std::optional<Baytlar> zaman_asimi() {
-    ++sayac_;
+    yanitsiz_ = true;
     return std::nullopt;
   }
 
@@ -440,6 +441,7 @@ class X11Pano final : public HamPano {
   bool sayac_kuruldu_ = false;
   int xfixes_olayi_ = -1;
   std::uint64_t sayac_ = 0;
+  bool yanitsiz_ = false;  // son `okunan_tutulabilir` sorusundan beri yanıtsız kalan bir okuma oldu
   Window son_sahip_ = None;
 
   std::mutex kilit_;

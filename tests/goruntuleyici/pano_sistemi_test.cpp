@@ -54,7 +54,7 @@ struct SahteHamPano : HamPano {
     ++dosya_okuma;
     return dosyalar;
   }
-  bool degisim_bildirimli() override { return bildirimli; }
+  bool okunan_tutulabilir() override { return bildirimli; }
   bool metin_yaz(const std::string& m) override {
     bosalt();
     metin = m;
@@ -425,8 +425,8 @@ TEST_F(X11Pano, DegisimSayaciKopyalamaylaDegisir) {
   EXPECT_EQ(cagri, 2);
 }
 
-// XFixes'li sunucuda pano değişimi bildirir; aynı programın yeni kopyası da izleyicide görülür.
-// Yanıt vermeyen bir sahipten okuma "değişim" sayılır: sonucu tutulmaz, sonraki turda yeniden sorulur.
+// XFixes'li sunucuda okunan tutulur; aynı programın yeni kopyası da izleyicide görülür. Yanıt
+// vermeyen bir sahipten okumanın sonucu tutulmaz: sonraki turda yeniden sorulur.
 TEST_F(X11Pano, OkumalarSayacaGoreTutulurYanitsizSahipTutulmaz) {
   auto b = ham_pano_ac();
   ASSERT_TRUE(b);
@@ -439,7 +439,7 @@ TEST_F(X11Pano, OkumalarSayacaGoreTutulurYanitsizSahipTutulmaz) {
 
   auto ham = ham_pano_ac();
   ASSERT_TRUE(ham);
-  EXPECT_TRUE(ham->degisim_bildirimli());
+  EXPECT_TRUE(ham->okunan_tutulabilir());
   // Seçimi alıp isteklere hiç yanıt vermeyen bir istemci.
   Display* d = XOpenDisplay(nullptr);
   ASSERT_TRUE(d);
@@ -447,9 +447,12 @@ TEST_F(X11Pano, OkumalarSayacaGoreTutulurYanitsizSahipTutulmaz) {
   XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
   XSync(d, False);
   const auto once = ham->degisim_sayaci();
-  EXPECT_EQ(ham->degisim_sayaci(), once);
+  EXPECT_TRUE(ham->okunan_tutulabilir());
   EXPECT_FALSE(ham->metin_oku());
-  EXPECT_NE(ham->degisim_sayaci(), once);
+  EXPECT_FALSE(ham->okunan_tutulabilir());
+  // Sahip değişmedi; sonraki okumalar yanıtlanırsa yine tutulabilir.
+  EXPECT_EQ(ham->degisim_sayaci(), once);
+  EXPECT_TRUE(ham->okunan_tutulabilir());
   XCloseDisplay(d);
 }
 
