@@ -653,6 +653,15 @@ TEST_F(IkiSurec, PanoResmiKucukseIcerikBuyukseDosyaOlarakGelir) {
     return k / ad;
   };
 
+  // Hostun pano işçisi ilk turunda panodakini başlangıç sayar ve göndermez. Resim ondan sonra
+  // kopyalanmalı: işçinin ilk turu (dosya listesi, sonra metin) bu metnin sahibine sorulunca biter.
+  Xclip bastaki(nerede.cikti, x.gosterge(), "UTF8_STRING", yaz("1.txt", Baytlar{'a'}));
+  x.ortama_yaz();
+  ASSERT_TRUE(test::bekle(
+      [] { return test::komut_calistir({"timeout", "20", "xclip", "-o", "-selection", "clipboard"}).cikti == "a"; },
+      60s));
+  const std::size_t oturumdan_once = bastaki.karsilanan();
+
   AyriHost h(host_koku, x.gosterge());
   ASSERT_TRUE(h.hazir()) << h.gunluk();
   auto pano = std::make_shared<test::KayitliPano>();
@@ -660,20 +669,13 @@ TEST_F(IkiSurec, PanoResmiKucukseIcerikBuyukseDosyaOlarakGelir) {
   auto b = v.kabulu_bekle();
   ASSERT_TRUE(b.has_value()) << h.gunluk();
   ASSERT_TRUE(b->pano_izni) << h.gunluk();
+  ASSERT_TRUE(bastaki.karsilanmasini_bekle(oturumdan_once + 2)) << h.gunluk();
 
   // Sınırın altındaki PNG olduğu gibi Pano iletisiyle gelir.
   const Baytlar kucuk = *png_kodla(48, 32, gurultu(48, 32, 1));
   ASSERT_LE(kucuk.size(), PANO_RESIM_SINIRI);
-  // Hostun pano izleyicisi oturumla birlikte bildirim ister; ondan önce alınan sahiplik değişiklik
-  // sayılmaz. Yüklü makinede xclip ondan önce davranabilir: resim gelmezse pano yeniden sahiplenilir.
-  std::optional<Xclip> r1;
-  bool geldi = false;
-  for (int deneme = 0; deneme < 6 && !geldi; ++deneme) {
-    r1.reset();
-    r1.emplace(nerede.cikti, x.gosterge(), "image/png", yaz("kucuk.png", kucuk));
-    geldi = test::bekle([&] { return !pano->yazilan_icerikler().empty(); }, 10s);
-  }
-  ASSERT_TRUE(geldi) << h.gunluk();
+  Xclip r1(nerede.cikti, x.gosterge(), "image/png", yaz("kucuk.png", kucuk));
+  ASSERT_TRUE(test::bekle([&] { return !pano->yazilan_icerikler().empty(); }, 60s)) << h.gunluk();
   const auto ilk_icerikler = pano->yazilan_icerikler();
   ASSERT_FALSE(ilk_icerikler.empty());
   for (const PanoIcerigi& i : ilk_icerikler) EXPECT_EQ(i, PanoIcerigi{PanoIcerigi::Resim{kucuk}});
