@@ -29,7 +29,10 @@
 
 namespace kestrova::ic {
 
-inline constexpr std::size_t CID_BOYU = 18;
+// Bağlantı kimliklerimizin boyu. Kısa başlıklı her pakette karşının kimliği durur: 8 bayt (64 bit
+// rastgele) bir uçtaki bağlantıları ayırmaya yeter ve 18 baytlık kimliğe göre her pakette 10 bayt
+// daha az gider (yazı yazarken bir güncelleme ve onayı çoğu zaman birer küçük pakettir).
+inline constexpr std::size_t CID_BOYU = 8;
 // Küçük denetim paketlerinin (kapanış, sürüm anlaşması, durumsuz sıfırlama) yeri.
 inline constexpr std::size_t PAKET_KAPASITESI = 1500;
 inline constexpr std::size_t ARENA_PAKET = 64;

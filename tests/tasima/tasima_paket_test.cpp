@@ -137,7 +137,8 @@ TEST(TasimaPaket, BilinmeyenKimligeDurumsuzSifirlama) {
       p[0] = static_cast<std::uint8_t>(0x40 | (p[0] & 0x3f));
       return p;
     };
-    ham.send_to(asio::buffer(kisa(41)), adresi(*su));
+    // 31 bayt: en küçük sıfırlama (1 + 8 baytlık kimlik + 4 + 16 + 2) bundan küçük olamaz.
+    ham.send_to(asio::buffer(kisa(31)), adresi(*su));
     ham.send_to(asio::buffer(kisa(100)), adresi(*su));
     ham.send_to(asio::buffer(kisa(50)), adresi(*su));
     auto y1 = co_await yanit_al(ham);

@@ -680,7 +680,8 @@ TEST(Tasima, YerelYoldaBuyukPaketler) {
       auto [g, a] = co_await (gonder() && al());
       EXPECT_TRUE(g.tamam() && a.tamam() && *a == veri) << d.ad;
       auto dg = c.s.en_buyuk_datagram();
-      EXPECT_TRUE(dg && *dg <= 1452 - 40) << d.ad;
+      // Kısa başlık (1 + 8 baytlık kimlik + en çok 4), AEAD etiketi (16) ve çerçeve başlığı (3).
+      EXPECT_TRUE(dg && *dg <= 1452 - 32) << d.ad;
       co_return c.s.istatistik();
     });
     ASSERT_TRUE(sonuc) << d.ad;
