@@ -152,6 +152,10 @@ MesajYazici kilitli_yazici(asio::any_io_executor ex, std::shared_ptr<YazmaYarisi
 AktarimDurumu::AktarimDurumu(asio::any_io_executor e)
     : ex(e), alma_kilidi(e, 1), gonderim_siniri(e, 2), on_okuma_siniri(e, ON_OKUNAN_DOSYA), yukleme_sirasi(e, 1) {}
 
+AktarimDurumu::~AktarimDurumu() {
+  if (auto z = istek_zamanlayicisi.lock()) asio::post(ex, [z] { z->cancel(); });
+}
+
 DosyaCalistirici calistiriciyi_al(AktarimDurumu& d) { return d.calistirici.oku(); }
 
 GonderilenTeklif gonderilen_teklif(AktarimDurumu& d, fs::path kaynak, const DosyaTeklifi& t) {
@@ -396,8 +400,7 @@ Gorev<void> aktarim_istendi(std::shared_ptr<AktarimDurumu> d, std::uint64_t akta
 }
 
 Gorev<void> aktarim_istegini_bekle(std::weak_ptr<AktarimDurumu> zayif, std::shared_ptr<AktarimIlerlemesi> ilerleme,
-                                   asio::any_io_executor ex) {
-  auto zamanlayici = std::make_shared<asio::steady_timer>(ex);
+                                   std::shared_ptr<asio::steady_timer> zamanlayici, asio::any_io_executor ex) {
   std::weak_ptr<asio::steady_timer> zz = zamanlayici;
   ilerleme->istek.uyandirici_kur([zz, ex] {
     asio::post(ex, [zz] {
@@ -408,7 +411,10 @@ Gorev<void> aktarim_istegini_bekle(std::weak_ptr<AktarimDurumu> zayif, std::shar
   while (true) {
     while (ilerleme->istek.sayac() == gorulen) {
       if (zayif.expired()) co_return;
-      zamanlayici->expires_after(std::chrono::milliseconds(200));
+      // İstek de durumun gidişi de uyandırıcıyla gelir (iptal, bu görevin strand'inde: kayıp
+      // uyandırma olmaz); süre yalnız bir güvenlik ağıdır. Kısa bir süre, boşta her iki uçta
+      // saniyede beş uyandırma demekti.
+      zamanlayici->expires_after(std::chrono::seconds(1));
       (void)co_await zamanlayici->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }
     gorulen = ilerleme->istek.sayac();
@@ -481,7 +487,9 @@ std::shared_ptr<AktarimDurumu> aktarim_durumu_kur(AktarimKurulumu k) {
   d->calistirici.yaz(k.calistirici);
   d->satir_yazici = k.satir_yazici ? std::move(k.satir_yazici)
                                    : [](const std::string& s) { fmt::print(stderr, "{}\n", s); };
-  asio::co_spawn(k.ex, aktarim_istegini_bekle(d, d->ilerleme, k.ex), asio::detached);
+  auto zamanlayici = std::make_shared<asio::steady_timer>(k.ex);
+  d->istek_zamanlayicisi = zamanlayici;
+  asio::co_spawn(k.ex, aktarim_istegini_bekle(d, d->ilerleme, std::move(zamanlayici), k.ex), asio::detached);
   return d;
 }
 
@@ -545,7 +553,8 @@ Gorev<void> pano_gonder(std::shared_ptr<PanoKanali> yerel, std::shared_ptr<Aktar
     auto oge = yerel->hemen_al();
     if (!oge) {
       if (yerel->bitti()) co_return;
-      zamanlayici->expires_after(std::chrono::milliseconds(100));
+      // Değişiklik ve kanalın kapanması uyandırıcıyla gelir; süre yalnız bir güvenlik ağıdır.
+      zamanlayici->expires_after(std::chrono::seconds(1));
       (void)co_await zamanlayici->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
       continue;
     }

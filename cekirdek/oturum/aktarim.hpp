@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/steady_timer.hpp>
 
 #include "cekirdek/aktarim/aktarim_dosya.hpp"
 #include "cekirdek/aktarim/aktarim_paylasimi.hpp"
@@ -160,6 +161,10 @@ struct TeklifKuyrugu {
 
 struct AktarimDurumu {
   explicit AktarimDurumu(asio::any_io_executor e);
+  // İstek bekleyen görevi uyandırır: durum gidince beklemeden biter.
+  ~AktarimDurumu();
+  AktarimDurumu(const AktarimDurumu&) = delete;
+  AktarimDurumu& operator=(const AktarimDurumu&) = delete;
 
   asio::any_io_executor ex;
   Baglanti baglanti;
@@ -194,6 +199,8 @@ struct AktarimDurumu {
 
   std::function<void(const std::string&)> satir_yazici;
   std::atomic<bool> bitti{false};
+  // `aktarim_istegini_bekle`nin zamanlayıcısı (görev onu tutar); kurulumda bir kez yazılır.
+  std::weak_ptr<asio::steady_timer> istek_zamanlayicisi;
 };
 
 // Gönderilen bir teklifin tablo kaydı: kaynağı ve ilerleme sayacı.

@@ -354,7 +354,8 @@ class X11Pano final : public HamPano {
       }
       XFlush(sahip_);
       pollfd p[2] = {{ConnectionNumber(sahip_), POLLIN, 0}, {boru_[0], POLLIN, 0}};
-      (void)::poll(p, boru_[0] >= 0 ? 2 : 1, 200);
+      // Sahiplenme istekleri ve durma boruyla uyandırır; boru yoksa kısa aralıklarla bakılır.
+      (void)::poll(p, boru_[0] >= 0 ? 2 : 1, boru_[0] >= 0 ? -1 : 200);
       if (p[1].revents & POLLIN) {
         char c[64];
         while (::read(boru_[0], c, sizeof c) > 0) {

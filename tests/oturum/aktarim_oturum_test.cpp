@@ -95,6 +95,27 @@ Gorev<void> host_kabul(HostYani& h, fs::path alma) {
   asio::co_spawn(ex, pano_gonder(h.pano_oturumu.yerel_degisiklikler, h.d, true), asio::detached);
 }
 
+// Oturumun aktarım durumu gidince pencerenin isteğini bekleyen görev de beklemeden biter: çalışma
+// zamanında bekleyen iş (zamanlayıcı) kalmaz. İstek gelince görev uyanır ve istek sayılır.
+TEST(AktarimOturum, DurumGidinceIstekBekleyenGorevBiter) {
+  asio::io_context io;
+  auto ilerleme = std::make_shared<AktarimIlerlemesi>();
+  {
+    AktarimKurulumu ak;
+    ak.ex = asio::make_strand(io);  // oturumdaki gibi tek bir strand
+    ak.ilerleme = ilerleme;
+    ak.satir_yazici = [](const std::string&) {};
+    auto d = aktarim_durumu_kur(std::move(ak));
+    io.poll();
+    EXPECT_FALSE(io.stopped());  // görev istek bekliyor
+    ilerleme->istek.ver();       // duyurulan seçim yok: görev uyanır, yapacak işi yok
+    io.poll();
+    EXPECT_FALSE(io.stopped());
+  }
+  for (int i = 0; i < 10 && !io.stopped(); ++i) io.poll();
+  EXPECT_TRUE(io.stopped());
+}
+
 TEST(AktarimOturum, GoruntuleyiciOturumuylaPanoVeDosyalar) {
   GeciciKlasor k;
   asio::io_context io;
