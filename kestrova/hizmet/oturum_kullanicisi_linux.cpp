@@ -98,6 +98,11 @@ std::vector<std::string> cagiran_ortami(const platform::Hesap& h) {
     if (s.starts_with("HOME=") || s.starts_with("USER=") || s.starts_with("LOGNAME=") || s.starts_with("SUDO_") ||
         s.starts_with("PKEXEC_UID="))
       continue;
+    // Çağıranın kendi klasörleri (XDG_DATA_HOME, XDG_RUNTIME_DIR, …) kullanıcınınki değildir; onunkiler
+    // ev klasöründen gelir.
+    if (s.starts_with("XDG_DATA_HOME=") || s.starts_with("XDG_CONFIG_HOME=") || s.starts_with("XDG_CACHE_HOME=") ||
+        s.starts_with("XDG_STATE_HOME=") || s.starts_with("XDG_RUNTIME_DIR="))
+      continue;
     o.emplace_back(s);
   }
   o.push_back("HOME=" + h.ev.string());

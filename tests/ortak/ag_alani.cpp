@@ -16,7 +16,7 @@ namespace kestrova::test {
 
 namespace {
 
-constexpr const char* ICERIDE = "KESTROVA_AG_ALANI_ICINDE";
+constexpr const char* ICERIDE = "KESTROVA_TEST_AG_ALANI_ICINDE";
 
 // Programı bekler; çıkış durumu (sinyalle bittiyse -1, başlatılamadıysa -2).
 int calistir(const std::vector<std::string>& arg, const std::vector<std::string>& ek_ortam, bool sessiz) {
