@@ -183,6 +183,9 @@ class OturumBaglantisi {
   virtual void kapat(std::uint64_t kod, std::string_view neden) = 0;
   // Bağlantı herhangi bir nedenle kapanınca döner.
   virtual Gorev<void> kapanmayi_bekle() = 0;
+  // Bir taraf bir insanın yanıtını beklerken (onay) ikisi de sessiz kalır: açıkken bağlantı boşta
+  // kalma süresiyle kopmasın diye canlı tutulur. Bellek içi bağlantının boşta kalma süresi yoktur.
+  virtual void canli_tut(bool acik) { (void)acik; }
   // Altta bir QUIC bağlantısı varsa onun tutamağı (görüntü datagramları, tek yönlü akışlar,
   // RTT). Bellek içi sınama bağlantısında boştur.
   virtual Baglanti* quic() { return nullptr; }

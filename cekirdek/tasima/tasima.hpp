@@ -254,9 +254,10 @@ class Baglanti {
   // Anlaşılan protokol etiketi.
   std::string etiket() const;
 
-  // Bundan sonra bağlantı, uygulama hiçbir şey göndermese de boşta kalma süresinin üçte birinde
-  // bir QUIC PING'iyle canlı tutulur (karşı taraf gittiyse yine boşta kalma süresiyle biter).
-  void canli_tut();
+  // Açıkken bağlantı, uygulama hiçbir şey göndermese de boşta kalma süresinin üçte birinde bir
+  // QUIC PING'iyle canlı tutulur (karşı taraf gittiyse yine boşta kalma süresiyle biter); kapatınca
+  // sessiz bağlantı yeniden boşta kalma süresiyle biter.
+  void canli_tut(bool acik = true);
   // Bağlantıyı bir uygulama kodu ve nedenle kapatır.
   void kapat(std::uint64_t kod, std::string_view neden);
   // Kapandıysa nedeni.

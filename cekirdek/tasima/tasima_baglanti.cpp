@@ -704,13 +704,14 @@ std::string Baglanti::etiket() const {
   return p_->etiket;
 }
 
-void Baglanti::canli_tut() {
+void Baglanti::canli_tut(bool acik) {
   auto p = p_;
-  asio::post(uc_c(uc_)->io, [p] {
+  asio::post(uc_c(uc_)->io, [p, acik] {
     auto* bc = p->cekirdek;
     if (!bc || !bc->conn) return;
     const auto aralik = std::chrono::duration_cast<std::chrono::nanoseconds>(bc->tasima->bosta_kalma_suresi) / 3;
-    ngtcp2_conn_set_keep_alive_timeout(bc->conn, static_cast<ngtcp2_duration>(aralik.count()));
+    // 0: canlı tutma kapalı.
+    ngtcp2_conn_set_keep_alive_timeout(bc->conn, acik ? static_cast<ngtcp2_duration>(aralik.count()) : 0);
     bc->zamanlayiciyi_kur();
   });
 }
