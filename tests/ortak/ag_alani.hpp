@@ -4,20 +4,26 @@
 // Dışarıda çağrıldığında aynı testi `unshare -n` ile yeni bir ağ ad alanında yeniden çalıştırır,
 // sonucunu bu testin sonucu yapar ve false döner. İçeride (yeniden çalıştırılan süreçte) bir veth
 // çifti kurar (10.71.0.1/24 ve 10.71.0.2/24, öntanımlı yol ilkinden) test gövdesi orada
-// koşar. Ad alanı kurulamıyorsa test atlanır.
+// koşar; KESTROVA_YALNIZ_GERI_DONGUDE() ile yalnız geri döngü açılır. Ad alanı kurulamıyorsa test
+// atlanır.
 #pragma once
 
 namespace kestrova::test {
 
 enum class AgAlani { Icinde, Disarida, Kurulamaz };
-AgAlani ag_alanina_gir();
+// `yalniz_geri_dongu`: ad alanında yalnız geri döngü vardır (veth yok, yayın ve öntanımlı yol yok).
+AgAlani ag_alanina_gir(bool yalniz_geri_dongu = false);
 
 }  // namespace kestrova::test
 
-#define KESTROVA_AG_ALANINDA()                                                        \
+#define KESTROVA_AG_ALANINDA_KUR(yalniz_geri_dongu)                                   \
   do {                                                                                \
-    const auto ag_alani_ = ::kestrova::test::ag_alanina_gir();                        \
+    const auto ag_alani_ = ::kestrova::test::ag_alanina_gir(yalniz_geri_dongu);       \
     if (ag_alani_ == ::kestrova::test::AgAlani::Kurulamaz)                            \
       GTEST_SKIP() << "ağ ad alanı kurulamıyor (unshare ya da ip yok)";               \
     if (ag_alani_ == ::kestrova::test::AgAlani::Disarida) return;                     \
   } while (0)
+
+#define KESTROVA_AG_ALANINDA() KESTROVA_AG_ALANINDA_KUR(false)
+// Yerel ağa hiç yolu olmayan bir makine: yalnız geri döngü.
+#define KESTROVA_YALNIZ_GERI_DONGUDE() KESTROVA_AG_ALANINDA_KUR(true)
