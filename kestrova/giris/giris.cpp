@@ -90,9 +90,9 @@ Bos calistir(const GirisKarari& k) {
       fmt::print("Kestrova kaldırıldı\n");
       return {};
     case Kip::Giris:
-      return giris_komutu(k.sozcukler, satir_oku);
+      return giris_komutu(k.sozcukler, satir_oku, sifre_oku);
     case Kip::Defter:
-      return defter_komutu(k.sozcukler, satir_oku_bosluklu);
+      return defter_komutu(k.sozcukler, sifre_oku_bosluklu);
     case Kip::PanoDosyalar:
       return pano_dosyalari_komutu();
     case Kip::KodlayiciSina:
@@ -242,6 +242,16 @@ Sonuc<std::string> satir_oku_bosluklu() {
   if (!s) return s;
   while (!s->empty() && (s->back() == '\r' || s->back() == '\n')) s->pop_back();
   return s;
+}
+
+Sonuc<std::string> sifre_oku() {
+  const YankiKapali yanki;
+  return satir_oku();
+}
+
+Sonuc<std::string> sifre_oku_bosluklu() {
+  const YankiKapali yanki;
+  return satir_oku_bosluklu();
 }
 
 GirisKarari giris_karari(const std::vector<std::string>& sozcukler, const std::optional<std::string>& program_adi) {

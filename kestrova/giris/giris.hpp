@@ -70,6 +70,10 @@ bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view a
 Sonuc<std::string> satir_oku();
 // Standart girdiden bir satır, yalnız satır sonu (\r, \n) atılmış.
 Sonuc<std::string> satir_oku_bosluklu();
+// Şifreler: `satir_oku` ve `satir_oku_bosluklu` gibi, ama standart girdi bir uçbirimse yazılan
+// yankılanmaz.
+Sonuc<std::string> sifre_oku();
+Sonuc<std::string> sifre_oku_bosluklu();
 // İlk `sinir` tane ASCII harf, rakam ya da ".:@-" karakteri; gerisi atılır.
 std::string hedef_temizle(std::string_view metin, std::size_t sinir);
 // İşaretsiz 32 bit ondalık sayı ("+" olabilir).
