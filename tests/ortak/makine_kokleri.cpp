@@ -45,6 +45,7 @@ constexpr std::array KOKLER{
     // Yerel kanalın klasörü (/run/kestrova), adlı olaylar, hizmet yöneticisi.
     KokDegiskeni{"KESTROVA_BORU_KLASORU", T::yol, "boru"},
     KokDegiskeni{"KESTROVA_OLAY_ONEKI", T::onek},
+    KokDegiskeni{"KESTROVA_OLAY_KLASORU", T::yol, "olaylar"},
     KokDegiskeni{"KESTROVA_HIZMET_YONETICISI", T::program},
     // Oturum kullanıcısı yalnız sınamanın kendisi verirse vardır.
     KokDegiskeni{"KESTROVA_OTURUM_KULLANICISI", T::sil},
