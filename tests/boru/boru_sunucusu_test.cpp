@@ -18,6 +18,7 @@
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "tests/ortak/ham_boru.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/sinama_kanali.hpp"
 
 namespace kestrova {
@@ -175,6 +176,45 @@ TEST_F(Kanal, BaskaOturumdanYetkisizReddedilirYoneticiyeHizmetVerilir) {
   ASSERT_TRUE(kok.yaz(R"({"tur":"Kalici"})"));
   EXPECT_TRUE(tur_bekle(kok, "Tamam"));
   EXPECT_FALSE(host.kalici->oku());
+}
+
+// Reddedilen bağlantılar günlüğü doldurmaz: her aralığın ilk beşi kendi satırıyla yazılır, gerisi
+// aralığın sonunda tek bir özet satırında sayılır; hiçbir ret kaybolmaz.
+TEST(KanalGunlugu, RetSatirlariAralikBasinaSinirli) {
+  test::SinamaKanali kanal([](BoruSunucuAyari& a) { a.ret_gunlugu = RetGunlugu::Ayar{5, 1s}; });
+  if (!kanal.hazir()) GTEST_SKIP() << "kök ve sınama hesabı gerekir";
+  constexpr std::size_t RET = 300;
+  const auto bas = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < RET; ++i) {
+    auto b = HamBoru::baglan(HOSTUN_OTURUMU, NOBODY);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->kapandi(5s));
+  }
+  const auto gecen = std::chrono::steady_clock::now() - bas;
+  const std::string tek = "başka oturumdan yetkisiz bağlantı reddedildi (6)";
+  const std::string ozet_onu = "başka oturumdan ";
+  const std::string ozet_sonu = " yetkisiz bağlantı daha reddedildi (son 1 saniyede)";
+  std::size_t tekler = 0, ozetler = 0, sayilan = 0;
+  auto say = [&] {
+    tekler = ozetler = sayilan = 0;
+    for (const auto& s : kanal.gunluk_satirlari()) {
+      if (s == tek) {
+        ++tekler;
+      } else if (s.starts_with(ozet_onu) && s.ends_with(ozet_sonu)) {
+        ++ozetler;
+        sayilan += std::stoul(s.substr(ozet_onu.size(), s.size() - ozet_onu.size() - ozet_sonu.size()));
+      } else {
+        ADD_FAILURE() << "beklenmeyen satır: " << s;
+      }
+    }
+    return tekler + sayilan == RET;
+  };
+  ASSERT_TRUE(test::bekle(say, 20s)) << tekler << " + " << sayilan;
+  const auto aralik = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(gecen).count()) + 2;
+  EXPECT_GE(tekler, 5u);
+  EXPECT_LE(tekler, 5 * aralik);
+  EXPECT_GE(ozetler, 1u);
+  EXPECT_LE(ozetler, aralik);
 }
 
 TEST_F(Kanal, TakmaAdIkiIstemciyeDeGider) {
