@@ -40,3 +40,17 @@ function(kestrova_kaynaklari sonuc)
   list(SORT liste)
   set(${sonuc} ${liste} PARENT_SCOPE)
 endfunction()
+
+# Birleşik derleme: bir hedefin kaynakları sekizer sekizer tek bir derleme biriminde derlenir. Ortak
+# başlıklar (Asio, fmt, GoogleTest) ve ortak şablon örnekleri birim başına bir kez derlendiğinden
+# soğuk bir derleme yarıya yakın kısalır; tek dosya değişince sekizi birden derlendiği için
+# geliştirirken kapalıdır. Adsız ad alanlarındaki adlar bu yüzden klasörde tek olmalıdır.
+if(KESTROVA_BIRLESIK)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC birleşik birimin içerdiği .cpp dosyalarını başlık sayar: adsız ad alanındaki bir türü
+    # tutan eşyordam çerçevesi için verdiği uyarı burada yanlış alarmdır.
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()

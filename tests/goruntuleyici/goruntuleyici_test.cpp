@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <fmt/core.h>
 
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
@@ -437,7 +438,7 @@ TEST_F(Pencere, Tekerlek) {
 TEST_F(Pencere, PanelUstundeTekerlekKaydirir) {
   ac();
   std::vector<DizinGirdisi> liste;
-  for (int i = 0; i < 100; ++i) liste.push_back({"d" + std::to_string(i), false, 1, 1});
+  for (int i = 0; i < 100; ++i) liste.push_back({fmt::format("d{}", i), false, 1, 1});
   g.dosya_paneli.acik = true;
   olay(go::KlasorListesi{"/", liste, std::nullopt});
   ciz();

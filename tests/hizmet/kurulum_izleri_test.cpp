@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <fmt/core.h>
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
@@ -84,9 +85,9 @@ TEST_F(Izler, KisayollarVeKaldirmaKaydi) {
   EXPECT_EQ(deger("DisplayName"), std::optional<KayitDegeri>(std::string("Kestrova")));
   EXPECT_EQ(deger("DisplayVersion"), std::optional<KayitDegeri>(std::string("0.1.0 (1794833193)")));
   EXPECT_EQ(deger("Publisher"), std::optional<KayitDegeri>(std::string("Dalvoren")));
-  EXPECT_EQ(deger("DisplayIcon"), std::optional<KayitDegeri>("\"" + program.string() + "\",0"));
+  EXPECT_EQ(deger("DisplayIcon"), std::optional<KayitDegeri>(fmt::format("\"{}\",0", program.string())));
   EXPECT_EQ(deger("InstallLocation"), std::optional<KayitDegeri>(program.parent_path().string()));
-  EXPECT_EQ(deger("UninstallString"), std::optional<KayitDegeri>("\"" + program.string() + "\" kaldir"));
+  EXPECT_EQ(deger("UninstallString"), std::optional<KayitDegeri>(fmt::format("\"{}\" kaldir", program.string())));
   EXPECT_EQ(deger("NoModify"), std::optional<KayitDegeri>(std::uint32_t{1}));
   EXPECT_EQ(deger("NoRepair"), std::optional<KayitDegeri>(std::uint32_t{1}));
   EXPECT_EQ(deger("EstimatedSize"), std::optional<KayitDegeri>(std::uint32_t{4}));  // 5000 >> 10

@@ -17,6 +17,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "tests/ortak/bellek_baglanti.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
@@ -86,13 +87,7 @@ struct HamHost {
   std::vector<OturumMesaji> gelenler;  // okunan bütün denetim iletileri
 };
 
-Baytlar uzunluklu(std::span<const std::uint8_t> govde) {
-  const auto l = static_cast<std::uint32_t>(govde.size());
-  Baytlar b{static_cast<std::uint8_t>(l >> 24), static_cast<std::uint8_t>(l >> 16), static_cast<std::uint8_t>(l >> 8),
-            static_cast<std::uint8_t>(l)};
-  b.insert(b.end(), govde.begin(), govde.end());
-  return b;
-}
+Baytlar uzunluklu(std::span<const std::uint8_t> govde) { return test::ham_cerceve(govde); }
 
 Gorev<void> datagram_gonder(HamHost& h, Baytlar d) {
   auto r = co_await h.b.datagram_gonder_bekle(d);
