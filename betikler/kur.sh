@@ -5,7 +5,7 @@ set -euo pipefail
 
 PAKETLER=(
   # derleme
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache lld
   # fuzz hedefleri (clang + libFuzzer çalışma zamanı)
   clang libclang-rt-14-dev
   # ağ, QUIC ve TLS 1.3
