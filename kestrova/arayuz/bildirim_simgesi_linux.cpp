@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -87,7 +88,7 @@ class X11Simge final : public BildirimSimgesi {
   }
 
   Bos baslat() {
-    if (pipe(uyandirici_) != 0) return Hata("bildirim simgesi kurulamadı");
+    if (pipe2(uyandirici_, O_CLOEXEC) != 0) return Hata("bildirim simgesi kurulamadı");
     std::promise<Bos> soz;
     auto sonuc = soz.get_future();
     is_ = std::thread([this, s = std::move(soz)]() mutable { calis(s); });
