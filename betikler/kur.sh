@@ -37,6 +37,8 @@ PAKETLER=(
   # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve şeridin bir pencere
   # yöneticisi altında sürüklenmesi (evilwm) sınamaları
   trayer evilwm
+  # başka bir hesabın tepsisinin sınamanın X sunucusuna bağlanabilmesi (xhost)
+  x11-xserver-utils
   # QR kodlarının ekran resminden okunması (hesap penceresi sınaması)
   zbar-tools
 )
