@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "cekirdek/tel/soket.hpp"
@@ -24,6 +25,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::tanimlayicilar;
+
+// Çocuğun tanımlayıcı numaraları `beklenen` olana dek (en çok 5 s) okunur: exec'ten hemen sonra
+// yükleyici kitaplıkları açarken bir an fazlası görünür; sızan bir tanımlayıcı ise kalır.
+std::map<int, std::string> oturmus_tanimlayicilar(pid_t pid, const std::vector<int>& beklenen) {
+  std::map<int, std::string> t;
+  const auto son = std::chrono::steady_clock::now() + 5s;
+  do {
+    t = tanimlayicilar(pid);
+    std::vector<int> n;
+    for (const auto& [fd, hedef] : t) n.push_back(fd);
+    if (n == beklenen) break;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < son);
+  return t;
+}
 
 // Exec'te kapanmayan bir boru ve bir UDP soketi: eski, bayraksız açılmış tanımlayıcılar gibi.
 struct BayraksizTanimlayicilar {
@@ -51,7 +67,7 @@ TEST(CocukTanimlayicilari, SurecYalnizAktarilaniVerir) {
   s.aktarilacaklar = {cift[1]};
   auto surec = Surec::baslat(s);
   ASSERT_TRUE(surec) << surec.hata().mesaj;
-  const auto cocuk = tanimlayicilar(static_cast<pid_t>(surec->kimlik()));
+  const auto cocuk = oturmus_tanimlayicilar(static_cast<pid_t>(surec->kimlik()), {0, 1, 2, cift[1]});
   std::vector<int> numaralar;
   for (const auto& [fd, hedef] : cocuk) numaralar.push_back(fd);
   EXPECT_EQ(numaralar, (std::vector<int>{0, 1, 2, cift[1]}));
@@ -73,7 +89,7 @@ TEST(CocukTanimlayicilari, GoruntuleyiciCocuguYalnizUcBorusunuAlir) {
   ASSERT_TRUE(ana::goruntuleyici_ac(betik, 1, "127.0.0.1:7070", "gizli", kanal, nullptr));
   std::optional<pid_t> pid;
   ASSERT_TRUE(test::bekle([&] { return (pid = test::cocuk_sureci(::getpid(), "sleep")).has_value(); }, 20s));
-  const auto cocuk = tanimlayicilar(*pid);
+  const auto cocuk = oturmus_tanimlayicilar(*pid, {0, 1, 2});
   std::vector<int> numaralar;
   for (const auto& [fd, hedef] : cocuk) numaralar.push_back(fd);
   EXPECT_EQ(numaralar, (std::vector<int>{0, 1, 2}));
