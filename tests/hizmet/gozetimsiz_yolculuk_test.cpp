@@ -3,7 +3,7 @@
 // hesapla başlatır; kanaldan kalıcı şifre ve onaylı ayarlar verilir (host ayarla kapanır, hizmet
 // ilk beklemeden sonra aynı numarayla yenisini başlatır); kalıcı şifreyle bağlanan görüntüleyici
 // (kestrova sina) tepsinin istemindeki "İzin ver"e gerçek bir tıklamayla bağlanır. 7070'i yalnız
-// host tutar, tepsi hostun soketlerini ve borularını almaz. `hizmet kaldir` ve `kaldir` sonunda
+// host tutar, tepsi hostun soketlerini, borularını ve günlüğünü almaz. `hizmet kaldir` ve `kaldir` sonunda
 // programın hiçbir süreci kalmaz, 7070 boşalır; hizmetin verisi kalır.
 #include <gtest/gtest.h>
 
@@ -121,6 +121,10 @@ TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
   ASSERT_TRUE(test::kosul_bekle([&] { return !(tepsiler = program_surecleri(m.kurulu(), "tepsi")).empty(); }, 30s))
       << m.host_gunlugu();
   EXPECT_EQ(tepsiler.size(), 1u);
+  // Tepsinin çıktısı hostun host.log'u değildir; bekçi ilk turunu kanal dinlerken yaptı.
+  const auto tepsi_uclari = test::tanimlayicilar(tepsiler[0]);
+  for (int fd : {1, 2}) EXPECT_EQ(tepsi_uclari.count(fd) ? tepsi_uclari.at(fd) : "", "/dev/null") << fd;
+  EXPECT_EQ(m.host_gunlugu().find("Kestrova hizmetine bağlanılamadı"), std::string::npos) << m.host_gunlugu();
   EXPECT_EQ(test::udp_kapisi_sahipleri(7070), std::vector<pid_t>{static_cast<pid_t>(*yeni_host)});
   EXPECT_EQ(test::paylasilan_nesneler(test::tanimlayicilar(static_cast<pid_t>(*yeni_host)),
                                       test::tanimlayicilar(tepsiler[0]), {0, 1, 2}),
