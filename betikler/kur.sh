@@ -25,6 +25,8 @@ PAKETLER=(
   libfmt-dev
   # X11: yakalama, girdi, ekranlar, pano
   libx11-dev libxext-dev libxtst-dev libxdamage-dev libxfixes-dev libxrandr-dev
+  # logind'in oturumları (sd-login; program kitaplığı çalışırken yükler, başlığı derlemede)
+  libsystemd-dev
   # görüntüleyicinin dosya seçme penceresi ("Yükle…")
   zenity
   # C kitaplığının Türkçe hata metinleri (sınamalar tr_TR.UTF-8 yerelini kullanır)
@@ -32,6 +34,11 @@ PAKETLER=(
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
+  # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve şeridin bir pencere
+  # yöneticisi altında sürüklenmesi (evilwm) sınamaları
+  trayer evilwm
+  # başka bir hesabın tepsisinin sınamanın X sunucusuna bağlanabilmesi (xhost)
+  x11-xserver-utils
   # QR kodlarının ekran resminden okunması (hesap penceresi sınaması)
   zbar-tools
 )

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 
 #include <fmt/core.h>
 
@@ -772,9 +772,10 @@ void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey) {
   g.dokum_yapildi = true;
   const char* yol = std::getenv("KESTROVA_EKRAN_KAYDET");
   if (!yol || !*yol) return;
-  std::ofstream f(yol, std::ios::binary | std::ios::trunc);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(yol, "wbe"), &std::fclose);
   if (!f) return;
-  f << fmt::format("P6 {} {} 255\n", yuzey.genislik, yuzey.yukseklik);
+  const std::string baslik = fmt::format("P6 {} {} 255\n", yuzey.genislik, yuzey.yukseklik);
+  std::fwrite(baslik.data(), 1, baslik.size(), f.get());
   std::vector<char> satir(static_cast<std::size_t>(yuzey.genislik) * 3);
   for (uint32_t y = 0; y < yuzey.yukseklik; ++y) {
     const uint32_t* p = yuzey.pikseller + static_cast<std::size_t>(y) * yuzey.genislik;
@@ -783,7 +784,7 @@ void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey) {
       satir[x * 3 + 1] = static_cast<char>(p[x] >> 8);
       satir[x * 3 + 2] = static_cast<char>(p[x]);
     }
-    f.write(satir.data(), static_cast<std::streamsize>(satir.size()));
+    std::fwrite(satir.data(), 1, satir.size(), f.get());
   }
 }
 
