@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* ICERIDE = "KESTROVA_GUNCELLEME_ICERIDE";
+constexpr const char* ICERIDE = "KESTROVA_TEST_GUNCELLEME_ICERIDE";
 
 TEST(GuncellemeYenidenBaslatma, YeniDosyaBaslar) {
   if (const char* i = std::getenv(ICERIDE)) {
