@@ -250,13 +250,15 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       }
     }
   } else {
-    // Yalnız değişen alanların değdiği karolar çevrilir, özetlenir ve denetlenir. Karo bütünüyle
-    // çevrilir (alanların dışı bir önceki kareyle aynıdır, sonuç değişmez) ve özeti aynı geçişte,
-    // karo önbellekteyken çıkar: değişen yer bellekten bir kez okunur.
+    // Yalnız değişen alanlar çevrilir; değdikleri karolar özetlenip denetlenir. İş karo satırı
+    // (64 piksel satırı) başınadır: bantta alanların kestiği satırlar uzun parçalar hâlinde çevrilir,
+    // sonra bandın karoları özetlenir; bant önbellekteyken özet çıkar (değişen yer bellekten bir kez
+    // okunur).
     denetlenecek_.resize(adet, 0);
     seritler.assign(sutunlar, 0);
     dokunulan_.clear();
     dokundu_.assign(adet, 0);
+    bantlar_.clear();
     for (const KareAlani& a : degisen) {
       const uint32_t x1 = std::min(genislik, a.x + a.genislik), y1 = std::min(yukseklik, a.y + a.yukseklik);
       if (a.x >= x1 || a.y >= y1) continue;
@@ -265,19 +267,27 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         dokundu_[i] = 1;
         dokunulan_.push_back(i);
         seritler[i % sutunlar] = 1;
+        bantlar_.push_back(i / sutunlar);
       }
     }
-    const std::size_t kume = std::max<std::size_t>(16, (dokunulan_.size() + isci - 1) / isci);
-    paralel_calistir(isci, (dokunulan_.size() + kume - 1) / kume, [&](std::size_t p) {
-      const std::size_t son = std::min(dokunulan_.size(), (p + 1) * kume);
-      for (std::size_t j = p * kume; j < son; ++j) {
-        const uint32_t i = dokunulan_[j];
-        const KaroDikdortgeni d = karo_dikdortgeni(i % sutunlar, i / sutunlar, genislik, yukseklik);
-        for (uint32_t y = d.y; y < d.y + d.yukseklik; ++y) {
-          const std::size_t bas = std::size_t{y} * genislik + d.x;
-          bgra_renkleri(bgra.subspan(bas * 4, std::size_t{d.genislik} * 4), std::span<uint32_t>(kare_.data() + bas, d.genislik));
+    std::sort(bantlar_.begin(), bantlar_.end());
+    bantlar_.erase(std::unique(bantlar_.begin(), bantlar_.end()), bantlar_.end());
+    // Birkaç karoluk iş (yazı) iş parçacıklarına dağıtılmaz.
+    paralel_calistir(dokunulan_.size() < 16 ? 1u : isci, bantlar_.size(), [&](std::size_t j) {
+      const uint32_t r = bantlar_[j];
+      const uint32_t b0 = r * karo_kenari, b1 = std::min(yukseklik, b0 + karo_kenari);
+      for (const KareAlani& a : degisen) {
+        const uint32_t x1 = std::min(genislik, a.x + a.genislik);
+        const uint32_t y0 = std::max(b0, a.y), y1 = std::min({b1, yukseklik, a.y + a.yukseklik});
+        if (a.x >= x1) continue;
+        for (uint32_t y = y0; y < y1; ++y) {
+          const std::size_t bas = std::size_t{y} * genislik + a.x;
+          bgra_renkleri(bgra.subspan(bas * 4, std::size_t{x1 - a.x} * 4), std::span<uint32_t>(kare_.data() + bas, x1 - a.x));
         }
-        yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
+      }
+      for (uint32_t c = 0; c < sutunlar; ++c) {
+        const std::size_t i = std::size_t{r} * sutunlar + c;
+        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
       }
     });
     for (uint32_t i : dokunulan_) {

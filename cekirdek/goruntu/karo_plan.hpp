@@ -201,6 +201,7 @@ class KaroPlani {
   std::vector<uint32_t> denetim_listesi_;
   std::vector<uint32_t> dokunulan_;  // bir karenin değişen alanlarının değdiği karolar
   std::vector<uint8_t> dokundu_;     // karo başına: `dokunulan_`da mı
+  std::vector<uint32_t> bantlar_;    // `dokunulan_` karolarının karo satırları, sıralı
   // Karo başına: tuvaldeki hâli karedekiyle piksel piksel aynı (o karşılaştırmadan beri ikisi de
   // değişmedi). Tuvali ya da kareyi değiştiren her yol değdiği karolarınkini siler.
   std::vector<uint8_t> esit_bilinen_;
