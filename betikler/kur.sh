@@ -46,11 +46,12 @@ PAKETLER=(
 # --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok),
 # aktarım ölçümünün scp karşılaştırması için openssh-server (ölçüm kendi sshd'sini geçici anahtarla
 # başlatır; paketin hizmeti kullanılmaz), ekran ölçümünün iş yükü (xterm, less, xsetroot, ffplay)
-# ve aynı iş yükünde karşılaştırılan TigerVNC (Xvnc ve vncviewer).
+# ve aynı iş yükünde karşılaştırılan TigerVNC: kendisi X sunucusu olan Xvnc, var olan bir ekranı
+# kazıyan x0vncserver (hostumuz gibi) ve vncviewer.
 for arg in "$@"; do
   case "$arg" in
     --olcum) PAKETLER+=(ffmpeg openssh-server xterm less x11-xserver-utils
-                        tigervnc-standalone-server tigervnc-viewer) ;;
+                        tigervnc-standalone-server tigervnc-scraping-server tigervnc-viewer) ;;
     *) echo "bilinmeyen seçenek: $arg" >&2; exit 2 ;;
   esac
 done
