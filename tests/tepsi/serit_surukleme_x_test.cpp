@@ -33,23 +33,13 @@ const char* const BAGLI_DURUM =
 
 constexpr int EKRAN_G = 1280, EKRAN_Y = 800;
 
-// Kökün alt yapı yönlendirmesini başka bir istemci (pencere yöneticisi) seçmiş mi: seçmeye
-// çalışınca BadAccess gelir.
-bool erisim_hatasi = false;
-int hata_yakala(Display*, XErrorEvent* e) {
-  if (e->error_code == BadAccess) erisim_hatasi = true;
-  return 0;
-}
+// Kökün alt yapı yönlendirmesini bir istemci (pencere yöneticisi) seçmiş mi. Kökün bütün
+// istemcilerinin seçtiği olaylardan okunur: seçmeyi deneyerek sınamak, tam o anda açılan pencere
+// yöneticisinin seçimini reddettirip onu kapatabilirdi.
 bool pencere_yoneticisi_var(Display* d) {
-  erisim_hatasi = false;
-  XSync(d, False);
-  auto eski = XSetErrorHandler(hata_yakala);
-  XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
-  XSync(d, False);
-  if (!erisim_hatasi) XSelectInput(d, DefaultRootWindow(d), NoEventMask);
-  XSync(d, False);
-  XSetErrorHandler(eski);
-  return erisim_hatasi;
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, DefaultRootWindow(d), &a)) return false;
+  return (a.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 // Kökün altındaki ağaçta WM_CLASS'ının ikinci yarısı `sinif` olan ilk pencere (pencere yöneticisi
