@@ -82,6 +82,19 @@ void hizmeti_durdur_bekle(Hizmet& hizmet) {
   }
 }
 
+namespace {
+
+bool silinmek_uzere(const Hata& h) { return h.mesaj == yonetici_hata_metni(HATA_SILINMEK_UZERE); }
+
+// Çalışırken silinen hizmetin kaydını yöneticisi, hizmet durup kendisi çıkarken kaldırır. Ardından
+// gelen işlem (programın kaldırılması, yeniden kurma) kaydı yarı silinmiş bulmasın diye beklenir.
+void silinmesini_bekle(const HizmetYoneticisi& yonetici) {
+  const auto son = std::chrono::steady_clock::now() + DURMA_SURESI;
+  while (yonetici.ac(HIZMET_ADI) && std::chrono::steady_clock::now() < son) std::this_thread::sleep_for(DURUM_ARALIGI);
+}
+
+}  // namespace
+
 Bos programi_kopyala(const std::filesystem::path& kaynak, const std::filesystem::path& hedef,
                      std::chrono::milliseconds aralik) {
   Bos son;
@@ -124,11 +137,16 @@ Bos hizmeti_kur(const std::optional<std::filesystem::path>& veri) {
       yeni.hata_eylemleri = eski->hata_eylemleri;
       yeni.sifirlama_sn = eski->sifirlama_sn;
     }
-    if (auto r = h->yapilandir(yeni); !r) return r;
+    if (auto r = h->yapilandir(yeni); !r) {
+      if (!silinmek_uzere(r.hata())) return r;
+      // Az önce kaldırılan hizmet: kaydı kalkınca yenisi yaratılır.
+      silinmesini_bekle(*yonetici);
+      h = yonetici->yarat(y);
+    }
   } else {
     h = yonetici->yarat(y);
-    if (!h) return std::move(h).hata();
   }
+  if (!h) return std::move(h).hata();
   (void)h->aciklama_yaz(std::string(HIZMET_ACIKLAMASI));
   (void)h->hata_eylemleri_yaz(hata_eylemleri(), HATA_SIFIRLAMA_SN);
   // Başlatma türü "kendiliğinden": açılışta hizmet yöneticisini systemd başlatır.
@@ -143,7 +161,8 @@ Bos hizmeti_kaldir() {
   auto h = yonetici->ac(HIZMET_ADI);
   if (!h) return std::move(h).hata();
   hizmeti_durdur_bekle(*h);
-  if (auto r = h->sil(); !r) return r;
+  if (auto r = h->sil(); !r && !silinmek_uzere(r.hata())) return r;
+  silinmesini_bekle(*yonetici);
   if (auto r = systemd_birimini_kaldir(); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   sil(devir_yolu());
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
