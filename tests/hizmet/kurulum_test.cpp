@@ -101,6 +101,8 @@ class Makine {
   OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
   OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
   OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
+  OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
+  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
 TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
@@ -175,8 +177,9 @@ TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
   EXPECT_FALSE(kapan->kurulu_mu());
   EXPECT_FALSE(AdliOlay::ac(HOST_KAPAN_OLAYI));
   EXPECT_FALSE(AdliOlay::ac(SAS_OLAYI));
-  // Silinen hizmetin kaydı yöneticisi bitince kalkar.
-  EXPECT_TRUE(bekle([&] { return !std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"); }, 5s));
+  // Kaldırma, çalışırken silinen hizmetin kaydını yöneticisi kaldırana dek bekler: hemen ardından
+  // gelen kurma ya da programın kaldırılması kaydı yarı silinmiş bulmaz.
+  EXPECT_FALSE(std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"));
   EXPECT_TRUE(degerleri_oku(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI).empty());
   EXPECT_EQ(m.calistir({"kaldir"}).kod, 0);
 }
