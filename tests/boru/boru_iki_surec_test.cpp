@@ -195,7 +195,9 @@ TEST_F(IkiSurec, HizmetDurumKomutu) {
   EXPECT_NE(pano.cikti.find("Hizmetin panosu:\npano açılamadı: ekran yok (DISPLAY tanımlı değil)\nmetin: Err("),
             std::string::npos)
       << pano.cikti;
-  EXPECT_TRUE(pano.cikti.ends_with("kullanıcı adına: None\n")) << pano.cikti;
+  // Oturumun kullanıcısı oturum tablosundandır (ortamda kullanıcı ve ekran yok): pano dosyaları onun
+  // adına okunur (ekransız oturumda liste boştur).
+  EXPECT_TRUE(pano.cikti.ends_with("kullanıcı adına: Some(\"[]\\n\")\n")) << pano.cikti;
   auto buyuk = test::program_calistir(test::program_yolu(), {"hizmet", "durum", "--PANO"});
   EXPECT_EQ(buyuk.cikti.find("Hizmetin panosu:"), std::string::npos);
 }
