@@ -434,19 +434,19 @@ void Uc::baglantilari_unut() {
   asio::post(k->io, [k] { k->baglantilari_unut(); });
 }
 
-void Uc::paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak) {
+std::size_t Uc::paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak) {
   auto* k = uc_c(uc_);
   std::vector<std::uint8_t> kopya(paket.begin(), paket.end());
-  std::promise<void> bitti;
+  std::promise<std::size_t> bitti;
   auto bekle = bitti.get_future();
   asio::post(k->io, [k, &kopya, &kaynak, &bitti] {
     if (!k->kapali) {
       k->paket_isle(kopya.data(), kopya.size(), kaynak);
       k->kirlileri_yaz();
     }
-    bitti.set_value();
+    bitti.set_value(k->baglantilar.size());
   });
-  bekle.wait();
+  return bekle.get();
 }
 
 void Uc::kapat() {
