@@ -51,12 +51,14 @@ void tabloyu_sinirla(KilitTablosu& t, const std::string& korunan) {
 }  // namespace
 
 void hatali_denemeyi_kaydet(KilitTablosu& t, const std::string& kaynak, AnZaman simdi) {
+  // Genel kilit sürerken her kaynak tek yanlışla kilitlenir.
+  const bool genel_kilitli = t.genel.bitis && *t.genel.bitis > simdi;
   auto& k = t.kaynaklar[kaynak];
-  hatali_denemeyi_kaydet(k.kayit, simdi, KILIT_ESIGI);
+  hatali_denemeyi_kaydet(k.kayit, simdi, genel_kilitli ? 1 : KILIT_ESIGI);
   k.son = simdi;
   tabloyu_sinirla(t, kaynak);
   // Genel sayım: pencere geçtiyse (ve genel kilit yoksa) yeniden başlar.
-  if (!t.genel.bitis && (!t.genel_pencere || simdi - *t.genel_pencere >= KILIT_SURESI)) {
+  if (!genel_kilitli && (!t.genel_pencere || simdi - *t.genel_pencere >= KILIT_SURESI)) {
     kilidi_sifirla(t.genel);
     t.genel_pencere = simdi;
   }
@@ -66,13 +68,17 @@ void hatali_denemeyi_kaydet(KilitTablosu& t, const std::string& kaynak, AnZaman 
 std::optional<std::chrono::nanoseconds> kalan_kilit_suresi(KilitTablosu& t, const std::string& kaynak,
                                                             AnZaman simdi) {
   std::optional<std::chrono::nanoseconds> kalan;
+  bool yanlisi_var = false;
   if (auto it = t.kaynaklar.find(kaynak); it != t.kaynaklar.end()) {
     kalan = kalan_kilit_suresi(it->second.kayit, simdi);
-    if (!kalan && it->second.kayit.sayac == 0) t.kaynaklar.erase(it);
+    yanlisi_var = it->second.kayit.sayac > 0;
+    if (!kalan && !yanlisi_var) t.kaynaklar.erase(it);
   }
   const bool genel_kilitliydi = t.genel.bitis.has_value();
-  if (auto g = kalan_kilit_suresi(t.genel, simdi); g && (!kalan || *g > *kalan)) kalan = g;
+  const auto g = kalan_kilit_suresi(t.genel, simdi);
   if (genel_kilitliydi && !t.genel.bitis) t.genel_pencere.reset();
+  // Genel kilit yalnız yanlış denemiş kaynakları geri çevirir: hiç yanlışı olmayan (sahibi) girer.
+  if (g && yanlisi_var && (!kalan || *g > *kalan)) kalan = g;
   return kalan;
 }
 

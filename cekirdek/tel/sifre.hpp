@@ -2,7 +2,9 @@
 //
 // Sayım kaynak başınadır (`KilitTablosu`): bir adresin hataları yalnız o adresi kilitler, başka
 // adresten gelen sahibini geri çevirmez. Bütün kaynakların hataları ayrıca bir genel kayıtta
-// sayılır; onun eşiği bir kaynağın payının çok üstündedir ve çok adresten tahmini yine yavaşlatır.
+// sayılır; onun eşiği bir kaynağın payının çok üstündedir. Genel kilit sürerken yanlış denemiş her
+// kaynak geri çevrilir ve her kaynak ilk yanlışında kilitlenir: çok adresten tahmin adres başına
+// tek denemeye iner, hiç yanlışı olmayan kaynak yine girer.
 #pragma once
 
 #include <chrono>
@@ -18,8 +20,8 @@ using AnZaman = std::chrono::steady_clock::time_point;
 
 inline constexpr std::uint32_t KILIT_ESIGI = 5;
 inline constexpr std::chrono::seconds KILIT_SURESI{600};
-// Bütün kaynakların KILIT_SURESI içindeki hataları bu sayıya varınca her kaynak kilitlenir (on
-// kaynağın payı).
+// Bütün kaynakların KILIT_SURESI içindeki hataları bu sayıya varınca genel kilit başlar (on
+// kaynağın payı); her yeni hatayla KILIT_SURESI uzar.
 inline constexpr std::uint32_t GENEL_KILIT_ESIGI = 50;
 // Kaynak kayıtlarının üst sınırı; aşılınca kilitli olmayanların en eskisi unutulur.
 inline constexpr std::size_t KILIT_TABLOSU_SINIRI = 1024;
@@ -55,9 +57,11 @@ struct KilitTablosu {
   KilitKaydi kaynak(const std::string& ad) const;
 };
 
-// Bir kaynağın hatalı parolası: kaynak kaydı KILIT_ESIGI'yle, genel kayıt GENEL_KILIT_ESIGI'yle sayar.
+// Bir kaynağın hatalı parolası: kaynak kaydı KILIT_ESIGI'yle (genel kilitte 1'le), genel kayıt
+// GENEL_KILIT_ESIGI'yle sayar.
 void hatali_denemeyi_kaydet(KilitTablosu& tablo, const std::string& kaynak, AnZaman simdi);
-// Kaynak ya da genel kilit sürüyorsa kalan sürelerin büyüğü; süresi dolan kayıtları temizler.
+// Kaynağın kilidi ya da (kaynağın yanlışı varsa) genel kilit sürüyorsa kalan sürelerin büyüğü;
+// süresi dolan kayıtları temizler.
 std::optional<std::chrono::nanoseconds> kalan_kilit_suresi(KilitTablosu& tablo, const std::string& kaynak,
                                                             AnZaman simdi);
 // Bu kaynaktan bir oturum başladı: kaynağın sayımı yeniden başlar (genel sayım sürer).

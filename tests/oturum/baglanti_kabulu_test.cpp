@@ -287,8 +287,8 @@ TEST_F(Kabul, KilitKaynakBasina) {
 }
 
 TEST_F(Kabul, GenelKilitCokKaynaktanTahminiYavaslatir) {
-  // On kaynaktan beşer yanlış (50, genel eşik): her kaynak kilitlenir, genel sayım dolar ve yeni bir
-  // kaynak da o pencerede kilit metnini alır.
+  // On kaynaktan beşer yanlış (50, genel eşik): her kaynak kilitlenir ve genel kilit başlar. Hiç
+  // yanlışı olmayan kaynak doğru şifreyle yine girer; yeni bir kaynak ise tek yanlışla kilitlenir.
   calistir([&](asio::any_io_executor ex) -> Gorev<void> {
     for (int k = 0; k < 10; ++k) {
       for (int i = 0; i < 5; ++i) {
@@ -298,11 +298,19 @@ TEST_F(Kabul, GenelKilitCokKaynaktanTahminiYavaslatir) {
         co_await yer_bosalsin();
       }
     }
-    auto yeni = dagit(ex, "192.0.2.50");
-    EXPECT_EQ(metni(co_await goruntuleyici_el_sikismasi(*yeni, izleyici("abc234"))),
-              "Çok fazla hatalı deneme; 11 dakika sonra yeniden deneyin");
-    yeni->kapat(0, "bitti");
+    auto sahibi = dagit(ex, "192.0.2.50");
+    auto r = co_await goruntuleyici_el_sikismasi(*sahibi, izleyici("abc234"));
+    EXPECT_TRUE(r.tamam()) << metni(r);
+    sahibi->kapat(0, "bitti");
     co_await yer_bosalsin();
+    const std::pair<const char*, std::string> sira[] = {
+        {"yanlis", "Şifre yanlış"}, {"abc234", "Çok fazla hatalı deneme; 11 dakika sonra yeniden deneyin"}};
+    for (const auto& [sifre, beklenen] : sira) {
+      auto yeni = dagit(ex, "192.0.2.60");
+      EXPECT_EQ(metni(co_await goruntuleyici_el_sikismasi(*yeni, izleyici(sifre))), beklenen);
+      yeni->kapat(0, "bitti");
+      co_await yer_bosalsin();
+    }
   });
   EXPECT_TRUE(sunucu()->kilit.oku().genel.bitis.has_value());
 }

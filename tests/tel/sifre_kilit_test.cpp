@@ -118,7 +118,7 @@ TEST(KilitTablosu, GenelEsikPenceredeSayar) {
   struct Durum {
     const char* ad;
     std::chrono::seconds aralik;  // ardışık hatalar arası
-    bool kilitli;
+    bool genel;
   };
   // 50 hata, her biri başka kaynaktan: 600 s'lik pencereye sığarsa genel kilit, sığmazsa yok.
   const Durum durumlar[] = {{"pencere icinde", 1s, true}, {"pencereye sigmaz", 13s, false}};
@@ -130,10 +130,20 @@ TEST(KilitTablosu, GenelEsikPenceredeSayar) {
       hatali_denemeyi_kaydet(t, "198.18.0." + std::to_string(i), an);
       if (i + 1 < GENEL_KILIT_ESIGI) an += d.aralik;
     }
-    auto k = kalan_kilit_suresi(t, "192.0.2.1", an + 1s);
-    EXPECT_EQ(k.has_value(), d.kilitli);
+    an += 1s;
+    // Yanlış denemiş kaynak genel kilit bitene dek geri çevrilir.
+    const auto k = kalan_kilit_suresi(t, "198.18.0.0", an);
+    EXPECT_EQ(k.has_value(), d.genel);
     if (k) {
       EXPECT_EQ(*k, 599s);
+    }
+    // Hiç yanlışı olmayan kaynak geri çevrilmez; genel kilitte ilk yanlışı onu kilitler.
+    EXPECT_FALSE(kalan_kilit_suresi(t, "192.0.2.1", an));
+    hatali_denemeyi_kaydet(t, "192.0.2.1", an);
+    const auto yeni = kalan_kilit_suresi(t, "192.0.2.1", an);
+    EXPECT_EQ(yeni.has_value(), d.genel);
+    if (yeni) {
+      EXPECT_EQ(*yeni, 600s);
     }
   }
 }
