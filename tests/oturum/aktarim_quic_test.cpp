@@ -454,7 +454,8 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     t.aktarim = 6;
     t.adet = 1;
     t.ad = "z.bin";
-    t.boyut = 1ull << 40;  // 1 TiB: sıfırla doldurulursa diski doldururdu
+    // Sıfırla doldurulursa 64 MiB'lık dosya kalırdı (daha büyüğü boş yer denetiminde reddedilir).
+    t.boyut = 64ull << 20;
     OturumMesaji m = t;
     (void)co_await o.izleyici.d->yazici(m);
     KOSUL_BEKLE([&] {
@@ -466,7 +467,7 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     auto akis = co_await o.izleyici.baglanti.tek_yonlu_ac();
     EXPECT_TRUE(akis);
     Baytlar govde;
-    akis_basligi_kodla(DosyaAkisBasligi{5, (1ull << 40) - 10}, govde);
+    akis_basligi_kodla(DosyaAkisBasligi{5, (64ull << 20) - 10}, govde);
     Baytlar bas = {2, 0, 0, 0, static_cast<std::uint8_t>(govde.size())};
     bas.insert(bas.end(), govde.begin(), govde.end());
     (void)co_await akis->yaz(bas);
