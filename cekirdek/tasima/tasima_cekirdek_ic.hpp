@@ -312,6 +312,8 @@ struct UcCekirdek {
   void okumayi_kur();
   void hepsini_oku();
   void paket_isle(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+  // Paketin hedef kimliği süren bir bağlantının mı.
+  bool bilinen_kimlik_mi(const std::uint8_t* veri, std::size_t n) const;
 
   bool sifirlama_mi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
 
