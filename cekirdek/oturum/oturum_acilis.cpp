@@ -22,8 +22,8 @@ Gorev<OturumSonucu> host_oturumu(std::shared_ptr<OturumSunucusu> sunucu, HostOtu
   OturumSunucusu& s = *sunucu;
   const HostBaglami& b = s.baglam;
 
-  // Buraya gelen izleyici hatalı deneme sayısını sıfırlar.
-  s.kilit.ile([](KilitKaydi& k) { kilidi_sifirla(k); });
+  // Buraya gelen izleyici kendi kaynağının hatalı deneme sayısını sıfırlar.
+  s.kilit.ile([&](KilitTablosu& k) { kilidi_sifirla(k, g.kaynak); });
 
   const OnayKancasi* kanca = nullptr;
   if (b.kancalar.onay_kancasi)

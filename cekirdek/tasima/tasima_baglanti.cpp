@@ -65,6 +65,13 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
     uc.kirli_ekle(shared_from_this());
     return;
   }
+  if (sunucu && !kripto_alindi) {
+    // İstemciden henüz hiçbir şey çözülemedi (bozuk ya da uydurma İlk paket): yanıt verilmez,
+    // kapanış dönemi beklenmez, kayıt hemen silinir. Böyle paketlerin seli uçta hiçbir şey
+    // biriktirmez.
+    sessizce_birak(ngtcp2_strerror(r));
+    return;
+  }
   if (r == NGTCP2_ERR_DRAINING) {
     ngtcp2_connection_close_error ce;
     ngtcp2_conn_get_connection_close_error(conn, &ce);
@@ -116,6 +123,17 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
     return;
   }
   hata_ile_kapat(r);
+}
+
+void BaglantiCekirdek::sessizce_birak(std::string neden) {
+  auto tut = shared_from_this();
+  KapanmaNedeni kn;
+  kn.tur = KapanmaNedeni::Tur::Tasima;
+  kn.neden = std::move(neden);
+  bitir(std::move(kn));
+  durum = Durum::Bitti;
+  zamanlayici.cancel();
+  uc.sil(this);
 }
 
 void BaglantiCekirdek::hata_ile_kapat(int liberr) {

@@ -146,6 +146,20 @@ std::optional<std::string> secenek_degeri(const std::vector<std::string>& sozcuk
   return std::nullopt;
 }
 
+std::vector<std::size_t> gizli_sozcukler(const std::vector<std::string>& sozcukler) {
+  if (sozcukler.empty()) return {};
+  std::string_view ad;
+  if (sozcukler[0] == "sina" || sozcukler[0] == "baglan")
+    ad = "--sifre";
+  else if (sozcukler[0] == "host")
+    ad = "--kalici-sifre-belirle";
+  else
+    return {};
+  for (std::size_t i = 0; i + 1 < sozcukler.size(); ++i)
+    if (sozcukler[i] == ad) return {i + 1};
+  return {};
+}
+
 bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad) {
   for (const auto& s : sozcukler)
     if (s == ad) return true;

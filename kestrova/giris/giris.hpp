@@ -63,6 +63,10 @@ std::string_view kullanim_metni();
 
 // Bir seçeneğin değeri: adına eşit ilk sözcükten sonraki sözcük.
 std::optional<std::string> secenek_degeri(const std::vector<std::string>& sozcukler, std::string_view ad);
+// Komut satırında şifre taşıyan sözcüklerin sırası: `sina` ve `baglan` için `--sifre`, `host` için
+// `--kalici-sifre-belirle` değeri (`secenek_degeri`'nin okuduğu sözcük). Süreç listesinde her
+// hesap okuyabilmesin diye giriş bu sözcükleri kopyalar kopyalamaz sürecin argüman alanında siler.
+std::vector<std::size_t> gizli_sozcukler(const std::vector<std::string>& sozcukler);
 // Bayrak: herhangi bir sözcük adına eşitse.
 bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad);
 

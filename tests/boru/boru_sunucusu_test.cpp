@@ -12,7 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/core.h>
+
 #include "kestrova/boru/boru_iletileri.hpp"
+#include "kestrova/boru/boru_istekleri.hpp"
 #include "kestrova/host/host_calisma.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
@@ -234,6 +237,26 @@ TEST_F(Kanal, TakmaAdIkiIstemciyeDeGider) {
   ASSERT_TRUE(d);
   EXPECT_FALSE(durumu_oku(*d).takma);
   EXPECT_FALSE(std::filesystem::exists(takma_ad_yolu()));
+}
+
+TEST_F(Kanal, TakmaAdBicimineVeBoyunaUymayanReddedilir) {
+  auto a = kullanici_istemcisi();
+  ASSERT_TRUE(a.yaz(R"({"tur":"Takma","ad":"ofis@firma"})"));
+  EXPECT_EQ(a.satir(5s), std::optional<std::string>(R"({"tur":"Tamam"})"));
+  const std::string yuz_bin = std::string(99990, 'a') + "@firma.com";
+  const std::string altmis_dort = std::string(58, 'a') + "@firma";
+  for (const std::string& ad : {yuz_bin, std::string(altmis_dort + "x"), std::string("ofis firma"),
+                                std::string("ofis"), std::string("ofis@firma/x")}) {
+    SCOPED_TRACE(ad.substr(0, 70));
+    ASSERT_TRUE(a.yaz(fmt::format(R"({{"tur":"Takma","ad":"{}"}})", ad)));
+    EXPECT_EQ(tur_bekle(a, "Hata"),
+              std::optional<std::string>(fmt::format(R"({{"tur":"Hata","mesaj":"{}"}})", TAKMA_AD_GECERSIZ)));
+    // Eski ad yerinde kalır.
+    EXPECT_EQ(metin_dosyasi_oku(takma_ad_yolu()).deger_yoksa(""), "ofis@firma");
+  }
+  ASSERT_TRUE(a.yaz(fmt::format(R"({{"tur":"Takma","ad":"{}"}})", altmis_dort)));
+  EXPECT_TRUE(tur_bekle(a, "Tamam"));
+  EXPECT_EQ(metin_dosyasi_oku(takma_ad_yolu()).deger_yoksa(""), altmis_dort);
 }
 
 TEST_F(Kanal, AyarlarOnayiYalnizYoneticiKapatir) {
