@@ -1,0 +1,113 @@
+// Yalnız onaydan oluşacak paketin bekletilmesi.
+//
+// ngtcp2 (0.12) onay gecikmesini kendisi seçer: en çok min(bildirilen en uzun gecikme, yumuşatılmış
+// RTT / 8). Aynı bilgisayarda ya da yerel ağda RTT milisaniyenin altındadır; onay, karşının tek bir
+// paketi gelir gelmez (yüzlerce mikrosaniye içinde) kendi küçük paketiyle gider. Oturumda çoğu
+// paketin yanıtı uygulamadan kısa süre sonra gelir: görüntüleyici uygulanan güncellemeye
+// `KareAlindi` ile, host bir `KareAlindi`ya bir sonraki güncellemesiyle yanıt verir. Onay o yanıtın
+// paketine binerse her yazılan harfte iki küçük paket eksilir.
+//
+// Kural: kurulu bir bağlantıda, gönderdiklerimizin hepsi onaylanmışken (yolda paket yok, yeni kayıp
+// yok) akış verisi ya da datagram taşıyan tek bir paket gelirse, yazma döngüsü kendi verimiz
+// çıkana dek en çok `onay_bekletme` süresince paket yazmaz; kendi verimizin ilk paketi onayı da
+// taşır. İkinci bir paket gelince, büyük bir kredi geri verilince ya da akış kredisi/durdurma gibi
+// denetim çerçeveleri gerekince bekletme biter ve kitaplığın kuralı geçer (iki pakette bir onay).
+// Karşıya bildirilen en uzun onay gecikmesi (taşıma parametresi) bekletmeden biraz uzundur: karşının
+// kayıp zamanlayıcısı (PTO) onu hesaba katar, onay beklenirken boşuna yoklama paketi göndermez.
+// Kitaplık onayı bir veri paketine yalnız kendi onay gecikmesi dolmuşsa koyar; veri paketin hemen
+// ardından hazır olursa o kısa süre (RTT / 8) beklenir, onay ayrı bir pakette gitmez.
+#include <algorithm>
+#include <cstdint>
+
+#include "cekirdek/tasima/tasima_cekirdek_ic.hpp"
+
+namespace kestrova::ic {
+
+namespace {
+
+// Oturum bağlantılarında onayın bekleyebileceği en uzun süre. Saniyede 10 harflik yazıda host iki
+// güncelleme arasında ~100 ms bekler; onay bir sonraki güncellemeye biner. Karşının kuyruk kaybını
+// yakalaması bu kadar gecikebilir (TCP'nin en az 200 ms'lik yeniden gönderim süresinden kısa).
+constexpr ngtcp2_duration OTURUM_ONAY_BEKLETMESI = 150 * NGTCP2_MILLISECONDS;
+// Uygulamanın okuyup geri verdiği kredi bu kadarı aşarsa bekletme biter: karşı, kredi güncellemesini
+// (MAX_STREAM_DATA) bekliyor olabilir.
+constexpr std::size_t BEKLETMEYI_BITIREN_KREDI = 16 * 1024;
+// Bu kadardan çok açık akışlı bağlantıda kayıp sayımı (akış başına) yapılmaz, onay bekletilmez.
+constexpr std::size_t KAYIP_SAYILAN_EN_COK_AKIS = 64;
+
+}  // namespace
+
+void BaglantiCekirdek::onay_ayari(ngtcp2_transport_params& tp) {
+  onay_bekletme = etiket == OTURUM_ETIKETI ? OTURUM_ONAY_BEKLETMESI : 0;
+  // Karşıya biraz fazlası bildirilir: bekletmenin sonunda zamanlayıcımız geç çalsa da karşının
+  // yoklama zamanlayıcısı ondan önce dolmaz.
+  if (onay_bekletme) tp.max_ack_delay = onay_bekletme + onay_bekletme / 4;
+}
+
+std::uint64_t BaglantiCekirdek::akis_kaybi() {
+  if (akislar.size() > KAYIP_SAYILAN_EN_COK_AKIS) return UINT64_MAX;
+  std::uint64_t kayip = kapanan_akis_kayiplari;
+  for (auto& [id, a] : akislar)
+    if (!a->kapandi) kayip += ngtcp2_conn_get_stream_loss_count(conn, id);
+  return kayip;
+}
+
+void BaglantiCekirdek::onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip) {
+  const bool veri = pakette_veri, kredi = pakette_kredi;
+  pakette_veri = pakette_kredi = false;
+  if (!onay_bekletme) return;
+  if (onay_tutma_bitis) {
+    // Tutulurken ikinci paket: kitaplığın kuralı (iki pakette bir onay, hemen).
+    onay_tutma_bitis = 0;
+    return;
+  }
+  if (!veri || kredi || durum != Durum::Kurulu) return;
+  ngtcp2_conn_stat cs;
+  ngtcp2_conn_get_conn_stat(conn, &cs);
+  if (cs.bytes_in_flight != 0) return;
+  // Bu paket yoldakilerin sonuncusunu kayıp saydırdıysa yeniden gönderim beklemez.
+  if (onceki_yoldaki != 0) {
+    const std::uint64_t kayip = akis_kaybi();
+    if (kayip == UINT64_MAX || kayip != onceki_kayip) return;
+  }
+  onay_tutma_basi = simdi();
+  onay_tutma_bitis = onay_tutma_basi + onay_bekletme;
+}
+
+bool BaglantiCekirdek::onay_tutuluyor(ngtcp2_tstamp ts) {
+  if (!onay_tutma_bitis) return false;
+  bool bizim = ts >= onay_tutma_bitis || suanki_dg_var;
+  if (!bizim) {
+    std::lock_guard k(p->kilit);
+    if (p->giden_dg.empty())
+      p->yaz_istendi = false;  // sonraki datagram yazmayı yeniden ister
+    else
+      bizim = true;
+  }
+  for (auto it = hazir.begin(); !bizim && it != hazir.end(); ++it) bizim = !it->second.empty();
+  if (bizim && ts < onay_tutma_bitis) {
+    // Kitaplık onayı veri paketine ancak kendi onay gecikmesi (min(bildirilen, RTT / 8)) dolunca
+    // koyar; veri ondan önce hazır olduysa o ana dek beklenir, yoksa onay ayrı bir pakette gider.
+    ngtcp2_conn_stat cs;
+    ngtcp2_conn_get_conn_stat(conn, &cs);
+    const ngtcp2_tstamp onay_ani = onay_tutma_basi + std::min(onay_bekletme, cs.smoothed_rtt / 8) + 1;
+    if (ts < onay_ani) {
+      onay_tutma_bitis = onay_ani;
+      return true;
+    }
+  }
+  if (bizim) onay_tutma_bitis = 0;
+  return !bizim;
+}
+
+ngtcp2_tstamp BaglantiCekirdek::zamanlayici_ani() {
+  // Tutulurken kitaplığın zamanlayıcıları (onay, yoklama, canlı tutma) bekletmenin sonuna kalır:
+  // yolda paket yokken yalnız onay ve canlı tutma bekleyebilir.
+  return onay_tutma_bitis ? onay_tutma_bitis : ngtcp2_conn_get_expiry(conn);
+}
+
+void BaglantiCekirdek::kredi_verildi(std::size_t bayt) {
+  if (bayt >= BEKLETMEYI_BITIREN_KREDI) onay_tutma_bitis = 0;
+}
+
+}  // namespace kestrova::ic
