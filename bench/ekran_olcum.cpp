@@ -22,7 +22,8 @@
 // KESTROVA_OLCUM_TUR tur sayısı (3); KESTROVA_OLCUM_SURE
 // faz süresi, sn (10); KESTROVA_OLCUM_4K=0 4K'yı atlar; KESTROVA_IS_YUKU iş yükü betiğinin yolu;
 // KESTROVA_OLCUM_SISTEM "karo,h264,xvnc,x0vnc" alt kümesi ("tigervnc" ikisi); KESTROVA_OLCUM_FAZ
-// "bos,yazi,kaydirma,video" alt kümesi; KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
+// "bos,yazi,kaydirma,video" alt kümesi; KESTROVA_OLCUM_ONCEKI=program aynı turlarda bir başka
+// kestrova programını da karo kipinde ölçer (önceki/yeni yan yana); KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
 // datagramını dosyaya yazar. Paylaşılan makinede ölçüm bir çekirdek kümesine bağlanarak
 // çalıştırılır (`taskset -c 2-9 …`; alt süreçler kümeyi kalıtır).
 #include <fcntl.h>
@@ -68,8 +69,9 @@ constexpr int LEKE_KENARI = 240;
 constexpr int TOLERANS = 56;  // kayıplı kodlamalarda düz renk birkaç birim kayar
 const char* const SIFRE = "olcum-sifresi-1";
 
-// Xvnc: kendisi X sunucusu olan VNC sunucusu; X0: var olan bir ekranı kazıyan x0vncserver.
-enum class Sistem { Karo, H264, Xvnc, X0 };
+// Xvnc: kendisi X sunucusu olan VNC sunucusu; X0: var olan bir ekranı kazıyan x0vncserver; Onceki:
+// başka bir kestrova programı (KESTROVA_OLCUM_ONCEKI, örneğin değişiklikten önceki derleme) karo kipinde.
+enum class Sistem { Karo, H264, Xvnc, X0, Onceki };
 
 const char* sistem_adi(Sistem s) {
   switch (s) {
@@ -77,6 +79,7 @@ const char* sistem_adi(Sistem s) {
     case Sistem::H264: return "kestrova-h264";
     case Sistem::Xvnc: return "xvnc";
     case Sistem::X0: return "x0vnc";
+    case Sistem::Onceki: return "önceki-karo";
   }
   return "?";
 }
@@ -102,6 +105,7 @@ struct Ayarlar {
   bool dort_k = true;
   bool kisa = false;
   fs::path program;
+  fs::path onceki_program;
   fs::path is_yuku;
   std::vector<Sistem> sistemler;
   std::vector<std::string> fazlar;
@@ -297,14 +301,14 @@ class Deneme {
   std::optional<std::string> kestrova_host_kur() {
     {
       SurecTanimi t;
-      t.argv = {a_.program.string(), "host", "--kalici-sifre-belirle", SIFRE};
+      t.argv = {program().string(), "host", "--kalici-sifre-belirle", SIFRE};
       t.ortam = kestrova_ortami("h");
       t.silinecek_ortam = {"DISPLAY"};
       auto s = Surec::baslat(t);
       if (!s || !s->bitmesini_bekle(20s)) return "kalıcı şifre yazılamadı";
     }
     SurecTanimi t;
-    t.argv = {a_.program.string(), "host", "--sunucu-yok", "--port", "0"};
+    t.argv = {program().string(), "host", "--sunucu-yok", "--port", "0"};
     t.ortam = kestrova_ortami("h");
     t.ortam.emplace_back("DISPLAY", host_x_.ekran());
     if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_KARO", "0");
@@ -341,7 +345,7 @@ class Deneme {
                 fmt::format("127.0.0.1::{}", aktarici_tcp_->kapi())};
       t.ortam = {{"DISPLAY", goruntuleyici_x_.ekran()}, {"HOME", (klasor_ / "v" / "ev").string()}};
     } else {
-      t.argv = {a_.program.string(), "baglan", fmt::format("127.0.0.1:{}", aktarici_udp_->kapi()), "--sifre-stdin"};
+      t.argv = {program().string(), "baglan", fmt::format("127.0.0.1:{}", aktarici_udp_->kapi()), "--sifre-stdin"};
       t.ortam = kestrova_ortami("v");
       t.ortam.emplace_back("DISPLAY", goruntuleyici_x_.ekran());
       t.girdi_borusu = true;
@@ -366,6 +370,8 @@ class Deneme {
     }
     goruntuleyici_.bitir(SIGTERM, 3000ms);
   }
+
+  const fs::path& program() const { return s_ == Sistem::Onceki ? a_.onceki_program : a_.program; }
 
   XAlan leke() const { return {w_ / 2 - LEKE_KENARI / 2, h_ / 2 - LEKE_KENARI / 2, LEKE_KENARI, LEKE_KENARI}; }
 
@@ -521,12 +527,14 @@ void tabloyu_yaz(const Tablo& t, const std::vector<std::string>& sira, const std
     for (Sistem karsi : {Sistem::Xvnc, Sistem::X0})
       if (var(biz) && var(karsi)) oranlar.emplace_back(biz, karsi);
   if (var(Sistem::Karo) && var(Sistem::H264)) oranlar.emplace_back(Sistem::H264, Sistem::Karo);
+  if (var(Sistem::Karo) && var(Sistem::Onceki)) oranlar.emplace_back(Sistem::Karo, Sistem::Onceki);
   auto kisa_ad = [](Sistem s) {
     switch (s) {
       case Sistem::Karo: return "karo";
       case Sistem::H264: return "h264";
       case Sistem::Xvnc: return "xvnc";
       case Sistem::X0: return "x0vnc";
+      case Sistem::Onceki: return "önceki";
     }
     return "?";
   };
@@ -679,6 +687,10 @@ int calistir() {
   };
   if (secili("karo")) a.sistemler.push_back(Sistem::Karo);
   if (secili("h264")) a.sistemler.push_back(Sistem::H264);
+  if (const char* o = std::getenv("KESTROVA_OLCUM_ONCEKI"); o && *o) {
+    a.onceki_program = o;
+    a.sistemler.push_back(Sistem::Onceki);
+  }
   const bool vncviewer = program_var_mi("vncviewer");
   if (secili("xvnc")) {
     if (vncviewer && program_var_mi("Xvnc"))

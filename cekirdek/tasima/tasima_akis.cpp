@@ -230,8 +230,7 @@ void BaglantiCekirdek::uzak_tek_bitti(AkisCekirdek& a) {
   a.kredi_verildi = true;
   a.kapandi = true;
   ngtcp2_conn_extend_max_streams_uni(conn, 1);
-  onay_tutmayi_bitir();
-  kirlet();
+  kirlet();  // kredi tutulan onayla birlikte gider (tasima_onay.cpp)
 }
 
 void BaglantiCekirdek::akisi_temizle_belki(AkisCekirdek& a) {

@@ -57,7 +57,7 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
     onceki_yoldaki = cs.bytes_in_flight;
     if (onceki_yoldaki) onceki_kayip = akis_kaybi();
   }
-  pakette_veri = pakette_kredi = false;
+  pakette_veri = false;
   int r = ngtcp2_conn_read_pkt(conn, &yol, &pi, veri, n, simdi());
   if (r == 0) {
     onay_tutmayi_tart(onceki_yoldaki, onceki_kayip);

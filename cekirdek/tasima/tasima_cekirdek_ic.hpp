@@ -186,8 +186,7 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   ngtcp2_duration onay_bekletme = 0;
   ngtcp2_tstamp onay_tutma_bitis = 0;  // 0: onay tutulmuyor
   ngtcp2_tstamp onay_tutma_basi = 0;   // tutulan onayın paketinin okunduğu an
-  bool pakette_veri = false;           // okunan pakette akış verisi ya da datagram vardı
-  bool pakette_kredi = false;          // okunan paket bir akışı kapattı, akış kredisi verildi
+  bool pakette_veri = false;           // okunan pakette akış verisi, datagram ya da akış kredisi vardı
 
   BaglantiCekirdek(UcCekirdek& u, bool s);
   ~BaglantiCekirdek();

@@ -125,7 +125,6 @@ int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, st
   if (iz_acik()) std::fprintf(stderr, "[tasima] akış %lld kapandı (%s)\n", static_cast<long long>(id), b.sunucu ? "sunucu" : "istemci");
   auto* a = b.akis(id);
   if (!ngtcp2_conn_is_local_stream(conn, id) && !(a && a->kredi_verildi)) {
-    b.pakette_kredi = true;
     if (id & 0x2)
       ngtcp2_conn_extend_max_streams_uni(conn, 1);
     else
@@ -174,6 +173,7 @@ int akis_durduruldu_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t kod, void* u
 
 int akis_sayisi_arti_cb(ngtcp2_conn*, std::uint64_t, void* ud) {
   auto& b = B(ud);
+  if (b.durum == BaglantiCekirdek::Durum::Kurulu) b.pakette_veri = true;  // onayı bizim paketimize binebilir
   auto self = b.shared_from_this();
   asio::post(b.zamanlayici.get_executor(), [self] { self->akis_acma_dene(); });
   return 0;

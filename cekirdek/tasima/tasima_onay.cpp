@@ -8,10 +8,11 @@
 // paketine binerse her yazılan harfte iki küçük paket eksilir.
 //
 // Kural: kurulu bir bağlantıda, gönderdiklerimizin hepsi onaylanmışken (yolda paket yok, yeni kayıp
-// yok) akış verisi ya da datagram taşıyan tek bir paket gelirse, yazma döngüsü kendi verimiz
+// yok) akış verisi, datagram ya da yeni akış kredisi taşıyan tek bir paket gelirse, yazma döngüsü kendi verimiz
 // çıkana dek en çok `onay_bekletme` süresince paket yazmaz; kendi verimizin ilk paketi onayı da
-// taşır. İkinci bir paket gelince, büyük bir kredi geri verilince ya da akış kredisi/durdurma gibi
-// denetim çerçeveleri gerekince bekletme biter ve kitaplığın kuralı geçer (iki pakette bir onay).
+// taşır; biten akışların geri verilen akış kredisi (MAX_STREAMS) de ona biner. İkinci bir paket
+// gelince, büyük bir bayt kredisi geri verilince ya da akış durdurma/sıfırlama gibi denetim
+// çerçeveleri gerekince bekletme biter ve kitaplığın kuralı geçer (iki pakette bir onay).
 // Karşıya bildirilen en uzun onay gecikmesi (taşıma parametresi) bekletmeden biraz uzundur: karşının
 // kayıp zamanlayıcısı (PTO) onu hesaba katar, onay beklenirken boşuna yoklama paketi göndermez.
 // Kitaplık onayı bir veri paketine yalnız kendi onay gecikmesi dolmuşsa koyar; veri paketin hemen
@@ -25,10 +26,14 @@ namespace kestrova::ic {
 
 namespace {
 
-// Oturum bağlantılarında onayın bekleyebileceği en uzun süre. Saniyede 10 harflik yazıda host iki
-// güncelleme arasında ~100 ms bekler; onay bir sonraki güncellemeye biner. Karşının kuyruk kaybını
-// yakalaması bu kadar gecikebilir (TCP'nin en az 200 ms'lik yeniden gönderim süresinden kısa).
-constexpr ngtcp2_duration OTURUM_ONAY_BEKLETMESI = 150 * NGTCP2_MILLISECONDS;
+// Oturum bağlantılarında onayın bekleyebileceği en uzun süre. Host (sunucu): saniyede 10 harflik
+// yazıda iki güncelleme arasında ~100 ms geçer; onay bir sonraki güncellemeye biner. Karşının kuyruk
+// kaybını yakalaması bu kadar gecikebilir (TCP'nin en az 200 ms'lik yeniden gönderim süresinden
+// kısa). Görüntüleyici (istemci) güncellemeyi uygulayınca hemen `KareAlindi` yazar; bekletmesi host'un
+// resim parçasının datagram kopyasını göndermeden önce akışın onayını beklediği süreden (15 ms)
+// kısa olmalı, yoksa onay beklerken kopya yola çıkar.
+constexpr ngtcp2_duration HOST_ONAY_BEKLETMESI = 150 * NGTCP2_MILLISECONDS;
+constexpr ngtcp2_duration GORUNTULEYICI_ONAY_BEKLETMESI = 10 * NGTCP2_MILLISECONDS;
 // Uygulamanın okuyup geri verdiği kredi bu kadarı aşarsa bekletme biter: karşı, kredi güncellemesini
 // (MAX_STREAM_DATA) bekliyor olabilir.
 constexpr std::size_t BEKLETMEYI_BITIREN_KREDI = 16 * 1024;
@@ -38,7 +43,10 @@ constexpr std::size_t KAYIP_SAYILAN_EN_COK_AKIS = 64;
 }  // namespace
 
 void BaglantiCekirdek::onay_ayari(ngtcp2_transport_params& tp) {
-  onay_bekletme = etiket == OTURUM_ETIKETI ? OTURUM_ONAY_BEKLETMESI : 0;
+  if (etiket != OTURUM_ETIKETI)
+    onay_bekletme = 0;
+  else
+    onay_bekletme = sunucu ? HOST_ONAY_BEKLETMESI : GORUNTULEYICI_ONAY_BEKLETMESI;
   // Karşıya biraz fazlası bildirilir: bekletmenin sonunda zamanlayıcımız geç çalsa da karşının
   // yoklama zamanlayıcısı ondan önce dolmaz.
   if (onay_bekletme) tp.max_ack_delay = onay_bekletme + onay_bekletme / 4;
@@ -53,15 +61,15 @@ std::uint64_t BaglantiCekirdek::akis_kaybi() {
 }
 
 void BaglantiCekirdek::onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip) {
-  const bool veri = pakette_veri, kredi = pakette_kredi;
-  pakette_veri = pakette_kredi = false;
+  const bool veri = pakette_veri;
+  pakette_veri = false;
   if (!onay_bekletme) return;
   if (onay_tutma_bitis) {
     // Tutulurken ikinci paket: kitaplığın kuralı (iki pakette bir onay, hemen).
     onay_tutma_bitis = 0;
     return;
   }
-  if (!veri || kredi || durum != Durum::Kurulu) return;
+  if (!veri || durum != Durum::Kurulu) return;
   ngtcp2_conn_stat cs;
   ngtcp2_conn_get_conn_stat(conn, &cs);
   if (cs.bytes_in_flight != 0) return;

@@ -1,6 +1,8 @@
 // Oturum bağlantısında onayların zamanlaması: soru-yanıt trafiğinde (host bir güncelleme
-// datagramı gönderir, görüntüleyici akışta kısa bir yanıt verir) onay yanıtın paketine biner, yalnız
+// gönderir — datagramla ya da, resim parçaları gibi, kendi tek yönlü akışında —, görüntüleyici
+// denetim akışında kısa bir yanıt verir) onay yanıtın paketine biner, yalnız
 // onaydan oluşan paket gitmez; yanıt gelmeyen tek yönlü trafikte onaylar yine gider, kayıp sanılmaz.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -31,13 +33,15 @@ PaketSuzgeci sayan(std::shared_ptr<Sayac> s, bool host) {
 
 struct Durum {
   const char* ad;
-  bool yanit;  // görüntüleyici her datagrama akışta yanıt verir
+  bool akista;  // güncelleme kendi tek yönlü akışında (sonu bitişle), değilse datagramla
+  bool yanit;   // görüntüleyici her güncellemeye denetim akışında yanıt verir
   std::chrono::milliseconds ara;
 };
 
 TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
   constexpr int TUR = 40;
-  for (const Durum d : {Durum{"soru-yanıt", true, 20ms}, Durum{"yanıtsız", false, 30ms}}) {
+  for (const Durum d : {Durum{"datagram, yanıtlı", false, true, 20ms}, Durum{"akış, yanıtlı", true, true, 20ms},
+                        Durum{"datagram, yanıtsız", false, false, 30ms}, Durum{"akış, yanıtsız", true, false, 30ms}}) {
     SCOPED_TRACE(d.ad);
     auto s = std::make_shared<Sayac>();
     UcSecenekleri hs, gs;
@@ -71,7 +75,16 @@ TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
         asio::steady_timer z(ex);
         for (int k = 0; k < TUR; ++k) {
           const std::vector<std::uint8_t> guncelleme(200, static_cast<std::uint8_t>(k));
-          if (!(co_await h.datagram_gonder_bekle(guncelleme))) co_return false;
+          if (d.akista) {
+            auto a = co_await h.tek_yonlu_ac();
+            // Resim parçası gibi: veri ve bitiş tek yazışta, tek pakette.
+            AkisTamponu tampon(guncelleme.size());
+            tampon.boyutla(guncelleme.size());
+            std::copy(guncelleme.begin(), guncelleme.end(), tampon.data());
+            if (!a || !(co_await a->bitirerek_yaz(std::move(tampon)))) co_return false;
+          } else if (!(co_await h.datagram_gonder_bekle(guncelleme))) {
+            co_return false;
+          }
           if (d.yanit) {
             std::size_t gelen = 0;
             while (gelen < 4) {
@@ -87,8 +100,21 @@ TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
       };
       auto goruntuleyici_tarafi = [&]() -> Gorev<bool> {
         for (int k = 0; k < TUR; ++k) {
-          auto dg = co_await g.datagram_al();
-          if (!dg || dg->size() != 200) co_return false;
+          if (d.akista) {
+            auto a = co_await g.tek_yonlu_kabul_et();
+            if (!a) co_return false;
+            std::size_t gelen = 0;
+            for (;;) {
+              auto n = co_await a->oku(t);
+              if (!n) co_return false;
+              if (*n == 0) break;
+              gelen += *n;
+            }
+            if (gelen != 200) co_return false;
+          } else {
+            auto dg = co_await g.datagram_al();
+            if (!dg || dg->size() != 200) co_return false;
+          }
           if (d.yanit) {
             const std::array<std::uint8_t, 4> yanit{1, 2, 3, static_cast<std::uint8_t>(k)};
             if (!(co_await ga->gonderme.yaz(yanit))) co_return false;
@@ -111,13 +137,14 @@ TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
       EXPECT_EQ(hi.kayip_paket + hi.kayip_datagram, 0u) << "onay beklenirken veri kayıp sanıldı";
       EXPECT_EQ(gi.kayip_paket + gi.kayip_datagram, 0u) << "onay beklenirken veri kayıp sanıldı";
       if (d.yanit) {
-        // Tur başına her yönde bir paket: host'un datagramı görüntüleyicinin yanıtının onayını,
-        // yanıt da datagramın onayını taşır (yüklü makinede birkaç tur geç kalabilir).
+        // Tur başına her yönde bir paket: host'un güncellemesi görüntüleyicinin yanıtının onayını,
+        // yanıt da güncellemenin onayını (ve biten akışın kredisini) taşır (yüklü makinede birkaç
+        // tur geç kalabilir).
         EXPECT_LE(s->host.load(), TUR + TUR / 4 + 2);
         EXPECT_LE(s->goruntuleyici.load(), TUR + TUR / 4 + 2);
       } else {
-        // Yanıtsız trafikte onaylar gider (ngtcp2'nin kuralı: iki pakette bir), host her datagramı
-        // bir kez gönderir.
+        // Yanıtsız trafikte onaylar gider (ngtcp2'nin kuralı: iki pakette bir ya da bekletmenin
+        // sonunda), host her güncellemeyi bir kez gönderir.
         EXPECT_GE(s->goruntuleyici.load(), TUR / 4);
         EXPECT_LE(s->host.load(), TUR + TUR / 4 + 2);
       }
