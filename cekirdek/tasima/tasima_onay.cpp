@@ -1,22 +1,27 @@
-// Yalnız onaydan oluşacak paketin bekletilmesi.
+// Yalnız onaydan oluşacak paketin bekletilmesi (görüntüleyici tarafında).
 //
 // ngtcp2 (0.12) onay gecikmesini kendisi seçer: en çok min(bildirilen en uzun gecikme, yumuşatılmış
 // RTT / 8). Aynı bilgisayarda ya da yerel ağda RTT milisaniyenin altındadır; onay, karşının tek bir
-// paketi gelir gelmez (yüzlerce mikrosaniye içinde) kendi küçük paketiyle gider. Oturumda çoğu
-// paketin yanıtı uygulamadan kısa süre sonra gelir: görüntüleyici uygulanan güncellemeye
-// `KareAlindi` ile, host bir `KareAlindi`ya bir sonraki güncellemesiyle yanıt verir. Onay o yanıtın
-// paketine binerse her yazılan harfte iki küçük paket eksilir.
+// paketi gelir gelmez (yüzlerce mikrosaniye içinde) kendi küçük paketiyle gider. Görüntüleyici her
+// uygulanan güncellemeye kısa süre sonra `KareAlindi` ile yanıt verir: onay o yanıtın paketine
+// binerse her güncellemede görüntüleyiciden bir küçük paket eksilir.
 //
 // Kural: kurulu bir bağlantıda, gönderdiklerimizin hepsi onaylanmışken (yolda paket yok, yeni kayıp
-// yok) akış verisi, datagram ya da yeni akış kredisi taşıyan tek bir paket gelirse, yazma döngüsü kendi verimiz
-// çıkana dek en çok `onay_bekletme` süresince paket yazmaz; kendi verimizin ilk paketi onayı da
-// taşır; biten akışların geri verilen akış kredisi (MAX_STREAMS) de ona biner. İkinci bir paket
-// gelince, büyük bir bayt kredisi geri verilince ya da akış durdurma/sıfırlama gibi denetim
+// yok) akış verisi, datagram ya da yeni akış kredisi taşıyan tek bir paket gelirse, yazma döngüsü
+// kendi verimiz çıkana dek en çok `onay_bekletme` süresince paket yazmaz; kendi verimizin ilk paketi
+// onayı da taşır; biten akışların geri verilen akış kredisi (MAX_STREAMS) de ona biner. İkinci bir
+// paket gelince, büyük bir bayt kredisi geri verilince ya da akış durdurma/sıfırlama gibi denetim
 // çerçeveleri gerekince bekletme biter ve kitaplığın kuralı geçer (iki pakette bir onay).
 // Karşıya bildirilen en uzun onay gecikmesi (taşıma parametresi) bekletmeden biraz uzundur: karşının
 // kayıp zamanlayıcısı (PTO) onu hesaba katar, onay beklenirken boşuna yoklama paketi göndermez.
 // Kitaplık onayı bir veri paketine yalnız kendi onay gecikmesi dolmuşsa koyar; veri paketin hemen
 // ardından hazır olursa o kısa süre (RTT / 8) beklenir, onay ayrı bir pakette gitmez.
+//
+// Host onayı bekletmez. `KareAlindi`nın onayı hostun bir sonraki güncellemesine (yazıda ~100 ms
+// sonra) binseydi, görüntüleyicinin RTT örnekleri bozulurdu: kitaplık bildirilen onay gecikmesini
+// örnekten yalnız örnek, en küçük RTT + gecikmeden büyükse düşer (RFC 9002); yolun gerçek payı en
+// küçük RTT'nin altında kalınca örnek olduğu gibi (~100 ms) sayılır, görüntüleyicinin yumuşatılmış
+// RTT'si (gösterilen gecikme, sıralama beklemesi, kayıp zamanlayıcısı) bekletme süresine tırmanır.
 #include <algorithm>
 #include <cstdint>
 
@@ -26,14 +31,11 @@ namespace kestrova::ic {
 
 namespace {
 
-// Oturum bağlantılarında onayın bekleyebileceği en uzun süre. Host (sunucu): saniyede 10 harflik
-// yazıda iki güncelleme arasında ~100 ms geçer; onay bir sonraki güncellemeye biner. Karşının kuyruk
-// kaybını yakalaması bu kadar gecikebilir (TCP'nin en az 200 ms'lik yeniden gönderim süresinden
-// kısa). Görüntüleyici (istemci) güncellemeyi uygulayınca hemen `KareAlindi` yazar; bekletmesi host'un
-// resim parçasının datagram kopyasını göndermeden önce akışın onayını beklediği süreden (15 ms)
-// kısa olmalı, yoksa onay beklerken kopya yola çıkar.
-constexpr ngtcp2_duration HOST_ONAY_BEKLETMESI = 150 * NGTCP2_MILLISECONDS;
-constexpr ngtcp2_duration GORUNTULEYICI_ONAY_BEKLETMESI = 10 * NGTCP2_MILLISECONDS;
+// Görüntüleyicide onayın bekleyebileceği en uzun süre. Görüntüleyici güncellemeyi uygulayınca hemen
+// `KareAlindi` yazar (geri döngüde ~1 ms içinde). Bekletme hostun resim parçasının datagram kopyasını
+// göndermeden önce akışın onayını beklediği süreden (15 ms) epey kısa olmalı: yüklü bir makinede
+// zamanlayıcı geç çalsa da onay kopyadan önce varmalı, yoksa onay beklerken kopya yola çıkar.
+constexpr ngtcp2_duration GORUNTULEYICI_ONAY_BEKLETMESI = 5 * NGTCP2_MILLISECONDS;
 // Uygulamanın okuyup geri verdiği kredi bu kadarı aşarsa bekletme biter: karşı, kredi güncellemesini
 // (MAX_STREAM_DATA) bekliyor olabilir.
 constexpr std::size_t BEKLETMEYI_BITIREN_KREDI = 16 * 1024;
@@ -43,10 +45,7 @@ constexpr std::size_t KAYIP_SAYILAN_EN_COK_AKIS = 64;
 }  // namespace
 
 void BaglantiCekirdek::onay_ayari(ngtcp2_transport_params& tp) {
-  if (etiket != OTURUM_ETIKETI)
-    onay_bekletme = 0;
-  else
-    onay_bekletme = sunucu ? HOST_ONAY_BEKLETMESI : GORUNTULEYICI_ONAY_BEKLETMESI;
+  onay_bekletme = etiket == OTURUM_ETIKETI && !sunucu ? GORUNTULEYICI_ONAY_BEKLETMESI : 0;
   // Karşıya biraz fazlası bildirilir: bekletmenin sonunda zamanlayıcımız geç çalsa da karşının
   // yoklama zamanlayıcısı ondan önce dolmaz.
   if (onay_bekletme) tp.max_ack_delay = onay_bekletme + onay_bekletme / 4;

@@ -1,7 +1,8 @@
 // Oturum bağlantısında onayların zamanlaması: soru-yanıt trafiğinde (host bir güncelleme
 // gönderir — datagramla ya da, resim parçaları gibi, kendi tek yönlü akışında —, görüntüleyici
-// denetim akışında kısa bir yanıt verir) onay yanıtın paketine biner, yalnız
-// onaydan oluşan paket gitmez; yanıt gelmeyen tek yönlü trafikte onaylar yine gider, kayıp sanılmaz.
+// denetim akışında kısa bir yanıt verir) görüntüleyicinin onayı yanıtın paketine biner, yalnız onaydan
+// oluşan paket gitmez; yanıt gelmeyen tek yönlü trafikte onaylar yine gider, kayıp sanılmaz; iki
+// tarafın RTT'si de bekletmelerle şişmez.
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -39,9 +40,11 @@ struct Durum {
 };
 
 TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
-  constexpr int TUR = 40;
-  for (const Durum d : {Durum{"datagram, yanıtlı", false, true, 20ms}, Durum{"akış, yanıtlı", true, true, 20ms},
-                        Durum{"datagram, yanıtsız", false, false, 30ms}, Durum{"akış, yanıtsız", true, false, 30ms}}) {
+  constexpr int TUR = 30;
+  // Güncellemeler arası (saniyede ~16 harf): onay bir sonraki güncellemeye binseydi RTT buna tırmanırdı.
+  constexpr auto ARA = 60ms;
+  for (const Durum d : {Durum{"datagram, yanıtlı", false, true, ARA}, Durum{"akış, yanıtlı", true, true, ARA},
+                        Durum{"datagram, yanıtsız", false, false, ARA}, Durum{"akış, yanıtsız", true, false, ARA}}) {
     SCOPED_TRACE(d.ad);
     auto s = std::make_shared<Sayac>();
     UcSecenekleri hs, gs;
@@ -136,18 +139,21 @@ TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
       EXPECT_EQ(gi.yoldaki_bayt, 0u);
       EXPECT_EQ(hi.kayip_paket + hi.kayip_datagram, 0u) << "onay beklenirken veri kayıp sanıldı";
       EXPECT_EQ(gi.kayip_paket + gi.kayip_datagram, 0u) << "onay beklenirken veri kayıp sanıldı";
+      // Host güncellemeyi bir kez gönderir; görüntüleyicinin kısa yanıtının onayı (ya da biten akışın
+      // kredisinin onayı) en çok bir paket daha.
+      EXPECT_LE(s->host.load(), 2 * TUR + TUR / 4);
       if (d.yanit) {
-        // Tur başına her yönde bir paket: host'un güncellemesi görüntüleyicinin yanıtının onayını,
-        // yanıt da güncellemenin onayını (ve biten akışın kredisini) taşır (yüklü makinede birkaç
-        // tur geç kalabilir).
-        EXPECT_LE(s->host.load(), TUR + TUR / 4 + 2);
+        // Görüntüleyiciden tur başına bir paket: yanıt güncellemenin onayını (ve biten akışın
+        // kredisini) taşır (yüklü makinede birkaç tur geç kalabilir).
         EXPECT_LE(s->goruntuleyici.load(), TUR + TUR / 4 + 2);
       } else {
-        // Yanıtsız trafikte onaylar gider (ngtcp2'nin kuralı: iki pakette bir ya da bekletmenin
-        // sonunda), host her güncellemeyi bir kez gönderir.
+        // Yanıtsız trafikte onaylar gider (ngtcp2'nin kuralı: iki pakette bir ya da bekletmenin sonunda).
         EXPECT_GE(s->goruntuleyici.load(), TUR / 4);
-        EXPECT_LE(s->host.load(), TUR + TUR / 4 + 2);
       }
+      // Geri döngüde RTT milisaniyeler mertebesindedir; onay güncellemeler arası kadar bekleseydi
+      // örnekler o süreyi sayardı.
+      EXPECT_LT(hi.rtt, ARA / 2);
+      EXPECT_LT(gi.rtt, ARA / 2);
       co_return true;
     });
     EXPECT_TRUE(tamam);
