@@ -50,8 +50,17 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
                    static_cast<ngtcp2_socklen>(kaynak.size())},
                   nullptr};
   ngtcp2_pkt_info pi{};
+  std::uint64_t onceki_yoldaki = 0, onceki_kayip = 0;
+  if (onay_bekletme && !onay_tutma_bitis) {
+    ngtcp2_conn_stat cs;
+    ngtcp2_conn_get_conn_stat(conn, &cs);
+    onceki_yoldaki = cs.bytes_in_flight;
+    if (onceki_yoldaki) onceki_kayip = akis_kaybi();
+  }
+  pakette_veri = false;
   int r = ngtcp2_conn_read_pkt(conn, &yol, &pi, veri, n, simdi());
   if (r == 0) {
+    onay_tutmayi_tart(onceki_yoldaki, onceki_kayip);
     if (kaynak != uzak && durum == Durum::Kurulu) {
       // Yol doğrulaması ngtcp2'de; etkin yolun uzak adresini izle.
       const ngtcp2_path* etkin = ngtcp2_conn_get_path(conn);
@@ -280,7 +289,7 @@ void BaglantiCekirdek::anlik_guncelle() {
 
 void BaglantiCekirdek::zamanlayiciyi_kur() {
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
-  ngtcp2_tstamp e = ngtcp2_conn_get_expiry(conn);
+  ngtcp2_tstamp e = zamanlayici_ani();
   // Kurulu zamanlayıcı yeni andan önce ya da tam onda çalacaksa dokunulmaz; erken çalarsa
   // suresi_doldu onu gerçek ana yeniden kurar. Süre hemen her pakette ileri kayar: her seferinde
   // yeniden kurmak (iptal, yeni bekleme, çekirdeğin zamanlayıcısı) binlerce kısa akışta uç iş
@@ -301,7 +310,7 @@ void BaglantiCekirdek::suresi_doldu() {
   kurulu_sure = 0;
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   const ngtcp2_tstamp ts = simdi();
-  const ngtcp2_tstamp beklenen = ngtcp2_conn_get_expiry(conn);
+  const ngtcp2_tstamp beklenen = zamanlayici_ani();
   if (ts < beklenen) {
     // Süre kurulduktan sonra ileri kaydı: yalnız yeniden kurulur.
     zamanlayiciyi_kur();
@@ -339,6 +348,11 @@ void BaglantiCekirdek::yaz() {
     return;
   }
   ngtcp2_tstamp ts = simdi();
+  if (onay_tutuluyor(ts)) {
+    // Yazılacak tek şey onay: kendi verimizin paketine binmesi beklenir.
+    zamanlayiciyi_kur();
+    return;
+  }
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   ngtcp2_pkt_info pi{};

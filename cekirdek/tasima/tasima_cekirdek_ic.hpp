@@ -187,6 +187,13 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   std::uint64_t kapanan_akis_kayiplari = 0;
   BaglantiIstatistigi sayac;
 
+  // Yalnız onaydan oluşacak paketin bekletilmesi (tasima_onay.cpp). `onay_bekletme` 0 ise
+  // kitaplığın kendi kuralı geçer; değilse karşıya bildirilen en uzun onay gecikmesidir.
+  ngtcp2_duration onay_bekletme = 0;
+  ngtcp2_tstamp onay_tutma_bitis = 0;  // 0: onay tutulmuyor
+  ngtcp2_tstamp onay_tutma_basi = 0;   // tutulan onayın paketinin okunduğu an
+  bool pakette_veri = false;           // okunan pakette akış verisi, datagram ya da akış kredisi vardı
+
   BaglantiCekirdek(UcCekirdek& u, bool s);
   ~BaglantiCekirdek();
 
@@ -203,6 +210,13 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void zamanlayiciyi_kur();
   void suresi_doldu();
   void anlik_guncelle();
+  void onay_ayari(ngtcp2_transport_params& tp);
+  void onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip);
+  bool onay_tutuluyor(ngtcp2_tstamp ts);
+  void onay_tutmayi_bitir() { onay_tutma_bitis = 0; }
+  void kredi_verildi(std::size_t bayt);
+  ngtcp2_tstamp zamanlayici_ani();
+  std::uint64_t akis_kaybi();
 
   void uygulama_kapat(std::uint64_t kod, std::string_view neden);
   void hata_ile_kapat(int liberr);

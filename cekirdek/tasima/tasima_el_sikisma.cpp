@@ -102,6 +102,7 @@ int akis_verisi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std
     a->gelen_bayt += n;
   }
   if (bayrak & NGTCP2_STREAM_DATA_FLAG_FIN) a->fin_alindi = true;
+  b.pakette_veri = true;
   b.okuyani_uyandir(*a);
   return 0;
 }
@@ -179,6 +180,7 @@ int akis_durduruldu_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t kod, void* u
 
 int akis_sayisi_arti_cb(ngtcp2_conn*, std::uint64_t, void* ud) {
   auto& b = B(ud);
+  if (b.durum == BaglantiCekirdek::Durum::Kurulu) b.pakette_veri = true;  // onayı bizim paketimize binebilir
   auto self = b.shared_from_this();
   asio::post(b.zamanlayici.get_executor(), [self] { self->akis_acma_dene(); });
   return 0;
@@ -197,6 +199,7 @@ int akis_kredisi_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t, void* ud, void
 int datagram_cb(ngtcp2_conn*, std::uint32_t, const std::uint8_t* veri, std::size_t n, void* ud) {
   auto& b = B(ud);
   ++b.sayac.alinan_datagram;
+  b.pakette_veri = true;
   if (!b.dg_alma.empty()) {
     auto is = b.dg_alma.front();
     b.dg_alma.pop_front();
@@ -301,6 +304,7 @@ void BaglantiCekirdek::ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp) 
   s.rand_ctx.native_handle = nullptr;
   if (std::getenv("KESTROVA_QUIC_IZ")) s.log_printf = iz_yaz;  // ngtcp2'nin kendi izi (hata ayıklama)
   ngtcp2_transport_params_default(&tp);
+  onay_ayari(tp);
   tp.initial_max_data = 4u << 20;
   tp.initial_max_stream_data_bidi_local = 1u << 20;
   tp.initial_max_stream_data_bidi_remote = 1u << 20;
