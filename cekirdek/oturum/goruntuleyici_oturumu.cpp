@@ -10,6 +10,8 @@
 
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/oturum/hiz.hpp"
+#include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/tel/bellek.hpp"
 
 namespace kestrova {
@@ -19,7 +21,7 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using Saniye = std::chrono::steady_clock;
 
-constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
+using oturum_ic::sorunsuz;
 
 constexpr std::chrono::milliseconds ALMA_BEKLEMESI{50};
 constexpr std::chrono::milliseconds BOYUT_BEKLEMESI{5};
@@ -27,7 +29,6 @@ constexpr int BOYUT_DENEMESI = 200;
 constexpr std::chrono::milliseconds EK_BEKLEME{300};
 constexpr std::chrono::seconds IZ_ARALIGI{1};
 constexpr std::size_t PARCA_KANALI_KAPASITESI = 64;
-constexpr std::uint32_t KARO_BITI = 0x80000000u;
 // İz için görülen numaraların kümesi: kopyalar birkaç yüz ms içinde gelir; eskiler atılır.
 constexpr std::size_t IZ_KUMESI_SINIRI = 4096;
 
