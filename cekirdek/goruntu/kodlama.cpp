@@ -16,7 +16,7 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 // Bit/sn, doygun çarpım ve üst sınırla.
 int bit_hizi(std::uint32_t kbit) {
@@ -133,7 +133,7 @@ struct Kodlayici::Ic {
   std::unique_ptr<YazilimKodlayici> yazilim;
   std::uint32_t yazilim_bit_hizi = 0;
   std::uint8_t yazilim_kare_hizi = 0;
-  std::optional<Saat::time_point> yazilim_kurulus;
+  std::optional<SabitSaat::time_point> yazilim_kurulus;
   I420Resim i420;
   // `i420`nin hangi karenin çevrilişi olduğu: numarası ve boyu. Sıradaki kare değişen alanlarını
   // bildiriyorsa yalnız onlar yeniden çevrilir; aynı kare (durgun resmin tazelenmesi) hiç çevrilmez.
@@ -212,7 +212,7 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   }
 
   // 2. Yeniden kurma kararı.
-  const auto simdi = Saat::now();
+  const auto simdi = SabitSaat::now();
   bool kur = !s.yazilim;
   if (!kur) {
     const float fark = std::fabs(static_cast<float>(kbit) - static_cast<float>(s.yazilim_bit_hizi)) /
@@ -274,9 +274,9 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   resim.pData[2] = s.i420.v.data();
   resim.uiTimeStamp = 0;
   SFrameBSInfo bilgi{};
-  const auto once = Saat::now();
+  const auto once = SabitSaat::now();
   const int rv = e->EncodeFrame(&resim, &bilgi);
-  s.kodlama_suresi += Saat::now() - once;
+  s.kodlama_suresi += SabitSaat::now() - once;
   if (rv != 0) {
     return Hata(fmt::format("OpenH264 kareyi kodlayamadı (kod {})", rv));
   }
