@@ -362,7 +362,7 @@ struct H264Cozucu::Ic {
   ISVCDecoder* d = nullptr;
   // Son çözülen resim (gösterilen boyda) ve onun YUV düzlemleri: sonraki resimde yalnız düzlemleri
   // değişen hücreler yeniden çevrilir.
-  CozulmusResim resim;
+  CozulmusKare resim;
   std::vector<std::uint8_t> y, u, v;
   bool gecerli = false;
   ~Ic() {
@@ -457,17 +457,17 @@ bool duzlem_yenile(const std::uint8_t* kaynak, std::size_t adim, std::vector<std
 
 }  // namespace
 
-Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar, std::uint32_t gw,
-                                             std::uint32_t gh, HucreIzi& degisen) {
+Sonuc<const CozulmusKare*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar, std::uint32_t gw,
+                                           std::uint32_t gh, HucreIzi& degisen) {
   H264Cozucu::Ic& s = *c.ic_;
   auto cozulen = coz(s, baytlar);
   if (!cozulen) return std::move(cozulen).hata();
-  if (!cozulen->has_value()) return static_cast<const CozulmusResim*>(nullptr);
+  if (!cozulen->has_value()) return static_cast<const CozulmusKare*>(nullptr);
   const Duzlemler& d = **cozulen;
   const std::uint32_t w = gw == 0 ? d.genislik : std::min(gw, d.genislik);
   const std::uint32_t h = gh == 0 ? d.yukseklik : std::min(gh, d.yukseklik);
   const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2;
-  CozulmusResim& r = s.resim;
+  CozulmusKare& r = s.resim;
   if (!s.gecerli || r.genislik != w || r.yukseklik != h) {
     r.genislik = w;
     r.yukseklik = h;
@@ -484,7 +484,7 @@ Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std:
     s.gecerli = true;
     degisen.boyutla(w, h);
     degisen.hepsi();
-    return static_cast<const CozulmusResim*>(&r);
+    return static_cast<const CozulmusKare*>(&r);
   }
   if (degisen.genislik() != w || degisen.yukseklik() != h) {
     degisen.boyutla(w, h);
@@ -506,18 +506,18 @@ Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std:
       degisen.hucre_ekle(sr * sutunlar + sc);
     }
   }
-  return static_cast<const CozulmusResim*>(&r);
+  return static_cast<const CozulmusKare*>(&r);
 }
 
-Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
+Sonuc<std::optional<CozulmusKare>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
   HucreIzi iz;
   auto r = h264_coz_yerinde(c, baytlar, 0, 0, iz);
   if (!r) return std::move(r).hata();
-  if (!*r) return std::optional<CozulmusResim>();
-  return std::optional<CozulmusResim>(**r);
+  if (!*r) return std::optional<CozulmusKare>();
+  return std::optional<CozulmusKare>(**r);
 }
 
-void resmi_kirp(CozulmusResim& r, std::uint32_t w, std::uint32_t h) {
+void resmi_kirp(CozulmusKare& r, std::uint32_t w, std::uint32_t h) {
   if (w == 0 || h == 0 || (w >= r.genislik && h >= r.yukseklik)) return;
   w = std::min(w, r.genislik);
   h = std::min(h, r.yukseklik);

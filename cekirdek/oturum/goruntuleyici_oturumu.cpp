@@ -49,7 +49,7 @@ struct AlmaDurumu {
 
   // Son çözülen H.264 resmi (çözücünün kalıcı resmi) ve karo tuvali. Karo tuvalinin temeli son
   // H.264 resmidir: ilk karo güncellemesi gelince ondan kopyalanır.
-  const CozulmusResim* h264_resmi = nullptr;
+  const CozulmusKare* h264_resmi = nullptr;
   Tuval tuval;
   bool taban_bekliyor = false;
 
@@ -171,7 +171,7 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   bool taban_kondu = false;
   if (d.taban_bekliyor && d.h264_resmi) {
     // H.264'ten karolara geçişte ilk güncelleme son H.264 resminin üstüne uygulanır.
-    const CozulmusResim& r = *d.h264_resmi;
+    const CozulmusKare& r = *d.h264_resmi;
     d.tuval = Tuval{r.pikseller, r.genislik, r.yukseklik};
     d.taban_bekliyor = false;
     taban_kondu = true;
