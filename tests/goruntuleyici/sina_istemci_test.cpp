@@ -76,7 +76,7 @@ struct Duzen {
     g.saat = std::make_shared<AnindaSaat>();
     g.cikti = [this](std::string_view s) { cikti += s; };
     g.kimlik_yukle = [] { return Sonuc<CihazKimligi>(CihazKimligi::tohumdan(std::array<std::uint8_t, 32>{1})); };
-    g.bilet_al = [this](const SabitAnahtar&, std::uint32_t n) -> std::optional<Bilet> {
+    g.bilet_al = [this](const SabitAnahtar&, std::uint32_t n) -> std::optional<ImzaliBilet> {
       bilet_istekleri.push_back(n);
       return std::nullopt;
     };
