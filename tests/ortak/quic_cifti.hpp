@@ -52,4 +52,12 @@ void ornek_host_kimligi(HostBaglami& b);
 // Şifreyle bağlanan izleyici: "izleyici", "en-us" ve numarası.
 ElSikismaGirdisi ornek_izleyici(std::string sifre, AnahtarCifti anahtar);
 
+// Bir el sıkışmanın iki yanının sonuçları.
+struct ElSikismaSonuclari {
+  OturumSonucu host = false;
+  Sonuc<GoruntuleyiciElSikismasi> izleyici = Hata("çalışmadı");
+};
+// İzleyici yanının sonucu metin olarak: "(başarılı)" ya da hatanın iletisi.
+inline std::string metni(const Sonuc<GoruntuleyiciElSikismasi>& s) { return s.tamam() ? "(başarılı)" : s.hata().mesaj; }
+
 }  // namespace kestrova::test
