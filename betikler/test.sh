@@ -57,12 +57,13 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_UYARI_HATA=ON "${BAS[@]}" >/dev/null
 asama_bitti "yapılandırma"
 
-# 2. Derlemeler.
-cmake --build build/denetim -j "$is" -- -l "$is"
+# 2. Derlemeler. İş sayısı işlemci sayısıdır; yük ortalamasına göre kısılmaz (`-l`): iki
+# işlemcili makinede iki derleyicinin yükü bile sınırı aşar ve derleme tek işe iner.
+cmake --build build/denetim -j "$is"
 asama_bitti "denetimli derleme"
-cmake --build build/fuzz -j "$is" -- -l "$is"
+cmake --build build/fuzz -j "$is"
 asama_bitti "fuzz derlemesi"
-cmake --build build/surum -j "$is" -- -l "$is"
+cmake --build build/surum -j "$is"
 asama_bitti "sürüm derlemesi (testlerle)"
 
 kokte="$kok/build/denetim/tests/kokte_calistir"

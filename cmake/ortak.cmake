@@ -11,6 +11,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_definitions(kestrova_bayraklar INTERFACE ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE)
 endif()
 
+# Bağlayıcı: lld varsa o (büyük, temizleyicili test programlarını sistemin ld'sinin yarı süresinde
+# bağlar), yoksa sistemin ld'si.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" KESTROVA_LLD_VAR)
+if(KESTROVA_LLD_VAR)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 set(KESTROVA_TEMIZLEYICI_BAYRAKLARI -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 if(KESTROVA_TEMIZLEYICI)
   add_compile_options(${KESTROVA_TEMIZLEYICI_BAYRAKLARI})

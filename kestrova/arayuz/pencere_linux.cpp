@@ -22,6 +22,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -402,11 +403,20 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
         olay_var = SDL_PollEvent(&e) != 0;
       }
     }
+    // Basılan düğmenin yeri: arayüz takımı imleci karenin başında SDL'in son durumundan okur; bir
+    // kareye birikmiş bas-yürü-bırak olaylarında basış o yerde görülmezdi (hızlı sürükleme basılan
+    // öğeyi hiç tutmazdı). Düğme olayı kareyi bitirir, kalanlar sonraki karelere kalır.
+    std::optional<ImVec2> basis;
     while (olay_var) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       p.olay_isle(e);
       // Yenileme isteği dışındaki her olay (girdi, pencere olayları) iki kare çizdirir.
       if (e.type != p.uyandirma_turu()) ek_kare = 2;
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        basis = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+      }
+      if (e.type == SDL_MOUSEBUTTONUP) break;
       olay_var = SDL_PollEvent(&e) != 0;
     }
     if (ek_kare == 0 && p.sonraki_zaman() > SabitSaat::now()) continue;
@@ -414,6 +424,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (basis) io.MousePos = *basis;
     p.kare_basla();
     ImGui::NewFrame();
     uygulama->kare(p);

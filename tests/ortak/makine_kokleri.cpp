@@ -46,6 +46,10 @@ constexpr std::array KOKLER{
     KokDegiskeni{"KESTROVA_BORU_KLASORU", T::yol, "boru"},
     KokDegiskeni{"KESTROVA_OLAY_ONEKI", T::onek},
     KokDegiskeni{"KESTROVA_HIZMET_YONETICISI", T::program},
+    // Açılışta başlatan systemd birimi (/etc/systemd/system, /run/systemd/system) ve masaüstü
+    // menüsünün uygulamalar klasörü (kurulumun kısayolu).
+    KokDegiskeni{"KESTROVA_SYSTEMD_KOKU", T::klasor, "systemd"},
+    KokDegiskeni{"KESTROVA_UYGULAMALAR_KLASORU", T::yol, "uygulamalar"},
     // Oturum kullanıcısı yalnız sınamanın kendisi verirse vardır.
     KokDegiskeni{"KESTROVA_OTURUM_KULLANICISI", T::sil},
 };
@@ -78,9 +82,9 @@ void klasor_kur(const std::filesystem::path& p, mode_t kip) {
 std::span<const KokDegiskeni> kok_degiskenleri() { return KOKLER; }
 std::span<const std::string_view> silinen_degiskenler() { return SILINENLER; }
 
-void disaridan_gelenleri_sil() {
+void disaridan_gelenleri_sil(bool kestrova_ayarlari) {
   std::vector<std::string> silinecek(SILINENLER.begin(), SILINENLER.end());
-  for (char** e = environ; e && *e; ++e) {
+  for (char** e = environ; kestrova_ayarlari && e && *e; ++e) {
     std::string_view s(*e);
     if (!s.starts_with("KESTROVA_")) continue;
     auto ad = std::string(s.substr(0, s.find('=')));

@@ -43,7 +43,9 @@ std::span<const std::string_view> silinen_degiskenler();
 // Test programı açılırken bir kez: `silinen_degiskenler` ve her KESTROVA_ değişkeni
 // (geliştiricinin kabuğundan gelen KESTROVA_IZ, KESTROVA_SUNUCU, …) silinir. KESTROVA_TEST ile
 // başlayanlar sınamaların kendi değişkenleridir, kalır.
-void disaridan_gelenleri_sil();
+// `kestrova_ayarlari` yanlışsa KESTROVA_ değişkenleri kalır (kökte çalıştırıcının komutu onları
+// bilerek alır, ör. KESTROVA_OLCUM_KISA).
+void disaridan_gelenleri_sil(bool kestrova_ayarlari = true);
 
 // Bir sınamanın makine kökleri. Kurulunca ortamı değiştirir; yok olunca eski ortamı geri yükler
 // ve kökü siler.

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kullanım: kokte_calistir <program> [argüman…]\n");
     return 2;
   }
-  kestrova::test::disaridan_gelenleri_sil();
+  // Komutun KESTROVA_ ayarları (KESTROVA_OLCUM_KISA, …) çağıranındır; makinenin kökleri değişir.
+  kestrova::test::disaridan_gelenleri_sil(false);
   kestrova::test::MakineKokleri kokler;
   // Hizmet yöneticisi öntanımlı olarak çalışan programın kendisidir (sınamalar derlenmiş
   // programı verir; burada komutun kendi programı geçerlidir).
