@@ -20,7 +20,7 @@ using Saat = std::chrono::steady_clock;
 
 double ms(Saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double luma_psnr(const Kare& k, const CozulmusResim& r) {
+double luma_psnr(const Kare& k, const CozulmusKare& r) {
   double toplam = 0;
   for (std::uint32_t y = 0; y < k.yukseklik; ++y) {
     for (std::uint32_t x = 0; x < k.genislik; ++x) {

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/ortak/ortak_ic.hpp"
+
 namespace kestrova::olcum {
 
 namespace {
@@ -47,11 +49,6 @@ void tampon_buyut(int s) {
 void uyandir(int fd) {
   const std::uint64_t bir = 1;
   (void)!::write(fd, &bir, sizeof bir);
-}
-
-void kapat(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "bench/ortak/ortak_ic.hpp"
+
 extern char** environ;
 
 namespace kestrova::olcum {
@@ -22,11 +24,6 @@ namespace kestrova::olcum {
 namespace {
 
 using Saat = std::chrono::steady_clock;
-
-void kapat(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 int dosyaya_ac(const std::string& yol, int bayrak) {
   if (yol.empty()) return ::open("/dev/null", O_RDWR | O_CLOEXEC);

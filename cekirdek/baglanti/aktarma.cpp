@@ -13,7 +13,7 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 // Gönderim sonucu: başarısızsa işletim sisteminin hatası.
 Gorev<std::error_code> gonder(asio::ip::udp::socket& s, std::span<const std::uint8_t> veri,
@@ -55,13 +55,13 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   {
     std::array<std::uint8_t, KATILMA_TAMPONU> tampon{};
     SoketAdresi kaynak;
-    const auto son = Saat::now() + s.katilma;
+    const auto son = SabitSaat::now() + s.katilma;
     bool katildi = false;
     while (!katildi) {
-      if (Saat::now() >= son) co_return basarisiz(Hata(aktarici_baglanilamadi_metni(sunucu.port())));
+      if (SabitSaat::now() >= son) co_return basarisiz(Hata(aktarici_baglanilamadi_metni(sunucu.port())));
       const auto gec = co_await gonder(soket, katilma, sunucu);
       if (gec) co_return basarisiz(soket_hatasi("aktarıcıya katılma paketi gönderilemedi", gec));
-      const auto tur_sonu = std::min(son, Saat::now() + s.onay);
+      const auto tur_sonu = std::min(son, SabitSaat::now() + s.onay);
       for (;;) {
         const auto a = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);
         if (a.tur != UdpAlma::Tur::Geldi) break;
@@ -85,13 +85,13 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   // C. Karşının adresini bekle; sessizlikte katılma paketi yinelenir.
   std::optional<SoketAdresi> karsi;
   {
-    const auto son = Saat::now() + (host ? s.karsi_host : s.karsi_goruntuleyici);
+    const auto son = SabitSaat::now() + (host ? s.karsi_host : s.karsi_goruntuleyici);
     while (!karsi) {
-      if (Saat::now() >= son) co_return DelikSonucu{std::move(soket), std::nullopt, std::nullopt};
-      const auto tur_sonu = std::min(son, Saat::now() + s.yeniden_katilma);
+      if (SabitSaat::now() >= son) co_return DelikSonucu{std::move(soket), std::nullopt, std::nullopt};
+      const auto tur_sonu = std::min(son, SabitSaat::now() + s.yeniden_katilma);
       const auto a = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);
       if (a.tur == UdpAlma::Tur::Sure) {
-        if (Saat::now() < son) (void)co_await gonder(soket, katilma, sunucu);
+        if (SabitSaat::now() < son) (void)co_await gonder(soket, katilma, sunucu);
         continue;
       }
       if (a.tur == UdpAlma::Tur::Hata) co_return basarisiz(soket_hatasi("aktarıcıdan okunamadı", a.hata));
@@ -106,17 +106,17 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   {
     const auto yoklama = delik_paketi_yap(belirtec, DelikTuru::Yokla);
     const auto yanit = delik_paketi_yap(belirtec, DelikTuru::Yanit);
-    const auto son = Saat::now() + s.delik;
-    auto sonraki_yoklama = Saat::now();
+    const auto son = SabitSaat::now() + s.delik;
+    auto sonraki_yoklama = SabitSaat::now();
     while (!son_tur) {
-      if (Saat::now() >= son) {
+      if (SabitSaat::now() >= son) {
         if (host) co_return DelikSonucu{std::move(soket), std::nullopt, karsi};
         son_tur = DelikTuru::Vazgec;
         break;
       }
-      if (Saat::now() >= sonraki_yoklama) {
+      if (SabitSaat::now() >= sonraki_yoklama) {
         (void)co_await gonder(soket, yoklama, *karsi);
-        sonraki_yoklama = Saat::now() + s.yoklama;
+        sonraki_yoklama = SabitSaat::now() + s.yoklama;
       }
       const auto tur_sonu = std::min(son, sonraki_yoklama);
       const auto a = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);

@@ -16,7 +16,7 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 // Bit/sn, doygun çarpım ve üst sınırla.
 int bit_hizi(std::uint32_t kbit) {
@@ -133,7 +133,7 @@ struct Kodlayici::Ic {
   std::unique_ptr<YazilimKodlayici> yazilim;
   std::uint32_t yazilim_bit_hizi = 0;
   std::uint8_t yazilim_kare_hizi = 0;
-  std::optional<Saat::time_point> yazilim_kurulus;
+  std::optional<SabitSaat::time_point> yazilim_kurulus;
   I420Resim i420;
   // `i420`nin hangi karenin çevrilişi olduğu: numarası ve boyu. Sıradaki kare değişen alanlarını
   // bildiriyorsa yalnız onlar yeniden çevrilir; aynı kare (durgun resmin tazelenmesi) hiç çevrilmez.
@@ -212,7 +212,7 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   }
 
   // 2. Yeniden kurma kararı.
-  const auto simdi = Saat::now();
+  const auto simdi = SabitSaat::now();
   bool kur = !s.yazilim;
   if (!kur) {
     const float fark = std::fabs(static_cast<float>(kbit) - static_cast<float>(s.yazilim_bit_hizi)) /
@@ -274,9 +274,9 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   resim.pData[2] = s.i420.v.data();
   resim.uiTimeStamp = 0;
   SFrameBSInfo bilgi{};
-  const auto once = Saat::now();
+  const auto once = SabitSaat::now();
   const int rv = e->EncodeFrame(&resim, &bilgi);
-  s.kodlama_suresi += Saat::now() - once;
+  s.kodlama_suresi += SabitSaat::now() - once;
   if (rv != 0) {
     return Hata(fmt::format("OpenH264 kareyi kodlayamadı (kod {})", rv));
   }
@@ -362,7 +362,7 @@ struct H264Cozucu::Ic {
   ISVCDecoder* d = nullptr;
   // Son çözülen resim (gösterilen boyda) ve onun YUV düzlemleri: sonraki resimde yalnız düzlemleri
   // değişen hücreler yeniden çevrilir.
-  CozulmusResim resim;
+  CozulmusKare resim;
   std::vector<std::uint8_t> y, u, v;
   bool gecerli = false;
   ~Ic() {
@@ -457,17 +457,17 @@ bool duzlem_yenile(const std::uint8_t* kaynak, std::size_t adim, std::vector<std
 
 }  // namespace
 
-Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar, std::uint32_t gw,
-                                             std::uint32_t gh, HucreIzi& degisen) {
+Sonuc<const CozulmusKare*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar, std::uint32_t gw,
+                                           std::uint32_t gh, HucreIzi& degisen) {
   H264Cozucu::Ic& s = *c.ic_;
   auto cozulen = coz(s, baytlar);
   if (!cozulen) return std::move(cozulen).hata();
-  if (!cozulen->has_value()) return static_cast<const CozulmusResim*>(nullptr);
+  if (!cozulen->has_value()) return static_cast<const CozulmusKare*>(nullptr);
   const Duzlemler& d = **cozulen;
   const std::uint32_t w = gw == 0 ? d.genislik : std::min(gw, d.genislik);
   const std::uint32_t h = gh == 0 ? d.yukseklik : std::min(gh, d.yukseklik);
   const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2;
-  CozulmusResim& r = s.resim;
+  CozulmusKare& r = s.resim;
   if (!s.gecerli || r.genislik != w || r.yukseklik != h) {
     r.genislik = w;
     r.yukseklik = h;
@@ -484,7 +484,7 @@ Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std:
     s.gecerli = true;
     degisen.boyutla(w, h);
     degisen.hepsi();
-    return static_cast<const CozulmusResim*>(&r);
+    return static_cast<const CozulmusKare*>(&r);
   }
   if (degisen.genislik() != w || degisen.yukseklik() != h) {
     degisen.boyutla(w, h);
@@ -506,18 +506,18 @@ Sonuc<const CozulmusResim*> h264_coz_yerinde(H264Cozucu& c, std::span<const std:
       degisen.hucre_ekle(sr * sutunlar + sc);
     }
   }
-  return static_cast<const CozulmusResim*>(&r);
+  return static_cast<const CozulmusKare*>(&r);
 }
 
-Sonuc<std::optional<CozulmusResim>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
+Sonuc<std::optional<CozulmusKare>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar) {
   HucreIzi iz;
   auto r = h264_coz_yerinde(c, baytlar, 0, 0, iz);
   if (!r) return std::move(r).hata();
-  if (!*r) return std::optional<CozulmusResim>();
-  return std::optional<CozulmusResim>(**r);
+  if (!*r) return std::optional<CozulmusKare>();
+  return std::optional<CozulmusKare>(**r);
 }
 
-void resmi_kirp(CozulmusResim& r, std::uint32_t w, std::uint32_t h) {
+void resmi_kirp(CozulmusKare& r, std::uint32_t w, std::uint32_t h) {
   if (w == 0 || h == 0 || (w >= r.genislik && h >= r.yukseklik)) return;
   w = std::min(w, r.genislik);
   h = std::min(h, r.yukseklik);

@@ -28,7 +28,7 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 // Kullanılan libavcodec ve libavutil işlevleri; başlıklardaki sürümün kitaplıklarından.
 struct Av {
@@ -203,7 +203,7 @@ class AvKodlayici final : public DonanimKodlayici {
     e->kare_->format = AV_PIX_FMT_NV12;
     e->kare_->width = c->width;
     e->kare_->height = c->height;
-    e->baslangic_ = Saat::now();
+    e->baslangic_ = SabitSaat::now();
     return std::unique_ptr<DonanimKodlayici>(std::move(e));
   }
 
@@ -241,7 +241,7 @@ class AvKodlayici final : public DonanimKodlayici {
       std::memcpy(kare_->data[1] + y * static_cast<std::size_t>(kare_->linesize[1]), nv12_.data() + W * H + y * W,
                   W & ~std::size_t{1});
     kare_->pts = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
-                     Saat::now() - baslangic_)
+                     SabitSaat::now() - baslangic_)
                      .count();
     kare_->pict_type = anahtar ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
 
@@ -292,7 +292,7 @@ class AvKodlayici final : public DonanimKodlayici {
   std::vector<std::uint8_t> nv12_;
   std::uint64_t nv12_surumu_ = 0;
   std::uint32_t genislik_ = 0, yukseklik_ = 0, bit_hizi_ = 0;
-  Saat::time_point baslangic_;
+  SabitSaat::time_point baslangic_;
 };
 
 }  // namespace

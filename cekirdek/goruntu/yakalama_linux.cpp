@@ -36,7 +36,7 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 ArkaHatasi kalici(std::string m) { return ArkaHatasi{Hata(std::move(m)), false}; }
 ArkaHatasi gecici(std::string m) { return ArkaHatasi{Hata(std::move(m)), true}; }
@@ -193,7 +193,7 @@ class X11Arkasi final : public YakalamaArkasi {
     }
     // Bekleyen hasar (önceki yakalamanın ardından gelen) varsa beklemeden.
     if (!bekleyen_.empty() || tam_gerekli_) return BeklemeSonucu::Degisti;
-    const auto son = Saat::now() + sure;
+    const auto son = SabitSaat::now() + sure;
     bool imlec = false;
     // XFlush çağrılmaz: bağlantıyı da okur; çıkış tamponu burada hep boştur (son istekler yanıtlı
     // istekti: hasar bölgesinin alınması ve görüntü alma).
@@ -201,7 +201,7 @@ class X11Arkasi final : public YakalamaArkasi {
       // Boş bir ekranda her aralıkta tek bir sistem çağrısı: Xlib'in kuyruğu boşsa doğrudan
       // bağlantıda beklenir; okunacak bir şey gelince bir kez okunur.
       if (XEventsQueued(d, QueuedAlready) == 0) {
-        const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
+        const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - SabitSaat::now());
         if (kalan.count() <= 0) return imlec ? BeklemeSonucu::YalnizImlec : BeklemeSonucu::ZamanAsimi;
         pollfd p{ConnectionNumber(d), POLLIN, 0};
         const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(kalan.count(), 1000)));

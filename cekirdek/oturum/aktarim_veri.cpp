@@ -157,12 +157,12 @@ Sonuc<GidenParca, std::string> parca_oku(AktarimDosyasi& g, const Baytlar& on, s
 
 // Kaynak dosya açılır (çalıştırıcıyla), kaldığı yerden süren aktarımda önceki kısmı özetlenir ve
 // ilk parça okunur: akış açılmadan önce, tek havuz işinde.
-struct Acilis {
+struct KaynakAcilisi {
   std::shared_ptr<AktarimDosyasi> g;
   GidenParca ilk;
 };
-Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path& yol, std::uint64_t konum,
-                                      std::uint64_t kalan, Baytlar bas) {
+Sonuc<KaynakAcilisi, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path& yol, std::uint64_t konum,
+                                             std::uint64_t kalan, Baytlar bas) {
   auto acik = calistirici_ile(c, [&]() -> Sonuc<Dosya, std::string> {
     Dosya f(std::fopen(yol.c_str(), "rbe"));
     if (!f) return basarisiz(os_hata_metni(errno));
@@ -170,7 +170,7 @@ Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path&
   });
   if (!acik) return basarisiz(acik.hata());
   if (!*acik) return basarisiz(acik->hata());
-  Acilis a;
+  KaynakAcilisi a;
   a.g = std::make_shared<AktarimDosyasi>();
   a.g->f = std::move(**acik);
   if (konum > 0) {
@@ -191,7 +191,7 @@ Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path&
 struct OnOkuma {
   explicit OnOkuma(asio::any_io_executor ex) : hazir(std::move(ex), 1) {}
   asio::experimental::concurrent_channel<void(asio::error_code, std::uint8_t)> hazir;
-  std::optional<Sonuc<Acilis, std::string>> sonuc;
+  std::optional<Sonuc<KaynakAcilisi, std::string>> sonuc;
   std::optional<Sonuc<GondermeAkisi>> akis;  // okuma başarılıysa ve bağlantı varsa
   AktarimKilidi::Tutucu izin;
 };
@@ -232,7 +232,7 @@ Gorev<void> aktarim_ic::dosya_gonder(std::shared_ptr<AktarimDurumu> d, std::uint
     // Akış açıldıysa düşürülür: alan erken biten akışa kendi hatasıyla yanıt verir.
     if (akis) akis.sifirla(AKIS_BIRAKMA_KODU);
   };
-  std::optional<Sonuc<Acilis, std::string>> okunan;
+  std::optional<Sonuc<KaynakAcilisi, std::string>> okunan;
   if (on) {
     (void)co_await on->hazir.async_receive(asio::experimental::as_tuple(asio::use_awaitable));
     okunan = std::move(on->sonuc);

@@ -10,6 +10,8 @@
 
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/oturum/hiz.hpp"
+#include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/tel/bellek.hpp"
 
 namespace kestrova {
@@ -19,7 +21,7 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using Saniye = std::chrono::steady_clock;
 
-constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
+using oturum_ic::sorunsuz;
 
 constexpr std::chrono::milliseconds ALMA_BEKLEMESI{50};
 constexpr std::chrono::milliseconds BOYUT_BEKLEMESI{5};
@@ -27,7 +29,6 @@ constexpr int BOYUT_DENEMESI = 200;
 constexpr std::chrono::milliseconds EK_BEKLEME{300};
 constexpr std::chrono::seconds IZ_ARALIGI{1};
 constexpr std::size_t PARCA_KANALI_KAPASITESI = 64;
-constexpr std::uint32_t KARO_BITI = 0x80000000u;
 // İz için görülen numaraların kümesi: kopyalar birkaç yüz ms içinde gelir; eskiler atılır.
 constexpr std::size_t IZ_KUMESI_SINIRI = 4096;
 
@@ -48,7 +49,7 @@ struct AlmaDurumu {
 
   // Son çözülen H.264 resmi (çözücünün kalıcı resmi) ve karo tuvali. Karo tuvalinin temeli son
   // H.264 resmidir: ilk karo güncellemesi gelince ondan kopyalanır.
-  const CozulmusResim* h264_resmi = nullptr;
+  const CozulmusKare* h264_resmi = nullptr;
   Tuval tuval;
   bool taban_bekliyor = false;
 
@@ -181,7 +182,7 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   bool taban_kondu = false;
   if (d.taban_bekliyor && d.h264_resmi) {
     // H.264'ten karolara geçişte ilk güncelleme son H.264 resminin üstüne uygulanır.
-    const CozulmusResim& r = *d.h264_resmi;
+    const CozulmusKare& r = *d.h264_resmi;
     d.tuval = Tuval{r.pikseller, r.genislik, r.yukseklik};
     d.taban_bekliyor = false;
     taban_kondu = true;

@@ -5,14 +5,13 @@
 
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
+#include "cekirdek/tel/cerceve.hpp"
 
 namespace kestrova {
 
 namespace {
 
-using oturum_ic::CERCEVE_SINIRI;
-
-constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
+using oturum_ic::sorunsuz;
 
 // Tür baytları (tek yönlü akışların ilk baytı).
 constexpr std::uint8_t AKIS_GIRDI = 0;
@@ -25,18 +24,6 @@ constexpr std::chrono::milliseconds GECIKME_ARALIGI{500};
 constexpr std::size_t TOPLU_DATAGRAM = 64;
 // Yük geldikçe bu kadarlık adımlarla büyütülür: duyurulan uzunluk tek başına bellek ayırtmaz.
 constexpr std::size_t YUK_ADIMI = 256 * 1024;
-
-// Tamponu doldurana dek okur; akış önce biterse "early eof".
-Gorev<Bos> tam_oku(OkumaYarisi& akis, std::span<std::uint8_t> tampon) {
-  std::size_t dolu = 0;
-  while (dolu < tampon.size()) {
-    auto n = co_await akis.oku(tampon.subspan(dolu));
-    if (!n) co_return std::move(n).hata();
-    if (*n == 0) co_return Hata("early eof");
-    dolu += *n;
-  }
-  co_return Bos{};
-}
 
 // Karo işaretini ayırıp datagramı bir parçaya çevirir; bozuksa boş.
 std::optional<GelenParca> datagram_parcasi(std::span<const std::uint8_t> d) {
@@ -173,7 +160,7 @@ Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std
     if (e) co_return;
     // Çerçeveye sığmayan ileti yazılmaz ama akış sağlam kalır; yalnız gerçek yazma hatası bitirir.
     Baytlar govde = ikili_kodla(ileti);
-    if (govde.size() > CERCEVE_SINIRI) continue;
+    if (govde.size() > oturum_ic::CERCEVE_SINIRI) continue;
     if (auto r = co_await yazici->govde_yaz(std::move(govde)); !r) co_return;
   }
 }

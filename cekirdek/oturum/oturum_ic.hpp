@@ -8,11 +8,17 @@
 #include <string>
 #include <utility>
 
+#include <asio/experimental/as_tuple.hpp>
+
 #include "cekirdek/oturum/oturum.hpp"
 
 namespace kestrova::oturum_ic {
 
 inline constexpr std::uint32_t CERCEVE_SINIRI = 1048576;
+
+// Hatayı istisna atmadan demetin ilk öğesi olarak veren tamamlama:
+// `auto [e, x] = co_await k.async_receive(sorunsuz)`.
+inline constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
 
 Gorev<Sonuc<Baytlar>> cerceve_al(OkumaYarisi& okuma);
 Gorev<Bos> cerceve_gonder(YazmaYarisi& yazma, std::span<const std::uint8_t> govde);

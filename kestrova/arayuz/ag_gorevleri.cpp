@@ -14,7 +14,7 @@ namespace kestrova::ana {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 constexpr auto SORU_ARALIGI = 30s;
 constexpr auto TARAMA_SURESI = 1500ms;
@@ -83,15 +83,15 @@ Gorev<std::vector<YerelBilgisayar>> tara(std::uint16_t kapi) {
   if (ec) co_return sonuc;
   const SoketAdresi hedef(asio::ip::address_v4::broadcast(), kapi);
   const std::string sorgu = "KSTV?*";
-  const auto son = Saat::now() + TARAMA_SURESI;
+  const auto son = SabitSaat::now() + TARAMA_SURESI;
   // Tampon 128 bayttan büyüktür: daha uzun bir datagram kesilip duyuru sanılmasın, atılsın.
   std::array<std::uint8_t, 2048> tampon{};
   SoketAdresi kaynak;
-  while (Saat::now() < son) {
+  while (SabitSaat::now() < son) {
     auto [gec, gn] = co_await soket.async_send_to(asio::buffer(sorgu), hedef, asio::experimental::as_tuple(asio::use_awaitable));
     (void)gn;
     if (gec) co_return std::vector<YerelBilgisayar>{};
-    const auto tur_sonu = std::min(son, Saat::now() + TARAMA_YINELEME);
+    const auto tur_sonu = std::min(son, SabitSaat::now() + TARAMA_YINELEME);
     for (;;) {
       const auto alma = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);
       if (alma.tur != UdpAlma::Tur::Geldi) break;

@@ -36,7 +36,7 @@ namespace kestrova::platform {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 constexpr long SISTEM_TEPSISI_YERLES = 0;
 constexpr long XEMBED_ESLENDI = 1;
@@ -274,7 +274,7 @@ class X11Simge final : public BildirimSimgesi {
       }
       int bekleme = -1;
       if (ipucu_zamani_) {
-        const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(*ipucu_zamani_ - Saat::now()).count();
+        const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(*ipucu_zamani_ - SabitSaat::now()).count();
         bekleme = static_cast<int>(std::max<std::int64_t>(kalan, 0));
       }
       pollfd fd[2] = {{xfd, POLLIN, 0}, {uyandirici_[0], POLLIN, 0}};
@@ -285,7 +285,7 @@ class X11Simge final : public BildirimSimgesi {
         if (n > 0 && std::memchr(tampon, 'q', static_cast<std::size_t>(n))) return;
         degisiklikleri_uygula();
       }
-      if (ipucu_zamani_ && Saat::now() >= *ipucu_zamani_) {
+      if (ipucu_zamani_ && SabitSaat::now() >= *ipucu_zamani_) {
         ipucu_zamani_.reset();
         if (imlec_icinde_ && !menu_) ipucunu_ac();
       }
@@ -349,7 +349,7 @@ class X11Simge final : public BildirimSimgesi {
       case EnterNotify:
         if (e.xcrossing.window != simge_) break;
         imlec_icinde_ = true;
-        ipucu_zamani_ = Saat::now() + IPUCU_GECIKMESI;
+        ipucu_zamani_ = SabitSaat::now() + IPUCU_GECIKMESI;
         simge_olayini_bildir(olay(SimgeOlayi::Tur::Giris, e.xcrossing.x_root, e.xcrossing.y_root));
         break;
       case MotionNotify:
@@ -391,7 +391,7 @@ class X11Simge final : public BildirimSimgesi {
     o.durum = basildi ? SimgeOlayi::TusDurumu::Basildi : SimgeOlayi::TusDurumu::Birakildi;
     simge_olayini_bildir(o);
     if (basildi) return;
-    const auto simdi = Saat::now();
+    const auto simdi = SabitSaat::now();
     if (son_birakma_ && son_tus_ == tus && simdi - *son_birakma_ <= CIFT_TIK_SURESI) {
       o.tur = SimgeOlayi::Tur::CiftTik;
       simge_olayini_bildir(o);
@@ -669,8 +669,8 @@ class X11Simge final : public BildirimSimgesi {
   GC gc_ = nullptr;
   int gen_ = 32, yuk_ = 32;
   bool imlec_icinde_ = false;
-  std::optional<Saat::time_point> ipucu_zamani_;
-  std::optional<Saat::time_point> son_birakma_;
+  std::optional<SabitSaat::time_point> ipucu_zamani_;
+  std::optional<SabitSaat::time_point> son_birakma_;
   SimgeOlayi::Tus son_tus_ = SimgeOlayi::Tus::Sol;
   std::optional<AcikMenu> menu_;
   std::optional<Ipucu> ipucu_;

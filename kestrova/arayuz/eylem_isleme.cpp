@@ -9,6 +9,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/sifre.hpp"
 #include "kestrova/arayuz/ag_gorevleri.hpp"
+#include "kestrova/arayuz/arayuz_ic.hpp"
 #include "kestrova/arayuz/baslaticilar.hpp"
 #include "kestrova/arayuz/goruntuleyici_sureci.hpp"
 #include "kestrova/arayuz/isler.hpp"
@@ -115,11 +116,6 @@ const KayitGorunumu* kayit_bul(const Uygulama& u, const std::string& id) {
     if (k.id == id) return &k;
   }
   return nullptr;
-}
-
-std::uint64_t simdi_unix() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 // Kayıtlı şifre, hesap ya da şifre penceresi (yazılan hedefin ve kaydın son iki adımı).

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "kestrova/arayuz/arayuz_ic.hpp"
+
 namespace kestrova {
 
 namespace {
@@ -48,11 +50,6 @@ std::array<Nokta, ISARET_NOKTA_SAYISI> noktalari_kur() {
 float uzaklik(Nokta a, Nokta b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 Nokta ara(Nokta a, Nokta b, float t) { return Nokta{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
-
-std::uint8_t kanal(float v) {
-  const float y = std::round(v);
-  return static_cast<std::uint8_t>(y < 0 ? 0 : (y > 255 ? 255 : y));
-}
 
 }  // namespace
 
@@ -116,7 +113,7 @@ IsaretKaresi isaret_karesi(double gecen, bool hizli) {
 
 RenkRgba oncarpimli(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
   if (a == 0) return RenkRgba{0, 0, 0, 0};
-  auto duz = [&](std::uint8_t c) { return kanal(c * 255.0f / a); };
+  auto duz = [&](std::uint8_t c) { return renk_kanali(c * 255.0f / a); };
   return RenkRgba{duz(r), duz(g), duz(b), a};
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "kestrova/arayuz/arayuz_ic.hpp"
 #include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
 
@@ -31,11 +32,6 @@ void kucuk_ekran(ImDrawList* c, float cx, float cy, RenkRgba renk) {
   c->AddRect(ImVec2(cx - 6.5f, cy - 5.5f), ImVec2(cx + 6.5f, cy + 3), r, 1, 0, 1.5f);
   c->AddLine(ImVec2(cx, cy + 3), ImVec2(cx, cy + 6), r, 1.5f);
   c->AddLine(ImVec2(cx - 2.5f, cy + 6), ImVec2(cx + 2.5f, cy + 6), r, 1.5f);
-}
-
-std::uint64_t simdi_unix() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 }  // namespace

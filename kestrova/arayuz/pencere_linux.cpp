@@ -40,16 +40,16 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 // Yenileme isteklerinin ortak durumu: pencere kapanınca `acik` düşer, istekler yok sayılır.
 struct YenilemeDurumu {
   std::mutex kilit;
   bool acik = true;
   Uint32 olay_turu = 0;
-  std::atomic<std::int64_t> en_erken{INT64_MAX};  // Saat'in nanosaniyesi
+  std::atomic<std::int64_t> en_erken{INT64_MAX};  // SabitSaat'in nanosaniyesi
 
-  void iste(Saat::time_point zaman) {
+  void iste(SabitSaat::time_point zaman) {
     const std::int64_t ns = zaman.time_since_epoch().count();
     std::int64_t eski = en_erken.load();
     while (ns < eski && !en_erken.compare_exchange_weak(eski, ns)) {
@@ -65,8 +65,8 @@ struct YenilemeDurumu {
 class SdlYenileyici final : public Yenileyici {
  public:
   explicit SdlYenileyici(std::shared_ptr<YenilemeDurumu> d) : d_(std::move(d)) {}
-  void yenile() override { d_->iste(Saat::now()); }
-  void yenile(std::chrono::milliseconds sonra) override { d_->iste(Saat::now() + sonra); }
+  void yenile() override { d_->iste(SabitSaat::now()); }
+  void yenile(std::chrono::milliseconds sonra) override { d_->iste(SabitSaat::now() + sonra); }
 
  private:
   std::shared_ptr<YenilemeDurumu> d_;
@@ -172,7 +172,7 @@ class SdlPencere final : public Pencere {
   }
 
   void sonraki_kare(std::chrono::milliseconds en_gec) override {
-    const auto z = Saat::now() + en_gec;
+    const auto z = SabitSaat::now() + en_gec;
     if (z < sonraki_) sonraki_ = z;
   }
   std::shared_ptr<Yenileyici> yenileyici() override { return yenileyici_; }
@@ -211,16 +211,16 @@ class SdlPencere final : public Pencere {
       kapatma_istendi_ = true;
   }
   Uint32 uyandirma_turu() const { return durum_->olay_turu; }
-  Saat::time_point sonraki_zaman() const {
-    const auto istek = Saat::time_point(Saat::duration(durum_->en_erken.load()));
+  SabitSaat::time_point sonraki_zaman() const {
+    const auto istek = SabitSaat::time_point(SabitSaat::duration(durum_->en_erken.load()));
     return std::min(sonraki_, istek);
   }
   void kare_basla() {
-    sonraki_ = Saat::time_point::max();
+    sonraki_ = SabitSaat::time_point::max();
     // Zamanı gelmiş istekler bu karede karşılanır; daha ilerisi için olanlar (o arada başka bir iş
     // parçacığından gelmiş olabilir) yerinde kalır.
     std::int64_t v = durum_->en_erken.load();
-    if (v <= Saat::now().time_since_epoch().count()) durum_->en_erken.compare_exchange_strong(v, INT64_MAX);
+    if (v <= SabitSaat::now().time_since_epoch().count()) durum_->en_erken.compare_exchange_strong(v, INT64_MAX);
     kapatma_iptal_ = false;
     koyu_ = gorunum_.kare_basi();
   }
@@ -279,7 +279,7 @@ class SdlPencere final : public Pencere {
   bool kapatma_istendi_ = false;
   bool kapatma_iptal_ = false;
   std::vector<std::filesystem::path> birakilanlar_;
-  Saat::time_point sonraki_ = Saat::time_point::min();
+  SabitSaat::time_point sonraki_ = SabitSaat::time_point::min();
   std::optional<std::filesystem::path> goruntu_yolu_;
   std::uint64_t kare_ = 0;
   std::vector<GLuint> dokular_;
@@ -395,7 +395,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
     if (ek_kare > 0) {
       olay_var = SDL_PollEvent(&e) != 0;
     } else {
-      const auto kalan = p.sonraki_zaman() - Saat::now();
+      const auto kalan = p.sonraki_zaman() - SabitSaat::now();
       const auto ms = std::chrono::ceil<std::chrono::milliseconds>(kalan).count();
       if (ms > 0) {
         olay_var = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 60 * 60 * 1000))) != 0;
@@ -419,7 +419,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
       if (e.type == SDL_MOUSEBUTTONUP) break;
       olay_var = SDL_PollEvent(&e) != 0;
     }
-    if (ek_kare == 0 && p.sonraki_zaman() > Saat::now()) continue;
+    if (ek_kare == 0 && p.sonraki_zaman() > SabitSaat::now()) continue;
     if (ek_kare > 0) --ek_kare;
 
     ImGui_ImplOpenGL3_NewFrame();

@@ -6,6 +6,7 @@
 
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/acilis.hpp"
+#include "kestrova/arayuz/arayuz_ic.hpp"
 #include "kestrova/arayuz/eylem_isleme.hpp"
 #include "kestrova/arayuz/isler.hpp"
 #include "kestrova/boru/boru_istemcisi.hpp"
@@ -29,11 +30,6 @@ constexpr std::string_view KALICI_SIFRE_HATALI =
 template <class T>
 T* acik(Uygulama& u) {
   return u.acik_pencere ? u.acik_pencere->al<T>() : nullptr;
-}
-
-std::uint64_t simdi_unix() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 BaslatilanBaglanti* baglanti_bul(Uygulama& u, std::uint64_t kimlik) {

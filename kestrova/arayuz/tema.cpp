@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "kestrova/arayuz/arayuz_ic.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -10,11 +11,6 @@
 namespace kestrova {
 
 namespace {
-
-std::uint8_t kanal(float v) {
-  const float y = std::round(v);
-  return static_cast<std::uint8_t>(y < 0 ? 0 : (y > 255 ? 255 : y));
-}
 
 constexpr Palet ACIK{
     onaltilik(0xFFFFFF), onaltilik(0xFFFFFF), onaltilik(0xF6F7FA), onaltilik(0xEEF0F4), onaltilik(0xE4E7EE),
@@ -55,9 +51,9 @@ SistemTemasiSaglayicisi& saglayici() {
 RenkRgba carp(RenkRgba r, float k) {
   // Önçarpımlı kanallar: c · a/255 · k; düz renge geri çevrilir.
   const float a = r.a * k;
-  const std::uint8_t ya = kanal(a);
+  const std::uint8_t ya = renk_kanali(a);
   if (ya == 0) return RenkRgba{0, 0, 0, 0};
-  auto geri = [&](std::uint8_t c) { return kanal(std::round(c * r.a / 255.0f * k) * 255.0f / ya); };
+  auto geri = [&](std::uint8_t c) { return renk_kanali(std::round(c * r.a / 255.0f * k) * 255.0f / ya); };
   return RenkRgba{geri(r.r), geri(r.g), geri(r.b), ya};
 }
 

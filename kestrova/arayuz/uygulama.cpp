@@ -188,10 +188,10 @@ void kendi_tepsisini_kur(Uygulama& u) {
   k.kimlik = "kestrova-pencere";
   k.resim = std::move(*resim);
   k.ipucu = "Kestrova";
-  k.menu.push_back(MenuOgesi{t.ac_ogesi, "Kestrova'i aç"});
+  k.menu.push_back(kestrova::MenuOgesi{t.ac_ogesi, "Kestrova'i aç"});
   if (!mdm_ayarini_oku()) {
     t.kapat_ogesi = "kapat";
-    k.menu.push_back(MenuOgesi{*t.kapat_ogesi, "Kapat"});
+    k.menu.push_back(kestrova::MenuOgesi{*t.kapat_ogesi, "Kapat"});
   }
   auto simge = bildirim_simgesi_kur(std::move(k));
   if (!simge) return;

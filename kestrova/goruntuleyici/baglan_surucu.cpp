@@ -296,7 +296,7 @@ Gorev<void> surucuyu_yurut(Surucu s) {
     const std::string yol = ulasim->yol;
 
     // Bilet (yalnız numaralı hedeflerde).
-    std::optional<Bilet> bilet;
+    std::optional<ImzaliBilet> bilet;
     if (ulasim->numara && s.g.bilet_al) {
       const std::uint32_t numara = *ulasim->numara;
       auto bilet_gorevi = bileti_al(s.g.bilet_al, s.g.acik, numara);
@@ -447,10 +447,10 @@ Gorev<void> yenileme_tiki(OlayGonderici olay, std::shared_ptr<Saat> saat) {
   }
 }
 
-Gorev<std::optional<Bilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara) {
-  auto kanal = std::make_shared<AsenkronKanal<std::optional<Bilet>>>(1);
+Gorev<std::optional<ImzaliBilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara) {
+  auto kanal = std::make_shared<AsenkronKanal<std::optional<ImzaliBilet>>>(1);
   std::thread([al = std::move(al), acik, numara, kanal] {
-    std::optional<Bilet> b;
+    std::optional<ImzaliBilet> b;
     try {
       b = al(acik, numara);
     } catch (...) {

@@ -89,11 +89,11 @@ using HedefeUlasIslevi =
 
 // Bilet: cihazın açık anahtarı ve hostun numarası -> (bilet, bilet_imzasi) ya da yok. Bekletir
 // (hesap sunucusuna gider): sürücü onu kendi iş parçacığında çağırır.
-using Bilet = std::pair<std::string, std::string>;
-using BiletAlici = std::function<std::optional<Bilet>(const SabitAnahtar& acik, std::uint32_t numara)>;
+using ImzaliBilet = std::pair<std::string, std::string>;
+using BiletAlici = std::function<std::optional<ImzaliBilet>(const SabitAnahtar& acik, std::uint32_t numara)>;
 // Bileti ayrı bir iş parçacığında alır; bekleyen çalışma zamanı tıkanmaz. Başarısızlık (istisna
 // dahil) biletsiz demektir.
-Gorev<std::optional<Bilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara);
+Gorev<std::optional<ImzaliBilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara);
 
 // --- Bir denemenin kanalları (oturum ucundan bakışla) ---
 struct DenemeKanallari {
@@ -106,7 +106,7 @@ struct DenemeKanallari {
 
 struct OturumIstegi {
   SurucuUlasimi ulasim;
-  std::optional<Bilet> bilet;
+  std::optional<ImzaliBilet> bilet;
   DenemeKanallari kanallar;
 };
 // Bir denemenin oturumu (`oturum_gorevi`): kabulde `kabul`e bir BaglantiBilgisi koyar; sonucu

@@ -235,10 +235,10 @@ HedefeUlasIslevi varsayilan_hedefe_ulas() {
 }
 
 BiletAlici varsayilan_bilet_al() {
-  return [](const SabitAnahtar& acik, std::uint32_t numara) -> std::optional<Bilet> {
+  return [](const SabitAnahtar& acik, std::uint32_t numara) -> std::optional<ImzaliBilet> {
     auto z = bilet_al(acik, numara);
     if (!z) return std::nullopt;
-    return Bilet{std::move(z->belge), std::move(z->imza)};
+    return ImzaliBilet{std::move(z->belge), std::move(z->imza)};
   };
 }
 

@@ -44,11 +44,11 @@ Gorev<std::optional<T>> sureli_al(std::shared_ptr<AsenkronKanal<T>> k, std::shar
   co_return std::nullopt;
 }
 
-struct OturumSonu {
+struct SinaOturumSonu {
   std::optional<std::string> metin;
 };
 
-Gorev<void> oturumu_yurut(SinaOturumIslevi oturum, SinaOturumIstegi istek, std::shared_ptr<OturumSonu> son) {
+Gorev<void> oturumu_yurut(SinaOturumIslevi oturum, SinaOturumIstegi istek, std::shared_ptr<SinaOturumSonu> son) {
   try {
     auto gorev = oturum(std::move(istek));
     Bos r = co_await std::move(gorev);
@@ -63,7 +63,7 @@ Gorev<void> oturumu_yurut(SinaOturumIslevi oturum, SinaOturumIstegi istek, std::
 // Oturum görevi bitince (nasıl biterse bitsin) istemcinin ona giden kanalları kapanır: gönderim
 // beklemez, kapalı kanal hatasıyla döner; kabul kanalı da kapanır.
 std::shared_ptr<CalisanGorev> oturumu_baslat(const Istemci& c, const SinaOturumIstegi& istek,
-                                             std::shared_ptr<OturumSonu> son) {
+                                             std::shared_ptr<SinaOturumSonu> son) {
   auto o = std::make_shared<CalisanGorev>();
   auto kabul = istek.kabul;
   auto girdi = istek.girdi;
@@ -139,7 +139,7 @@ Gorev<Bos> yetki_betigi(Istemci& c, SinaOturumIstegi ana, std::shared_ptr<Calisa
     istek.kabul = std::make_shared<AsenkronKanal<BaglantiBilgisi>>(1);
     istek.kareler = std::make_shared<AsenkronKanal<Resim>>(4);
     istek.girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(4);
-    auto son = std::make_shared<OturumSonu>();
+    auto son = std::make_shared<SinaOturumSonu>();
     auto gorev = oturumu_baslat(c, istek, son);
     auto alis = sureli_al(istek.kabul, c.saat, c.g.sureler.deneme_raporu);
     auto bilgi = co_await std::move(alis);
@@ -191,7 +191,7 @@ Gorev<Bos> istemciyi_yurut(Istemci c) {
     ana.bilet = co_await std::move(bilet_gorevi);
   }
 
-  auto son = std::make_shared<OturumSonu>();
+  auto son = std::make_shared<SinaOturumSonu>();
   auto oturum = oturumu_baslat(c, ana, son);
 
   auto rapor_alisi = sureli_al(ana.kabul, c.saat, c.g.sureler.baglanma);

@@ -21,7 +21,7 @@ struct SinaOturumIstegi {
   SurucuUlasimi ulasim;
   std::shared_ptr<CihazKimligi> kimlik;
   std::string sifre;
-  std::optional<Bilet> bilet;    // yalnız ana oturumda, numaralı hedefte
+  std::optional<ImzaliBilet> bilet;  // yalnız ana oturumda, numaralı hedefte
   bool yeniden_deneme = false;   // true: saklanan adrese kendi ucuyla, anahtar beklemeden
   std::shared_ptr<AsenkronKanal<BaglantiBilgisi>> kabul;
   std::shared_ptr<AsenkronKanal<Resim>> kareler;

@@ -14,7 +14,7 @@ namespace kestrova {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 constexpr int EN_COK_YONLENDIRME = 10;
 
@@ -81,8 +81,8 @@ struct Aktarim {
   std::size_t parca_boyu = 0;
 
   // Okuma süresi: bu kadar süre hiç bayt gelmezse aktarım kesilir.
-  std::optional<Saat::duration> okuma_suresi;
-  Saat::time_point son_veri = Saat::now();
+  std::optional<SabitSaat::duration> okuma_suresi;
+  SabitSaat::time_point son_veri = SabitSaat::now();
   bool okuma_suresi_doldu = false;
 
   long durum = 0;
@@ -96,7 +96,7 @@ struct Aktarim {
 // libcurl aktarım sürerken (boştayken de saniyede en az bir kez) çağırır.
 int ilerleme_geldi(void* kullanici, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto& a = *static_cast<Aktarim*>(kullanici);
-  if (a.okuma_suresi && Saat::now() - a.son_veri > *a.okuma_suresi) {
+  if (a.okuma_suresi && SabitSaat::now() - a.son_veri > *a.okuma_suresi) {
     a.okuma_suresi_doldu = true;
     return 1;
   }
@@ -106,7 +106,7 @@ int ilerleme_geldi(void* kullanici, curl_off_t, curl_off_t, curl_off_t, curl_off
 std::size_t baslik_geldi(char* veri, std::size_t boy, std::size_t adet, void* kullanici) {
   auto& a = *static_cast<Aktarim*>(kullanici);
   const std::size_t n = boy * adet;
-  a.son_veri = Saat::now();
+  a.son_veri = SabitSaat::now();
   std::string_view satir(veri, n);
   if (satir.starts_with("HTTP/")) {
     // Yeni bir yanıt (ara yanıtlar ve yönlendirmeler dahil): durum satırı.
@@ -144,7 +144,7 @@ std::size_t baslik_geldi(char* veri, std::size_t boy, std::size_t adet, void* ku
 std::size_t govde_geldi(char* veri, std::size_t boy, std::size_t adet, void* kullanici) {
   auto& a = *static_cast<Aktarim*>(kullanici);
   const std::size_t n = boy * adet;
-  a.son_veri = Saat::now();
+  a.son_veri = SabitSaat::now();
   switch (a.kip) {
     case Aktarim::Kip::Hata:
       // Hata gövdesi yalnız metni için okunur; sınırın ötesi atılır.
@@ -271,7 +271,7 @@ CURLcode ApiIstemcisi::Ic::tek_istek(const std::string& url, const std::string& 
   if (kalan) curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, kalan->count())));
   if (ayar.okuma_suresi) {
     a.okuma_suresi = *ayar.okuma_suresi;
-    a.son_veri = Saat::now();
+    a.son_veri = SabitSaat::now();
     curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, ilerleme_geldi);
     curl().easy_setopt(h, CURLOPT_XFERINFODATA, &a);
@@ -308,7 +308,7 @@ ApiYaniti ApiIstemcisi::Ic::gonder(const Istek& istek, GovdeAlici* alici) {
   auto koken = koken_coz(istek.url);
   if (!koken) return ulasilamadi("adres okunamadı");
 
-  const auto baslangic = Saat::now();
+  const auto baslangic = SabitSaat::now();
   std::string url = istek.url;
   std::string yontem = istek.yontem;
   std::optional<std::string> govde = istek.govde;
@@ -316,7 +316,7 @@ ApiYaniti ApiIstemcisi::Ic::gonder(const Istek& istek, GovdeAlici* alici) {
   for (int yonlendirme = 0;; ++yonlendirme) {
     std::optional<std::chrono::milliseconds> kalan;
     if (ayar.toplam_sure) {
-      kalan = *ayar.toplam_sure - std::chrono::duration_cast<std::chrono::milliseconds>(Saat::now() - baslangic);
+      kalan = *ayar.toplam_sure - std::chrono::duration_cast<std::chrono::milliseconds>(SabitSaat::now() - baslangic);
       if (kalan->count() <= 0) return ulasilamadi("süre doldu");
     }
     ApiYaniti y;

@@ -9,6 +9,7 @@
 
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/hesap/api_istemcisi.hpp"
+#include "kestrova/hesap/hesap_ic.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova {
@@ -25,13 +26,6 @@ std::string b64url(std::span<const std::uint8_t> b) {
   sodium_bin2base64(s.data(), s.size(), b.data(), b.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
   s.resize(std::strlen(s.c_str()));
   return s;
-}
-
-int onaltilik_hane(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // "%" ardındaki iki bayt onaltılık bir sayı mı: iki hane ya da "+" ve bir hane.

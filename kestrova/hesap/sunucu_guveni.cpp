@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include "kestrova/hesap/hesap_ic.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
@@ -9,13 +10,6 @@
 namespace kestrova {
 
 namespace {
-
-int onaltilik_hane(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Dosyanın alanları; bir alanı metin değilse ya da dosya bir nesne değilse yok.
 struct GuvenAlanlari {

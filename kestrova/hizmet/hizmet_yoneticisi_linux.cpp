@@ -45,7 +45,7 @@ namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 constexpr const char* KANAL_DEGISKENI = "KESTROVA_HIZMET_KANALI";
 constexpr std::size_t SATIR_SINIRI = 4096;
@@ -117,7 +117,7 @@ bool hepsini_yaz(int fd, std::string_view s) {
 
 // Bir satırı en çok `sure` bekler (tampon satır sonrasını tutar).
 std::optional<std::string> satir_oku(int fd, std::string& tampon, std::chrono::milliseconds sure) {
-  const auto son = Saat::now() + sure;
+  const auto son = SabitSaat::now() + sure;
   for (;;) {
     if (const auto lf = tampon.find('\n'); lf != std::string::npos) {
       std::string s = tampon.substr(0, lf);
@@ -125,7 +125,7 @@ std::optional<std::string> satir_oku(int fd, std::string& tampon, std::chrono::m
       return s;
     }
     if (tampon.size() > SATIR_SINIRI) return std::nullopt;
-    const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - Saat::now());
+    const auto kalan = std::chrono::duration_cast<std::chrono::milliseconds>(son - SabitSaat::now());
     if (kalan.count() <= 0) return std::nullopt;
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, static_cast<int>(kalan.count()));
@@ -282,7 +282,7 @@ namespace {
 constexpr auto GECIS_ARALIGI = 20ms;
 
 // Hizmetin yöneticisini başlatır ve hizmet süreci ona kaydolana dek bekler.
-Bos yonetici_baslat(const std::string& ad, const HizmetYapilandirmasi& y, Saat::time_point son) {
+Bos yonetici_baslat(const std::string& ad, const HizmetYapilandirmasi& y, SabitSaat::time_point son) {
   // Yönetici bu programın kendisidir (sınamalar KESTROVA_HIZMET_YONETICISI ile programı verir).
   std::filesystem::path program;
   if (auto p = ortam_metni("KESTROVA_HIZMET_YONETICISI"); p && !p->empty()) {
@@ -301,7 +301,7 @@ Bos yonetici_baslat(const std::string& ad, const HizmetYapilandirmasi& y, Saat::
   auto yonetici = Surec::baslat(s);
   if (!yonetici) return std::move(yonetici).hata();
   // Hizmet süreci yöneticiye kaydolana dek.
-  while (Saat::now() < son) {
+  while (SabitSaat::now() < son) {
     if (auto kod = yonetici->bitti_mi()) {
       if (*kod == CIKIS_PROGRAM_BASLAMADI) return Hata(fmt::format("{} başlatılamadı", y.program.string()));
       if (*kod == CIKIS_SUREC_BITTI) return Hata("Hizmet süreci beklenmedik biçimde bitti");
@@ -324,8 +324,8 @@ Bos Hizmet::baslat() {
   if (var_mi(silme_imi(ad_))) return yonetici_hatasi(HATA_SILINMEK_UZERE);
   auto y = yapilandirma_oku(ad_, true);
   if (!y) return std::move(y).hata();
-  const auto son = Saat::now() + BASLAMA_SURESI;
-  while (Saat::now() < son) {
+  const auto son = SabitSaat::now() + BASLAMA_SURESI;
+  while (SabitSaat::now() < son) {
     if (yonetici_calisiyor(ad_)) {
       // Yönetici yaşıyor (ör. yeniden başlatmayı bekliyor): ona başlatması söylenir.
       if (auto yanit = yoneticiye_sor(ad_, "baslat", 5000ms)) {
@@ -456,8 +456,8 @@ class Yonetici {
       std::erase_if(istemciler_, [](const Istemci& i) { return i.fd < 0; });
       if (auto son = surecin_sonu()) return *son;
       if ((kapanis_ || bitti_) && !surec_) return 0;
-      if (kapanis_ && Saat::now() > *kapanis_ + KAPANMA_SURESI) surec_->sonlandir();
-      if (yeniden_ && Saat::now() >= *yeniden_ && !kapanis_) {
+      if (kapanis_ && SabitSaat::now() > *kapanis_ + KAPANMA_SURESI) surec_->sonlandir();
+      if (yeniden_ && SabitSaat::now() >= *yeniden_ && !kapanis_) {
         yeniden_.reset();
         // Kaydı silinmiş (ya da okunamayan) hizmet yeniden başlatılmaz.
         if (!yapilandirma_oku(y_.ad, true) || var_mi(silme_imi(y_.ad))) return 0;
@@ -507,7 +507,7 @@ class Yonetici {
     signalfd_siginfo bilgi{};
     (void)!::read(sinyal_, &bilgi, sizeof bilgi);
     if (kapanis_) return;
-    kapanis_ = Saat::now();
+    kapanis_ = SabitSaat::now();
     yeniden_.reset();
     if (surec_ && kayitli_ && (durum_.kabul & KABUL_KAPAT)) (void)hepsini_yaz(kanal_, fmt::format("denetim {}\n", DENETIM_KAPAT));
   }
@@ -638,7 +638,7 @@ class Yonetici {
       return 0;
     }
     // Durum bildirmeden biten hizmet: hata eylemleri.
-    const auto simdi = Saat::now();
+    const auto simdi = SabitSaat::now();
     const HataKarari k = hata_eylemi_sec(y_, hata_sayisi_, son_hata_, simdi);
     hata_sayisi_ = k.sayi;
     son_hata_ = simdi;
@@ -659,9 +659,9 @@ class Yonetici {
   std::vector<Istemci> istemciler_;
   std::deque<int> bekleyen_denetimler_;
   std::uint32_t hata_sayisi_ = 0;
-  std::optional<Saat::time_point> son_hata_;
-  std::optional<Saat::time_point> yeniden_;
-  std::optional<Saat::time_point> kapanis_;
+  std::optional<SabitSaat::time_point> son_hata_;
+  std::optional<SabitSaat::time_point> yeniden_;
+  std::optional<SabitSaat::time_point> kapanis_;
   bool bitti_ = false;  // beklerken durduruldu: yönetici çıkar
   bool durdurma_istendi_ = false;  // bu sürece durdurma iletildi
 };

@@ -16,6 +16,7 @@
 #include "kestrova/kayitlar/surum.hpp"
 #include "kestrova/sayfalar/arama_modeli.hpp"
 #include "kestrova/sayfalar/pencere_parcalari_modeli.hpp"
+#include "kestrova/sayfalar/sayfalar_ic.hpp"
 
 namespace kestrova::ana {
 
@@ -28,13 +29,6 @@ const KayitGorunumu* son_baglantinin_kaydi(const Uygulama& u, const SonBaglanti&
     if (k.icerik.adres == s.hedef && k.icerik.tur == s.tur) return &k;
   }
   return nullptr;
-}
-
-CevrimiciBilgisi cevrimici_bilgisi(const Uygulama& u) {
-  CevrimiciBilgisi b;
-  for (const auto& y : u.yerel_bilgisayarlar) b.yerel_numaralar.insert(y.numara);
-  b.cevrimici_haritasi = u.cevrimici;
-  return b;
 }
 
 // U+0020'leri atıp Unicode küçük harfe çevirir (adres eşitliği için).

@@ -14,17 +14,11 @@
 #include "kestrova/sayfalar/baglan_sayfasi.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "kestrova/sayfalar/pencere_parcalari.hpp"
+#include "kestrova/sayfalar/sayfalar_ic.hpp"
 
 namespace kestrova::ana {
 
 namespace {
-
-constexpr RenkRgba BEYAZ{255, 255, 255, 255};
-
-std::uint64_t simdi_unix() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
 
 // Harfler arasına `aralik` eklenerek yazılan metin (bir öğe olarak).
 void aralikli_metin(Yazi y, RenkRgba renk, std::string_view m, float aralik) {

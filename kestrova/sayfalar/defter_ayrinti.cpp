@@ -8,6 +8,7 @@
 #include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/arayuz/menuler_modeli.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
+#include "kestrova/sayfalar/alan_yardimcilari.hpp"
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/defter_sayfasi.hpp"
 #include "kestrova/sayfalar/defter_listesi_modeli.hpp"
@@ -15,8 +16,6 @@
 namespace kestrova::ana {
 
 namespace {
-
-void bosluk(float h) { ImGui::Dummy(ImVec2(0, std::max(0.0f, h - ImGui::GetStyle().ItemSpacing.y))); }
 
 // Durum noktası, durum metni ve sağ uçta yıldız.
 void detay_basligi(Uygulama& u, const KayitGorunumu& k, const KayitDetayi& d, const Palet& p,

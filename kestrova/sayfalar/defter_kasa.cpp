@@ -7,6 +7,7 @@
 #include "kestrova/arayuz/isler.hpp"
 #include "kestrova/arayuz/kucuk_gorunumler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
+#include "kestrova/sayfalar/alan_yardimcilari.hpp"
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/defter_sayfasi.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
@@ -16,17 +17,15 @@ namespace kestrova::ana {
 
 namespace {
 
-void baslik(const Palet& p, const char* metin) {
+void kasa_basligi(const Palet& p, const char* metin) {
   renkli_metin(kalin_yazi(18), p.yazi, metin);
   ImGui::Dummy(ImVec2(0, 4 - ImGui::GetStyle().ItemSpacing.y));
 }
 
 void govde(const Palet& p, const char* metin, float w) { sarili_metin(orantili_yazi(13), p.yazi_soluk, metin, w); }
 
-void bosluk(float h) { ImGui::Dummy(ImVec2(0, std::max(0.0f, h - ImGui::GetStyle().ItemSpacing.y))); }
-
 void giris_ekrani(const Palet& p, std::vector<Eylem>& eylemler, float w) {
-  baslik(p, "Adres defteri");
+  kasa_basligi(p, "Adres defteri");
   govde(p,
         "Firmanızın hesabıyla girin: şubeler ve bilgisayarlar ekibinizle ortak, uçtan uca şifreli. Destek almak "
         "için giriş gerekmez.",
@@ -37,7 +36,7 @@ void giris_ekrani(const Palet& p, std::vector<Eylem>& eylemler, float w) {
 
 // "Kur"a basıldıysa true.
 bool kasa_kurulum_ekrani(Uygulama& u, const Palet& p, bool yonetebilir, float w) {
-  baslik(p, "Adres defterini kurun");
+  kasa_basligi(p, "Adres defterini kurun");
   if (!yonetebilir) {
     govde(p, "Firmanızın yöneticisi adres defterini henüz kurmadı.", w);
     return false;
@@ -57,7 +56,7 @@ bool kasa_kurulum_ekrani(Uygulama& u, const Palet& p, bool yonetebilir, float w)
 
 // Gönderildiyse true (alan boş değilken düğme ya da Enter).
 bool kasa_kilit_ekrani(Uygulama& u, const Palet& p, float w) {
-  baslik(p, "Adres defteri kilitli");
+  kasa_basligi(p, "Adres defteri kilitli");
   govde(p, "Firmanızın kasa şifresini bu bilgisayarda bir kez girin. Şifre sunucuya gitmez.", w);
   bosluk(12);
   std::string& sifre = kasa_sifresi_girisi(u);

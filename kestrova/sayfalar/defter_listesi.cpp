@@ -18,6 +18,7 @@
 #include "kestrova/sayfalar/defter_listesi.hpp"
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
+#include "kestrova/sayfalar/sayfalar_ic.hpp"
 
 namespace kestrova::ana {
 
@@ -36,18 +37,6 @@ void metin_boya(ImDrawList* c, Yazi y, RenkRgba r, float x, float cy, const char
   const float h = yazi_olcusu(y, m).y;
   const ImVec4 kirp(x, cy - h, std::max(x, sag), cy + h);
   c->AddText(y.font, y.boy, ImVec2(x, cy - h * 0.5f), renk(r), m, nullptr, 0, &kirp);
-}
-
-std::uint64_t simdi_unix() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-CevrimiciBilgisi cevrimici_bilgisi(const Uygulama& u) {
-  CevrimiciBilgisi b;
-  for (const auto& y : u.yerel_bilgisayarlar) b.yerel_numaralar.insert(y.numara);
-  b.cevrimici_haritasi = u.cevrimici;
-  return b;
 }
 
 void arama_basligi(Uygulama& u, const DefterGorunumu& g, const Palet& p, std::vector<Eylem>& eylemler) {

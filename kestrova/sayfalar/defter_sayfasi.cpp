@@ -12,6 +12,7 @@
 #include "kestrova/arayuz/kucuk_gorunumler.hpp"
 #include "kestrova/arayuz/menuler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
+#include "kestrova/sayfalar/alan_yardimcilari.hpp"
 #include "kestrova/sayfalar/baglan_sayfasi.hpp"
 #include "kestrova/sayfalar/defter_parcalari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
@@ -19,8 +20,6 @@
 namespace kestrova::ana {
 
 namespace {
-
-void bosluk(float h) { ImGui::Dummy(ImVec2(0, std::max(0.0f, h - ImGui::GetStyle().ItemSpacing.y))); }
 
 // Pencerenin içerik alanının bir yanında, üstten ve alttan taşan 1 px dikey çizgi.
 void kenar_cizgisi(const Palet& p, bool sagda, float uzaklik, float tasma) {

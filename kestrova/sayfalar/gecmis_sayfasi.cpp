@@ -10,6 +10,7 @@
 #include "kestrova/arayuz/kucuk_gorunumler.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
+#include "kestrova/sayfalar/alan_yardimcilari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "kestrova/sayfalar/panel_parcalari.hpp"
 #include "kestrova/sayfalar/pencere_parcalari.hpp"
@@ -17,8 +18,6 @@
 namespace kestrova::ana {
 
 namespace {
-
-void bosluk(float y) { ImGui::Dummy(ImVec2(0, y)); }
 
 void yeniden_tara_dugmesi(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
   if (u.ag_taraniyor) {
@@ -45,11 +44,11 @@ void bu_agda_basligi(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) 
 }
 
 void gecmis_gorunumu(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
-  bosluk(26);
+  bos_oge(26);
   renkli_metin(kalin_yazi(21), p.yazi, "Son bağlantılar");
   renkli_metin(orantili_yazi(12.5f), p.yazi_soluk,
                "Bu bilgisayardan yapılan son 12 bağlantı · tıklayınca yeniden bağlanır");
-  bosluk(10);
+  bos_oge(10);
   if (u.son_baglantilar.empty()) renkli_metin(orantili_yazi(13), p.yazi_soluk, "Henüz bağlantı yok.");
   const std::uint64_t simdi = static_cast<std::uint64_t>(std::time(nullptr));
   // Tıklama eylemi karenin sonunda yürür; liste bu karede değişmez.
@@ -61,9 +60,9 @@ void gecmis_gorunumu(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) 
     if (liste_satiri(p, s.ad.c_str(), alt.c_str(), ne_zaman.c_str(), 2)) son_baglanti_eylemi(u, s, eylemler);
     ImGui::PopID();
   }
-  bosluk(26);
+  bos_oge(26);
   bu_agda_basligi(u, p, eylemler);
-  bosluk(8);
+  bos_oge(8);
   if (u.yerel_bilgisayarlar.empty()) {
     renkli_metin(orantili_yazi(13), p.yazi_soluk, "Bu ağda açık Kestrova bulunamadı.");
   }
@@ -77,7 +76,7 @@ void gecmis_gorunumu(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) 
     }
     ImGui::PopID();
   }
-  bosluk(20);
+  bos_oge(20);
 }
 
 }  // namespace

@@ -30,7 +30,6 @@ constexpr float GENISLIK = 380;
 
 void baslik(const Palet& p, const char* m) { renkli_metin(kalin_yazi(17), p.yazi, m); }
 void govde(const Palet& p, const char* m) { sarili_metin(orantili_yazi(13), p[8], m, GENISLIK); }
-void bosluk(float y) { ImGui::Dummy(ImVec2(0, y)); }
 
 // Tek satırlık alan: bütün genişlik, iç kenar 10 × 8. Enter'la bırakıldıysa true.
 bool metin_alani(const char* kimlik, std::string& metin, bool gizli = false) {
@@ -139,21 +138,21 @@ void tarayici_girisini_baslat(Uygulama& u, pencereler::Hesap& h, const GirisSagl
 void giris_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kapansin) {
   baslik(p, "Giriş yap");
   govde(p, "Destek vermek ve adres defteri için Kestrova hesabınızla girin. Destek almak için giriş gerekmez.");
-  bosluk(10);
+  bos_oge(10);
   pencere_metni("E-posta", p);
   metin_alani("##hesap-eposta", h.eposta);
   pencere_metni("Şifre", p);
   const bool enter = metin_alani("##hesap-sifre", h.parola, true);
   pencere_hata_satiri(p[13], h.is.hata);
-  bosluk(6);
+  bos_oge(6);
   ya_da_ayraci(p[4], p[8]);
-  bosluk(6);
+  bos_oge(6);
   for (const auto& s : GIRIS_SAGLAYICILARI) {
     if (saglayici_dugmesi(u, p, s) && !h.is.bekliyor) tarayici_girisini_baslat(u, h, s);
-    bosluk(6);
+    bos_oge(6);
   }
   renkli_metin(orantili_yazi(11.5f), p[8], "Hesabınız yoksa Google ya da Apple ile ilk girişte ücretsiz açılır.");
-  bosluk(6);
+  bos_oge(6);
   renkli_metin(orantili_yazi(12.5f), p[8], "Hesabınız yok mu?");
   ImGui::SameLine();
   if (yazi_dugmesi(p[9], "Ücretsiz hesap açın")) {
@@ -172,13 +171,13 @@ void giris_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kap
 void kayit_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kapansin) {
   baslik(p, "Ücretsiz hesap açın");
   govde(p, "Destek almak için hesap gerekmez. Hesapla adres defterinizi tutar, bilgisayarınıza takma ad verirsiniz.");
-  bosluk(10);
+  bos_oge(10);
   pencere_metni("Adınız soyadınız", p);
   metin_alani("##hesap-ad", h.ad);
   pencere_metni("E-posta", p);
   const bool enter = metin_alani("##hesap-eposta", h.eposta);
   pencere_hata_satiri(p[13], h.is.hata);
-  bosluk(4);
+  bos_oge(4);
   if (yazi_dugmesi(p[9], "← Girişe dön")) {
     h.kayit_modu = false;
     h.is.hata.reset();
@@ -196,7 +195,7 @@ void kayit_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kap
 void eposta_kontrol_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kapansin) {
   baslik(p, "E-postanızı kontrol edin");
   govde(p, eposta_kontrol_metni(h.eposta).c_str());
-  bosluk(2);  // dugmeler 10 ekler: toplam 12
+  bos_oge(2);  // dugmeler 10 ekler: toplam 12
   const auto [onay, vazgec] = dugmeler(u, p, "Girişe dön", true, false);
   if (onay) {
     h.kayit_modu = false;
@@ -212,14 +211,14 @@ void kod_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kapan
     govde(p,
           "Hesabınızı korumak için bir kez kurulur. Telefonunuzdaki doğrulayıcı uygulamayla (Google Authenticator, "
           "Microsoft Authenticator…) QR kodu okutun, gösterdiği 6 haneli kodu yazın.");
-    bosluk(10);
+    bos_oge(10);
     karekod_ciz(p, h.otpauth_adresi, h.kurulum_sirri);
-    bosluk(10);
+    bos_oge(10);
     pencere_metni("Doğrulayıcıdaki kod", p);
   } else {
     baslik(p, "Doğrulama kodu");
     govde(p, "Doğrulayıcı uygulamanızdaki 6 haneli kodu yazın.");
-    bosluk(10);
+    bos_oge(10);
   }
   // Yalnız kod görünümü her karede odağı ister: yazılanlar tıklamadan alana gider.
   const bool enter = kod_alani(h.kod, !kurulum);
@@ -232,7 +231,7 @@ void kod_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h, bool& kapan
 
 void tarayici_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h) {
   tarayici_girisi_bekleniyor(yenileyici(u), p, h.saglayici_adi, h.tarayici_adresi);
-  bosluk(10);
+  bos_oge(10);
   const float w = yazi_olcusu(orantili_yazi(13), "Vazgeç").x + ImGui::GetStyle().FramePadding.x * 2;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, GENISLIK - w));
   if (vazgec_dugmesi(p)) {
@@ -244,7 +243,7 @@ void tarayici_gorunumu(Uygulama& u, const Palet& p, pencereler::Hesap& h) {
 }
 
 void girildi_gorunumu(const Palet& p, bool& kapansin, std::vector<Eylem>& eylemler) {
-  bosluk(12);
+  bos_oge(12);
   if (dugme(p, "Çıkış yap##hesap-cikis")) {
     eylemler.push_back(Eylem{eylemler::CikisYap{}});
     kapansin = true;

@@ -12,6 +12,7 @@
 #include "kestrova/hizmet/yetki.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "kestrova/sayfalar/alan_yardimcilari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "kestrova/sayfalar/kimlik_pencereleri_modeli.hpp"
 #include "kestrova/sayfalar/pencere_parcalari.hpp"
@@ -28,8 +29,6 @@ void ust_kisim(const Palet& p, float genislik, const char* baslik, const char* a
   renkli_metin(kalin_yazi(17), p.yazi, baslik);
   sarili_metin(orantili_yazi(aciklama_boyu), p.yazi_soluk, aciklama, genislik);
 }
-
-void bosluk(float y) { ImGui::Dummy(ImVec2(0, std::max(0.0f, y - ImGui::GetStyle().ItemSpacing.y))); }
 
 // Tek satırlık, tam genişlikte, 10 × 8 iç kenarlı metin alanı.
 bool metin_alani(const char* kimlik, std::string& metin, float genislik, const char* ipucu,

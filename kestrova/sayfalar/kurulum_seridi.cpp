@@ -13,12 +13,11 @@
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/sayfalar/baglan_modeli.hpp"
 #include "kestrova/sayfalar/baglan_sayfasi.hpp"
+#include "kestrova/sayfalar/sayfalar_ic.hpp"
 
 namespace kestrova::ana {
 
 namespace {
-
-constexpr RenkRgba BEYAZ{255, 255, 255, 255};
 
 RenkRgba ton_rengi(const Palet& p, SeritTonu t) {
   switch (t) {

@@ -19,6 +19,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "tests/ortak/iki_surec.hpp"
+#include "tests/ortak/ornek_mesajlar.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -613,7 +614,7 @@ std::string dosyaya_yaz(const fs::path& yol, const std::string& icerik) {
   return yol.string();
 }
 
-PanoIcerigi metin(std::string s) { return PanoIcerigi{PanoIcerigi::Metin{std::move(s)}}; }
+using test::pano_metni;
 
 std::string icerik_metni(const std::vector<PanoIcerigi>& v) {
   std::string s;
@@ -660,17 +661,17 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
   // Sonraki değişiklik gönderilir.
   Xclip ikinci(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "2.txt", "ikinci metin"));
   ASSERT_TRUE(test::bekle([&] { return !pano->yazilan_icerikler().empty(); }, 60s)) << h.gunluk();
-  EXPECT_EQ(pano->yazilan_icerikler(), std::vector<PanoIcerigi>{metin("ikinci metin")});
+  EXPECT_EQ(pano->yazilan_icerikler(), std::vector<PanoIcerigi>{pano_metni("ikinci metin")});
 
   // Görüntüleyiciden gelen host panosuna konur ve geri gönderilmez. İkinci kopyalama panoya
   // konduğunda hostun işçisi birincisini çoktan okumuştur.
-  pano->kopyala(metin("görüntüleyiciden"));
+  pano->kopyala(pano_metni("görüntüleyiciden"));
   ASSERT_TRUE(test::bekle([&] { return host_panosu() == "görüntüleyiciden"; }, 60s)) << h.gunluk();
-  pano->kopyala(metin("yine görüntüleyiciden"));
+  pano->kopyala(pano_metni("yine görüntüleyiciden"));
   ASSERT_TRUE(test::bekle([&] { return host_panosu() == "yine görüntüleyiciden"; }, 60s)) << h.gunluk();
   Xclip ucuncu(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "3.txt", "üçüncü"));
   ASSERT_TRUE(test::bekle([&] { return pano->yazilan_icerikler().size() >= 2; }, 60s)) << h.gunluk();
-  EXPECT_EQ(pano->yazilan_icerikler(), (std::vector<PanoIcerigi>{metin("ikinci metin"), metin("üçüncü")}))
+  EXPECT_EQ(pano->yazilan_icerikler(), (std::vector<PanoIcerigi>{pano_metni("ikinci metin"), pano_metni("üçüncü")}))
       << icerik_metni(pano->yazilan_icerikler());
 
   // Sınırı aşan metin (262145 karakter) gönderilmez; sınırdaki (262144) gönderilir.
@@ -683,7 +684,8 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
   Xclip sinirda(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "5.txt", std::string(PANO_METIN_SINIRI, 'y')));
   ASSERT_TRUE(test::bekle([&] { return pano->yazilan_icerikler().size() >= 3; }, 60s)) << h.gunluk();
   EXPECT_EQ(pano->yazilan_icerikler(),
-            (std::vector<PanoIcerigi>{metin("ikinci metin"), metin("üçüncü"), metin(std::string(PANO_METIN_SINIRI, 'y'))}))
+            (std::vector<PanoIcerigi>{pano_metni("ikinci metin"), pano_metni("üçüncü"),
+                                      pano_metni(std::string(PANO_METIN_SINIRI, 'y'))}))
       << icerik_metni(pano->yazilan_icerikler());
 
   // Hostta kopyalanan dosyalar aktarım olarak gelir ve görüntüleyicinin panosuna dosya listesi

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cekirdek/aktarim/pano.hpp"
+#include "tests/ortak/ornek_mesajlar.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
@@ -14,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PanoIcerigi metin(std::string s) { return PanoIcerigi{PanoIcerigi::Metin{std::move(s)}}; }
+using test::pano_metni;
 PanoIcerigi resim(std::size_t n) { return PanoIcerigi{PanoIcerigi::Resim{Baytlar(n, 7)}}; }
 
 // Bir tur atar ve gönderilenleri toplar.
@@ -34,31 +35,31 @@ struct Duzenek {
 
 TEST(PanoIzleyici, IlkOkumaGonderilmezSonrakiDegisiklikGider) {
   Duzenek d;
-  d.pano.kopyala(metin("oturumdan önce"));
+  d.pano.kopyala(pano_metni("oturumdan önce"));
   EXPECT_TRUE(d.tur().empty());
   EXPECT_TRUE(d.tur().empty());
-  d.pano.kopyala(metin("yeni"));
+  d.pano.kopyala(pano_metni("yeni"));
   auto g = d.tur();
   ASSERT_EQ(g.size(), 1u);
-  EXPECT_EQ(std::get<PanoIcerigi>(g[0].deger), metin("yeni"));
+  EXPECT_EQ(std::get<PanoIcerigi>(g[0].deger), pano_metni("yeni"));
   // Aynısı yeniden kopyalanınca bir daha gitmez.
-  d.pano.kopyala(metin("yeni"));
+  d.pano.kopyala(pano_metni("yeni"));
   EXPECT_TRUE(d.tur().empty());
 }
 
 TEST(PanoIzleyici, BosPanoylaBaslayanOturumdaIlkKopyaGider) {
   Duzenek d;
   EXPECT_TRUE(d.tur().empty());
-  d.pano.kopyala(metin("ilk kopya"));
+  d.pano.kopyala(pano_metni("ilk kopya"));
   EXPECT_EQ(d.tur().size(), 1u);
 }
 
 TEST(PanoIzleyici, KarsidanGelenGeriGonderilmez) {
   Duzenek d;
   EXPECT_TRUE(d.tur().empty());
-  d.gelen.gonder(PanoDegisikligi{metin("karşıdan")});
+  d.gelen.gonder(PanoDegisikligi{pano_metni("karşıdan")});
   EXPECT_TRUE(d.tur().empty());
-  EXPECT_EQ(d.pano.pano_oku(), metin("karşıdan"));
+  EXPECT_EQ(d.pano.pano_oku(), pano_metni("karşıdan"));
   EXPECT_TRUE(d.tur().empty());
 }
 
@@ -70,14 +71,14 @@ TEST(PanoIzleyici, BoySinirlari) {
   std::string dort_bayt;
   for (int i = 0; i < 262144; ++i) dort_bayt += "𝄞";
   const std::vector<Durum> durumlar = {
-      {metin(std::string(262144, 'a')), true},  {metin(std::string(262145, 'a')), false},
-      {metin(dort_bayt), true},                 {metin(""), false},
-      {resim(921600), true},                    {resim(921601), false},
+      {pano_metni(std::string(262144, 'a')), true},  {pano_metni(std::string(262145, 'a')), false},
+      {pano_metni(dort_bayt), true},                 {pano_metni(""), false},
+      {resim(921600), true},                         {resim(921601), false},
       {resim(0), false},
   };
   for (const auto& durum : durumlar) {
     Duzenek d;
-    d.pano.kopyala(metin("başlangıç"));
+    d.pano.kopyala(pano_metni("başlangıç"));
     EXPECT_TRUE(d.tur().empty());
     d.pano.kopyala(durum.icerik);
     EXPECT_EQ(d.tur().size(), durum.gider ? 1u : 0u);
@@ -148,13 +149,13 @@ TEST(PanoIzleyici, IsParcacigiBayraklaYaDaKanalKapanincaBiter) {
     ++tur;
     std::this_thread::yield();
   };
-  pano->kopyala(metin("önce"));
+  pano->kopyala(pano_metni("önce"));
   std::thread is(pano_izleyicisi, pano, giden, gelen, dur, ayar);
   while (tur < 3) std::this_thread::yield();
-  pano->kopyala(metin("sonra"));
+  pano->kopyala(pano_metni("sonra"));
   std::optional<PanoDegisikligi> d;
   while (!(d = giden->hemen_al())) std::this_thread::yield();
-  EXPECT_EQ(std::get<PanoIcerigi>(d->deger), metin("sonra"));
+  EXPECT_EQ(std::get<PanoIcerigi>(d->deger), pano_metni("sonra"));
   dur->store(true);
   is.join();
   EXPECT_EQ(toplam_bekleme.load() % 400, 0);

@@ -15,6 +15,7 @@
 #include "kestrova/arayuz/ust_cubuk.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/pencere_resmi.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 using kestrova::test::IslevUygulamasi;
 
-SonBaglanti son(std::string hedef, std::string ad) {
+SonBaglanti son_baglanti(std::string hedef, std::string ad) {
   SonBaglanti s;
   s.hedef = std::move(hedef);
   s.ad = std::move(ad);
@@ -50,7 +51,7 @@ void parcalar(kestrova::Pencere& pencere, const Palet& p, std::vector<Eylem>& ey
       Oneri{YazilanOneri{"kdk"}},
       Oneri{DefterOnerisi{"k6-1", "KAD-KASA-01", "300 006 001", 1, {}, {}, {}}},
       Oneri{DefterOnerisi{"k6-4", "KAD-KASA-04", "300 006 004", 0, {}, {}, {}}},
-      Oneri{SonOnerisi{son("300 006 002", "KAD-KASA-02"), {}}},
+      Oneri{SonOnerisi{son_baglanti("300 006 002", "KAD-KASA-02"), {}}},
       Oneri{YerelOneri{YerelBilgisayar{"192.168.1.40", 7070, 482915307, "MUHASEBE-01"}}}};
   ImGui::PushStyleColor(ImGuiCol_ChildBg, im_renk4(p.yuzey));
   ImGui::PushStyleColor(ImGuiCol_Border, im_renk4(p.kenar));
@@ -105,10 +106,7 @@ std::optional<CozulmusResim> resim_cek(const std::filesystem::path& yol, bool ko
   }, yol);
 }
 
-RenkRgba piksel(const CozulmusResim& r, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
-  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
-}
+using test::piksel;
 
 TEST(ArayuzParcalari, IkiGorunumdeResim) {
   test::XSunucusu x("1600x1000x24");

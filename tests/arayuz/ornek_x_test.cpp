@@ -13,6 +13,7 @@
 #include "kestrova/arayuz/ust_cubuk_modeli.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -46,10 +47,7 @@ std::optional<CozulmusResim> ornek_resmi(const test::XSunucusu& x, const std::st
   return png_coz(png, 4096u * 4096u);
 }
 
-RenkRgba piksel(const CozulmusResim& r, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
-  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
-}
+using test::piksel;
 
 // Sekmelerin ekrandaki yerleri (programın yazılarıyla ölçülür).
 SekmeYerlesimi sekmeler(float pencere_genisligi) {

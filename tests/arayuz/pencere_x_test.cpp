@@ -20,7 +20,7 @@
 namespace kestrova {
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 using test::XSunucusu;
 
 class PencereX : public ::testing::Test {
@@ -153,7 +153,7 @@ TEST_F(PencereX, BaskaIsParcacigindanYenileme) {
   std::atomic<int> kareler{0};
   std::shared_ptr<Yenileyici> yenileyici;
   std::atomic<bool> hazir{false};
-  Saat::time_point gecikmeli_istek{}, gecikmeli_kare{};
+  SabitSaat::time_point gecikmeli_istek{}, gecikmeli_kare{};
   std::atomic<bool> gecikmeli_istendi{false};
   std::jthread is;
   Bos r = calistir(s, [&](Pencere& p) {
@@ -171,19 +171,19 @@ TEST_F(PencereX, BaskaIsParcacigindanYenileme) {
         }
         EXPECT_GE(kareler.load() - once, 5);
         EXPECT_LE(kareler.load() - once, 7);
-        gecikmeli_istek = Saat::now();
+        gecikmeli_istek = SabitSaat::now();
         gecikmeli_istendi = true;
         yenileyici->yenile(std::chrono::milliseconds(250));
       });
     }
-    if (gecikmeli_istendi && gecikmeli_kare == Saat::time_point{} && Saat::now() - gecikmeli_istek > std::chrono::milliseconds(100)) {
-      gecikmeli_kare = Saat::now();
+    if (gecikmeli_istendi && gecikmeli_kare == SabitSaat::time_point{} && SabitSaat::now() - gecikmeli_istek > std::chrono::milliseconds(100)) {
+      gecikmeli_kare = SabitSaat::now();
       p.kapat();
     }
   });
   is.join();
   ASSERT_TRUE(r) << r.hata().mesaj;
-  ASSERT_NE(gecikmeli_kare, Saat::time_point{});
+  ASSERT_NE(gecikmeli_kare, SabitSaat::time_point{});
   EXPECT_GE(gecikmeli_kare - gecikmeli_istek, std::chrono::milliseconds(240));
   // Pencere kapandıktan sonraki istek sessizce düşer.
   yenileyici->yenile();

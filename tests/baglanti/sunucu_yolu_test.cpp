@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 using test::SinyalSunucusu;
 using test::SinyalSunucusuAyari;
 
-constexpr std::uint32_t NUMARA = 123456789;
+constexpr std::uint32_t SABIT_NUMARA = 123456789;
 
 SinyalSunucusuAyari sabit_numarali() {
   SinyalSunucusuAyari a;
-  a.numara_ver = [](const AcikAnahtar&) { return NUMARA; };
+  a.numara_ver = [](const AcikAnahtar&) { return SABIT_NUMARA; };
   return a;
 }
 
@@ -73,7 +73,7 @@ std::vector<std::string> kapanislar(const SinyalSunucusu& sunucu, std::size_t en
 
 void oturum_kabul_edildi(const Sonuclar& s) {
   ASSERT_TRUE(s.izleyici.el_sikisma) << s.izleyici.el_sikisma.hata().zincir();
-  EXPECT_EQ(s.izleyici.el_sikisma->bilgi.numara, NUMARA);
+  EXPECT_EQ(s.izleyici.el_sikisma->bilgi.numara, SABIT_NUMARA);
   EXPECT_EQ(s.izleyici.el_sikisma->bilgi.ad, "host-pc");
 }
 
@@ -84,7 +84,7 @@ TEST(SunucuYolu, GercekKarsiAdresleDogrudanYol) {
   auto s = bulus_ve_baglan(sunucu, h, g.ayar(), h.ayar());
   ASSERT_TRUE(s.ulasim) << s.ulasim.hata().zincir();
   EXPECT_EQ(s.ulasim->yol, "Doğrudan");
-  EXPECT_EQ(s.ulasim->numara, NUMARA);
+  EXPECT_EQ(s.ulasim->numara, SABIT_NUMARA);
   EXPECT_TRUE(s.ulasim->uc);
   EXPECT_EQ(s.ulasim->beklenen, h.acik());
   EXPECT_NE(s.ulasim->adres.port(), sunucu.udp_portu());
@@ -235,11 +235,11 @@ TEST(SunucuYolu, TakmaAdSunucudanAnahtarliGelir) {
   auto ayar = g.ayar();
   ayar.takma_adi_coz = [&h](const std::string& ad) -> Sonuc<TakmaAdKaydi> {
     if (ad != "ofis@firma") return basarisiz(Hata("yok"));
-    return TakmaAdKaydi{NUMARA, h.acik()};
+    return TakmaAdKaydi{SABIT_NUMARA, h.acik()};
   };
   auto s = bulus_ve_baglan(sunucu, h, ayar, h.ayar(), "Ofis@Firma");
   ASSERT_TRUE(s.ulasim) << s.ulasim.hata().zincir();
-  EXPECT_EQ(s.ulasim->numara, NUMARA);
+  EXPECT_EQ(s.ulasim->numara, SABIT_NUMARA);
   oturum_kabul_edildi(s);
 
   // Hesap sunucusunun anahtarı başkaysa sinyal sunucusunun yanıtı reddedilir.
@@ -248,7 +248,7 @@ TEST(SunucuYolu, TakmaAdSunucudanAnahtarliGelir) {
   ayar2.takma_adi_coz = [](const std::string&) -> Sonuc<TakmaAdKaydi> {
     AcikAnahtar baska{};
     baska.fill(1);
-    return TakmaAdKaydi{NUMARA, baska};
+    return TakmaAdKaydi{SABIT_NUMARA, baska};
   };
   auto kayit2 = h2.ayar();
   kayit2.delik.sureler.karsi_host = 100ms;
@@ -300,7 +300,7 @@ TEST(SunucuYolu, CevrimiciSorgusuSirayla) {
     h.kaydol(co_await asio::this_coro::executor, sunucu.adres(), h.ayar());
     EXPECT_TRUE(co_await h.durum_bekle([](const auto& d) { return d && d->ulasilabilir; }));
     const std::string adres = sunucu.adres();
-    const std::vector<std::uint32_t> numaralar{5, NUMARA, 6};
+    const std::vector<std::uint32_t> numaralar{5, SABIT_NUMARA, 6};
     const HedefAyari ayar;
     durumlar = co_await cevrimici_sor(adres, numaralar, ayar);
     const std::vector<std::uint32_t> hic;
@@ -326,7 +326,7 @@ TEST(SunucuYolu, IzleyiciGelmezseAktariciHatasi) {
   test::gorev_calistir([&]() -> Gorev<int> {
     h.kaydol(co_await asio::this_coro::executor, sunucu.adres(), kayit);
     EXPECT_TRUE(co_await h.durum_bekle([](const auto& d) { return d && d->ulasilabilir; }));
-    sunucu.kayitliya_gonder(NUMARA, SinyalMesaji(SinyalMesaji::Gelen{77}));
+    sunucu.kayitliya_gonder(SABIT_NUMARA, SinyalMesaji(SinyalMesaji::Gelen{77}));
     EXPECT_TRUE(co_await h.hata_satiri_bekle());
     EXPECT_TRUE(h.internet->oku()->ulasilabilir);
     co_await h.durdur();

@@ -31,7 +31,7 @@ using test::HesapOrtami;
 using test::ProgramSonucu;
 
 constexpr std::string_view KASA_SIFRESI = "  kasa şifresi 1 ";  // baştaki ve sondaki boşluklar şifrenin parçası
-constexpr std::string_view YENI_SIFRE = "yeni kasa sifresi";
+constexpr std::string_view YENI_KASA_SIFRESI = "yeni kasa sifresi";
 
 class DefterKomutu : public ::testing::Test {
  protected:
@@ -198,7 +198,7 @@ TEST_F(DefterKomutu, IkiBilgisayarKasaCsvSifreDegisikligiVeOzelSube) {
   EXPECT_NE(liste.find("\n  KS Makine-0003 300000021 Şubesiz [\"Kritik\", \"Gizli-Etiket\"]\n"), std::string::npos);
 
   // B kasa şifresini değiştirir: A'nın sonraki listesi kilitli.
-  r = defter('b', {"--kasa-kur"}, std::string(YENI_SIFRE) + "\n");
+  r = defter('b', {"--kasa-kur"}, std::string(YENI_KASA_SIFRESI) + "\n");
   ASSERT_EQ(r.kod, 0) << r.hata;
   EXPECT_EQ(r.cikti, "Kasa kuruldu\n");
   EXPECT_TRUE(defter('b').cikti.starts_with("Kasa: açık\n[Depo] 600 kayıt\n"));

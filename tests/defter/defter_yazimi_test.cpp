@@ -19,7 +19,7 @@ using test::HttpIstegi;
 using test::HttpYaniti;
 using test::istek_govdesi;
 
-constexpr std::string_view SIFRE = "kasa sifresi 1";
+constexpr std::string_view YAZIM_SIFRESI = "kasa sifresi 1";
 
 KayitIcerik icerik(std::string ad, std::string adres, KayitTuru tur = KayitTuru::Kestrova) {
   KayitIcerik k;
@@ -48,7 +48,7 @@ class DefterYazimi : public ::testing::Test {
   }
   void kasayi_kur() {
     oku();
-    auto r = kasa_sifresini_belirle(defter(), SIFRE);
+    auto r = kasa_sifresini_belirle(defter(), YAZIM_SIFRESI);
     ASSERT_TRUE(r) << r.hata().mesaj;
     sunucu().istekleri_temizle();
   }

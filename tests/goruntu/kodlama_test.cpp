@@ -34,7 +34,7 @@ TEST(IdrVarMi, Tablo) {
 double luma(double r, double g, double b) { return 0.257 * r + 0.504 * g + 0.098 * b + 16; }
 
 // Kaynak BGRA kare ile çözülen resmin parlaklık PSNR'si (dB).
-double luma_psnr(const Kare& k, const CozulmusResim& r) {
+double luma_psnr(const Kare& k, const CozulmusKare& r) {
   double toplam = 0;
   for (std::uint32_t y = 0; y < k.yukseklik; ++y) {
     for (std::uint32_t x = 0; x < k.genislik; ++x) {
@@ -173,7 +173,7 @@ TEST(Kodlama, TekBoyutDoldurulurVeKirpilir) {
   EXPECT_EQ(s->yukseklik, 361u);
   auto r = h264_coz(**coz, s->veri);
   ASSERT_TRUE(r.tamam() && r->has_value());
-  CozulmusResim resim = std::move(**r);
+  CozulmusKare resim = std::move(**r);
   EXPECT_EQ(resim.genislik, 642u);
   EXPECT_EQ(resim.yukseklik, 362u);
   resmi_kirp(resim, s->genislik, s->yukseklik);
@@ -361,7 +361,7 @@ TEST(H264Cozucu, YerindeCozumYalnizDegisenHucreleriBildirir) {
   auto tam = cozucu_kur(), yerinde = cozucu_kur();
   ASSERT_TRUE(tam.tamam() && yerinde.tamam());
   SentetikKaynak kaynak(641, 361);
-  std::optional<CozulmusResim> onceki;
+  std::optional<CozulmusKare> onceki;
   HucreIzi iz;
   for (int i = 0; i < 12; ++i) {
     auto s = kare_kodla(kod, kaynak.sonraki_kare(), 4000, 30, i == 0);
@@ -372,7 +372,7 @@ TEST(H264Cozucu, YerindeCozumYalnizDegisenHucreleriBildirir) {
     auto b = h264_coz_yerinde(**yerinde, s->veri, 641, 361, iz);
     ASSERT_TRUE(a.tamam() && b.tamam());
     ASSERT_TRUE(a->has_value() && *b);
-    CozulmusResim beklenen = std::move(**a);
+    CozulmusKare beklenen = std::move(**a);
     resmi_kirp(beklenen, 641, 361);
     ASSERT_EQ((*b)->pikseller, beklenen.pikseller) << i;
     if (!onceki) {
@@ -398,13 +398,13 @@ TEST(H264Cozucu, YerindeCozumYalnizDegisenHucreleriBildirir) {
 }
 
 TEST(ResmiKirp, SolUstKoseKalir) {
-  CozulmusResim r;
+  CozulmusKare r;
   r.genislik = 3;
   r.yukseklik = 2;
   r.pikseller = {1, 2, 3, 4, 5, 6};
   resmi_kirp(r, 2, 1);
   EXPECT_EQ(r.pikseller, (std::vector<std::uint32_t>{1, 2}));
-  r = CozulmusResim{{1, 2, 3, 4, 5, 6}, 3, 2};
+  r = CozulmusKare{{1, 2, 3, 4, 5, 6}, 3, 2};
   resmi_kirp(r, 2, 2);
   EXPECT_EQ(r.pikseller, (std::vector<std::uint32_t>{1, 2, 4, 5}));
   resmi_kirp(r, 10, 10);

@@ -22,12 +22,7 @@ SabitAnahtar anahtar(std::uint8_t tohum) {
   return a;
 }
 
-std::string oku(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using test::oku;
 
 void yaz(const std::filesystem::path& p, const std::string& s) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);

@@ -75,7 +75,7 @@ struct Duzen {
   std::vector<GoruntuleyiciOlayi> olaylar;
   std::vector<std::pair<std::string, SabitAnahtar>> sabitlenen;
   std::vector<std::uint32_t> bilet_istekleri;
-  std::vector<std::optional<Bilet>> verilen_biletler;
+  std::vector<std::optional<ImzaliBilet>> verilen_biletler;
   int yol_cagrisi = 0;
   std::vector<std::vector<GirdiOlayi>> alinan_girdiler;
   std::vector<std::vector<OturumMesaji>> alinan_iletiler;
@@ -111,9 +111,9 @@ struct Duzen {
     g.cikti = [this](std::string_view s) { cikti += s; };
     g.anahtar_kaydet = [this](const std::string& h, const SabitAnahtar& a) { sabitlenen.emplace_back(h, a); };
     g.saat = saat;
-    g.bilet_al = [this](const SabitAnahtar&, std::uint32_t n) -> std::optional<Bilet> {
+    g.bilet_al = [this](const SabitAnahtar&, std::uint32_t n) -> std::optional<ImzaliBilet> {
       bilet_istekleri.push_back(n);
-      return Bilet{"bilet", "imza"};
+      return ImzaliBilet{"bilet", "imza"};
     };
     auto simdiki = std::make_shared<SahteDeneme>();
     g.hedefe_ulas = [this, simdiki](std::optional<std::string>, std::string h) -> Gorev<Sonuc<SurucuUlasimi>> {
@@ -221,7 +221,7 @@ TEST(BaglanSurucusu, NumaraHedefiBiletAlirAnahtariSabitlerKaliciSatiriHemenArdin
   EXPECT_EQ(d.cikti, "@baglandi 123456789 Uzak Masa\n@kalici\n@yol Aktarıcı üzerinden\n");
   EXPECT_EQ(d.bilet_istekleri, (std::vector<std::uint32_t>{123456789}));
   ASSERT_EQ(d.verilen_biletler.size(), 1u);
-  EXPECT_EQ(d.verilen_biletler[0], (Bilet{"bilet", "imza"}));
+  EXPECT_EQ(d.verilen_biletler[0], (ImzaliBilet{"bilet", "imza"}));
   ASSERT_EQ(d.sabitlenen.size(), 1u);
   EXPECT_EQ(d.sabitlenen[0].first, "123 456 789");
   EXPECT_EQ(d.sabitlenen[0].second, bilgi().acik);

@@ -11,7 +11,7 @@ namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 TEST(PanelYol, UstKlasor) {
   struct {
@@ -56,7 +56,7 @@ class Panel : public ::testing::Test {
   std::vector<uint32_t> piksel = std::vector<uint32_t>(1280 * 760, 0x14171F);
   Yuzey yuzey{piksel.data(), piksel.size(), 1280, 760};
   DosyaPaneli p;
-  Saat::time_point t0 = Saat::now();
+  SabitSaat::time_point t0 = SabitSaat::now();
 
   void SetUp() override {
     paneli_ac(p);

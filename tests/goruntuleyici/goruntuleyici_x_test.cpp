@@ -36,10 +36,7 @@ bool bekle(F kosul, std::chrono::seconds sure = 60s) {
   return kosul();
 }
 
-std::string kirp(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+using test::kirp;
 
 struct Toplayici {
   std::mutex m;

@@ -26,10 +26,7 @@ namespace go = goruntuleyici_olayi;
 
 using test::bekle;
 
-std::string kirp(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+using test::kirp;
 
 std::optional<uint32_t> kok_pikseli(const std::string& gosterge, int x, int y) {
   Display* d = XOpenDisplay(gosterge.c_str());

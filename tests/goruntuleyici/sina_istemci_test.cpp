@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AnindaSaat final : public Saat {
+class ToplayanSaat final : public Saat {
  public:
   AnZaman simdi() const override { return AnZaman{}; }
   Gorev<void> uyu(std::chrono::nanoseconds d) override {
@@ -34,7 +34,7 @@ class AnindaSaat final : public Saat {
   std::chrono::nanoseconds toplam_{0};
 };
 
-BaglantiBilgisi bilgi(bool yonetici = false) {
+BaglantiBilgisi sina_bilgisi(bool yonetici = false) {
   BaglantiBilgisi b;
   b.numara = 123456789;
   b.ad = "Uzak Masa";
@@ -50,7 +50,7 @@ struct SahteOturum {
   std::optional<std::string> son{};  // raporsuz oturumun bitiş hatası
 };
 
-struct Duzen {
+struct SinaDuzeni {
   asio::io_context io;
   test::GeciciDizin dizin;
   std::string hedef = "10.0.0.5";
@@ -73,10 +73,10 @@ struct Duzen {
     g.cikti_yolu = ppm();
     g.sozcukler = {"sina", hedef, "--sifre", "abc123"};
     g.sozcukler.insert(g.sozcukler.end(), ek.begin(), ek.end());
-    g.saat = std::make_shared<AnindaSaat>();
+    g.saat = std::make_shared<ToplayanSaat>();
     g.cikti = [this](std::string_view s) { cikti += s; };
     g.kimlik_yukle = [] { return Sonuc<CihazKimligi>(CihazKimligi::tohumdan(std::array<std::uint8_t, 32>{1})); };
-    g.bilet_al = [this](const SabitAnahtar&, std::uint32_t n) -> std::optional<Bilet> {
+    g.bilet_al = [this](const SabitAnahtar&, std::uint32_t n) -> std::optional<ImzaliBilet> {
       bilet_istekleri.push_back(n);
       return std::nullopt;
     };
@@ -91,7 +91,7 @@ struct Duzen {
       if (i.yeniden_deneme) {
         yeniden_istekleri.push_back(i);
         if (static_cast<int>(yeniden_istekleri.size()) == yeniden_rapor_denemesi)
-          (void)i.kabul->hemen_gonder(bilgi(true));
+          (void)i.kabul->hemen_gonder(sina_bilgisi(true));
         auto bekle = i.girdi->al();  // durdurulana dek
         (void)co_await std::move(bekle);
         co_return Bos{};
@@ -102,7 +102,7 @@ struct Duzen {
         if (ana.son) co_return basarisiz(Hata(*ana.son));
         co_return Bos{};
       }
-      (void)i.kabul->hemen_gonder(bilgi());
+      (void)i.kabul->hemen_gonder(sina_bilgisi());
       // Girdileri ve iletileri istemci durdurana dek kaydeder.
       auto girdi_kanali = i.girdi;
       auto giden_kanali = i.giden;
@@ -134,15 +134,10 @@ struct Duzen {
   std::string hata() const { return sonuc && !*sonuc ? sonuc->hata().mesaj : std::string(); }
 };
 
-std::string oku(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using test::oku;
 
 TEST(SinaIstemcisi, SonKareyiPpmOlarakYazarEkranVeCtrlAltDelGonderirHostSatirlariniYazar) {
-  Duzen d;
+  SinaDuzeni d;
   d.ek = {"--betik", "yok", "--ekran", "2", "--ctrl-alt-del"};
   OturumMesaji::EkranListesi liste;
   liste.ekranlar = {{"DISPLAY1", 0, 0, 2, 1, true}};
@@ -161,7 +156,7 @@ TEST(SinaIstemcisi, SonKareyiPpmOlarakYazarEkranVeCtrlAltDelGonderirHostSatirlar
 }
 
 TEST(SinaIstemcisi, NotepadBetigininGirdileriOturumaGider) {
-  Duzen d;
+  SinaDuzeni d;
   d.hedef = "123456789";
   d.ana.kareler = {Resim{{1}, 1, 1}};
   d.calistir();
@@ -187,7 +182,7 @@ TEST(SinaIstemcisi, Basarisizliklar) {
       {"hiç kare", "10.0.0.5", {}, "hiç kare gelmedi"},
   };
   for (const auto& du : durumlar) {
-    Duzen d;
+    SinaDuzeni d;
     d.hedef = du.hedef;
     d.ek = {"--betik", "yok"};
     d.ana = du.ana;
@@ -217,7 +212,7 @@ TEST(SinaIstemcisi, YetkiVerilinceYenidenBaglanmaDenemeleri) {
        "yanıt gelmedi", 0},
   };
   for (const auto& du : durumlar) {
-    Duzen d;
+    SinaDuzeni d;
     d.ek = {"--betik", "yetki", "--ekran", "2", "--ctrl-alt-del"};
     d.ana.host_iletileri = {OturumMesaji::EkranListesi{}};
     if (du.yanit) d.ana.host_iletileri.push_back(*du.yanit);

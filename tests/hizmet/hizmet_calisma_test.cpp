@@ -16,7 +16,7 @@ namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 TEST(HizmetCalisma, YenidenBaslatmaBeklemesi) {
   const std::pair<std::uint32_t, std::chrono::seconds> durumlar[] = {
@@ -27,12 +27,12 @@ TEST(HizmetCalisma, YenidenBaslatmaBeklemesi) {
 // Sahte dünya: her tur saat 1 s ilerler (Ctrl+Alt+Del beklemesi); hostlar sınamanın dediği gibi
 // biter.
 struct Dunya {
-  Saat::time_point simdi = Saat::time_point{} + 1000h;
+  SabitSaat::time_point simdi = SabitSaat::time_point{} + 1000h;
   std::uint32_t oturum = 1;
   std::vector<std::string> gunluk;
   struct Host {
     std::uint32_t oturum = 0;
-    Saat::time_point baslangic;
+    SabitSaat::time_point baslangic;
     bool calisiyor = true;
     bool kapanisa_uyar = true;  // kapanış olayında kendiliğinden biter mi
     bool sonlandirildi = false;

@@ -22,17 +22,10 @@ namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 using test::OrtamDegiskeni;
 
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = 10s) {
-  const auto son = Saat::now() + sure;
-  while (!kosul()) {
-    if (Saat::now() > son) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+using test::bekle;
 
 bool calisiyor(const Hizmet& h) {
   auto d = h.durum_sor();
@@ -48,10 +41,10 @@ HizmetYapilandirmasi eylemli(std::vector<HataEylemi> e, std::uint32_t sifirlama)
 
 TEST(HizmetYoneticisi, HataEylemiSecimi) {
   const auto y = eylemli({{EYLEM_YENIDEN_BASLAT, 5000}, {EYLEM_YENIDEN_BASLAT, 5000}, {EYLEM_YENIDEN_BASLAT, 30000}}, 86400);
-  const auto t0 = Saat::time_point{} + 1000h;
+  const auto t0 = SabitSaat::time_point{} + 1000h;
   struct Durum {
     std::uint32_t onceki;
-    std::optional<Saat::duration> son_hatadan;
+    std::optional<SabitSaat::duration> son_hatadan;
     std::uint32_t sayi;
     std::chrono::milliseconds bekleme;
   };
@@ -60,7 +53,7 @@ TEST(HizmetYoneticisi, HataEylemiSecimi) {
       {3, 10s, 4, 30000ms},         {7, 86399s, 8, 30000ms}, {7, 86400s, 1, 5000ms},
   };
   for (const auto& d : durumlar) {
-    std::optional<Saat::time_point> son;
+    std::optional<SabitSaat::time_point> son;
     if (d.son_hatadan) son = t0 - *d.son_hatadan;
     const auto k = hata_eylemi_sec(y, d.onceki, son, t0);
     EXPECT_EQ(k.sayi, d.sayi) << d.onceki;
@@ -206,10 +199,10 @@ TEST_F(Yonetici, CikmaktaOlanYoneticiBeklenipYenisiBaslatilir) {
     std::this_thread::sleep_for(300ms);
     eski.reset();
   });
-  const auto bas = Saat::now();
+  const auto bas = SabitSaat::now();
   auto r = h->baslat();
   ASSERT_TRUE(r) << r.hata().mesaj;
-  EXPECT_GE(Saat::now() - bas, 250ms);
+  EXPECT_GE(SabitSaat::now() - bas, 250ms);
   EXPECT_TRUE(bekle([&] { return calisiyor(*h); }));
   EXPECT_EQ(baslayanlar().size(), 1u);
 }
@@ -221,13 +214,13 @@ TEST_F(Yonetici, CokenHizmetHataEylemleriyleYenidenBaslar) {
   cfg.sifirlama_sn = 86400;
   auto h = y->yarat(cfg);
   ASSERT_TRUE(h);
-  const auto bas = Saat::now();
+  const auto bas = SabitSaat::now();
   ASSERT_TRUE(h->baslat());
   // İlk üç yeniden başlatma hızlı, dördüncüsü son eylemin beklemesiyle.
   EXPECT_TRUE(bekle([&] { return baslayanlar().size() >= 3; }));
-  const auto uc = Saat::now() - bas;
+  const auto uc = SabitSaat::now() - bas;
   EXPECT_TRUE(bekle([&] { return baslayanlar().size() >= 5; }));
-  EXPECT_GE(Saat::now() - bas, uc + 1000ms);
+  EXPECT_GE(SabitSaat::now() - bas, uc + 1000ms);
   auto d = h->durum_sor();
   ASSERT_TRUE(d);
   // Durdurma, bekleme arasında da hizmeti (yeniden başlamadan) durdurur: sonra başlayan olmaz.

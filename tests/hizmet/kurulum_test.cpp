@@ -30,17 +30,10 @@ namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 using test::OrtamDegiskeni;
 
-bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = 60s) {
-  const auto son = Saat::now() + sure;
-  while (!kosul()) {
-    if (Saat::now() > son) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
+using test::bekle;
 
 std::size_t kac_kez(const std::string& metin, const std::string& parca) {
   std::size_t n = 0;
@@ -129,10 +122,10 @@ TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
   ASSERT_TRUE(bekle([&] { return (host = m.hostun_sureci(1)).has_value(); })) << m.gunluk();
 
   // Ölen host beklemeden sonra yeniden başlar.
-  const auto oldurulme = Saat::now();
+  const auto oldurulme = SabitSaat::now();
   ::kill(static_cast<pid_t>(*host), SIGKILL);
   ASSERT_TRUE(bekle([&] { return kac_kez(m.gunluk(), "host oturum 1 için başlatıldı") == 2; })) << m.gunluk();
-  EXPECT_GE(Saat::now() - oldurulme, 3500ms);
+  EXPECT_GE(SabitSaat::now() - oldurulme, 3500ms);
   EXPECT_NE(m.gunluk().find(" host süreci bitti\n"), std::string::npos);
   std::optional<std::uint32_t> yeni;
   ASSERT_TRUE(bekle([&] { return (yeni = m.hostun_sureci(1)).has_value(); }));

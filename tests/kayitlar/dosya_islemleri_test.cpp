@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void yaz(const fs::path& yol, std::string_view icerik) { std::ofstream(yol, std::ios::binary) << icerik; }
+using test::yaz;
 
 // Dosyanın son değişme zamanını `once` kadar geriye alır (bağlantının kendisini, izlemeden).
 void eskit(const fs::path& yol, std::chrono::seconds once) {

@@ -14,28 +14,28 @@ using json::alan;
 using json::Varlik;
 
 // Güncelleme bilgisi biçiminde bir kayıt: hata örneklerinin kaydı.
-struct Surum {
+struct OrnekSurum {
   std::string surum;
   std::uint64_t yapi = 0;
   std::uint64_t boyut = 0;
   std::string sha256;
   std::string notlar;
   static const json::KayitTanimi& json_tanimi() {
-    static const json::KayitTanimi t("Surum", {alan<&Surum::surum>("surum"), alan<&Surum::yapi>("yapi"),
-                                               alan<&Surum::boyut>("boyut"),
-                                               alan<&Surum::sha256>("sha256"),
-                                               alan<&Surum::notlar>("notlar", Varlik::Varsayilanli)});
+    static const json::KayitTanimi t("Surum", {alan<&OrnekSurum::surum>("surum"), alan<&OrnekSurum::yapi>("yapi"),
+                                               alan<&OrnekSurum::boyut>("boyut"),
+                                               alan<&OrnekSurum::sha256>("sha256"),
+                                               alan<&OrnekSurum::notlar>("notlar", Varlik::Varsayilanli)});
     return t;
   }
 };
 
-enum class Renk { Mavi, Yesil, Sari, Kirmizi, Mor, Gri };
+enum class OrnekRenk { Mavi, Yesil, Sari, Kirmizi, Mor, Gri };
 enum class Tip { Kestrova, Rdp, Ssh };
 
 }  // namespace
 
 template <>
-struct json::SayimAdlari<Renk> {
+struct json::SayimAdlari<OrnekRenk> {
   static constexpr std::array<std::string_view, 6> adlar{"Mavi", "Yesil", "Sari", "Kirmizi", "Mor", "Gri"};
 };
 template <>
@@ -55,7 +55,7 @@ struct Ornek {
   std::size_t sozcuk = 6;
   bool bayrak = true;
   std::optional<std::string> secim;
-  Renk renk = Renk::Gri;
+  OrnekRenk renk = OrnekRenk::Gri;
   std::vector<std::uint8_t> baytlar;
   std::pair<std::string, std::int64_t> cift;
   std::optional<std::string> yazilmaz;
@@ -77,7 +77,7 @@ struct Ornek {
   }
 };
 
-std::string hata_metni(const json::Okunan<Surum>& s) { return s ? "(okundu)" : s.hata().mesaj; }
+std::string hata_metni(const json::Okunan<OrnekSurum>& s) { return s ? "(okundu)" : s.hata().mesaj; }
 
 // ---- Sözdizimi: genel değer okuyucusunun iletileri ve konumları ----
 
@@ -172,7 +172,7 @@ TEST(JsonSozdizimi, AyrintiliHataSatirVeSutunVerir) {
 TEST(JsonSozdizimi, AtlananDegerinDerinligiSinirsiz) {
   // Kaydın tanımadığı anahtarın değeri sınırsız derinlikte atlanır; bellek düzey başına bayt.
   std::string derin = std::string(5000, '[') + std::string(5000, ']');
-  auto s = json::oku<Surum>(R"({"x":)" + derin + R"(,"surum":"1","yapi":2,"boyut":3,"sha256":"h"})");
+  auto s = json::oku<OrnekSurum>(R"({"x":)" + derin + R"(,"surum":"1","yapi":2,"boyut":3,"sha256":"h"})");
   ASSERT_TRUE(s) << s.hata().mesaj;
   EXPECT_EQ(s->yapi, 2u);
   // Okunan değerde sınır vardır.
@@ -203,11 +203,11 @@ TEST(JsonKayit, SurumIletileri) {
       {R"({"surum":"1","yapi":2,"boyut":3,"sha256":"h",})", "trailing comma at line 1 column 46"},
       {"{\"surum\":\"1\",\n\"yapi\":2,\n\"boyut\":\"3\"}", "invalid type: string \"3\", expected u64 at line 3 column 11"},
   };
-  for (const auto& d : durumlar) EXPECT_EQ(hata_metni(json::oku<Surum>(d.girdi)), d.beklenen) << d.girdi;
+  for (const auto& d : durumlar) EXPECT_EQ(hata_metni(json::oku<OrnekSurum>(d.girdi)), d.beklenen) << d.girdi;
 }
 
 TEST(JsonKayit, BilinmeyenAnahtarAtlanirSiraOnemsiz) {
-  auto s = json::oku<Surum>(
+  auto s = json::oku<OrnekSurum>(
       R"({"gelecek":{"a":[1,{"b":null}],"c":"\u00e7"},"sha256":"h","boyut":3,"yapi":2,"surum":"1.2"})");
   ASSERT_TRUE(s) << s.hata().mesaj;
   EXPECT_EQ(s->surum, "1.2");
@@ -215,18 +215,18 @@ TEST(JsonKayit, BilinmeyenAnahtarAtlanirSiraOnemsiz) {
   EXPECT_EQ(s->boyut, 3u);
   EXPECT_EQ(s->notlar, "");
   // Büyük küçük harf farkı başka anahtardır: "Surum" atlanır, "surum" eksik kalır.
-  EXPECT_EQ(hata_metni(json::oku<Surum>(R"({"Surum":"1","yapi":2,"boyut":3,"sha256":"h"})")),
+  EXPECT_EQ(hata_metni(json::oku<OrnekSurum>(R"({"Surum":"1","yapi":2,"boyut":3,"sha256":"h"})")),
             "missing field `surum` at line 1 column 45");
   // Atlanan değer de iyi biçimli olmalı.
-  EXPECT_EQ(hata_metni(json::oku<Surum>(R"({"x":[1,}])")), "expected value at line 1 column 9");
+  EXPECT_EQ(hata_metni(json::oku<OrnekSurum>(R"({"x":[1,}])")), "expected value at line 1 column 9");
 }
 
 TEST(JsonKayit, DiziBicimi) {
-  auto s = json::oku<Surum>(R"(["1",2,3,"h"])");
+  auto s = json::oku<OrnekSurum>(R"(["1",2,3,"h"])");
   ASSERT_TRUE(s) << s.hata().mesaj;
   EXPECT_EQ(s->sha256, "h");
   EXPECT_EQ(s->notlar, "");
-  auto t = json::oku<Surum>("[ \"1\" , 2 , 3 , \"h\" , \"not\" ]\n");
+  auto t = json::oku<OrnekSurum>("[ \"1\" , 2 , 3 , \"h\" , \"not\" ]\n");
   ASSERT_TRUE(t) << t.hata().mesaj;
   EXPECT_EQ(t->notlar, "not");
 }
@@ -271,11 +271,11 @@ TEST(JsonKayit, VarsayilanlarSecimliVeSayimBicimleri) {
   EXPECT_EQ(s->sozcuk, 6u);
   EXPECT_TRUE(s->bayrak);
   EXPECT_FALSE(s->secim);
-  EXPECT_EQ(s->renk, Renk::Mor);
+  EXPECT_EQ(s->renk, OrnekRenk::Mor);
   auto t = json::oku<Ornek>(R"({"ad":"a","sayi":0,"secim":"x","renk":"Sari","baytlar":[0,17,255],"cift":["k",-5],"isaretli":-9223372036854775808})");
   ASSERT_TRUE(t) << t.hata().mesaj;
   EXPECT_EQ(t->secim, "x");
-  EXPECT_EQ(t->renk, Renk::Sari);
+  EXPECT_EQ(t->renk, OrnekRenk::Sari);
   EXPECT_EQ(t->baytlar, (std::vector<std::uint8_t>{0, 17, 255}));
   EXPECT_EQ(t->cift, (std::pair<std::string, std::int64_t>{"k", -5}));
   EXPECT_EQ(t->isaretli, std::numeric_limits<std::int64_t>::min());
@@ -381,7 +381,7 @@ TEST(JsonGenel, AnahtarlarSiraliYazilir) {
   d.koy("m", "yeni");
   EXPECT_EQ(json_degeri_yaz(d), R"({"m":"yeni","p":[null,true,"x",2.5],"t":1})");
   // Kayıt genel değere konunca anahtarları sıralanır.
-  Surum s{"1", 2, 3, "h", ""};
+  OrnekSurum s{"1", 2, 3, "h", ""};
   EXPECT_EQ(json_degeri_yaz(json::degere_cevir(s)), R"({"boyut":3,"notlar":"","sha256":"h","surum":"1","yapi":2})");
 }
 
@@ -491,17 +491,18 @@ TEST(JsonEtiketli, Hatalar) {
 
 // ---- Değer ağacından okuma (konumsuz) ----
 
-struct Kdf {
+struct OrnekKdf {
   std::uint32_t m = 0, t = 0, p = 0;
   static const json::KayitTanimi& json_tanimi() {
-    static const json::KayitTanimi d("Kdf", {alan<&Kdf::m>("m"), alan<&Kdf::t>("t"), alan<&Kdf::p>("p")});
+    static const json::KayitTanimi d("Kdf",
+                                     {alan<&OrnekKdf::m>("m"), alan<&OrnekKdf::t>("t"), alan<&OrnekKdf::p>("p")});
     return d;
   }
 };
 struct Grup {
   std::string id;
   std::int64_t keyVersion = 0;
-  std::optional<Kdf> kdf;
+  std::optional<OrnekKdf> kdf;
   std::optional<std::vector<std::string>> kisiler;
   static const json::KayitTanimi& json_tanimi() {
     static const json::KayitTanimi d("HamGrup", {alan<&Grup::id>("id"), alan<&Grup::keyVersion>("keyVersion"),

@@ -29,7 +29,7 @@ std::string sonuc(const json::Okunan<T>& s) {
   return s ? "(okundu)" : s.hata().mesaj;
 }
 
-struct Durum {
+struct OkumaDurumu {
   std::string girdi;
   std::string beklenen;
 };
@@ -235,7 +235,7 @@ TEST(Mdm, IlkeOkuma) {
 // ---- Devir kayıtları ----
 
 TEST(Devam, OkumaVeYazma) {
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"({"kimlik":"/k","gecici":"abc","port":7070,"sinama":false,"sentetik":true})", "(okundu)"},
       {R"(["/k","abc",null,7070,false,true])", "(okundu)"},
       {R"(["/k","abc"])", "invalid length 2, expected struct Devam with 7 elements at line 1 column 12"},
@@ -290,7 +290,7 @@ TEST_F(KorumaliTest, DevamVeDevirDosyalariMakineKapsamindaKorunur) {
 // ---- Son bağlantılar ve sürüm ----
 
 TEST(SonBaglanti, OkumaKurallari) {
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"([{"hedef":"a","ad":"A","zaman":5}])", "(okundu)"},
       {R"([["a","A",null,5]])", "(okundu)"},
       {R"([["a","A",null]])", "invalid length 3, expected struct SonBaglanti with 5 elements at line 1 column 15"},
@@ -385,7 +385,7 @@ TEST(Bilet, OkumaKurallari) {
   const std::string tam =
       R"({"tur":"bilet","firmaId":"f","firma":"F","kullanici":{"ad":"A","eposta":"e"},"bakan":"b","hedef":1,)"
       R"("verildi":"v","gecerli":"g"})";
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {tam, "(okundu)"},
       {R"({"gecerli":"g","verildi":"v","hedef":1,"bakan":"b","kullanici":["A","e"],"firma":"F","firmaId":"f","tur":"bilet","gelecek":[1]})", "(okundu)"},
       {R"({"bakan":"b","bakan":"c"})", "duplicate field `bakan` at line 1 column 20"},
@@ -603,7 +603,7 @@ TEST(KisiselKimlik, OkumaVeYazma) {
   EXPECT_EQ(kisisel_kimlik_yaz(k), R"({"firmaId":"f","cihaz":"c","jeton":"j"})");
   k.windowsKullanici = "S-1-5-21-1";
   EXPECT_EQ(kisisel_kimlik_yaz(k), R"({"firmaId":"f","cihaz":"c","jeton":"j","windowsKullanici":"S-1-5-21-1"})");
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"({"firmaId":"f","cihaz":"c","jeton":"j","windowsKullanici":null})", "(okundu)"},
       {R"({"firmaId":"f","cihaz":"c"})", "missing field `jeton` at line 1 column 27"},
       {R"(["f","c","j"])", "(okundu)"},
@@ -662,7 +662,7 @@ TEST(KayitIcerik, OkumaYazma) {
   EXPECT_EQ(kayit_icerigi_yaz(*k),
             R"({"tur":"Kestrova","ad":"A","adres":"123456789","port":null,"kullanici":null,"etiketler":[],"sifre":null,"not":null})");
   EXPECT_EQ(kayit_icerigi_json_oku(R"(["Kestrova","A","123456789"])").deger(), *k);
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"(["Kestrova","A"])", "invalid length 2, expected struct KayitIcerik with 8 elements at line 1 column 16"},
       {R"(["Kestrova","A","a",1,"u",[],"s","n",9])", "trailing characters at line 1 column 38"},
       {R"({"tur":"Rdp","ad":"A","adres":"a","port":65535})", "(okundu)"},
@@ -761,7 +761,7 @@ std::string ham_sonucu(std::string_view metin) {
 
 TEST(Ham, DegerAgacindan) {
   const std::string kayit = R"("kayitlar":[{"id":"k","blob":"b"}])";
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"({"kasaYonetebilir":true,"gruplar":[],)" + kayit + "}", "(okundu)"},
       {R"({"kasa":null,"kasaYonetebilir":true,"gruplar":[],)" + kayit + "}", "(okundu)"},
       {R"({"gruplar":[],"kayitlar":[]})", "missing field `kasaYonetebilir`"},
@@ -802,7 +802,7 @@ TEST(Ham, KenarDurumlari) {
   auto kasali = [&](const std::string& kasa) { return R"({"kasaYonetebilir":true,)" + bos + R"(,"kasa":)" + kasa + "}"; };
   auto kayitli = [&](const std::string& k) { return R"({"kasaYonetebilir":true,"gruplar":[],"kayitlar":[)" + k + "]}"; };
   auto gruplu = [&](const std::string& g) { return R"({"kasaYonetebilir":true,"kayitlar":[],"gruplar":[)" + g + "]}"; };
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"({"kasa":null,"kasaYonetebilir":false,)" + bos + "}", "(okundu)"},
       {R"({"kasaYonetebilir":false,)" + bos + "}", "(okundu)"},
       {R"({"kasaYonetebilir":null,)" + bos + "}", "invalid type: null, expected a boolean"},
@@ -886,7 +886,7 @@ TEST(Ham, ParcaOkuyuculari) {
 // ---- Anahtarlar ----
 
 TEST(Anahtarlar, OkumaKurallari) {
-  const std::vector<Durum> durumlar = {
+  const std::vector<OkumaDurumu> durumlar = {
       {R"({"gruplar":{}})", "(okundu)"},
       {"{}", "missing field `gruplar` at line 1 column 2"},
       {"[]", "invalid length 1, expected struct Anahtarlar with 3 elements at line 1 column 2"},
@@ -947,7 +947,7 @@ TEST(Paylasim, OkumaKurallari) {
   ASSERT_TRUE(b);
   EXPECT_EQ(b->kendi[0], (KendiPc{1, "A", false, 0, false}));
   EXPECT_EQ(b->paylasilanlar[0].bitis, std::nullopt);
-  const std::vector<Durum> kisiler = {
+  const std::vector<OkumaDurumu> kisiler = {
       {R"([{"id":"i","eposta":"e","durum":"etkin","izin":"tam"}])", "(okundu)"},
       {R"([{"id":"i","eposta":"e","ad":null,"durum":"etkin","izin":"tam","sureDk":null}])", "(okundu)"},
       {R"([{"id":"i","eposta":"e","izin":"tam"}])", "missing field `durum` at line 1 column 37"},

@@ -20,10 +20,6 @@ using test::OrtamDegiskeni;
 
 Baytlar baytlar(std::string_view s) { return Baytlar(s.begin(), s.end()); }
 
-void dosyaya_yaz(const std::filesystem::path& yol, std::string_view icerik) {
-  std::ofstream(yol, std::ios::binary) << icerik;
-}
-
 // Her test kendi ev klasörü ve makine klasörüyle çalışır: anahtarlar oraya yaratılır.
 class KorumaTest : public ::testing::Test {
  protected:
@@ -177,7 +173,7 @@ TEST_F(KorumaTest, KorumaliDosya) {
       {"ön ek ve çöp", "KSK1çöp veri burada ve biraz daha uzun olsun diye", false, false},
   };
   for (const auto& d : durumlar) {
-    dosyaya_yaz(yol, d.icerik);
+    test::yaz(yol, d.icerik);
     auto r = korumali_dosya_oku(yol);
     ASSERT_EQ(r.has_value(), d.var) << d.ad;
     if (r) {

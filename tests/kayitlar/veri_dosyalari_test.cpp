@@ -22,10 +22,7 @@ namespace {
 using test::GeciciDizin;
 using test::OrtamDegiskeni;
 
-void yaz(const std::filesystem::path& yol, std::string_view icerik) {
-  std::filesystem::create_directories(yol.parent_path());
-  std::ofstream(yol, std::ios::binary) << icerik;
-}
+using test::yaz;
 
 std::string oku(const std::filesystem::path& yol) {
   auto r = metin_dosyasi_oku(yol);

@@ -18,6 +18,10 @@
 
 namespace kestrova::ana::test {
 
+// kestrova::ana içindeki `test::` bu ad alanını bulur; ortak yardımcılar (kestrova::test) da buradan
+// görünür: `test::GeciciDizin` bu başlık içerilmiş olsun olmasın aynı yardımcıdır.
+using namespace kestrova::test;
+
 // Sınamanın penceresiz uygulaması: verilen dış işlemlerle, ağ görevleri kapalı. Kurulamazsa yok.
 inline std::unique_ptr<Uygulama> sinama_uygulamasi(std::shared_ptr<DisIslemler> dis) {
   UygulamaCevresi c;

@@ -45,7 +45,7 @@ int calistir(const std::vector<std::string>& arg, const std::vector<std::string>
   return WIFEXITED(durum) ? WEXITSTATUS(durum) : -1;
 }
 
-bool komut(const std::string& satir) {
+bool ip_komutu(const std::string& satir) {
   std::vector<std::string> arg{"ip"};
   std::size_t i = 0;
   while (i < satir.size()) {
@@ -78,7 +78,7 @@ AgAlani ag_alanina_gir(bool baglama_alani, bool yalniz_geri_dongu) {
         "route add default dev kv0",
     };
     for (const char* k : kurulum) {
-      if (!komut(k)) {
+      if (!ip_komutu(k)) {
         ADD_FAILURE() << "ağ ad alanı kurulamadı: ip " << k;
         return AgAlani::Disarida;
       }

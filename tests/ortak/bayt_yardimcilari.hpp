@@ -1,7 +1,9 @@
-// Testlerde bayt dizileri: "07 AC 02" gibi onaltılık yazımdan baytlar ve geri.
+// Testlerde bayt dizileri: "07 AC 02" gibi onaltılık yazımdan baytlar ve geri; tohumdan üretilen
+// sözde rastgele desen.
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,14 @@ inline std::string hx_yaz(const std::vector<std::uint8_t>& v) {
 inline std::vector<std::uint8_t> ekle(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+// n baytlık sözde rastgele desen (minstd_rand, verilen tohumla); aynı tohum aynı baytları verir.
+inline std::vector<std::uint8_t> desen(std::size_t n, std::uint32_t tohum = 1) {
+  std::vector<std::uint8_t> v(n);
+  std::minstd_rand r(tohum);
+  for (auto& b : v) b = static_cast<std::uint8_t>(r());
+  return v;
 }
 
 }  // namespace kestrova::test

@@ -36,4 +36,10 @@ struct RenkKutusu {
 };
 std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& resim, RenkRgba renk, int ust_sinir = 0);
 
+// Resmin (x, y) noktasındaki pikseli.
+inline RenkRgba piksel(const CozulmusResim& r, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
+  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
+}
+
 }  // namespace kestrova::test

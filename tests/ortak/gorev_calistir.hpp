@@ -9,9 +9,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include <asio/experimental/as_tuple.hpp>
+
 #include "cekirdek/tel/asenkron.hpp"
 
 namespace kestrova::test {
+
+// Hatayı istisna atmadan demetin ilk öğesi olarak veren tamamlama:
+// `auto [e, x] = co_await k.async_receive(sorunsuz)`.
+inline constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
 
 // `f()` bir Gorev<T> döndürür; sonucu döndürülür. `sinir` geçerse std::runtime_error.
 template <class F>

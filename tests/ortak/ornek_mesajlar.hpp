@@ -8,6 +8,9 @@
 
 namespace kestrova::test {
 
+// Düz metin pano içeriği.
+inline PanoIcerigi pano_metni(std::string s) { return PanoIcerigi{PanoIcerigi::Metin{std::move(s)}}; }
+
 inline Bayt32 ornek_anahtar(std::uint8_t tohum) {
   Bayt32 a;
   for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(tohum + i * 7);

@@ -8,6 +8,10 @@ namespace kestrova::test {
 
 SoketAdresi geri_dongu(std::uint16_t kapi) { return SoketAdresi(asio::ip::make_address("127.0.0.1"), kapi); }
 
+SoketAdresi adresi(const Uc& u) {
+  return SoketAdresi(asio::ip::make_address("127.0.0.1"), u.yerel_adres().port());
+}
+
 QuicCifti::QuicCifti() {
   yeni_host();
   auto i = istemci_ucu_kur(OTURUM_ETIKETI);
@@ -46,6 +50,23 @@ Gorev<BaglantiCifti> baglanti_cifti_kur(Uc host, Uc istemci, SoketAdresi hedef) 
   auto& ib = *istemci_yani->deger;
   if (!ib) throw std::runtime_error(ib.hata().zincir());
   co_return BaglantiCifti{*hb, *ib};
+}
+
+Gorev<Sonuc<TasimaCifti>> tasima_cifti_kur(UcSecenekleri ss, UcSecenekleri is) {
+  TasimaCifti c;
+  auto su = host_ucu_kur(geri_dongu(), ss);
+  if (!su) co_return basarisiz(su.hata());
+  auto iu = es_ucu_kur(is);
+  if (!iu) co_return basarisiz(iu.hata());
+  c.sunucu = *su;
+  c.istemci = *iu;
+  using namespace asio::experimental::awaitable_operators;
+  auto [kb, bb] = co_await (c.sunucu.kabul_et() && c.istemci.baglan(adresi(c.sunucu)));
+  if (!bb) co_return basarisiz(bb.hata());
+  if (!kb) co_return basarisiz(kb.hata());
+  c.s = *kb;
+  c.i = *bb;
+  co_return c;
 }
 
 void ornek_host_kimligi(HostBaglami& b) {

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t ORNEK_IZLEYICI_NUMARASI = 987654321;
 
 // 127.0.0.1, verilen kapıyla (0: sistem seçer).
 SoketAdresi geri_dongu(std::uint16_t kapi = 0);
+// Ucun geri döngüdeki adresi: 127.0.0.1 ve ucun yerel kapısı.
+SoketAdresi adresi(const Uc& u);
 
 // Geri döngüde dinleyen host ucu ve oturum etiketli istemci ucu; kurulamazsa istisna. Nesne yok
 // olurken iki uç da kapanır; uçların işleri başka nesnelere (ör. bir io_context'e) sonuç
@@ -47,9 +49,26 @@ struct BaglantiCifti {
 };
 Gorev<BaglantiCifti> baglanti_cifti_kur(Uc host, Uc istemci, SoketAdresi hedef);
 
+// Taşıma testlerinin çifti: geri döngüde dinleyen sunucu ucu (host_ucu_kur), eş ucu (es_ucu_kur)
+// ve aralarında kurulu bağlantının iki yanı (s: sunucununki, i: istemcininki).
+struct TasimaCifti {
+  Uc sunucu, istemci;
+  Baglanti s, i;
+};
+// Uçları verilen seçeneklerle kurar, istemci sunucuya bağlanır, sunucu kabul eder; ilk hata döner.
+Gorev<Sonuc<TasimaCifti>> tasima_cifti_kur(UcSecenekleri ss = {}, UcSecenekleri is = {});
+
 // Testlerin bildik host kimliği: ad, klavye düzeni "tr-q", numara, yeni bir anahtar ve geçici şifre.
 void ornek_host_kimligi(HostBaglami& b);
 // Şifreyle bağlanan izleyici: "izleyici", "en-us" ve numarası.
 ElSikismaGirdisi ornek_izleyici(std::string sifre, AnahtarCifti anahtar);
+
+// Bir el sıkışmanın iki yanının sonuçları.
+struct ElSikismaSonuclari {
+  OturumSonucu host = false;
+  Sonuc<GoruntuleyiciElSikismasi> izleyici = Hata("çalışmadı");
+};
+// İzleyici yanının sonucu metin olarak: "(başarılı)" ya da hatanın iletisi.
+inline std::string metni(const Sonuc<GoruntuleyiciElSikismasi>& s) { return s.tamam() ? "(başarılı)" : s.hata().mesaj; }
 
 }  // namespace kestrova::test

@@ -7,8 +7,13 @@
 #include <set>
 
 #include "kestrova/arayuz/dis_islemler.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova::ana::test {
+
+// kestrova::ana içindeki `test::` bu ad alanını bulur; ortak yardımcılar (kestrova::test) da buradan
+// görünür: `test::GeciciDizin` bu başlık içerilmiş olsun olmasın aynı yardımcıdır.
+using namespace kestrova::test;
 
 struct SahteDefterDurumu {
   std::mutex kilit;

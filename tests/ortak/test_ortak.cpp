@@ -1,5 +1,7 @@
 #include "tests/ortak/test_ortak.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <stdlib.h>
@@ -18,5 +20,15 @@ GeciciDizin::~GeciciDizin() {
 }
 
 std::string program_yolu() { return KESTROVA_PROGRAM; }
+
+std::string oku(const std::filesystem::path& yol) {
+  std::ifstream f(yol, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void yaz(const std::filesystem::path& yol, std::string_view icerik) {
+  std::filesystem::create_directories(yol.parent_path());
+  std::ofstream(yol, std::ios::binary) << icerik;
+}
 
 }  // namespace kestrova::test

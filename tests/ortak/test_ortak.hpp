@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kestrova::test {
 
@@ -22,5 +23,10 @@ class GeciciDizin {
 
 // Derlenmiş `kestrova` programının yolu.
 std::string program_yolu();
+
+// Dosyanın bütün içeriği (ikili); dosya açılamazsa boş.
+std::string oku(const std::filesystem::path& yol);
+// İçeriği dosyaya yazar (ikili, öncekinin yerine); üst klasörleri kurar.
+void yaz(const std::filesystem::path& yol, std::string_view icerik);
 
 }  // namespace kestrova::test

@@ -44,6 +44,11 @@ struct KomutSonucu {
 };
 // Programı kabuk olmadan çalıştırır (PATH'te arar), standart çıktısını toplar.
 KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar);
+// Sondaki satır sonları atılmış metin (komut çıktısının tek satırı için).
+inline std::string kirp(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
 
 // Kökün, sınıfı (WM_CLASS'ın ikinci yarısı) verilen çocuğu; `eslenmis` ise yalnız görünür olanı.
 std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sinif, bool eslenmis = true);

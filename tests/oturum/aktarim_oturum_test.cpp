@@ -10,27 +10,21 @@
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 #include "tests/ortak/bellek_baglanti.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/ornek_mesajlar.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
 
 using namespace asio::experimental::awaitable_operators;
-constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
+using test::sorunsuz;
 
 using GeciciKlasor = test::GeciciDizin;
 
-void yaz(const fs::path& p, std::string_view icerik) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << icerik;
-}
+using test::oku;
+using test::yaz;
 
-std::string oku(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-PanoIcerigi metin(std::string s) { return PanoIcerigi{PanoIcerigi::Metin{std::move(s)}}; }
+using test::pano_metni;
 
 // Host yanı: parola kanıtı, dosya ve pano izinli kabul, sonra yalnız aktarım kodu.
 struct HostYani {
@@ -134,7 +128,7 @@ TEST(AktarimOturum, GoruntuleyiciOturumuylaPanoVeDosyalar) {
   }
 
   auto izleyici_panosu = std::make_shared<BellekPanosu>();
-  izleyici_panosu->kopyala(metin("oturumdan önce"));
+  izleyici_panosu->kopyala(pano_metni("oturumdan önce"));
   auto kare_kanali = std::make_shared<Kanal<GelenKare>>(ex, 16);
   auto kabul_kanali = std::make_shared<Kanal<BaglantiBilgisi>>(ex, 1);
   auto giden_kanali = std::make_shared<Kanal<OturumMesaji>>(ex, 16);
@@ -180,8 +174,8 @@ TEST(AktarimOturum, GoruntuleyiciOturumuylaPanoVeDosyalar) {
       EXPECT_FALSE(h.pano->pano_oku());
 
       // 1. İzleyicide kopyalanan metin hostun panosuna gelir.
-      izleyici_panosu->kopyala(metin("merhaba host"));
-      KOSUL_BEKLE([&] { return h.pano->pano_oku() == metin("merhaba host"); });
+      izleyici_panosu->kopyala(pano_metni("merhaba host"));
+      KOSUL_BEKLE([&] { return h.pano->pano_oku() == pano_metni("merhaba host"); });
 
       // 2. Hostta kopyalanan dosya izleyiciye aktarılır ve izleyicinin panosuna dosya olarak konur.
       h.pano->dosya_kopyala({(k / "host" / "pano-dosyasi.txt").string()});

@@ -30,15 +30,8 @@ std::string rastgele_icerik(std::size_t n, unsigned tohum) {
   return s;
 }
 
-void yaz(const fs::path& p, std::string_view icerik) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << icerik;
-}
-
-std::string oku(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using test::oku;
+using test::yaz;
 
 Gorev<Sonuc<OturumMesaji>> ileti_al(OkumaYarisi& akis) {
   std::array<std::uint8_t, 4> uz{};

@@ -79,7 +79,7 @@ class Kabul : public ::testing::Test {
   std::shared_ptr<OturumSunucusu> sunucu_;
 };
 
-std::string metni(const Sonuc<GoruntuleyiciElSikismasi>& s) { return s.tamam() ? "(başarılı)" : s.hata().mesaj; }
+using test::metni;
 
 TEST_F(Kabul, IkiIzleyiciBiriMesgulYanitiAlir) {
   calistir([&](asio::any_io_executor ex) -> Gorev<void> {

@@ -17,10 +17,7 @@ using test::SahteSaat;
 
 using IzleyiciSonucu = Sonuc<GoruntuleyiciElSikismasi>;
 
-struct Sonuclar {
-  OturumSonucu host = false;
-  IzleyiciSonucu izleyici = Hata("çalışmadı");
-};
+using test::ElSikismaSonuclari;
 
 class ElSikisma : public ::testing::Test {
  protected:
@@ -39,12 +36,12 @@ class ElSikisma : public ::testing::Test {
 
   // Bir görüntüleyicinin tam bir bağlantısı: görüntüleyici sonucunu alınca bağlantıyı kapatır
   // (gerçek görüntüleyici de ya oturumu sürdürür ya da bağlantıyı bırakır).
-  Gorev<Sonuclar> baglan(ElSikismaGirdisi g) {
+  Gorev<ElSikismaSonuclari> baglan(ElSikismaGirdisi g) {
     auto [gb, hb] = BellekBaglantisi::cift();
     son_baglanti = gb;
     auto ex = co_await asio::this_coro::executor;
     auto host = test::arka_planda(ex, host_el_sikismasi(sunucu(), hb));
-    Sonuclar s;
+    ElSikismaSonuclari s;
     s.izleyici = co_await goruntuleyici_el_sikismasi(*gb, g);
     gb->kapat(0, "bitti");
     co_await host->bekle();
@@ -52,8 +49,8 @@ class ElSikisma : public ::testing::Test {
     co_return s;
   }
 
-  Sonuclar baglan_esz(ElSikismaGirdisi g) {
-    Sonuclar s;
+  ElSikismaSonuclari baglan_esz(ElSikismaGirdisi g) {
+    ElSikismaSonuclari s;
     test::calistir(io, [&]() -> Gorev<void> { s = co_await baglan(std::move(g)); }());
     return s;
   }
@@ -104,7 +101,7 @@ TEST_F(ElSikisma, ParolaDurumlari) {
     baglam.gecici_sifre = std::make_shared<Kilitli<std::string>>(d.gecici);
     baglam.kalici_sifre = std::make_shared<Kilitli<std::optional<std::string>>>(d.kalici);
     auto s = host_durumu_kur(baglam, nullptr, nullptr, saat);
-    Sonuclar r;
+    ElSikismaSonuclari r;
     test::calistir(io2, [&]() -> Gorev<void> {
       auto [gb, hb] = BellekBaglantisi::cift();
       auto host = test::arka_planda(co_await asio::this_coro::executor, host_el_sikismasi(s, hb));
@@ -704,8 +701,8 @@ Gorev<void> aktar(OkumaYarisi& o, YazmaYarisi& y) {
 
 class AradakiAdam : public HesapKipi {
  protected:
-  Sonuclar aracili_baglan(ElSikismaGirdisi g) {
-    Sonuclar s;
+  ElSikismaSonuclari aracili_baglan(ElSikismaGirdisi g) {
+    ElSikismaSonuclari s;
     test::calistir(io, [&]() -> Gorev<void> {
       Baglayici e1, e2;
       randombytes_buf(e1.data(), e1.size());

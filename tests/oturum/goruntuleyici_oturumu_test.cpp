@@ -26,7 +26,7 @@ namespace {
 using namespace asio::experimental::awaitable_operators;
 using namespace std::chrono_literals;
 
-constexpr auto sorunsuz = asio::experimental::as_tuple(asio::use_awaitable);
+using test::sorunsuz;
 constexpr std::uint32_t KARO = 0x80000000u;
 
 // ---------------------------------------------------------------------------------------------
@@ -158,11 +158,11 @@ bool alindi_mi(const OturumMesaji& m, std::uint32_t sira) {
 // ---------------------------------------------------------------------------------------------
 // Ortam
 
-struct Ortam {
-  explicit Ortam(asio::any_io_executor ex) : kare_kanali(std::make_shared<Kanal<GelenKare>>(ex, 16)),
-                                             kabul_kanali(std::make_shared<Kanal<BaglantiBilgisi>>(ex, 1)),
-                                             girdi_kanali(std::make_shared<Kanal<GirdiOlayi>>(ex, 256)),
-                                             gelen_kanali(std::make_shared<Kanal<OturumMesaji>>(ex, 64)) {
+struct HamHostOrtami {
+  explicit HamHostOrtami(asio::any_io_executor ex) : kare_kanali(std::make_shared<Kanal<GelenKare>>(ex, 16)),
+                                                     kabul_kanali(std::make_shared<Kanal<BaglantiBilgisi>>(ex, 1)),
+                                                     girdi_kanali(std::make_shared<Kanal<GirdiOlayi>>(ex, 256)),
+                                                     gelen_kanali(std::make_shared<Kanal<OturumMesaji>>(ex, 64)) {
     HostBaglami b;
     test::ornek_host_kimligi(b);
     b.anahtar = host_anahtari;
@@ -171,7 +171,7 @@ struct Ortam {
     if (!u) throw std::runtime_error(u.hata().zincir());
     host = *u;
   }
-  ~Ortam() { host.kapat(); }
+  ~HamHostOrtami() { host.kapat(); }
 
   GoruntuleyiciOturumGirdisi girdi() {
     GoruntuleyiciOturumGirdisi g;
@@ -243,27 +243,27 @@ struct Ortam {
   std::shared_ptr<Kanal<OturumMesaji>> gelen_kanali;
 };
 
-struct IzleyiciSonucu {
+struct OturumBitisi {
   bool bitti = false;
   std::optional<std::string> hata;
 };
 
-Gorev<IzleyiciSonucu> izleyici(GoruntuleyiciOturumGirdisi g) {
+Gorev<OturumBitisi> izleyici(GoruntuleyiciOturumGirdisi g) {
   auto r = co_await goruntuleyici_oturumu(std::move(g));
-  IzleyiciSonucu s;
+  OturumBitisi s;
   s.bitti = true;
   if (!r) s.hata = r.hata().zincir();
   co_return s;
 }
 
-Gorev<GelenKare> kare_al(Ortam& o) {
+Gorev<GelenKare> kare_al(HamHostOrtami& o) {
   auto [e, k] = co_await o.kare_kanali->async_receive(sorunsuz);
   if (e) throw std::runtime_error("kare kanalı kapandı");
   co_return std::move(k);
 }
 
 // Ekrandaki bütün resimler (bekleyenler), sırayla.
-std::vector<GelenKare> bekleyen_kareler(Ortam& o) {
+std::vector<GelenKare> bekleyen_kareler(HamHostOrtami& o) {
   std::vector<GelenKare> v;
   while (o.kare_kanali->try_receive([&](asio::error_code e, GelenKare k) {
     if (!e) v.push_back(std::move(k));
@@ -274,24 +274,25 @@ std::vector<GelenKare> bekleyen_kareler(Ortam& o) {
 
 // Numarası `sira` olan karo resmine dek ekrana gelen resimler. Karo güncellemesinin onayı resimden
 // önce gidebilir: resim, bir turda sıralanan güncellemelerin hepsi uygulanınca bir kez verilir.
-Gorev<std::vector<GelenKare>> karo_resmini_bekle(Ortam& o, std::uint32_t sira) {
+Gorev<std::vector<GelenKare>> karo_resmini_bekle(HamHostOrtami& o, std::uint32_t sira) {
   std::vector<GelenKare> v = bekleyen_kareler(o);
   while (v.empty() || v.back().sira != sira) v.push_back(co_await kare_al(o));
   co_return v;
 }
 
 // Oturumu bitirir: kare kanalını kapatır, hostun OturumuBitir'i görmesini bekler.
-Gorev<void> cagiran_birakir(Ortam& o, HamHost& h) {
+Gorev<void> cagiran_birakir(HamHostOrtami& o, HamHost& h) {
   o.kare_kanali->close();
   co_await ileti_bekle(h, [](const OturumMesaji& m) { return m.tur_mu<OturumMesaji::OturumuBitir>(); });
   (void)co_await h.b.kapanmayi_bekle();
 }
 
-// Senaryo: host tarafında kabulden sonra çalışan eşyordam.
-using Senaryo = std::function<Gorev<void>(HamHost&)>;
+// HostSenaryosu: host tarafında kabulden sonra çalışan eşyordam.
+using HostSenaryosu = std::function<Gorev<void>(HamHost&)>;
 
-IzleyiciSonucu calistir(Ortam& o, asio::io_context& io, const Senaryo& senaryo, GoruntuleyiciOturumGirdisi g) {
-  IzleyiciSonucu sonuc;
+OturumBitisi calistir(HamHostOrtami& o, asio::io_context& io, const HostSenaryosu& senaryo,
+                      GoruntuleyiciOturumGirdisi g) {
+  OturumBitisi sonuc;
   auto hepsi = [&]() -> Gorev<void> {
     auto host_yani = [&]() -> Gorev<int> {
       HamHost h = co_await o.kabul_et();
@@ -311,7 +312,7 @@ IzleyiciSonucu calistir(Ortam& o, asio::io_context& io, const Senaryo& senaryo, 
 class GoruntuleyiciOturumu : public ::testing::Test {
  protected:
   asio::io_context io;
-  Ortam o{io.get_executor()};
+  HamHostOrtami o{io.get_executor()};
 };
 
 // Bir tek yönlü akıştan ham bir çerçeve gövdesi.
@@ -371,7 +372,7 @@ TEST_F(GoruntuleyiciOturumu, H264KareleriCozulurOnaylanirGirdiGiderCagiranBiraki
   std::optional<BaglantiBilgisi> bilgi;
   std::optional<KapanmaNedeni> kapanis;
   std::vector<OturumMesaji> gelenler;
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     auto [e, b] = co_await o.kabul_kanali->async_receive(sorunsuz);
     if (!e) bilgi = b;
     for (const auto& g : girdiler) (void)o.girdi_kanali->try_send(asio::error_code{}, g);
@@ -434,7 +435,7 @@ TEST_F(GoruntuleyiciOturumu, FarkKipindeYalnizDegisenHucrelerGider) {
   const auto u2 = duz_guncelleme(320, 240, YESIL, {{1, 0}, {4, 3}});
   const auto ornek = h264_ornegi(3);
   std::vector<GelenKare> kareler;
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     co_await akisla(h, baslik(KARO | 1, 10, 320, 240), u1, true);
     co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 1); });
     kareler.push_back(co_await kare_al(o));
@@ -506,7 +507,7 @@ TEST_F(GoruntuleyiciOturumu, FarkKipindeKaydirmaKopyaOlarakGider) {
     beklenen = t.pikseller;
   }
   std::vector<GelenKare> kareler;
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     co_await akisla(h, baslik(KARO | 1, 10, W, H), ikili_kodla(ilk), true);
     co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 1); });
     kareler.push_back(co_await kare_al(o));
@@ -536,7 +537,7 @@ TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnayl
   const auto u1 = duz_guncelleme(128, 64, KIRMIZI);
   const auto u2 = duz_guncelleme(128, 64, YESIL, {{1, 0}});
   const auto u3 = duz_guncelleme(128, 64, MAVI, {{0, 0}});
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     // Bilinmeyen türde bir akış ve numarası türüyle çelişen bir parça düşer, sonrakiler etkilenmez.
     GondermeAkisi bozuk = co_await akis_ac(h, 5);
     (void)co_await bozuk.bitir();
@@ -573,7 +574,7 @@ TEST_F(GoruntuleyiciOturumu, KayipH264KaresiAnahtarKareIstetirSonrakiAnahtarKare
   const auto ornek = h264_ornegi(5, 320, 240, {0, 4});
   std::vector<OturumMesaji> gelenler;
   std::vector<GelenKare> kareler;
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     auto gonder = [&](std::uint32_t sira) {
       const auto& k = ornek.kodlanmis[sira - 1];
       return akisla(h, baslik(sira, sira, k.genislik, k.yukseklik, k.anahtar), k.veri, false);
@@ -612,7 +613,7 @@ TEST_F(GoruntuleyiciOturumu, KayipVeUygulanamayanKaroGuncellemeleriNumarasiylaBi
   const Baytlar sol_mavi = duz_guncelleme(128, 64, MAVI, {{0, 0}});
   const Baytlar yesil = duz_guncelleme(128, 64, YESIL);
   const Baytlar sag_yesil = duz_guncelleme(128, 64, YESIL, {{1, 0}});
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     co_await akisla(h, baslik(KARO | 1, 1, 128, 64), kirmizi, true);
     co_await akisla(h, baslik(KARO | 3, 3, 128, 64), sol_mavi, true);  // 2 kayıp
     co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 3); });
@@ -644,7 +645,7 @@ TEST_F(GoruntuleyiciOturumu, EskiDamgaliKareOnaylanirAmaGosterilmez) {
   const auto ornek = h264_ornegi(3);
   std::vector<OturumMesaji> gelenler;
   std::vector<GelenKare> kareler;
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     const std::array<std::uint64_t, 3> damgalar{5000, 4000, 6000};
     for (std::uint32_t i = 0; i < 3; ++i) {
       const auto& k = ornek.kodlanmis[i];
@@ -680,11 +681,11 @@ TEST(GoruntuleyiciOturumuBoyut, PencereBoyutuYalnizSurumIkidenItibarenVeYeterinc
   for (const auto& d : durumlar) {
     SCOPED_TRACE(::testing::Message() << d.hesap_surumu.value_or(3) << " " << d.genislik << "x" << d.yukseklik);
     asio::io_context io;
-    Ortam o(io.get_executor());
+    HamHostOrtami o(io.get_executor());
     o.hesap_surumu = d.hesap_surumu;
     o.boyut.store((std::uint64_t{d.genislik} << 32) | d.yukseklik);
     std::vector<OturumMesaji> gelenler;
-    Senaryo s = [&](HamHost& h) -> Gorev<void> {
+    HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
       const auto& k = ornek.kodlanmis[0];
       co_await akisla(h, baslik(1, 1, k.genislik, k.yukseklik, true), k.veri, false);
       co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, 1); });
@@ -715,11 +716,11 @@ TEST(GoruntuleyiciOturumuGecis, KarolaraGecisteIlkGuncellemeSonH264ResmininUstun
   for (const auto& d : durumlar) {
     SCOPED_TRACE(d.hesap_surumu.value_or(3));
     asio::io_context io;
-    Ortam o(io.get_executor());
+    HamHostOrtami o(io.get_executor());
     o.hesap_surumu = d.hesap_surumu;
     std::vector<GelenKare> kareler;
     const Baytlar sol_ust = duz_guncelleme(320, 240, KIRMIZI, {{0, 0}});
-    Senaryo s = [&](HamHost& h) -> Gorev<void> {
+    HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
       const auto& k = ornek.kodlanmis[0];
       co_await akisla(h, baslik(1, 1, k.genislik, k.yukseklik, true), k.veri, false);
       kareler.push_back(co_await kare_al(o));
@@ -748,7 +749,7 @@ TEST(GoruntuleyiciOturumuGecis, KarolaraGecisteIlkGuncellemeSonH264ResmininUstun
 
 TEST_F(GoruntuleyiciOturumu, HostKullanicisiKesinceKarsiTaraftanKesildiMetniyleBiter) {
   const auto ornek = h264_ornegi(1);
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     const auto& k = ornek.kodlanmis[0];
     co_await akisla(h, baslik(1, 1, k.genislik, k.yukseklik, true), k.veri, false);
     co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, 1); });
@@ -771,7 +772,7 @@ TEST_F(GoruntuleyiciOturumu, PanoIkiYondeAkarHostunDosyasiAlinirKlasorIstegiYani
   std::optional<OturumMesaji::DosyaSonucu> sonuc_iletisi;
   std::vector<OturumMesaji> gelenler;
   std::optional<PanoIcerigi> uzaktan_gelen;
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     asio::steady_timer t(co_await asio::this_coro::executor);
     // Host panosu -> görüntüleyicinin panosu.
     const OturumMesaji::Pano uzak{PanoIcerigi::Metin{"uzaktan"}};
@@ -947,7 +948,7 @@ TEST_F(GoruntuleyiciOturumu, IzSatirlariSaniyedeEnCokBirKopyalarBirKezSayilir) {
   ::setenv("KESTROVA_IZ", "1", 1);
   std::vector<std::string> satirlar;
   const auto basla = std::chrono::steady_clock::now();
-  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
     const auto u = duz_guncelleme(128, 64, KIRMIZI);
     co_await datagramla(h, baslik(KARO | 1, 1, 128, 64), u, true);
     co_await akisla(h, baslik(KARO | 1, 1, 128, 64), u, true);

@@ -15,8 +15,8 @@ namespace {
 
 using namespace asio::experimental::awaitable_operators;
 
-struct Ortam : test::QuicCifti {
-  Ortam() {
+struct QuicOrtami : test::QuicCifti {
+  QuicOrtami() {
     HostBaglami b;
     test::ornek_host_kimligi(b);
     b.olay_gonderici = olaylar;
@@ -54,13 +54,10 @@ struct Ortam : test::QuicCifti {
   AnahtarCifti izleyici_anahtari = AnahtarCifti::uret();
 };
 
-struct Sonuclar {
-  OturumSonucu host = false;
-  Sonuc<GoruntuleyiciElSikismasi> izleyici = Hata("çalışmadı");
-};
+using test::ElSikismaSonuclari;
 
-Sonuclar baglan(Ortam& o, std::string sifre) {
-  Sonuclar s;
+ElSikismaSonuclari baglan(QuicOrtami& o, std::string sifre) {
+  ElSikismaSonuclari s;
   test::gorev_calistir([&]() -> Gorev<int> {
     auto g = o.izleyici(std::move(sifre));
     auto [h, i] = co_await (o.host_yani() && o.izleyici_yani(std::move(g)));
@@ -72,7 +69,7 @@ Sonuclar baglan(Ortam& o, std::string sifre) {
 }
 
 TEST(OturumQuic, DogruSifreyleBaglanirYanlisSifreReddedilir) {
-  Ortam o;
+  QuicOrtami o;
   auto s = baglan(o, "abc234");
   ASSERT_TRUE(s.izleyici) << s.izleyici.hata().zincir();
   EXPECT_EQ(s.izleyici->bilgi.numara, 123456789u);
@@ -91,10 +88,10 @@ TEST(OturumQuic, DogruSifreyleBaglanirYanlisSifreReddedilir) {
 using namespace std::chrono_literals;
 using test::SahteSaat;
 
-std::string metni(const Sonuc<GoruntuleyiciElSikismasi>& s) { return s.tamam() ? "(başarılı)" : s.hata().mesaj; }
+using test::metni;
 
 // Bir izleyici bağlantısı: el sıkışmanın sonucu ve bağlantının kendisi (kapatılmadan bırakılır).
-struct Izleyici {
+struct QuicIzleyici {
   Sonuc<GoruntuleyiciElSikismasi> sonuc = Hata("çalışmadı");
   std::shared_ptr<OturumBaglantisi> baglanti;
   Baglanti quic;
@@ -142,9 +139,9 @@ class QuicKabul : public ::testing::Test, public test::QuicCifti {
 
   ElSikismaGirdisi izleyici(std::string sifre) const { return test::ornek_izleyici(std::move(sifre), izleyici_anahtari); }
 
-  Gorev<Izleyici> baglan(ElSikismaGirdisi g) { co_return co_await baglan_uctan(istemci, hedef(), std::move(g)); }
-  static Gorev<Izleyici> baglan_uctan(Uc uc, SoketAdresi hedef, ElSikismaGirdisi g) {
-    Izleyici iz;
+  Gorev<QuicIzleyici> baglan(ElSikismaGirdisi g) { co_return co_await baglan_uctan(istemci, hedef(), std::move(g)); }
+  static Gorev<QuicIzleyici> baglan_uctan(Uc uc, SoketAdresi hedef, ElSikismaGirdisi g) {
+    QuicIzleyici iz;
     auto b = co_await uc.baglan(hedef);
     if (!b) {
       iz.sonuc = b.hata();
@@ -157,7 +154,7 @@ class QuicKabul : public ::testing::Test, public test::QuicCifti {
   }
   // Kabulden sonra host açılış iletilerini (ekran listesi, hizmet kipi) gönderir; dürüst izleyici
   // onları okur (okumadan kapatırsa host oturumu gönderim hatasıyla biter).
-  static Gorev<void> acilisi_oku(Izleyici& iz) {
+  static Gorev<void> acilisi_oku(QuicIzleyici& iz) {
     if (!iz.sonuc) co_return;
     for (;;) {
       auto m = co_await test::ham_ileti_oku(*iz.sonuc->akis.okuma);
@@ -249,8 +246,8 @@ TEST_F(QuicKabul, IkiIzleyiciAyniAnda) {
     auto [a, b] = co_await (baglan(izleyici("abc234")) && baglan(izleyici("abc234")));
     // Tam biri el sıkışmaya ulaşır; öbürü meşgul yanıtını alır.
     EXPECT_NE(a.sonuc.tamam(), b.sonuc.tamam()) << metni(a.sonuc) << " / " << metni(b.sonuc);
-    Izleyici& giren = a.sonuc.tamam() ? a : b;
-    Izleyici& mesgul = a.sonuc.tamam() ? b : a;
+    QuicIzleyici& giren = a.sonuc.tamam() ? a : b;
+    QuicIzleyici& mesgul = a.sonuc.tamam() ? b : a;
     EXPECT_EQ(metni(mesgul.sonuc), "Bu bilgisayara şu an başka biri bağlı");
     // Meşgul bağlantısını host 500 ms sonra "mesgul" gerekçesiyle kapatır.
     co_await saat->uyuyan_bekle(500ms);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace p = pencereler;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 // Yenileme isteklerini sayan yenileyici.
 struct SayanYenileyici final : Yenileyici {
@@ -59,7 +59,7 @@ std::vector<Pencere> her_tur(bool bekliyor) {
   ekle(p::SubeSil{});
   ekle(p::GozetimsizErisim{});
   ekle(p::GorunenAd{});
-  ekle(p::BaglantiIstegi{"Ayşe", 1, Saat::now()});
+  ekle(p::BaglantiIstegi{"Ayşe", 1, SabitSaat::now()});
   ekle(p::Paylas{});
   return v;
 }
@@ -108,7 +108,7 @@ class OrtaAlan : public ::testing::Test {
   kestrova::test::VeriOrtami veri_;
   std::shared_ptr<SayanYenileyici> yenileyici_ = std::make_shared<SayanYenileyici>();
   std::unique_ptr<Uygulama> u_;
-  Saat::time_point simdi_ = Saat::now();
+  SabitSaat::time_point simdi_ = SabitSaat::now();
   Palet palet_ = palet_yap(false);
 };
 

@@ -32,12 +32,12 @@ namespace kestrova::ana {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 bool test_bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = 5s) {
-  const auto son = Saat::now() + sure;
+  const auto son = SabitSaat::now() + sure;
   while (!kosul()) {
-    if (Saat::now() > son) return false;
+    if (SabitSaat::now() > son) return false;
     std::this_thread::sleep_for(10ms);
   }
   return true;
@@ -74,7 +74,7 @@ TEST(AyarSayfasiModeli, Geometri) {
 }
 
 TEST(AyarSayfasiModeli, KaydinBeklenisi) {
-  const Saat::time_point t0{std::chrono::seconds(1000)};
+  const SabitSaat::time_point t0{std::chrono::seconds(1000)};
   struct Sure {
     std::chrono::nanoseconds gecen;
     bool beklenen;
@@ -178,10 +178,10 @@ TEST(AyarSayfasiModeli, BaslangicSatiri) {
 
 // ---- Başsız kareler ----
 
-// Son çizimde bu renkteki köşelerin kapsadığı dikdörtgen.
+// Son çizimde içerik sütununda bu renkteki köşelerin kapsadığı dikdörtgen.
 // İçerik sütunu: sol sütunun (seçili bölümün vurgu çubuğu) sağı, başsız arayüzün kendi pencere
 // kenarının (sağ alt köşe) solu.
-std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* d, RenkRgba renk) {
+std::optional<std::pair<ImVec2, ImVec2>> icerik_kutusu(ImDrawData* d, RenkRgba renk) {
   return kestrova::test::renk_kutusu(d, renk, 280, 1260);
 }
 ImVec2 orta(const std::pair<ImVec2, ImVec2>& k) { return kestrova::test::kutu_ortasi(k); }
@@ -232,7 +232,7 @@ class AyarSayfasi : public ::testing::Test {
 TEST_F(AyarSayfasi, TaslakYalnizFarkliykenVeVazgecHepsiniGeriAlir) {
   bolum(3);  // "Kimlik": ayar satırı yok, vurgu dolgulu tek şey kaydetme düğmesi
   EXPECT_FALSE(u_->ayar_taslagi);
-  EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.lacivert));
+  EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), palet_.lacivert));
   // Bir satırın değiştirdiği gibi: uyarı çıkar, taslak kalır.
   Ayarlar a;
   a.onay = true;
@@ -241,16 +241,16 @@ TEST_F(AyarSayfasi, TaslakYalnizFarkliykenVeVazgecHepsiniGeriAlir) {
   u_->ayar_taslagi = a;
   kare();
   EXPECT_EQ(u_->ayar_taslagi, a);
-  ASSERT_TRUE(renk_kutusu(arayuz_.cizim(), palet_.lacivert));
+  ASSERT_TRUE(icerik_kutusu(arayuz_.cizim(), palet_.lacivert));
   // Geri değiştirmek taslağı siler.
   u_->ayar_taslagi = Ayarlar{};
   kare();
   EXPECT_FALSE(u_->ayar_taslagi);
-  EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.lacivert));
+  EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), palet_.lacivert));
   // "Vazgeç" dokuz alanın hepsini kayıtlıya döndürür.
   u_->ayar_taslagi = a;
   kare();
-  const auto vazgec = renk_kutusu(arayuz_.cizim(), palet_.lacivert_acik);
+  const auto vazgec = icerik_kutusu(arayuz_.cizim(), palet_.lacivert_acik);
   ASSERT_TRUE(vazgec);
   tikla(orta(*vazgec));
   EXPECT_FALSE(u_->ayar_taslagi);
@@ -280,11 +280,11 @@ TEST_F(AyarSayfasi, GirissizHesapBolumuYokSaklananBesSifirOlur) {
 TEST_F(AyarSayfasi, KaliciSifreSatiriHostunSifresiniGosterirDugmesiPencereAcar) {
   // Host yokken "Tanımlı değil" (noktasız); kalıcı şifreli hostta "Tanımlı" ve başarı noktası.
   bolum(0);
-  EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.basari));
+  EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), palet_.basari));
   u_->host_durumu = HostDurumu{};
   u_->host_durumu->kalici->yaz("gizli-kalici");
   kare();
-  const auto nokta = renk_kutusu(arayuz_.cizim(), palet_.basari);
+  const auto nokta = icerik_kutusu(arayuz_.cizim(), palet_.basari);
   ASSERT_TRUE(nokta);
   // "Değiştir" noktanın sağında; tıklama yalnız kalıcı şifre penceresini açar.
   tikla(ImVec2(nokta->second.x + 80, orta(*nokta).y));
@@ -302,7 +302,7 @@ TEST_F(AyarSayfasi, YerelKayitDosyayiYazarVeYenidenBaslatirYazilamazsaHataSeridi
   a.sifre_uzunlugu = 10;
   u_->ayar_taslagi = a;
   kare();
-  auto kaydet = renk_kutusu(arayuz_.cizim(), palet_.vurgu);
+  auto kaydet = icerik_kutusu(arayuz_.cizim(), palet_.vurgu);
   ASSERT_TRUE(kaydet);
   tikla(orta(*kaydet));
   EXPECT_EQ(yeniden_, 1);
@@ -316,7 +316,7 @@ TEST_F(AyarSayfasi, YerelKayitDosyayiYazarVeYenidenBaslatirYazilamazsaHataSeridi
   b.pano = false;
   u_->ayar_taslagi = b;
   kare();
-  kaydet = renk_kutusu(arayuz_.cizim(), palet_.vurgu);
+  kaydet = icerik_kutusu(arayuz_.cizim(), palet_.vurgu);
   ASSERT_TRUE(kaydet);
   tikla(orta(*kaydet));
   EXPECT_EQ(yeniden_, 1);
@@ -329,9 +329,9 @@ TEST_F(AyarSayfasi, IlkeDosyayiKapatincaSatirKilitliRozetliVeTaslakDegismez) {
   ASSERT_TRUE(dosya_atomik_yaz(ortak_klasor() / "mdm.json", std::string_view(R"({"firmaId":"f1","dosya":false})")));
   bolum(1);
   // Kilitli dosya anahtarı kapalı görünür: yarı saydam kenar rengi yol; rozet uyarı %16 zeminde.
-  const auto kilitli = renk_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, false, false));
+  const auto kilitli = icerik_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, false, false));
   ASSERT_TRUE(kilitli);
-  ASSERT_TRUE(renk_kutusu(arayuz_.cizim(), rozet_zemini(palet_)));
+  ASSERT_TRUE(icerik_kutusu(arayuz_.cizim(), rozet_zemini(palet_)));
   tikla(orta(*kilitli));
   kare();
   EXPECT_FALSE(u_->ayar_taslagi);  // çalışma kopyası `dosya` true kaldı
@@ -341,7 +341,7 @@ TEST_F(AyarSayfasi, IlkeDosyayiKapatincaSatirKilitliRozetliVeTaslakDegismez) {
   a.onay = true;
   u_->ayar_taslagi = a;
   bolum(3);
-  const auto kaydet = renk_kutusu(arayuz_.cizim(), palet_.vurgu);
+  const auto kaydet = icerik_kutusu(arayuz_.cizim(), palet_.vurgu);
   ASSERT_TRUE(kaydet);
   tikla(orta(*kaydet));
   EXPECT_EQ(yeniden_, 1);
@@ -350,8 +350,8 @@ TEST_F(AyarSayfasi, IlkeDosyayiKapatincaSatirKilitliRozetliVeTaslakDegismez) {
   // İlke yokken rozet de yok.
   std::filesystem::remove(ortak_klasor() / "mdm.json");
   bolum(1);
-  EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), rozet_zemini(palet_)));
-  EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, false, false)));
+  EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), rozet_zemini(palet_)));
+  EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, false, false)));
 }
 
 TEST_F(AyarSayfasi, BaslangicAnahtariRunDegeriniYazarVeSiler) {
@@ -360,7 +360,7 @@ TEST_F(AyarSayfasi, BaslangicAnahtariRunDegeriniYazarVeSiler) {
   const std::string ad = "Kestrova";
   ASSERT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad));
   // Kapalı anahtar: yolu kenar renginde (kartın kenarıyla aynı); topuzun beyazı yerini verir.
-  const auto beyaz = renk_kutusu(arayuz_.cizim(), onaltilik(0xFFFFFF));
+  const auto beyaz = icerik_kutusu(arayuz_.cizim(), onaltilik(0xFFFFFF));
   ASSERT_TRUE(beyaz);
   tikla(orta(*beyaz));
   const auto deger = deger_oku(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad);
@@ -369,7 +369,7 @@ TEST_F(AyarSayfasi, BaslangicAnahtariRunDegeriniYazarVeSiler) {
   EXPECT_EQ(std::get<std::string>(*deger), "\"" + program + "\" --arka");
   EXPECT_FALSE(u_->baglanti_hatasi);
   kare();
-  const auto acik = renk_kutusu(arayuz_.cizim(), palet_.vurgu);
+  const auto acik = icerik_kutusu(arayuz_.cizim(), palet_.vurgu);
   ASSERT_TRUE(acik);
   tikla(orta(*acik));
   EXPECT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad));
@@ -377,7 +377,7 @@ TEST_F(AyarSayfasi, BaslangicAnahtariRunDegeriniYazarVeSiler) {
   // Hizmet kuruluyken açık ve kilitli: tıklama bir şey yazmaz.
   hizmet_ = true;
   kare();
-  const auto kilitli = renk_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, true, false));
+  const auto kilitli = icerik_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, true, false));
   ASSERT_TRUE(kilitli);
   tikla(orta(*kilitli));
   EXPECT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad));
@@ -386,10 +386,10 @@ TEST_F(AyarSayfasi, BaslangicAnahtariRunDegeriniYazarVeSiler) {
 TEST_F(AyarSayfasi, KoyuKarosuTemayiYazarVeTercihiDegistirir) {
   bolum(4);
   // Karoların sırası Sistem, Açık, Koyu; her biri 176 genişliğinde, aralarında 14.
-  const auto kart = renk_kutusu(arayuz_.cizim(), palet_.yuzey);
+  const auto kart = icerik_kutusu(arayuz_.cizim(), palet_.yuzey);
   ASSERT_TRUE(kart);
   // Koyu önizlemenin zemini yalnız "Sistem"in sağ yarısında ve "Koyu"da: en sağdaki kutu.
-  const auto koyu = renk_kutusu(arayuz_.cizim(), onaltilik(0x16224D));
+  const auto koyu = icerik_kutusu(arayuz_.cizim(), onaltilik(0x16224D));
   ASSERT_TRUE(koyu);
   tikla(ImVec2(koyu->second.x - 4, koyu->second.y + 30));
   EXPECT_EQ(arayuz_.gorunum().tercih, TemaTercihi::Koyu);
@@ -453,7 +453,7 @@ class KanalliAyarSayfasi : public AyarSayfasi {
   void kaydet_ve_bekle(const Ayarlar& a) {
     u_->ayar_taslagi = a;
     bolum(3);
-    const auto kaydet = renk_kutusu(arayuz_.cizim(), palet_.vurgu);
+    const auto kaydet = icerik_kutusu(arayuz_.cizim(), palet_.vurgu);
     ASSERT_TRUE(kaydet);
     {
       // Yanıt, bekleyişin karesinden önce gelip işlenmesin.
@@ -465,10 +465,10 @@ class KanalliAyarSayfasi : public AyarSayfasi {
       // Bekleyiş 200 ms'de bir yeniden çizer; çark kendisi daha sık istemez.
       EXPECT_EQ(pencere_.en_erken, std::optional(std::chrono::milliseconds(200)));
       // Yalnız çark: kaydetme ve vazgeç düğmeleri yok.
-      EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
+      EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
     }
-    const auto son = Saat::now() + 5s;
-    while (u_->ayar_kaydi_zamani && yeniden_ == 0 && Saat::now() < son) {
+    const auto son = SabitSaat::now() + 5s;
+    while (u_->ayar_kaydi_zamani && yeniden_ == 0 && SabitSaat::now() < son) {
       std::this_thread::sleep_for(20ms);
       kare();
     }
@@ -502,7 +502,7 @@ TEST_F(KanalliAyarSayfasi, OnayiYoneticiOlmayanKapatamazDugmelerDonerYenidenBasl
   EXPECT_EQ(ayarlari_oku(), onayli);
   // Düğmeler döndü, uyarı kaldı.
   kare();
-  EXPECT_TRUE(renk_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
+  EXPECT_TRUE(icerik_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
   EXPECT_EQ(u_->ayar_taslagi, Ayarlar{});
 }
 

@@ -16,7 +16,9 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/sahte_dis_islemler.hpp"
@@ -26,14 +28,7 @@
 namespace kestrova::ana {
 namespace {
 
-class IslevUygulamasi final : public PencereUygulamasi {
- public:
-  explicit IslevUygulamasi(std::function<void(kestrova::Pencere&)> f) : f_(std::move(f)) {}
-  void kare(kestrova::Pencere& p) override { f_(p); }
-
- private:
-  std::function<void(kestrova::Pencere&)> f_;
-};
+using kestrova::test::IslevUygulamasi;
 
 std::unique_ptr<Uygulama> uygulama() {
   UygulamaCevresi c;
@@ -63,10 +58,7 @@ std::optional<ImVec2> en_sag_renk(RenkRgba renk) {
   return k;
 }
 
-RenkRgba piksel(const CozulmusResim& r, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
-  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
-}
+using test::piksel;
 
 // Pencereyi açar, her karede ana pencerenin karesini çizer; `her_kare` kare numarasıyla çağrılır
 // (true dönerse pencere kapanır).

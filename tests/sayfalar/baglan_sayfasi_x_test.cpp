@@ -14,7 +14,9 @@
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/sahte_dis_islemler.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -23,14 +25,7 @@
 namespace kestrova::ana {
 namespace {
 
-class IslevUygulamasi final : public PencereUygulamasi {
- public:
-  explicit IslevUygulamasi(std::function<void(kestrova::Pencere&)> f) : f_(std::move(f)) {}
-  void kare(kestrova::Pencere& p) override { f_(p); }
-
- private:
-  std::function<void(kestrova::Pencere&)> f_;
-};
+using kestrova::test::IslevUygulamasi;
 
 KayitGorunumu kayit(std::string id, std::string ad, std::string adres, KayitTuru tur, std::vector<std::string> etiket = {}) {
   KayitGorunumu k;
@@ -112,10 +107,7 @@ std::optional<CozulmusResim> resim_cek(Uygulama& u, const std::filesystem::path&
   return png_coz(*b, 4096ull * 4096);
 }
 
-RenkRgba piksel(const CozulmusResim& r, int x, int y) {
-  const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
-  return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], r.rgba[i + 3]};
-}
+using test::piksel;
 
 TEST(BaglanSayfasi, IkiGorunumdeResim) {
   kestrova::test::XSunucusu x("1600x1000x24");

@@ -30,7 +30,7 @@ namespace p = pencereler;
 
 using kestrova::test::IslevUygulamasi;
 
-IceAktarimSatiri satir(std::string sube, KayitTuru tur, std::string ad, std::string adres) {
+IceAktarimSatiri csv_satiri(std::string sube, KayitTuru tur, std::string ad, std::string adres) {
   IceAktarimSatiri s;
   s.sube = std::move(sube);
   s.kayit.tur = tur;
@@ -69,13 +69,15 @@ std::vector<Pencere> ornek_pencereler() {
   v.push_back(Pencere{e});
   p::Csv c;
   c.dosya.yol = "/home/ayse/bilgisayarlar.csv";
-  c.dosya.satirlar = {satir("Ofis", KayitTuru::Kestrova, "A", "111 222 333"), satir("ofis", KayitTuru::Rdp, "B", "10.0.0.2"),
-                      satir("Depo", KayitTuru::Ssh, "C", "10.0.0.3"), satir("Depo", KayitTuru::Kestrova, "D", "111 222 334"),
-                      satir("", KayitTuru::Kestrova, "E", "111 222 335")};
+  c.dosya.satirlar = {csv_satiri("Ofis", KayitTuru::Kestrova, "A", "111 222 333"),
+                      csv_satiri("ofis", KayitTuru::Rdp, "B", "10.0.0.2"),
+                      csv_satiri("Depo", KayitTuru::Ssh, "C", "10.0.0.3"),
+                      csv_satiri("Depo", KayitTuru::Kestrova, "D", "111 222 334"),
+                      csv_satiri("", KayitTuru::Kestrova, "E", "111 222 335")};
   v.push_back(Pencere{c});
   p::Varkent vk;
-  vk.satirlar = {satir("İzmir", KayitTuru::Kestrova, "KASA-7", "222333444"),
-                 satir("Varkent", KayitTuru::Kestrova, "KASA-8", "222333445")};
+  vk.satirlar = {csv_satiri("İzmir", KayitTuru::Kestrova, "KASA-7", "222333444"),
+                 csv_satiri("Varkent", KayitTuru::Kestrova, "KASA-8", "222333445")};
   vk.makine_sayisi = 3;
   v.push_back(Pencere{vk});
   return v;

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-RenkRgba piksel(const CozulmusResim& r, int x, int y) {
+RenkRgba opak_piksel(const CozulmusResim& r, int x, int y) {
   const std::size_t i = (static_cast<std::size_t>(y) * r.genislik + x) * 4;
   return RenkRgba{r.rgba[i], r.rgba[i + 1], r.rgba[i + 2], 255};
 }
@@ -31,7 +31,7 @@ int en_uzun_dizi(const CozulmusResim& r, RenkRgba renk, int x0, int x1) {
   for (int y = 0; y < static_cast<int>(r.yukseklik); ++y) {
     int dizi = 0;
     for (int x = x0; x < x1; ++x) {
-      dizi = piksel(r, x, y) == renk ? dizi + 1 : 0;
+      dizi = opak_piksel(r, x, y) == renk ? dizi + 1 : 0;
       en = std::max(en, dizi);
     }
   }

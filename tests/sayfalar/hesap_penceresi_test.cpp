@@ -31,13 +31,13 @@ namespace p = pencereler;
 namespace kt = kestrova::test;
 using kt::BasliksizArayuz;
 
-constexpr int ENTER = 13;
+constexpr int ENTER_TUSU = 13;
 
 // Bir iletişim penceresini kabuğun yaptığı gibi çizen sürücü: kayıt `acik_pencere`de kalır,
 // `kapansin` onu kaldırır, eylemler toplanır.
 class Surucu {
  public:
-  explicit Surucu(Uygulama& u) : u_(u) { ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER; }
+  explicit Surucu(Uygulama& u) : u_(u) { ImGui::GetIO().KeyMap[ImGuiKey_Enter] = ENTER_TUSU; }
 
   void kare() {
     a_.kare([&] {
@@ -86,9 +86,9 @@ class Surucu {
     return true;
   }
   void enter() {
-    ImGui::GetIO().KeysDown[ENTER] = true;
+    ImGui::GetIO().KeysDown[ENTER_TUSU] = true;
     kare();
-    ImGui::GetIO().KeysDown[ENTER] = false;
+    ImGui::GetIO().KeysDown[ENTER_TUSU] = false;
     kare();
   }
   // Bir sonuç gelene dek bekler ve uygular.

@@ -13,6 +13,7 @@
 #include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "tests/ortak/hesap_ortami.hpp"
+#include "tests/ortak/pencere_surucusu.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -25,14 +26,7 @@ using namespace std::chrono_literals;
 namespace p = pencereler;
 namespace kt = kestrova::test;
 
-class IslevUygulamasi final : public PencereUygulamasi {
- public:
-  explicit IslevUygulamasi(std::function<void(kestrova::Pencere&)> f) : f_(std::move(f)) {}
-  void kare(kestrova::Pencere& p) override { f_(p); }
-
- private:
-  std::function<void(kestrova::Pencere&)> f_;
-};
+using kestrova::test::IslevUygulamasi;
 
 // Bir kaydı kendi alanında (sabit konumlu, zeminli bir ImGui penceresi) çizer.
 void pencerede(const char* ad, ImVec2 konum, const Palet& p, const std::function<void()>& ciz) {

@@ -95,18 +95,7 @@ TEST(HizliKartlar, OnayDugmeleriEsitVeAraligi10) {
 }
 
 // Son karenin çiziminde bu renkteki köşelerin kapsadığı dikdörtgen (düğme dolgularını bulmak için).
-std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* d, RenkRgba renk) {
-  const ImU32 r = im_renk(renk);
-  std::optional<std::pair<ImVec2, ImVec2>> k;
-  for (int i = 0; i < d->CmdListsCount; ++i)
-    for (const ImDrawVert& v : d->CmdLists[i]->VtxBuffer) {
-      if (v.col != r) continue;
-      if (!k) k = std::pair{v.pos, v.pos};
-      k->first = ImVec2(std::min(k->first.x, v.pos.x), std::min(k->first.y, v.pos.y));
-      k->second = ImVec2(std::max(k->second.x, v.pos.x), std::max(k->second.y, v.pos.y));
-    }
-  return k;
-}
+using kestrova::test::renk_kutusu;
 
 TEST(HizliKartlar, EkraninHalleriVeEylemleri) {
   BasliksizArayuz a(420 - 48, 560 - 48, true);

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/kayitlar/json.hpp"
+#include "tests/sunucular/sunucular_ic.hpp"
 
 namespace kestrova::test {
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::string_view KOK = "/kestrova/";
 constexpr std::size_t PARTI_SINIRI = 500;
-
-HttpYaniti ileti(int durum, std::string_view metin) {
-  std::string g = "{\"message\":";
-  json_dize_yaz(g, metin);
-  g += '}';
-  return HttpYaniti::json(durum, std::move(g));
-}
 
 HttpYaniti json_yanit(const json::Deger& d) { return HttpYaniti::json(200, json_degeri_yaz(d)); }
 

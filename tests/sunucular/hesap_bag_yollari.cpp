@@ -8,25 +8,11 @@
 #include "cekirdek/tel/etiketler.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
+#include "tests/sunucular/sunucular_ic.hpp"
 
 namespace kestrova::test {
 
 namespace {
-
-HttpYaniti ileti(int durum, std::string_view m) {
-  json::Deger d = json::Deger::bos_nesne();
-  d.koy("message", std::string(m));
-  return HttpYaniti::json(durum, json_degeri_yaz(d));
-}
-
-std::string rastgele_hex(std::size_t bayt) {
-  std::vector<std::uint8_t> b(bayt);
-  randombytes_buf(b.data(), b.size());
-  std::string s(bayt * 2 + 1, '\0');
-  sodium_bin2hex(s.data(), s.size(), b.data(), b.size());
-  s.pop_back();
-  return s;
-}
 
 std::optional<json::Deger> govde_nesnesi(const HttpIstegi& i) {
   auto d = json_deger_oku(i.govde);

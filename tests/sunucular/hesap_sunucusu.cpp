@@ -26,12 +26,13 @@
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
 #include "tests/sunucular/defter_yollari.hpp"
+#include "tests/sunucular/sunucular_ic.hpp"
 
 namespace kestrova::test {
 
 namespace {
 
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 char kucuk(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -123,12 +124,6 @@ std::string b64url(std::span<const std::uint8_t> b) {
   sodium_bin2base64(s.data(), s.size(), b.data(), b.size(), sodium_base64_VARIANT_URLSAFE_NO_PADDING);
   s.resize(std::strlen(s.c_str()));
   return s;
-}
-
-std::string rastgele_hex(std::size_t bayt) {
-  std::vector<std::uint8_t> b(bayt);
-  randombytes_buf(b.data(), b.size());
-  return onaltilik_yaz(b);
 }
 
 std::string durum_metni(int d) {
@@ -440,7 +435,7 @@ std::optional<HttpIstegi> istek_oku(gnutls_session_t s) {
     tampon.append(parca, static_cast<std::size_t>(n));
   }
   HttpIstegi i;
-  i.zaman = Saat::now();
+  i.zaman = SabitSaat::now();
   std::string_view basliklar(tampon.data(), baslik_sonu);
   std::size_t satir_sonu = basliklar.find("\r\n");
   std::string_view istek_satiri = basliklar.substr(0, satir_sonu);

@@ -1,41 +1,28 @@
 // Gerçek QUIC akışları üzerinde çerçeveler ve iletiler; süre sınırlı bağlantı kurma
 // (baglantiyi_bekle).
-#include <random>
-
 #include <gtest/gtest.h>
 
 #include "cekirdek/tasima/tasima.hpp"
 #include "cekirdek/tel/cerceve.hpp"
+#include "tests/ortak/bayt_yardimcilari.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/ornek_mesajlar.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
 
+using test::adresi;
+using test::desen;
+using test::geri_dongu;
 using test::gorev_calistir;
+using test::TasimaCifti;
 using namespace std::chrono_literals;
 
-SoketAdresi geri_donus() { return SoketAdresi(asio::ip::make_address("127.0.0.1"), 0); }
-
-SoketAdresi adresi(const Uc& u) {
-  return SoketAdresi(asio::ip::make_address("127.0.0.1"), u.yerel_adres().port());
-}
-
-Baytlar desen(std::size_t n, std::uint32_t tohum) {
-  Baytlar v(n);
-  std::minstd_rand r(tohum);
-  for (auto& b : v) b = static_cast<std::uint8_t>(r());
-  return v;
-}
-
-struct Cift {
-  Uc sunucu, istemci;
-  Baglanti s, i;
-};
-
-Gorev<Sonuc<Cift>> cift_kur() {
-  Cift c;
-  auto su = host_ucu_kur(geri_donus());
+// Taşıma çifti, ama istemci baglantiyi_bekle ile 10 saniye sınırla bağlanır.
+Gorev<Sonuc<TasimaCifti>> sureli_cift_kur() {
+  TasimaCifti c;
+  auto su = host_ucu_kur(geri_dongu());
   if (!su) co_return basarisiz(su.hata());
   auto iu = es_ucu_kur();
   if (!iu) co_return basarisiz(iu.hata());
@@ -56,7 +43,7 @@ Gorev<Sonuc<Cift>> cift_kur() {
 // biterse sonraki okuma "early eof" olur.
 TEST(TasimaCerceve, BuyukVeBosCerceve) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await sureli_cift_kur();
     EXPECT_TRUE(c.tamam()) << (c ? "" : c.hata().zincir());
     if (!c) co_return false;
     auto buyuk = desen(CERCEVE_SINIRI, 7);
@@ -93,7 +80,7 @@ TEST(TasimaCerceve, BuyukVeBosCerceve) {
 // Çift yönlü akışta çok sayıda küçük ileti iki yönde de sırasıyla gelir.
 TEST(TasimaCerceve, CokKucukIletiIkiYonde) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await sureli_cift_kur();
     if (!c) co_return false;
     auto ornekler = test::ornek_oturum_mesajlari();
     constexpr int TUR = 150;
@@ -151,7 +138,7 @@ TEST(TasimaCerceve, YarimKalanVeReddedilenCerceveler) {
   };
   auto metinler = gorev_calistir([&durumlar]() -> Gorev<std::vector<std::string>> {
     std::vector<std::string> sonuc;
-    auto c = co_await cift_kur();
+    auto c = co_await sureli_cift_kur();
     if (!c) co_return sonuc;
     for (auto& d : durumlar) {
       auto a = co_await c->i.tek_yonlu_ac();
@@ -195,12 +182,12 @@ TEST(TasimaBaglantiyiBekle, ZamanAsimiVeHatalar) {
     };
     auto ex = co_await asio::this_coro::executor;
     auto iu = es_ucu_kur();
-    auto su = host_ucu_kur(geri_donus());
-    auto sinyal = sunucu_ucu_kur(geri_donus(), SINYAL_ETIKETI);
+    auto su = host_ucu_kur(geri_dongu());
+    auto sinyal = sunucu_ucu_kur(geri_dongu(), SINYAL_ETIKETI);
     if (!iu || !su || !sinyal) co_return v;
 
     // Hiç yanıt vermeyen bir UDP soketi: sınır dolunca zaman aşımı.
-    asio::ip::udp::socket sessiz(ex, geri_donus());
+    asio::ip::udp::socket sessiz(ex, geri_dongu());
     auto sessiz_adres = sessiz.local_endpoint();
     auto s1 = co_await baglantiyi_bekle(*iu, sessiz_adres, 100ms);
     kaydet("yanıtsız", s1);
@@ -216,7 +203,7 @@ TEST(TasimaBaglantiyiBekle, ZamanAsimiVeHatalar) {
     kaydet("istemci ayarı yok", s3);
 
     // IPv4 soketiyle IPv6 hedef kullanılamaz.
-    asio::ip::udp::socket v4(ex, geri_donus());
+    asio::ip::udp::socket v4(ex, geri_dongu());
     auto v4u = ucu_sokete_kur(std::move(v4), false);
     if (!v4u) co_return v;
     SoketAdresi v6_hedef(asio::ip::make_address("::1"), host_adres.port());

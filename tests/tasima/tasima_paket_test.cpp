@@ -6,41 +6,17 @@
 
 #include "cekirdek/tasima/tasima.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
 
+using test::adresi;
+using test::geri_dongu;
 using test::gorev_calistir;
+using test::tasima_cifti_kur;
 using namespace std::chrono_literals;
 using Paket = std::vector<std::uint8_t>;
-
-SoketAdresi geri_donus() { return SoketAdresi(asio::ip::make_address("127.0.0.1"), 0); }
-
-SoketAdresi adresi(const Uc& u) {
-  return SoketAdresi(asio::ip::make_address("127.0.0.1"), u.yerel_adres().port());
-}
-
-struct Cift {
-  Uc sunucu, istemci;
-  Baglanti s, i;
-};
-
-Gorev<Sonuc<Cift>> cift_kur(UcSecenekleri ss = {}, UcSecenekleri is = {}) {
-  Cift c;
-  auto su = host_ucu_kur(geri_donus(), ss);
-  if (!su) co_return basarisiz(su.hata());
-  auto iu = es_ucu_kur(is);
-  if (!iu) co_return basarisiz(iu.hata());
-  c.sunucu = *su;
-  c.istemci = *iu;
-  using namespace asio::experimental::awaitable_operators;
-  auto [kb, bb] = co_await (c.sunucu.kabul_et() && c.istemci.baglan(adresi(c.sunucu)));
-  if (!bb) co_return basarisiz(bb.hata());
-  if (!kb) co_return basarisiz(kb.hata());
-  c.s = *kb;
-  c.i = *bb;
-  co_return c;
-}
 
 // Ham bir soketten gelen ilk yanıt (ya da sınır içinde gelmezse boş).
 Gorev<std::optional<Paket>> yanit_al(asio::ip::udp::socket& s) {
@@ -88,10 +64,10 @@ std::uint32_t oku32(const Paket& p, std::size_t i) {
 // açmaz; bağlantı kuramayacak kadar küçük denemeye yanıt verilmez.
 TEST(TasimaPaket, SurumAnlasmasi) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto su = host_ucu_kur(geri_donus());
+    auto su = host_ucu_kur(geri_dongu());
     if (!su) co_return false;
     auto ex = co_await asio::this_coro::executor;
-    asio::ip::udp::socket ham(ex, geri_donus());
+    asio::ip::udp::socket ham(ex, geri_dongu());
     Paket kucuk_dcid(8, 0x11), dcid(8, 0x22), scid(5, 0x33);
     constexpr std::uint32_t YABANCI = 0x1a2a3a4a;
     // Önce küçük deneme, sonra büyüğü: gelen ilk yanıt büyüğün olmalı.
@@ -126,10 +102,10 @@ TEST(TasimaPaket, SurumAnlasmasi) {
 // sıfırlama döner; sıfırlamayı tetikleyenden küçük yapmak mümkün değilse yanıt yoktur.
 TEST(TasimaPaket, BilinmeyenKimligeDurumsuzSifirlama) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto su = host_ucu_kur(geri_donus());
+    auto su = host_ucu_kur(geri_dongu());
     if (!su) co_return false;
     auto ex = co_await asio::this_coro::executor;
-    asio::ip::udp::socket ham(ex, geri_donus());
+    asio::ip::udp::socket ham(ex, geri_dongu());
     std::minstd_rand r(5);
     auto kisa = [&](std::size_t boy) {
       Paket p(boy);
@@ -158,7 +134,7 @@ TEST(TasimaPaket, BilinmeyenKimligeDurumsuzSifirlama) {
 // görüntüleyici bağlantıyı boşta kalma süresini beklemeden bitirir.
 TEST(TasimaPaket, DurumunuKaybedenTarafSifirlar) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return false;
     c->sunucu.baglantilari_unut();
     bool unutuldu = co_await kayitlar_silinsin(&c->sunucu);
@@ -196,7 +172,7 @@ TEST(TasimaPaket, KapanistanSonraKayitKalmaz) {
         kisa->bosta_kalma_suresi = 200ms;
         s.tasima = kisa;
       }
-      auto c = co_await cift_kur(s, s);
+      auto c = co_await tasima_cifti_kur(s, s);
       if (!c) co_return false;
       // Kapanmadan önce biraz trafik: açık akışlar da kapanışla temizlenmeli.
       auto a = co_await c->i.cift_yonlu_ac();
@@ -223,7 +199,7 @@ TEST(TasimaPaket, KapanistanSonraKayitKalmaz) {
   }
   // El sıkışması etiket yüzünden başarısız olan bağlantı da iki uçtan silinir.
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto su = sunucu_ucu_kur(geri_donus(), SINYAL_ETIKETI);
+    auto su = sunucu_ucu_kur(geri_dongu(), SINYAL_ETIKETI);
     auto iu = es_ucu_kur();
     if (!su || !iu) co_return false;
     auto b = co_await iu->baglan(adresi(*su));

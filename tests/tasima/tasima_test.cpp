@@ -9,26 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ortak/bayt_yardimcilari.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
 
+using test::adresi;
+using test::desen;
+using test::geri_dongu;
 using test::gorev_calistir;
+using test::TasimaCifti;
+using test::tasima_cifti_kur;
 using namespace std::chrono_literals;
-
-SoketAdresi geri_donus() { return SoketAdresi(asio::ip::make_address("127.0.0.1"), 0); }
-
-SoketAdresi adresi(const Uc& u) {
-  return SoketAdresi(asio::ip::make_address("127.0.0.1"), u.yerel_adres().port());
-}
-
-std::vector<std::uint8_t> desen(std::size_t n, std::uint32_t tohum = 1) {
-  std::vector<std::uint8_t> v(n);
-  std::minstd_rand r(tohum);
-  for (auto& b : v) b = static_cast<std::uint8_t>(r());
-  return v;
-}
 
 Gorev<Sonuc<std::vector<std::uint8_t>>> sonuna_kadar_oku(AlmaAkisi& a) {
   std::vector<std::uint8_t> hepsi;
@@ -41,32 +35,9 @@ Gorev<Sonuc<std::vector<std::uint8_t>>> sonuna_kadar_oku(AlmaAkisi& a) {
   }
 }
 
-// Sunucu ve istemci ucu, aralarında kurulu bir bağlantı.
-struct Cift {
-  Uc sunucu, istemci;
-  Baglanti s, i;
-};
-
-Gorev<Sonuc<Cift>> cift_kur(UcSecenekleri ss = {}, UcSecenekleri is = {}) {
-  Cift c;
-  auto su = host_ucu_kur(geri_donus(), ss);
-  if (!su) co_return basarisiz(su.hata());
-  auto iu = es_ucu_kur(is);
-  if (!iu) co_return basarisiz(iu.hata());
-  c.sunucu = *su;
-  c.istemci = *iu;
-  using namespace asio::experimental::awaitable_operators;
-  auto [kb, bb] = co_await (c.sunucu.kabul_et() && c.istemci.baglan(adresi(c.sunucu)));
-  if (!bb) co_return basarisiz(bb.hata());
-  if (!kb) co_return basarisiz(kb.hata());
-  c.s = *kb;
-  c.i = *bb;
-  co_return c;
-}
-
 TEST(Tasima, ElSikismaCiftYonluAkisVeDisaAktarim) {
   auto sonuc = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     EXPECT_TRUE(c.tamam()) << (c ? "" : c.hata().mesaj);
     if (!c) co_return false;
     EXPECT_EQ(c->s.etiket(), "kestrova/1");
@@ -110,7 +81,7 @@ TEST(Tasima, YanlisEtiketliSunucuylaElSikismaBasarisiz) {
   };
   for (auto d : {Durum{OTURUM_ETIKETI, SINYAL_ETIKETI}, Durum{SINYAL_ETIKETI, OTURUM_ETIKETI}}) {
     auto metin = gorev_calistir([d]() -> Gorev<std::string> {
-      auto su = sunucu_ucu_kur(geri_donus(), d.sunucu);
+      auto su = sunucu_ucu_kur(geri_dongu(), d.sunucu);
       auto iu = istemci_ucu_kur(d.istemci);
       if (!su || !iu) co_return std::string("uç kurulamadı");
       auto b = co_await iu->baglan(adresi(*su));
@@ -144,7 +115,7 @@ TEST(Tasima, HerSertifikaMetinleri) {
 
 TEST(Tasima, BuyukTekYonluAkis) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return false;
     auto veri = desen(5 * 1000 * 1000);
     using namespace asio::experimental::awaitable_operators;
@@ -179,7 +150,7 @@ TEST(Tasima, BuyukTekYonluAkis) {
 
 TEST(Tasima, DatagramlarVeBoyutSiniri) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return false;
     auto en = c->i.en_buyuk_datagram();
     EXPECT_TRUE(en.has_value());
@@ -288,7 +259,7 @@ TEST(Tasima, DatagramlarVeBoyutSiniri) {
 
 TEST(Tasima, KapanisKoduVeNedeni) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return false;
     c->s.kapat(1, "kesildi");
     auto n = co_await c->i.kapanmayi_bekle();
@@ -313,7 +284,7 @@ TEST(Tasima, BostaKalmaSuresiBaglantiyiBitirir) {
   auto tamam = gorev_calistir([kisa]() -> Gorev<bool> {
     UcSecenekleri s;
     s.tasima = kisa;
-    auto c = co_await cift_kur(s, s);
+    auto c = co_await tasima_cifti_kur(s, s);
     if (!c) co_return false;
     auto n = co_await c->i.kapanmayi_bekle();
     EXPECT_EQ(n.tur, KapanmaNedeni::Tur::BostaKalma);
@@ -335,7 +306,7 @@ namespace {
 TEST(Tasima, OncelikSirasi) {
   auto sira = gorev_calistir([]() -> Gorev<std::vector<std::int32_t>> {
     std::vector<std::int32_t> sira;
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return sira;
     constexpr std::size_t BOY = 300 * 1024;
     auto veri = desen(BOY);
@@ -388,7 +359,7 @@ TEST(Tasima, PaketKaybiYenidenGonderimVeKayipDatagram) {
     return giden && dusur->load() && (++*sayac % 7) == 0;
   };
   auto tamam = gorev_calistir([ss, dusur]() -> Gorev<bool> {
-    auto c = co_await cift_kur(ss, {});
+    auto c = co_await tasima_cifti_kur(ss, {});
     if (!c) co_return false;
     dusur->store(true);
     auto veri = desen(1u << 20, 3);
@@ -432,10 +403,10 @@ TEST(Tasima, PaketKaybiYenidenGonderimVeKayipDatagram) {
 // istemci sunucuyu düşürmez, başka bağlantıları engellemez.
 TEST(Tasima, BozukGirdiVeBitmeyenElSikisma) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto su = host_ucu_kur(geri_donus());
+    auto su = host_ucu_kur(geri_dongu());
     if (!su) co_return false;
     auto ex = co_await asio::this_coro::executor;
-    asio::ip::udp::socket ham(ex, geri_donus());
+    asio::ip::udp::socket ham(ex, geri_dongu());
     std::minstd_rand r(42);
     for (std::size_t boy : {0u, 1u, 5u, 20u, 1199u, 1200u, 1500u}) {
       for (int k = 0; k < 20; ++k) {
@@ -482,7 +453,7 @@ TEST(Tasima, BozukGirdiVeBitmeyenElSikisma) {
 // etkilemez.
 TEST(Tasima, CokAkisVeAkisKredisi) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return false;
     constexpr int SAYI = 350;
     using namespace asio::experimental::awaitable_operators;
@@ -541,7 +512,7 @@ TEST(Tasima, CokAkisVeAkisKredisi) {
 // bağlantı kapanınca hatayla biter.
 TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
-    auto c = co_await cift_kur();
+    auto c = co_await tasima_cifti_kur();
     if (!c) co_return false;
     constexpr int SAYI = 250;
     using namespace asio::experimental::awaitable_operators;
@@ -598,7 +569,7 @@ namespace {
 TEST(Tasima, HazirSoketUzerindeUclar) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
     auto ex = co_await asio::this_coro::executor;
-    asio::ip::udp::socket hs(ex, geri_donus()), gs(ex, geri_donus());
+    asio::ip::udp::socket hs(ex, geri_dongu()), gs(ex, geri_dongu());
     auto host_adresi = hs.local_endpoint();
     auto hu = ucu_sokete_kur(std::move(hs), true);
     auto gu = ucu_sokete_kur(std::move(gs), false);
@@ -646,10 +617,10 @@ TEST(Tasima, YerelYoldaBuyukPaketler) {
       return false;
     };
     auto sonuc = gorev_calistir([&]() -> Gorev<std::optional<BaglantiIstatistigi>> {
-      Cift c;
+      TasimaCifti c;
       if (d.hazir_soket) {
         auto ex = co_await asio::this_coro::executor;
-        asio::ip::udp::socket hs(ex, geri_donus()), gs(ex, geri_donus());
+        asio::ip::udp::socket hs(ex, geri_dongu()), gs(ex, geri_dongu());
         auto host_adresi = hs.local_endpoint();
         auto hu = ucu_sokete_kur(std::move(hs), true, sec);
         auto gu = ucu_sokete_kur(std::move(gs), false);
@@ -657,9 +628,9 @@ TEST(Tasima, YerelYoldaBuyukPaketler) {
         using namespace asio::experimental::awaitable_operators;
         auto [kb, bb] = co_await (hu->kabul_et() && gu->baglan(host_adresi));
         if (!kb || !bb) co_return std::nullopt;
-        c = Cift{*hu, *gu, *kb, *bb};
+        c = TasimaCifti{*hu, *gu, *kb, *bb};
       } else {
-        auto r = co_await cift_kur(sec);
+        auto r = co_await tasima_cifti_kur(sec);
         if (!r) co_return std::nullopt;
         c = std::move(*r);
       }
@@ -701,7 +672,7 @@ TEST(Tasima, AnahtariylaImzalamayanSunucuReddedilir) {
   auto metin = gorev_calistir([]() -> Gorev<std::string> {
     UcSecenekleri bozuk;
     bozuk.yanlis_anahtarla_imzala = true;
-    auto su = host_ucu_kur(geri_donus(), bozuk);
+    auto su = host_ucu_kur(geri_dongu(), bozuk);
     auto iu = es_ucu_kur();
     if (!su || !iu) co_return std::string("uç kurulamadı");
     auto b = co_await iu->baglan(adresi(*su));

@@ -7,17 +7,14 @@
 
 #include "cekirdek/tasima/tasima.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
 namespace {
 
+using test::adresi;
+using test::geri_dongu;
 using test::gorev_calistir;
-
-SoketAdresi geri_donus() { return SoketAdresi(asio::ip::make_address("127.0.0.1"), 0); }
-
-SoketAdresi adresi(const Uc& u) {
-  return SoketAdresi(asio::ip::make_address("127.0.0.1"), u.yerel_adres().port());
-}
 
 // Ucun ve bağlantısının tek tutamakları burada durur; paket süzgeci (uç iş parçacığında
 // çalışır) onları bırakır.
@@ -47,7 +44,7 @@ TEST(TasimaYasam, SonTutamakUcunIsParcacigindaBirakilir) {
     return false;
   };
   auto neden = gorev_calistir([ss, yuva]() -> Gorev<std::optional<KapanmaNedeni>> {
-    auto su = host_ucu_kur(geri_donus(), ss);
+    auto su = host_ucu_kur(geri_dongu(), ss);
     auto iu = es_ucu_kur();
     if (!su || !iu) co_return std::nullopt;
     auto hedef = adresi(*su);

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const ILK_DURUM =
+const char* const STANDART_ILK_DURUM =
     R"({"tur":"Durum","numara":123456789,"ad":"vm","ip":null,"port":7070,"guvenlik_kodu":"AB12","gecici":"abc234",)"
     R"("kalici_var":false,"internet":null,"takma":null,"sinama":false,"bagli":null,"aktarim":null,)"
     R"("ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,"pano":true,)"
@@ -83,7 +83,7 @@ TEST(StandartTepsi, SimgeTepsininSimgeBoyundaGosterilir) {
 
   test::CalisanProgram host(
       "python3", {std::string(KESTROVA_KAYNAK_DIZINI) + "/tests/tepsi/sahte_host.py",
-                  (dizin / "boru" / "Kestrova-1").string(), fifo.string(), ILK_DURUM});
+                  (dizin / "boru" / "Kestrova-1").string(), fifo.string(), STANDART_ILK_DURUM});
   ASSERT_TRUE(host.satiri_bekle("hazir", 20s)) << host.hata();
   const int denetim = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(denetim, 0);

@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 const fs::path BETIK = fs::path(KESTROVA_KAYNAK_DIZINI) / "betikler" / "icerme_denetimi.sh";
 
-void yaz(const fs::path& yol, const std::string& icerik) {
-  fs::create_directories(yol.parent_path());
-  std::ofstream(yol) << icerik;
-}
-
 ProgramSonucu denetle(const fs::path& kok) { return program_calistir("bash", {BETIK.string(), kok.string()}); }
 
 TEST(IcermeDenetimi, DeponunKendisiTemiz) {
