@@ -47,16 +47,21 @@ makine_yerleri() {
 makine_once=$(makine_yerleri)
 
 # 1. Üç derleme ağacının yapılandırması.
-# Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. Hata ayıklama bilgisi yalnız satır
-# tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir.
-cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-  -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF "${BAS[@]}" >/dev/null
-# Fuzz hedefleri (clang + libFuzzer); yalnız hedeflerin ulaştığı klasörler (fuzz/klasorler.cmake).
+# Üç ağaç da birleşik derlenir (KESTROVA_BIRLESIK: sekizer kaynak bir birimde; ortak başlıklar
+# birim başına bir kez derlenir).
+# Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. -Og: temizleyicili eşyordam birimleri
+# -O1'in üçte ikisi sürede derlenir, testler yine iyileştirilmiş kodla koşar. Hata ayıklama bilgisi
+# yalnız satır tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir.
+cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -Og" \
+  -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null
+# Fuzz hedefleri (clang + libFuzzer, ASan + UBSan); yalnız hedeflerin ulaştığı klasörler
+# (fuzz/klasorler.cmake).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DKESTROVA_FUZZ=ON "${BAS[@]}" >/dev/null
-# Sürüm derlemesi: program, ölçümler ve (yalnız derlenen) testler, uyarılar hata sayılır.
-cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_UYARI_HATA=ON "${BAS[@]}" >/dev/null
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DKESTROVA_FUZZ=ON -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null
+# Sürüm derlemesi: program, ölçümler ve testler (iyileştirmeyle gelen uyarılar için yalnız
+# derlenir), uyarılar hata sayılır.
+cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_UYARI_HATA=ON -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null
 asama_bitti "yapılandırma"
 
 # 2. Derlemeler. İş sayısı işlemci sayısıdır; yük ortalamasına göre kısılmaz (`-l`): iki
