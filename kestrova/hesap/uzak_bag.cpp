@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t SAHIP_SINIRI = 80;  // karakter
 
 // Metnin ilk `n` UTF-8 karakteri (bayt değil).
-std::string ilk_karakterler(std::string_view s, std::size_t n) {
+std::string sahip_kirp(std::string_view s, std::size_t n) {
   std::u32string k = utf8_coz(s);
   if (k.size() <= n) return std::string(s);
   k.resize(n);
@@ -121,7 +121,7 @@ std::optional<std::string> uzak_bagi_yaz(const std::string& firma_id, const std:
   if (!kalici_sifre) return std::string(metin::KALICI_SIFRE_YOK);
   if (firma_id.empty() || firma_id.size() > 64 || jeton.size() < 20 || jeton.size() > 200)
     return std::string(metin::GECERSIZ_ISTEK);
-  UzakBag b{firma_id, onaltilik_yaz(acik), jeton, ilk_karakterler(sahip, SAHIP_SINIRI),
+  UzakBag b{firma_id, onaltilik_yaz(acik), jeton, sahip_kirp(sahip, SAHIP_SINIRI),
             bag_parmak_izi(*kalici_sifre)};
   if (Bos r = uzak_bag_dosyasi_yaz(uzak_bag_yolu(), b); !r)
     return fmt::format("Hesap bağı kaydedilemedi: {}", r.hata().mesaj);

@@ -62,7 +62,7 @@ bool ip_komutu(const std::string& satir) {
 AgAlani ag_alanina_gir(bool baglama_alani, bool yalniz_geri_dongu) {
   if (std::getenv(ICERIDE) != nullptr) {
     if (yalniz_geri_dongu) {
-      if (!komut("link set lo up")) {
+      if (!ip_komutu("link set lo up")) {
         ADD_FAILURE() << "ağ ad alanı kurulamadı: ip link set lo up";
         return AgAlani::Disarida;
       }
