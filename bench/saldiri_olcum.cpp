@@ -4,7 +4,8 @@
 // kalıcı şifreyle). Süre, süreç başlatılmasından "Bağlandı:" satırına dektir (sürecin açılışı dahil).
 // Aynı koşuda beş durum, her birinde N bağlanma:
 //  - saldırı yok (ölçüt: bunun ortancası),
-//  - her 2 s'de bir sessiz istemci (127.0.0.4): QUIC el sıkışmasını bitirir, sonra hiçbir şey göndermez,
+//  - her 2 s'de bir sessiz istemci (127.0.0.4): QUIC el sıkışmasını bitirir, sonra hiçbir şey göndermez
+//    (bağlanmalar 600 ms arayla başlar: durum birkaç sessiz istemci sürer),
 //  - yanlış şifreler (127.0.0.3): dakikada bir beş yanlış şifre, ilki ölçümden önce,
 //  - Retry'ı izleyen sel: 64 adresten (127.0.1.1–64) toplam saniyede 150 yeni el sıkışma, hiçbiri bitmez,
 //  - yerel kanala başka bir hesabın (nobody) bağlanıp kapatma döngüsü; bu sırada hakkı olan yerel
@@ -288,24 +289,34 @@ class KanalDongusu {
   std::vector<std::thread> isler_;
 };
 
-// Hakkı olan yerel istemci: kanala bağlanır ve ilk durum satırını alır (en çok 3 s).
-bool yerel_istemci_baglanir() {
+// Hakkı olan yerel istemcinin bir bağlanması: kanala bağlanır ve ilk durum satırını alır
+// (`boruya_baglan` en çok 3 s, satır en çok 3 s). Sonuç: satıra dek geçen süre (ms) ya da hata.
+std::variant<double, std::string> yerel_istemci_baglanir() {
+  const auto t0 = Saat::now();
   auto fd = platform::boruya_baglan(OTURUM);
-  if (!fd) return false;
-  bool satir = false;
+  if (!fd) return fmt::format("bağlanamadı ({:.0f} ms)", ms(Saat::now() - t0));
+  std::optional<double> sure;
   std::string tampon;
   const auto son = Saat::now() + 3s;
-  while (!satir && Saat::now() < son) {
+  while (!sure && Saat::now() < son) {
     pollfd p{*fd, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;
     char t[4096];
     const ssize_t n = ::read(*fd, t, sizeof t);
     if (n <= 0) break;
     tampon.append(t, static_cast<std::size_t>(n));
-    satir = tampon.find('\n') != std::string::npos;
+    if (tampon.find('\n') != std::string::npos) sure = ms(Saat::now() - t0);
   }
   ::close(*fd);
-  return satir;
+  if (sure) return *sure;
+  return fmt::format("bağlandı, durum satırı gelmedi ({:.0f} ms)", ms(Saat::now() - t0));
+}
+
+double ortanca(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Durum {
@@ -315,13 +326,6 @@ struct Durum {
   std::vector<std::string> hatalar;
   std::string ek;  // saldırının kendi sayıları
 };
-
-double ortanca(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 class Olcum {
  public:
@@ -403,12 +407,23 @@ class Olcum {
     return sure;
   }
 
-  Durum olc(std::string ad, int n, bool yerel_kanal = false) {
+  // `aralik`: bağlanmaların başlangıçları arasındaki en kısa süre (saldırı birkaç kez yinelensin).
+  Durum olc(std::string ad, int n, bool yerel_kanal = false, Saat::duration aralik = {}) {
     Durum d;
     d.ad = std::move(ad);
-    int yerel = 0;
+    std::vector<double> yerel;
+    std::vector<std::string> yerel_hatalari;
+    auto sonraki = Saat::now();
     for (int i = 0; i < n; ++i) {
-      if (yerel_kanal && yerel_istemci_baglanir()) ++yerel;
+      std::this_thread::sleep_until(sonraki);
+      sonraki = Saat::now() + aralik;
+      if (yerel_kanal) {
+        auto r = yerel_istemci_baglanir();
+        if (auto* s = std::get_if<double>(&r))
+          yerel.push_back(*s);
+        else
+          yerel_hatalari.push_back(std::get<std::string>(r));
+      }
       ++d.deneme;
       auto r = baglan();
       if (auto* s = std::get_if<double>(&r))
@@ -416,7 +431,12 @@ class Olcum {
       else
         d.hatalar.push_back(std::get<std::string>(r));
     }
-    if (yerel_kanal) d.ek = fmt::format("hakkı olan yerel istemci {}/{}", yerel, n);
+    if (yerel_kanal) {
+      d.ek = fmt::format("hakkı olan yerel istemci {}/{} (ilk durum satırı ortanca {:.1f} ms", yerel.size(), n,
+                         ortanca(yerel));
+      for (const auto& h : yerel_hatalari) d.ek += "; " + h;
+      d.ek += ")";
+    }
     return d;
   }
 
@@ -468,7 +488,7 @@ int calis() {
     SessizIstemciler s(o.hedef());
     // İlk sessiz istemci el sıkışmasını bitirmiş olsun.
     (void)bekle([&] { return s.kurulan() >= 1; }, 10s);
-    auto d = o.olc("sessiz istemciler (2 s'de bir)", n);
+    auto d = o.olc("sessiz istemciler (2 s'de bir)", n, false, 600ms);
     d.ek = fmt::format("sessiz istemci {} açıldı, {} el sıkışmayı bitirdi", s.acilan(), s.kurulan());
     durumlar.push_back(std::move(d));
   }
