@@ -1,8 +1,10 @@
 // Saldırı altında hakkı olan görüntüleyicinin bağlanma süresi, geri döngüde, gerçek süreçlerle.
 // Host, hizmet kipindeki gerçek `kestrova host --hizmet --sentetik` sürecidir (kalıcı şifreli,
-// yerel kanalı açık); görüntüleyici her bağlanmada yeni bir `kestrova sina` sürecidir (127.0.0.1'den,
-// kalıcı şifreyle). Süre, süreç başlatılmasından "Bağlandı:" satırına dektir (sürecin açılışı dahil).
-// Aynı koşuda beş durum, her birinde N bağlanma:
+// yerel kanalı açık). Hakkı olan görüntüleyici 127.0.0.1'den kalıcı şifreyle iki yoldan bağlanır:
+// her bağlanmada yeni bir `kestrova sina` süreci (süre: süreç başlatılmasından "Bağlandı:" satırına,
+// sürecin açılışı dahil) ve bu süreçteki sürücü (QUIC bağlantısı ve görüntüleyicinin el sıkışması,
+// hostun kabulüne dek; sürecin açılışı yok, oran saldırının payını daha açık gösterir).
+// Aynı koşuda beş durum, her birinde iki yoldan N'er bağlanma:
 //  - saldırı yok (ölçüt: bunun ortancası),
 //  - her 2 s'de bir sessiz istemci (127.0.0.4): QUIC el sıkışmasını bitirir, sonra hiçbir şey göndermez
 //    (bağlanmalar 600 ms arayla başlar: durum birkaç sessiz istemci sürer),
@@ -319,12 +321,26 @@ double ortanca(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-struct Durum {
-  std::string ad;
+// Bir sürücünün bir durumdaki bağlanmaları.
+struct Olculen {
   std::vector<double> sureler;  // başarılı bağlanmalar, ms
   int deneme = 0;
   std::vector<std::string> hatalar;
-  std::string ek;  // saldırının kendi sayıları
+  int mesgul = 0;  // yeniden denenen meşgul yanıtları
+  void ekle(const std::variant<double, std::string>& r) {
+    ++deneme;
+    if (auto* s = std::get_if<double>(&r))
+      sureler.push_back(*s);
+    else
+      hatalar.push_back(std::get<std::string>(r));
+  }
+};
+
+struct Durum {
+  std::string ad;
+  Olculen sina;     // kestrova sina süreci
+  Olculen surec_ici;  // bu süreçteki bağlanma sürücüsü
+  std::string ek;   // saldırının kendi sayıları
 };
 
 class Olcum {
@@ -390,6 +406,7 @@ class Olcum {
     t.ortam = ortam("v");
     t.cikti_borusu = true;
     t.hata_dosyasi = (kok_ / "sina.err").string();
+    const std::size_t onceki = bitenler();
     const auto t0 = Saat::now();
     auto s = Surec::baslat(t);
     if (!s) return std::string("görüntüleyici başlatılamadı");
@@ -400,11 +417,68 @@ class Olcum {
       std::string h = son_satir(dosya_oku(kok_ / "sina.err"));
       return h.empty() ? std::string("\"Bağlandı:\" gelmedi") : h;
     }
-    ++baglanan_;
-    const auto son = Saat::now() + 15s;
-    while (say(dosya_oku(gunluk_), "Bağlantı bitti") < baglanan_ && Saat::now() < son)
-      std::this_thread::sleep_for(10ms);
+    bitti_bekle(onceki);
     return sure;
+  }
+
+  // Süreç içi sürücü: QUIC bağlantısı ve görüntüleyicinin el sıkışması (kalıcı şifreyle) hostun
+  // kabulüne dek; sonra bağlantı kapatılır. Uç ve kimlik bütün ölçüm boyunca aynıdır.
+  std::variant<double, std::string> surec_ici_baglan() {
+    if (!istemci_) {
+      auto u = istemci_ucu_kur(OTURUM_ETIKETI);
+      if (!u) return std::string("istemci ucu kurulamadı");
+      istemci_ = *u;
+    }
+    const std::size_t onceki = bitenler();
+    std::variant<double, std::string> sonuc = std::string("bitmedi");
+    asio::io_context io;
+    asio::co_spawn(
+        io,
+        [&]() -> Gorev<void> {
+          const auto t0 = Saat::now();
+          auto b = co_await baglantiyi_bekle(istemci_, hedef(), BAGLANMA_SINIRI);
+          if (b.zaman_asimi()) {
+            sonuc = std::string("QUIC el sıkışması zaman aşımı");
+            co_return;
+          }
+          if (!*b) {
+            sonuc = "QUIC: " + (*b).hata().mesaj;
+            co_return;
+          }
+          auto ob = quic_oturum_baglantisi(b->deger());
+          ElSikismaGirdisi g;
+          g.sifre = SIFRE;
+          g.anahtar = anahtar_;
+          g.ad = "olcum";
+          g.numara = 987654321;
+          auto e = co_await goruntuleyici_el_sikismasi(*ob, std::move(g));
+          if (e)
+            sonuc = ms(Saat::now() - t0);
+          else
+            sonuc = e.hata().mesaj;
+          ob->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+        },
+        asio::detached);
+    io.run();
+    if (std::holds_alternative<double>(sonuc)) bitti_bekle(onceki);
+    return sonuc;
+  }
+
+  // Yer boşken biten bir sessiz el sıkışması da "Bağlantı bitti" yazar (bekleme erken bitebilir):
+  // meşgul yanıtı
+  // alan bağlanma 250 ms sonra bir kez yeniden denenir; süresi iki denemeyi de kapsar ve meşgul
+  // yanıtları tabloda sayılır. Yeniden denemede de meşgulse başarısızdır.
+  template <typename F>
+  static void dene(F baglanma, Olculen& o) {
+    const auto t0 = Saat::now();
+    auto r = baglanma();
+    if (auto* h = std::get_if<std::string>(&r); h && h->find("başka biri bağlı") != std::string::npos) {
+      ++o.mesgul;
+      std::this_thread::sleep_for(250ms);
+      r = baglanma();
+      if (std::holds_alternative<double>(r)) r = ms(Saat::now() - t0);
+    }
+    o.ekle(r);
   }
 
   // `aralik`: bağlanmaların başlangıçları arasındaki en kısa süre (saldırı birkaç kez yinelensin).
@@ -424,12 +498,8 @@ class Olcum {
         else
           yerel_hatalari.push_back(std::get<std::string>(r));
       }
-      ++d.deneme;
-      auto r = baglan();
-      if (auto* s = std::get_if<double>(&r))
-        d.sureler.push_back(*s);
-      else
-        d.hatalar.push_back(std::get<std::string>(r));
+      dene([&] { return baglan(); }, d.sina);
+      dene([&] { return surec_ici_baglan(); }, d.surec_ici);
     }
     if (yerel_kanal) {
       d.ek = fmt::format("hakkı olan yerel istemci {}/{} (ilk durum satırı ortanca {:.1f} ms", yerel.size(), n,
@@ -452,12 +522,24 @@ class Olcum {
             {"XDG_DOWNLOAD_DIR", (k / "ev" / "indirilenler").string()}};
   }
 
+  // Hostun günlüğündeki biten oturumlar.
+  std::size_t bitenler() const { return say(dosya_oku(gunluk_), "Bağlantı bitti"); }
+  // Oturum bitip host yeri boşaltana dek (en çok 15 s; süreye katılmaz). Satır yerin boşalmasından
+  // az önce yazıldığından ardından 300 ms daha beklenir: ölçülen, hemen ardından yeniden bağlanma
+  // değil, yer boşken gelen bağlanmadır.
+  void bitti_bekle(std::size_t onceki) const {
+    const auto son = Saat::now() + 15s;
+    while (bitenler() <= onceki && Saat::now() < son) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(300ms);
+  }
+
   fs::path kok_;
   fs::path gunluk_;
+  Uc istemci_;
+  AnahtarCifti anahtar_ = AnahtarCifti::uret();
   std::string program_ = test::program_yolu();
   std::optional<Surec> host_;
   std::uint16_t kapi_ = 0;
-  std::size_t baglanan_ = 0;
 };
 
 template <typename Kosul>
@@ -521,21 +603,28 @@ int calis() {
     durumlar.push_back(std::move(d));
   }
 
-  const double olcut = ortanca(durumlar.front().sureler);
-  fmt::print("\nHakkı olan görüntüleyicinin bağlanma süresi (kestrova sina, süreç açılışından \"Bağlandı:\"a), "
-             "durum başına {} bağlanma; hedef: hepsi başarılı, ortanca ≤ 2 × saldırısız ortanca ({:.1f} ms)\n",
-             n, olcut);
-  fmt::print("{:<42} {:>9} {:>12} {:>12} {:>8}\n", "durum", "başarılı", "ortanca ms", "en çok ms", "oran");
   bool hepsi = true;
-  for (const auto& d : durumlar) {
-    const double ort = ortanca(d.sureler);
-    const double en_cok = d.sureler.empty() ? 0.0 : *std::max_element(d.sureler.begin(), d.sureler.end());
-    fmt::print("{:<42} {:>6}/{:<2} {:>12.1f} {:>12.1f} {:>7.2f}×\n", d.ad, d.sureler.size(), d.deneme, ort, en_cok,
-               olcut > 0 ? ort / olcut : 0.0);
-    if (!d.ek.empty()) fmt::print("    {}\n", d.ek);
-    for (const auto& h : d.hatalar) fmt::print("    başarısız: {}\n", h);
-    hepsi = hepsi && d.hatalar.empty();
-  }
+  const auto tablo = [&](const char* baslik, Olculen Durum::*surucu) {
+    const double olcut = ortanca((durumlar.front().*surucu).sureler);
+    fmt::print("\n{}, durum başına {} bağlanma; hedef: hepsi başarılı, ortanca ≤ 2 × saldırısız ortanca ({:.1f} ms)\n",
+               baslik, n, olcut);
+    fmt::print("{:<42} {:>9} {:>12} {:>12} {:>8}\n", "durum", "başarılı", "ortanca ms", "en çok ms", "oran");
+    for (const auto& d : durumlar) {
+      const Olculen& o = d.*surucu;
+      const double ort = ortanca(o.sureler);
+      const double en_cok = o.sureler.empty() ? 0.0 : *std::max_element(o.sureler.begin(), o.sureler.end());
+      fmt::print("{:<42} {:>6}/{:<2} {:>12.1f} {:>12.1f} {:>7.2f}×\n", d.ad, o.sureler.size(), o.deneme, ort, en_cok,
+                 olcut > 0 ? ort / olcut : 0.0);
+      if (o.mesgul > 0) fmt::print("    meşgul yanıtı {} (250 ms sonra yeniden denendi)\n", o.mesgul);
+      for (const auto& h : o.hatalar) fmt::print("    başarısız: {}\n", h);
+      hepsi = hepsi && o.hatalar.empty();
+    }
+  };
+  fmt::print("\nSaldırıların sayıları:\n");
+  for (const auto& d : durumlar)
+    if (!d.ek.empty()) fmt::print("  {}: {}\n", d.ad, d.ek);
+  tablo("Hakkı olan görüntüleyici, kestrova sina (süreç açılışından \"Bağlandı:\"a)", &Durum::sina);
+  tablo("Hakkı olan görüntüleyici, süreç içi sürücü (QUIC + el sıkışması, hostun kabulüne dek)", &Durum::surec_ici);
   fmt::print("toplam süre {:.1f} s\n", std::chrono::duration<double>(Saat::now() - bas).count());
   return hepsi ? 0 : 1;
 }
