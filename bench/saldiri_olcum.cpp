@@ -561,13 +561,18 @@ int calis() {
     std::fprintf(stderr, "saldırı ölçümü: %s\n", h->c_str());
     return 1;
   }
-  // Görüntüleyicinin kimliği ilk bağlanmada üretilir: bu bağlanma sayılmaz.
+  // Görüntüleyicinin kimliği ilk bağlanmada üretilir: iki yolun ilk bağlanması sayılmaz.
   (void)o.baglan();
+  (void)o.surec_ici_baglan();
 
   std::vector<Durum> durumlar;
   durumlar.push_back(o.olc("saldırı yok", n));
   {
     SessizIstemciler s(o.hedef());
+    if (!s.hazir()) {
+      std::fprintf(stderr, "saldırı ölçümü: sessiz istemcinin ucu kurulamadı\n");
+      return 1;
+    }
     // İlk sessiz istemci el sıkışmasını bitirmiş olsun.
     (void)bekle([&] { return s.kurulan() >= 1; }, 10s);
     auto d = o.olc("sessiz istemciler (2 s'de bir)", n, false, 600ms);
@@ -576,6 +581,10 @@ int calis() {
   }
   {
     YanlisSifreler y(o.hedef());
+    if (!y.hazir()) {
+      std::fprintf(stderr, "saldırı ölçümü: yanlış şifre denemelerinin ucu kurulamadı\n");
+      return 1;
+    }
     (void)bekle([&] { return y.biten_tur() >= 1; }, 30s);
     auto d = o.olc("yanlış şifreler (dakikada 5)", n);
     d.ek = fmt::format("yanlış şifre {} denendi: \"Şifre yanlış\" {}, kilit {}", y.denenen(), y.yanlis_yaniti(),
