@@ -212,12 +212,13 @@ class X11Simge final : public BildirimSimgesi {
     derinlik_ = derinlik;
     simge_ = XCreateWindow(d_, kok_, 0, 0, 32, 32, 0, derinlik, InputOutput, gorunum, maske, &oz);
     if (!simge_) return Hata("bildirim simgesi penceresi yaratılamadı");
+    // Kendi başlığı ve sınıfı: ana pencereyi arayan (başlığı ve sınıfı "Kestrova") onu bulmasın.
     XClassHint sinif;
-    char ad[] = "Kestrova";
+    char ad[] = "Kestrova bildirim simgesi";
     sinif.res_name = ad;
     sinif.res_class = ad;
     XSetClassHint(d_, simge_, &sinif);
-    XStoreName(d_, simge_, "Kestrova");
+    XStoreName(d_, simge_, ad);
     const long xembed[2] = {0, XEMBED_ESLENDI};
     XChangeProperty(d_, simge_, XInternAtom(d_, "_XEMBED_INFO", False), XInternAtom(d_, "_XEMBED_INFO", False), 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(xembed), 2);
