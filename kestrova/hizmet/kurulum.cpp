@@ -12,6 +12,7 @@
 #include "kestrova/hizmet/kimlik_devri.hpp"
 #include "kestrova/hizmet/kurulum_izleri.hpp"
 #include "kestrova/hizmet/kurulum_platform.hpp"
+#include "kestrova/hizmet/systemd_birimi.hpp"
 #include "kestrova/hizmet/yetki.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
@@ -81,6 +82,19 @@ void hizmeti_durdur_bekle(Hizmet& hizmet) {
   }
 }
 
+namespace {
+
+bool silinmek_uzere(const Hata& h) { return h.mesaj == yonetici_hata_metni(HATA_SILINMEK_UZERE); }
+
+// Çalışırken silinen hizmetin kaydını yöneticisi, hizmet durup kendisi çıkarken kaldırır. Ardından
+// gelen işlem (programın kaldırılması, yeniden kurma) kaydı yarı silinmiş bulmasın diye beklenir.
+void silinmesini_bekle(const HizmetYoneticisi& yonetici) {
+  const auto son = std::chrono::steady_clock::now() + DURMA_SURESI;
+  while (yonetici.ac(HIZMET_ADI) && std::chrono::steady_clock::now() < son) std::this_thread::sleep_for(DURUM_ARALIGI);
+}
+
+}  // namespace
+
 Bos programi_kopyala(const std::filesystem::path& kaynak, const std::filesystem::path& hedef,
                      std::chrono::milliseconds aralik) {
   Bos son;
@@ -123,13 +137,20 @@ Bos hizmeti_kur(const std::optional<std::filesystem::path>& veri) {
       yeni.hata_eylemleri = eski->hata_eylemleri;
       yeni.sifirlama_sn = eski->sifirlama_sn;
     }
-    if (auto r = h->yapilandir(yeni); !r) return r;
+    if (auto r = h->yapilandir(yeni); !r) {
+      if (!silinmek_uzere(r.hata())) return r;
+      // Az önce kaldırılan hizmet: kaydı kalkınca yenisi yaratılır.
+      silinmesini_bekle(*yonetici);
+      h = yonetici->yarat(y);
+    }
   } else {
     h = yonetici->yarat(y);
-    if (!h) return std::move(h).hata();
   }
+  if (!h) return std::move(h).hata();
   (void)h->aciklama_yaz(std::string(HIZMET_ACIKLAMASI));
   (void)h->hata_eylemleri_yaz(hata_eylemleri(), HATA_SIFIRLAMA_SN);
+  // Başlatma türü "kendiliğinden": açılışta hizmet yöneticisini systemd başlatır.
+  if (auto r = systemd_birimini_kur(program); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   return h->baslat();
 }
 
@@ -140,7 +161,9 @@ Bos hizmeti_kaldir() {
   auto h = yonetici->ac(HIZMET_ADI);
   if (!h) return std::move(h).hata();
   hizmeti_durdur_bekle(*h);
-  if (auto r = h->sil(); !r) return r;
+  if (auto r = h->sil(); !r && !silinmek_uzere(r.hata())) return r;
+  silinmesini_bekle(*yonetici);
+  if (auto r = systemd_birimini_kaldir(); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   sil(devir_yolu());
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   return {};
@@ -158,9 +181,9 @@ Bos programi_kaldir() {
   }
   const auto program = kurulu_program_yolu();
   kopyalari_sonlandir(program);
-  const auto [menu, masaustu] = kisayol_yollari();
-  sil(menu);
-  sil(masaustu);
+  const auto [girdi, simge] = kisayol_yollari();
+  sil(girdi);
+  sil(simge);
   (void)anahtar_sil(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI);
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   // Linux'ta çalışan program dosyası da hemen silinebilir (süreç bitene dek içeriği yaşar).

@@ -101,6 +101,8 @@ class Makine {
   OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
   OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
   OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
+  OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
+  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
 TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
@@ -173,8 +175,9 @@ TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
   auto kapan = AdliOlay::ac(HOST_KAPAN_OLAYI);
   ASSERT_TRUE(kapan);
   EXPECT_FALSE(kapan->kurulu_mu());
-  // Silinen hizmetin kaydı yöneticisi bitince kalkar.
-  EXPECT_TRUE(bekle([&] { return !std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"); }, 5s));
+  // Kaldırma, çalışırken silinen hizmetin kaydını yöneticisi kaldırana dek bekler: hemen ardından
+  // gelen kurma ya da programın kaldırılması kaydı yarı silinmiş bulmaz.
+  EXPECT_FALSE(std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"));
   EXPECT_TRUE(degerleri_oku(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI).empty());
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);
