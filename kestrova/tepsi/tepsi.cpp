@@ -21,7 +21,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr auto KARE_ARALIGI = std::chrono::milliseconds(500);
 constexpr auto KAPATMA_BEKLEMESI = std::chrono::milliseconds(300);
 
 class TepsiPenceresi final : public PencereUygulamasi {
@@ -53,7 +52,7 @@ class TepsiPenceresi final : public PencereUygulamasi {
     for (int i = 0; i < k.ana_pencere_ac; ++i) g_.cevre.ana_pencereyi_baslat();
     if (k.odak_iste) p.odaklan();
     simgeyi_tazele(k);
-    p.sonraki_kare(KARE_ARALIGI);
+    p.sonraki_kare(kare_araligi(durum_, k.kip));
 
     SeritIcerigi icerik;
     icerik.kip = k.kip;

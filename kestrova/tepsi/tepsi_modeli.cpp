@@ -19,6 +19,8 @@ namespace {
 
 constexpr auto ONAY_SURESI = std::chrono::seconds(30);
 constexpr auto ILK_KARE_ARALIGI = std::chrono::milliseconds(150);
+constexpr auto KARE_ARALIGI = std::chrono::milliseconds(500);
+constexpr auto BOSTA_KARE_ARALIGI = std::chrono::milliseconds(5000);
 
 template <class... F>
 struct Ziyaretci : F... {
@@ -157,6 +159,11 @@ SeritYerlesimi serit_yerlesimi(float genislik, bool logo_var, std::string_view a
   y.kes_x = genislik - 42;
   y.istenen_genislik = std::max(SERIT_EN_AZ, x + 30 + 12);
   return y;
+}
+
+std::chrono::milliseconds kare_araligi(const TepsiDurumu& d, SeritKipi kip) {
+  const bool bos = kip == SeritKipi::Bos && !d.bekleyen_onay && !d.bagli_beri && !d.surukleniyor;
+  return bos ? BOSTA_KARE_ARALIGI : KARE_ARALIGI;
 }
 
 PencereKomutlari yerlesim_karari(TepsiDurumu& d, SeritKipi kip, float istenen_genislik,
