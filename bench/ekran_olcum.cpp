@@ -1,20 +1,27 @@
 // Ekran yolu, yan yana: hostumuz bir Xvfb ekranında (karo ve H.264 kipinde) ve — `betikler/kur.sh
-// --olcum` TigerVNC'yi kurduysa — Xvnc + vncviewer (Tight), aynı 1920 × 1080 iş yükünde
-// (`../shared/bench/workload.sh`: boşta, yazı, kaydırma, video), aynı turda, sırayla dönüşümlü.
+// --olcum` TigerVNC'yi kurduysa — iki karşılaştırma: kendisi X sunucusu olan, çizim işlemlerini
+// gören Xvnc ve hostumuz gibi var olan bir ekranı (Xvfb) kazıyan x0vncserver, ikisi de vncviewer
+// (Tight) ile; aynı 1920 × 1080 iş yükünde (`../shared/bench/workload.sh`: boşta, yazı, kaydırma,
+// video), aynı turda, sırayla dönüşümlü.
 //
-// Her sistem için: host ekranı (bizde Xvfb, TigerVNC'de Xvnc), görüntüleyicinin kendi Xvfb ekranı,
-// geri döngüde bağlı kalan bir görüntüleyici (bizim `baglan` penceremiz ya da vncviewer) ve ikisinin
-// arasında baytları sayan bir aktarıcı. Faz başına: host → görüntüleyici bayt/sn, görüntüleyici
-// penceresinin resim alanındaki çizimler/sn (görüntüleyici ekranının XDamage'ı), işlemci: host,
-// hostun X sunucusu (TigerVNC'de ikisi tek süreç, Xvnc), görüntüleyici ve görüntüleyicinin X
-// sunucusu. Sonra camdan cama gecikme (host ekranında bir renk lekesi değişir, görüntüleyicinin
-// resminde görünene dek) p50/p99 ve bağlanma süresi (görüntüleyicinin başlatılmasından bütün ilk
-// resmin görünmesine). 4K'da (3840 × 2160) boşta ve video fazı da ölçülür.
+// Her sistem için: host ekranı (bizde ve x0vncserver'da Xvfb, Xvnc'de kendisi), görüntüleyicinin
+// kendi Xvfb ekranı, geri döngüde bağlı kalan bir görüntüleyici (bizim `baglan` penceremiz ya da
+// vncviewer) ve ikisinin arasında baytları sayan bir aktarıcı. Faz başına: host → görüntüleyici
+// bayt/sn, görüntüleyici penceresinin resim alanındaki çizimler/sn (görüntüleyici ekranının
+// XDamage'ı), işlemci: host, hostun X sunucusu (Xvnc'de ikisi tek süreç), görüntüleyici ve
+// görüntüleyicinin X sunucusu. Sonra camdan cama gecikme (host ekranında bir renk lekesi değişir,
+// görüntüleyicinin resminde görünene dek) p50/p99 ve bağlanma süresi (görüntüleyicinin
+// başlatılmasından bütün ilk resmin görünmesine). 4K'da (3840 × 2160) boşta ve video fazı da ölçülür.
 //
-// Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI); KESTROVA_OLCUM_TUR tur sayısı (2); KESTROVA_OLCUM_SURE
+// Tablo: her ölçünün turlardaki ortancası ve yayılımı (en az–en çok); oranlar her turun kendi
+// oranlarının ortancasıdır (aynı turda ölçülenler karşılaştırılır), yanında yayılımıyla.
+//
+// Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI); KESTROVA_OLCUM_TUR tur sayısı (3); KESTROVA_OLCUM_SURE
 // faz süresi, sn (10); KESTROVA_OLCUM_4K=0 4K'yı atlar; KESTROVA_IS_YUKU iş yükü betiğinin yolu;
-// KESTROVA_OLCUM_SISTEM "karo,h264,tigervnc" alt kümesi; KESTROVA_OLCUM_FAZ "bos,yazi,kaydirma,video"
-// alt kümesi; KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP datagramını dosyaya yazar.
+// KESTROVA_OLCUM_SISTEM "karo,h264,xvnc,x0vnc" alt kümesi ("tigervnc" ikisi); KESTROVA_OLCUM_FAZ
+// "bos,yazi,kaydirma,video" alt kümesi; KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
+// datagramını dosyaya yazar. Paylaşılan makinede ölçüm bir çekirdek kümesine bağlanarak
+// çalıştırılır (`taskset -c 2-9 …`; alt süreçler kümeyi kalıtır).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -58,16 +65,23 @@ constexpr int LEKE_KENARI = 240;
 constexpr int TOLERANS = 56;  // kayıplı kodlamalarda düz renk birkaç birim kayar
 const char* const SIFRE = "olcum-sifresi-1";
 
-enum class Sistem { Karo, H264, Tiger };
+// Xvnc: kendisi X sunucusu olan VNC sunucusu; X0: var olan bir ekranı kazıyan x0vncserver.
+enum class Sistem { Karo, H264, Xvnc, X0 };
 
 const char* sistem_adi(Sistem s) {
   switch (s) {
     case Sistem::Karo: return "kestrova-karo";
     case Sistem::H264: return "kestrova-h264";
-    case Sistem::Tiger: return "tigervnc";
+    case Sistem::Xvnc: return "xvnc";
+    case Sistem::X0: return "x0vnc";
   }
   return "?";
 }
+
+bool vnc_mi(Sistem s) { return s == Sistem::Xvnc || s == Sistem::X0; }
+
+// x0vncserver'ın kendisi (Debian'da `x0vncserver` onu başlatan bir betiktir).
+std::string x0_programi() { return program_var_mi("X0tigervnc") ? "X0tigervnc" : "x0vncserver"; }
 
 double ms(Saat::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -78,7 +92,7 @@ int tam_sayi_ortami(const char* ad, int varsayilan) {
 }
 
 struct Ayarlar {
-  int tur = 2;
+  int tur = 3;
   int faz_sn = 10;
   int g2g_ornek = 40;
   int baglanti_deneme = 5;
@@ -125,7 +139,7 @@ class Deneme {
     fs::create_directories(klasor_ / "h" / "ev");
     fs::create_directories(klasor_ / "v" / "ev");
     const std::string boy = fmt::format("{}x{}", w_, h_);
-    if (s_ == Sistem::Tiger) {
+    if (s_ == Sistem::Xvnc) {
       vnc_kapi_ = bos_tcp_kapisi();
       auto x = XSunucusu::baslat({"Xvnc", "-geometry", boy, "-depth", "24", "-rfbport", std::to_string(vnc_kapi_),
                                   "-SecurityTypes", "None", "-localhost", "-nolisten", "tcp", "-noreset"},
@@ -138,16 +152,20 @@ class Deneme {
       host_x_ = std::move(*x);
     }
     // Görüntüleyici ekranı: vncviewer resmi bire bir gösterir, sığsın diye host ekranından büyük.
-    const std::string vboy = s_ == Sistem::Tiger ? fmt::format("{}x{}x24", w_, h_ + 120) : "1920x1200x24";
+    const std::string vboy = vnc_mi(s_) ? fmt::format("{}x{}x24", w_, h_ + 120) : "1920x1200x24";
     auto vx = XSunucusu::baslat({"Xvfb", "-screen", "0", vboy, "-nolisten", "tcp", "-noreset"});
     if (!vx) return "görüntüleyici Xvfb'si başlatılamadı";
     goruntuleyici_x_ = std::move(*vx);
 
-    if (s_ != Sistem::Tiger) {
+    if (!vnc_mi(s_)) {
       if (auto h = kestrova_host_kur()) return h;
       aktarici_udp_ = std::make_unique<UdpAktarici>(host_kapi_);
       if (!aktarici_udp_->hazir()) return "UDP aktarıcısı kurulamadı";
     } else {
+      if (s_ == Sistem::X0) {
+        if (auto h = x0_kur()) return h;
+      }
+      if (!tcp_kapisi_bekle(vnc_kapi_, 20s)) return "VNC sunucusu bağlantı kabul etmedi";
       aktarici_tcp_ = std::make_unique<TcpAktarici>(vnc_kapi_);
       if (!aktarici_tcp_->hazir()) return "TCP aktarıcısı kurulamadı";
     }
@@ -158,6 +176,7 @@ class Deneme {
   }
 
   Sistem sistem() const { return s_; }
+  int faz_karakteri(int sn) const { return sn * 10; }  // workload.sh: saniyede 10 harf
 
   std::optional<FazOlcusu> faz(const std::string& ad, int sn) {
     const fs::path fifo = klasor_ / "kanca.fifo";
@@ -170,6 +189,9 @@ class Deneme {
       k << "#!/bin/sh\necho \"$1\" > '" << fifo.string() << "'\n";
     }
     fs::permissions(kanca, fs::perms::owner_all);
+    // İş yükü imleci `xdotool mousemove --sync` ile köşeye götürür; imleç zaten oradaysa xdotool
+    // hareketi saniyelerce bekler (önceki faz onu orada bıraktı).
+    boyayici_->imleci_koy(w_ / 2, h_ / 2);
     const int oku = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (oku < 0) return std::nullopt;
     SurecTanimi t;
@@ -294,9 +316,23 @@ class Deneme {
     return std::nullopt;
   }
 
+  // x0vncserver hostun Xvfb ekranını kazır (öntanımlı ayarlarıyla: XShm, 30 ms'lik yoklama).
+  std::optional<std::string> x0_kur() {
+    vnc_kapi_ = bos_tcp_kapisi();
+    SurecTanimi t;
+    t.argv = {x0_programi(), "-display", host_x_.ekran(), "-rfbport", std::to_string(vnc_kapi_), "-SecurityTypes",
+              "None", "-localhost"};
+    t.ortam = {{"HOME", (klasor_ / "h" / "ev").string()}};
+    t.hata_dosyasi = (klasor_ / "x0vnc.log").string();
+    auto s = Surec::baslat(t);
+    if (!s) return "x0vncserver başlatılamadı";
+    host_ = std::move(*s);
+    return std::nullopt;
+  }
+
   bool goruntuleyiciyi_baslat() {
     SurecTanimi t;
-    if (s_ == Sistem::Tiger) {
+    if (vnc_mi(s_)) {
       t.argv = {"vncviewer", "-SecurityTypes", "None", "-PreferredEncoding", "Tight",
                 fmt::format("127.0.0.1::{}", aktarici_tcp_->kapi())};
       t.ortam = {{"DISPLAY", goruntuleyici_x_.ekran()}, {"HOME", (klasor_ / "v" / "ev").string()}};
@@ -310,7 +346,7 @@ class Deneme {
     auto s = Surec::baslat(t);
     if (!s) return false;
     goruntuleyici_ = std::move(*s);
-    if (s_ != Sistem::Tiger) {
+    if (!vnc_mi(s_)) {
       goruntuleyici_.yaz(std::string(SIFRE) + "\n");
       goruntuleyici_.girdiyi_kapat();
     }
@@ -320,7 +356,7 @@ class Deneme {
   void goruntuleyiciyi_kapat() {
     if (goruntuleyici_.pid() <= 0) return;
     // Bizim pencere kapatma düğmesiyle kapanır: oturumu düzgün bitirir, host hemen boşalır.
-    if (s_ != Sistem::Tiger && pencereyi_kapat(goruntuleyici_x_.ekran(), goruntuleyici_.pid()) &&
+    if (!vnc_mi(s_) && pencereyi_kapat(goruntuleyici_x_.ekran(), goruntuleyici_.pid()) &&
         goruntuleyici_.bitmesini_bekle(3000ms)) {
       return;
     }
@@ -361,7 +397,7 @@ class Deneme {
   Anlik anlik() const {
     Anlik a;
     a.an = Saat::now();
-    a.host = s_ == Sistem::Tiger ? 0 : islemci_suresi(host_.pid()).value_or(0);
+    a.host = s_ == Sistem::Xvnc ? 0 : islemci_suresi(host_.pid()).value_or(0);
     a.host_x = islemci_suresi(host_x_.pid()).value_or(0);
     a.goruntuleyici = islemci_suresi(goruntuleyici_.pid()).value_or(0);
     a.goruntuleyici_x = islemci_suresi(goruntuleyici_x_.pid()).value_or(0);
@@ -412,17 +448,17 @@ double yuzdelik(std::vector<double> v, double p) {
   return v[static_cast<std::size_t>(std::lround(k))];
 }
 
-// Toplanan değerler: ölçü adı → sistem → turların değerleri.
-using Tablo = std::map<std::string, std::map<Sistem, std::vector<double>>>;
+// Toplanan değerler: ölçü adı → sistem → tur → değer.
+using Tablo = std::map<std::string, std::map<Sistem, std::map<int, double>>>;
 
-void faz_kaydet(Tablo& t, const std::string& onek, Sistem s, const FazOlcusu& f) {
-  t[onek + " bayt/sn"][s].push_back(f.bayt_sn);
-  t[onek + " güncelleme/sn"][s].push_back(f.guncelleme_sn);
-  t[onek + " host %"][s].push_back(f.host);
-  t[onek + " host X %"][s].push_back(f.host_x);
-  t[onek + " host+X %"][s].push_back(f.host_toplam());
-  t[onek + " görüntüleyici %"][s].push_back(f.goruntuleyici);
-  t[onek + " görüntüleyici X %"][s].push_back(f.goruntuleyici_x);
+void faz_kaydet(Tablo& t, const std::string& onek, Sistem s, int tur, const FazOlcusu& f) {
+  t[onek + " bayt/sn"][s][tur] = f.bayt_sn;
+  t[onek + " güncelleme/sn"][s][tur] = f.guncelleme_sn;
+  t[onek + " host %"][s][tur] = f.host;
+  t[onek + " host X %"][s][tur] = f.host_x;
+  t[onek + " host+X %"][s][tur] = f.host_toplam();
+  t[onek + " görüntüleyici %"][s][tur] = f.goruntuleyici;
+  t[onek + " görüntüleyici X %"][s][tur] = f.goruntuleyici_x;
 }
 
 std::string sayi(double v) {
@@ -432,32 +468,67 @@ std::string sayi(double v) {
   return fmt::format("{:.2f}", v);
 }
 
-void tabloyu_yaz(const Tablo& t, const std::vector<std::string>& sira, const std::vector<Sistem>& sistemler) {
-  const bool tiger = std::find(sistemler.begin(), sistemler.end(), Sistem::Tiger) != sistemler.end();
-  std::string baslik = fmt::format("{:<34}", "ölçü (turların ortancası)");
-  for (Sistem s : sistemler) baslik += fmt::format(" {:>14}", sistem_adi(s));
-  if (tiger) {
-    for (Sistem s : sistemler)
-      if (s != Sistem::Tiger) baslik += fmt::format(" {:>12}", std::string(s == Sistem::Karo ? "karo" : "h264") + "/tvnc");
+std::vector<double> degerler(const std::map<int, double>& m) {
+  std::vector<double> v;
+  for (const auto& [tur, d] : m) v.push_back(d);
+  return v;
+}
+
+// Ortanca ve yayılım: "2585 ±6%" (yarım aralık, ortancaya göre); tek turda yalnız ortanca.
+std::string ortanca_yayilim(const std::map<int, double>& m) {
+  const auto v = degerler(m);
+  if (v.empty()) return "-";
+  const double o = ortanca(v);
+  const auto [en_az, en_cok] = std::minmax_element(v.begin(), v.end());
+  if (v.size() < 2 || o == 0) return sayi(o);
+  return fmt::format("{} ±{:.0f}%", sayi(o), 50 * (*en_cok - *en_az) / std::fabs(o));
+}
+
+// Turların kendi oranlarının (a/b, aynı turda ölçülenler) ortancası ve en az–en çok aralığı.
+std::string oran_metni(const std::map<int, double>& a, const std::map<int, double>& b) {
+  std::vector<double> v;
+  for (const auto& [tur, d] : a) {
+    const auto j = b.find(tur);
+    if (j != b.end() && j->second != 0 && !std::isnan(d) && !std::isnan(j->second)) v.push_back(d / j->second);
   }
+  if (v.empty()) return "-";
+  const auto [en_az, en_cok] = std::minmax_element(v.begin(), v.end());
+  if (v.size() < 2) return fmt::format("{:.2f}×", v.front());
+  return fmt::format("{:.2f}× [{:.2f}–{:.2f}]", ortanca(v), *en_az, *en_cok);
+}
+
+void tabloyu_yaz(const Tablo& t, const std::vector<std::string>& sira, const std::vector<Sistem>& sistemler) {
+  auto var = [&](Sistem s) { return std::find(sistemler.begin(), sistemler.end(), s) != sistemler.end(); };
+  // Oran sütunları: sistemimizin her karşılaştırmaya ve H.264'ün karo kipine oranı.
+  std::vector<std::pair<Sistem, Sistem>> oranlar;
+  for (Sistem biz : {Sistem::Karo, Sistem::H264})
+    for (Sistem karsi : {Sistem::Xvnc, Sistem::X0})
+      if (var(biz) && var(karsi)) oranlar.emplace_back(biz, karsi);
+  if (var(Sistem::Karo) && var(Sistem::H264)) oranlar.emplace_back(Sistem::H264, Sistem::Karo);
+  auto kisa_ad = [](Sistem s) {
+    switch (s) {
+      case Sistem::Karo: return "karo";
+      case Sistem::H264: return "h264";
+      case Sistem::Xvnc: return "xvnc";
+      case Sistem::X0: return "x0vnc";
+    }
+    return "?";
+  };
+  std::string baslik = fmt::format("{:<34}", "ölçü (ortanca ±yayılım)");
+  for (Sistem s : sistemler) baslik += fmt::format(" {:>15}", sistem_adi(s));
+  for (const auto& [biz, karsi] : oranlar) baslik += fmt::format(" {:>22}", fmt::format("{}/{}", kisa_ad(biz), kisa_ad(karsi)));
   fmt::print("{}\n", baslik);
+  static const std::map<int, double> bos;
   for (const std::string& ad : sira) {
     const auto it = t.find(ad);
     if (it == t.end()) continue;
-    std::string satir = fmt::format("{:<34}", ad);
-    std::map<Sistem, double> o;
-    for (Sistem s : sistemler) {
+    auto al = [&](Sistem s) -> const std::map<int, double>& {
       const auto j = it->second.find(s);
-      o[s] = j == it->second.end() ? NAN : ortanca(j->second);
-      satir += fmt::format(" {:>14}", sayi(o[s]));
-    }
-    if (tiger) {
-      for (Sistem s : sistemler) {
-        if (s == Sistem::Tiger) continue;
-        const double b = o[Sistem::Tiger];
-        satir += fmt::format(" {:>12}", std::isnan(b) || std::isnan(o[s]) || b == 0 ? "-" : fmt::format("{:.2f}×", o[s] / b));
-      }
-    }
+      return j == it->second.end() ? bos : j->second;
+    };
+    std::string satir = fmt::format("{:<34}", ad);
+    for (Sistem s : sistemler) satir += fmt::format(" {:>15}", ortanca_yayilim(al(s)));
+    for (const auto& [biz, karsi] : oranlar) satir += fmt::format(" {:>22}", oran_metni(al(biz), al(karsi)));
     fmt::print("{}\n", satir);
   }
 }
@@ -482,7 +553,7 @@ fs::path program_yolu() {
 }
 
 // Bir turda bir sistemin bütün 1080p ölçüleri.
-void sistem_turu(const Ayarlar& a, Sistem s, Tablo& t) {
+void sistem_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
   Deneme d(a, s, 1920, 1080);
   if (auto h = d.kur()) {
     fmt::print("  {}: kurulamadı: {}\n", sistem_adi(s), *h);
@@ -498,24 +569,26 @@ void sistem_turu(const Ayarlar& a, Sistem s, Tablo& t) {
                "görüntüleyici {:5.1f}%  görüntüleyici-X {:5.1f}%\n",
                sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici,
                f->goruntuleyici_x);
-    faz_kaydet(t, faz, s, *f);
+    faz_kaydet(t, faz, s, tur, *f);
+    // Yazı fazında her harf bir tuş: harf başına bayt (workload.sh saniyede 10 harf yazar).
+    if (faz == "yazi") t["yazi bayt/harf"][s][tur] = f->bayt_sn * f->sure / d.faz_karakteri(a.faz_sn);
   }
   const auto g = std::getenv("KESTROVA_OLCUM_G2G_YOK") ? std::vector<double>{} : d.camdan_cama(a.g2g_ornek);
   if (!g.empty()) {
-    t["camdan cama p50 ms"][s].push_back(ortanca(g));
-    t["camdan cama p99 ms"][s].push_back(yuzdelik(g, 0.99));
+    t["camdan cama p50 ms"][s][tur] = ortanca(g);
+    t["camdan cama p99 ms"][s][tur] = yuzdelik(g, 0.99);
     fmt::print("  {:<14} camdan cama: p50 {:.1f} ms, p99 {:.1f} ms ({} örnek)\n", sistem_adi(s), ortanca(g),
                yuzdelik(g, 0.99), g.size());
   }
   const auto b = d.baglanma(a.baglanti_deneme);
   if (!b.empty()) {
-    t["bağlanma ms"][s].push_back(ortanca(b));
+    t["bağlanma ms"][s][tur] = ortanca(b);
     fmt::print("  {:<14} bağlanma (başlatmadan bütün ilk resme): ortanca {:.1f} ms, en az {:.1f} ms ({} deneme)\n",
                sistem_adi(s), ortanca(b), *std::min_element(b.begin(), b.end()), b.size());
   }
 }
 
-void dort_k_turu(const Ayarlar& a, Sistem s, Tablo& t) {
+void dort_k_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
   Deneme d(a, s, 3840, 2160);
   if (auto h = d.kur()) {
     fmt::print("  {} 4K: kurulamadı: {}\n", sistem_adi(s), *h);
@@ -528,14 +601,14 @@ void dort_k_turu(const Ayarlar& a, Sistem s, Tablo& t) {
     fmt::print("  {:<14} 4K {:<6} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn  host {:5.1f}%  host-X {:5.1f}%  "
                "görüntüleyici {:5.1f}%\n",
                sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici);
-    faz_kaydet(t, "4K " + faz, s, *f);
+    faz_kaydet(t, "4K " + faz, s, tur, *f);
   }
 }
 
 int calistir() {
   Ayarlar a;
   const bool kisa = kisa_kip();
-  a.tur = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_TUR", kisa ? 1 : 2));
+  a.tur = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_TUR", kisa ? 1 : 3));
   a.faz_sn = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_SURE", kisa ? 2 : 10));
   a.g2g_ornek = kisa ? 6 : 40;
   a.baglanti_deneme = kisa ? 2 : 5;
@@ -571,13 +644,31 @@ int calistir() {
     std::erase_if(a.fazlar, [&](const std::string& faz) { return istenen.find(faz) == std::string::npos; });
   }
   const std::string secim = std::getenv("KESTROVA_OLCUM_SISTEM") ? std::getenv("KESTROVA_OLCUM_SISTEM") : "karo,h264,tigervnc";
-  if (secim.find("karo") != std::string::npos) a.sistemler.push_back(Sistem::Karo);
-  if (secim.find("h264") != std::string::npos) a.sistemler.push_back(Sistem::H264);
-  if (secim.find("tigervnc") != std::string::npos) {
-    if (program_var_mi("Xvnc") && program_var_mi("vncviewer"))
-      a.sistemler.push_back(Sistem::Tiger);
+  auto secili = [&](const char* ad) {
+    std::size_t bas = 0;
+    while (bas <= secim.size()) {
+      const std::size_t son = std::min(secim.find(',', bas), secim.size());
+      const std::string parca = secim.substr(bas, son - bas);
+      if (parca == ad || (parca == "tigervnc" && (std::string(ad) == "xvnc" || std::string(ad) == "x0vnc"))) return true;
+      bas = son + 1;
+    }
+    return false;
+  };
+  if (secili("karo")) a.sistemler.push_back(Sistem::Karo);
+  if (secili("h264")) a.sistemler.push_back(Sistem::H264);
+  const bool vncviewer = program_var_mi("vncviewer");
+  if (secili("xvnc")) {
+    if (vncviewer && program_var_mi("Xvnc"))
+      a.sistemler.push_back(Sistem::Xvnc);
     else
-      fmt::print("TigerVNC (Xvnc, vncviewer) yok: karşılaştırma atlandı (betikler/kur.sh --olcum kurar)\n");
+      fmt::print("TigerVNC (Xvnc, vncviewer) yok: Xvnc karşılaştırması atlandı (betikler/kur.sh --olcum kurar)\n");
+  }
+  if (secili("x0vnc")) {
+    if (vncviewer && program_var_mi(x0_programi()))
+      a.sistemler.push_back(Sistem::X0);
+    else
+      fmt::print("x0vncserver (tigervnc-scraping-server) ya da vncviewer yok: x0vncserver karşılaştırması atlandı "
+                 "(betikler/kur.sh --olcum kurar)\n");
   }
   fmt::print("iş yükü: {}\nfazlar {} sn, {} tur, sistemler sırayla dönüşümlü\n", a.is_yuku.string(), a.faz_sn, a.tur);
 
@@ -586,10 +677,10 @@ int calistir() {
     fmt::print("tur {}:\n", tur + 1);
     // Dönüşümlü: her turda sıra bir kayar, hiçbir sistem hep ilk ya da hep son koşmasın.
     for (std::size_t i = 0; i < a.sistemler.size(); ++i)
-      sistem_turu(a, a.sistemler[(i + static_cast<std::size_t>(tur)) % a.sistemler.size()], t);
+      sistem_turu(a, a.sistemler[(i + static_cast<std::size_t>(tur)) % a.sistemler.size()], tur, t);
     if (a.dort_k) {
       for (std::size_t i = 0; i < a.sistemler.size(); ++i)
-        dort_k_turu(a, a.sistemler[(i + static_cast<std::size_t>(tur)) % a.sistemler.size()], t);
+        dort_k_turu(a, a.sistemler[(i + static_cast<std::size_t>(tur)) % a.sistemler.size()], tur, t);
     }
   }
 
@@ -598,6 +689,7 @@ int calistir() {
     for (const char* olcu : {"bayt/sn", "güncelleme/sn", "host %", "host X %", "host+X %", "görüntüleyici %",
                              "görüntüleyici X %"})
       sira.push_back(onek + " " + olcu);
+    if (onek == "yazi") sira.push_back("yazi bayt/harf");
   }
   sira.insert(sira.end(), {"camdan cama p50 ms", "camdan cama p99 ms", "bağlanma ms"});
   fmt::print("\n");

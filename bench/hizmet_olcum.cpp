@@ -1,9 +1,14 @@
 // Hizmetin ölçümü.
 //  - Gözetim döngüsünün boştaki işlemcisi (saniyede bir tur: oturum tablosunu okur, Ctrl+Alt+Del
 //    olayını 1 s bekler), gerçek tablo, olay ve günlükle; host süreci sahte (çalışıyor).
-//  - Kökte, kendi ağ ad alanında gerçek kurulumla: hizmet sürecinin ve yöneticisinin boştaki
-//    işlemcisi, oturum değişince yeni oturumda hostun hizmet vermesine dek geçen süre ve tek başına bir
-//    host açılışı (karşılaştırma: hedef ≈ 3 s + host açılışı).
+//  - Kökte, kendi ağ ad alanında gerçek kurulumla: "Kur"dan (hizmet kur) hizmetin hostunun bir
+//    görüntüleyiciye (kestrova sina, 7070'e, hostun tek kullanımlık şifresiyle) yanıt vermesine dek
+//    geçen süre; hizmet yöneticisinin açılıştaki gibi başlatılmasından (kestrova hizmet-yoneticisi)
+//    aynı yanıta dek geçen süre; ikisi de hizmetin kendi beklemeleriyle (hizmet başlangıcı, hostun
+//    ilk başlatılışı) ve tek başına bir host açılışıyla karşılaştırılır. Hizmet sürecinin,
+//    yöneticisinin ve (Xvfb varsa) tepsinin 30 s boyunca boştaki işlemcisi; oturum değişince yeni
+//    oturumda hostun hizmet vermesine dek geçen süre (hedef ≈ 3 s + host açılışı).
+//  KESTROVA_OLCUM_KISA=1: boşta ölçümleri 2 s, oturum değişimi ölçülmez.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -109,6 +115,84 @@ std::optional<pid_t> kanal_hizmet_veriyor(std::uint32_t oturum) {
   return sonuc;
 }
 
+// Oturumun kanalındaki hostun ilk satırı (Durum).
+std::optional<std::string> ilk_satir(std::uint32_t oturum) {
+  auto fd = platform::boruya_baglan(oturum);
+  if (!fd) return std::nullopt;
+  std::string satir;
+  const auto son = Saat::now() + 3s;
+  while (Saat::now() < son) {
+    pollfd p{*fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char b[4096];
+    const ssize_t n = ::read(*fd, b, sizeof b);
+    if (n <= 0) break;
+    satir.append(b, static_cast<std::size_t>(n));
+    if (satir.find('\n') != std::string::npos) break;
+  }
+  ::close(*fd);
+  const auto nl = satir.find('\n');
+  if (nl == std::string::npos) return std::nullopt;
+  return satir.substr(0, nl);
+}
+
+// Durum satırındaki tek kullanımlık şifre.
+std::optional<std::string> gecici_sifre(const std::string& durum) {
+  const std::string anahtar = "\"gecici\":\"";
+  const auto b = durum.find(anahtar);
+  if (b == std::string::npos) return std::nullopt;
+  const auto s = durum.find('"', b + anahtar.size());
+  if (s == std::string::npos) return std::nullopt;
+  return durum.substr(b + anahtar.size(), s - b - anahtar.size());
+}
+
+// Bir görüntüleyici (kestrova sina) 127.0.0.1:7070'e bağlanabiliyor mu: "Bağlandı:" satırı
+// gelince (el sıkışma ve şifre tamam) görüntüleyici bitirilir; en çok 20 s.
+bool goruntuleyici_yanit_aldi(const std::string& sifre, const std::filesystem::path& cikti) {
+  int boru[2];
+  if (::pipe2(boru, O_CLOEXEC) != 0) return false;
+  const auto p = program_yolu();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(boru[1], 1);
+    const int bos = ::open("/dev/null", O_WRONLY);
+    ::dup2(bos, 2);
+    ::execl(p.c_str(), p.c_str(), "sina", "127.0.0.1:7070", "--sifre", sifre.c_str(), "--cikti", cikti.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(boru[1]);
+  std::string okunan;
+  bool baglandi = false;
+  const auto son = Saat::now() + 20s;
+  while (!baglandi && Saat::now() < son) {
+    pollfd pf{boru[0], POLLIN, 0};
+    if (::poll(&pf, 1, 100) <= 0) continue;
+    char b[1024];
+    const ssize_t n = ::read(boru[0], b, sizeof b);
+    if (n <= 0) break;
+    okunan.append(b, static_cast<std::size_t>(n));
+    baglandi = okunan.find("Bağlandı:") != std::string::npos;
+  }
+  ::close(boru[0]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return baglandi;
+}
+
+// Hostun bir görüntüleyiciye yanıt vermesine dek geçen süre (`bas`tan).
+std::optional<double> goruntuleyici_bekle(std::uint32_t oturum, std::chrono::seconds sinir, Saat::time_point bas,
+                                          const std::filesystem::path& cikti) {
+  const auto son = bas + sinir;
+  while (Saat::now() < son) {
+    auto d = ilk_satir(oturum);
+    auto s = d ? gecici_sifre(*d) : std::nullopt;
+    if (s && goruntuleyici_yanit_aldi(*s, cikti)) return std::chrono::duration<double>(Saat::now() - bas).count();
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
 std::optional<double> kanal_bekle(std::uint32_t oturum, std::chrono::seconds sinir, Saat::time_point bas) {
   const auto son = bas + sinir;
   while (Saat::now() < son) {
@@ -157,36 +241,111 @@ void dongu_islemcisi(bool kisa) {
   if (sas) AdliOlay::kaldir(SAS_OLAYI);
 }
 
+// Xvfb'yi boş bir ekranda başlatır; ekran (":N") ve süreç ya da yok.
+std::optional<std::pair<std::string, pid_t>> xvfb_baslat() {
+  int boru[2];
+  if (::pipe(boru) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(boru[1], 3);
+    const int bos = ::open("/dev/null", O_WRONLY);
+    ::dup2(bos, 1);
+    ::dup2(bos, 2);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(boru[1]);
+  std::string n;
+  char c;
+  pollfd p{boru[0], POLLIN, 0};
+  while (::poll(&p, 1, 10000) > 0 && ::read(boru[0], &c, 1) == 1 && c != '\n') n.push_back(c);
+  ::close(boru[0]);
+  if (n.empty()) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+  }
+  return std::pair{":" + n, pid};
+}
+
 void gercek_hizmet(bool kisa) {
   if (::geteuid() != 0) {
     yaz("gerçek hizmet: atlandı (kök gerekir)\n");
     return;
   }
+  const auto cikti = std::filesystem::path(hizmet_veri_klasoru()).parent_path() / "sina.ppm";
   tablo_yaz("konsol 1\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n");
+  const auto kurulum = Saat::now();
   if (calistir({"hizmet", "kur"}) != 0) {
     yaz("gerçek hizmet: kurulum başarısız\n");
     return;
   }
-  const auto kurulum = Saat::now();
+  const double kur_suresi = std::chrono::duration<double>(Saat::now() - kurulum).count();
   auto ilk = kanal_bekle(1, 120s, kurulum);
-  if (!ilk) {
+  auto yanit = goruntuleyici_bekle(1, 120s, kurulum, cikti);
+  if (!ilk || !yanit) {
     yaz("gerçek hizmet: host hizmet vermedi\n");
     (void)calistir({"kaldir"});
     return;
   }
-  yaz(fmt::format("kurulumdan hostun hizmet vermesine: {:.2f} s\n", *ilk));
+  yaz(fmt::format("Kur → hizmetin hostu görüntüleyiciye yanıt verdi: {:.2f} s (hizmet kur komutu {:.2f} s, "
+                  "kanal {:.2f} s)\n",
+                  *yanit, kur_suresi, *ilk));
   const pid_t host = *kanal_hizmet_veriyor(1);
   const pid_t hizmet = ust_surec(host);
   const pid_t yonetici = ust_surec(hizmet);
-  const auto olcum = kisa ? 2s : 10s;
-  const double h0 = surec_islemcisi(hizmet), y0 = surec_islemcisi(yonetici);
+
+  // Tepsi (Xvfb varsa): hizmetin hostunun kanalına bağlı bir `kestrova tepsi`.
+  std::optional<std::pair<std::string, pid_t>> x = xvfb_baslat();
+  pid_t tepsi = -1;
+  if (x) {
+    tepsi = ::fork();
+    if (tepsi == 0) {
+      ::setenv("DISPLAY", x->first.c_str(), 1);
+      ::setenv("KESTROVA_OTURUM", "1", 1);
+      ::setenv("KESTROVA_OTURUM_KULLANICISI", "root", 1);
+      const int bos = ::open("/dev/null", O_WRONLY);
+      ::dup2(bos, 1);
+      ::dup2(bos, 2);
+      const auto p = program_yolu();
+      ::execl(p.c_str(), p.c_str(), "tepsi", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(2s);  // açılış işi ölçüme girmesin
+  }
+  const auto olcum = kisa ? 2s : 30s;
+  const double h0 = surec_islemcisi(hizmet), y0 = surec_islemcisi(yonetici), t0 = tepsi > 0 ? surec_islemcisi(tepsi) : 0;
   std::this_thread::sleep_for(olcum);
   const double sn = std::chrono::duration<double>(olcum).count();
-  yaz(fmt::format("boştaki işlemci: hizmet %{:.3f}, yönetici %{:.3f} ({:.0f} s)\n",
-                  100.0 * (surec_islemcisi(hizmet) - h0) / sn, 100.0 * (surec_islemcisi(yonetici) - y0) / sn, sn));
-  tablo_yaz("konsol 2\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n");
-  const auto degisim = Saat::now();
-  auto tasima = kanal_bekle(2, 60s, degisim);
+  yaz(fmt::format("boştaki işlemci: hizmet %{:.3f}, yönetici %{:.3f}, tepsi {} ({:.0f} s)\n",
+                  100.0 * (surec_islemcisi(hizmet) - h0) / sn, 100.0 * (surec_islemcisi(yonetici) - y0) / sn,
+                  tepsi > 0 ? fmt::format("%{:.3f}", 100.0 * (surec_islemcisi(tepsi) - t0) / sn) : std::string("ölçülmedi (Xvfb yok)"),
+                  sn));
+  if (tepsi > 0) {
+    ::kill(tepsi, SIGKILL);
+    ::waitpid(tepsi, nullptr, 0);
+  }
+  if (x) {
+    ::kill(x->second, SIGTERM);
+    ::waitpid(x->second, nullptr, 0);
+  }
+
+  // Açılıştaki gibi: yönetici, hizmet ve host ölür; hizmet yöneticisi yeniden başlatılır.
+  for (pid_t p : {yonetici, hizmet, host}) ::kill(p, SIGKILL);
+  std::this_thread::sleep_for(300ms);
+  const auto acilis_basi = Saat::now();
+  (void)calistir({"hizmet-yoneticisi"});
+  auto acilis_yaniti = goruntuleyici_bekle(1, 120s, acilis_basi, cikti);
+  yaz(acilis_yaniti ? fmt::format("hizmet yöneticisinin başlatılması → host görüntüleyiciye yanıt verdi: {:.2f} s\n",
+                                  *acilis_yaniti)
+                    : std::string("hizmet yöneticisinin başlatılması: host yanıt vermedi\n"));
+
+  std::optional<double> tasima;
+  if (!kisa) {
+    tablo_yaz("konsol 2\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n");
+    const auto degisim = Saat::now();
+    tasima = kanal_bekle(2, 60s, degisim);
+  }
   (void)calistir({"hizmet", "kaldir"});
   (void)calistir({"kaldir"});
   // Karşılaştırma: tek başına bir hostun açılışı (aynı ortam, oturum 7).
@@ -201,13 +360,17 @@ void gercek_hizmet(bool kisa) {
   auto host_acilisi = kanal_bekle(7, 60s, acilis);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  if (!tasima || !host_acilisi) {
-    yaz("oturum değişimi: ölçülemedi\n");
+  if (!host_acilisi) {
+    yaz("tek başına host açılışı: ölçülemedi\n");
     return;
   }
-  yaz(fmt::format("oturum değişiminden yeni hostun hizmet vermesine: {:.2f} s; tek başına host açılışı {:.2f} s; "
-                  "hizmetin payı {:.2f} s (hedef ≈ 3 s + host açılışı = {:.2f} s)\n",
-                  *tasima, *host_acilisi, *tasima - *host_acilisi, 3.0 + *host_acilisi));
+  yaz(fmt::format("tek başına host açılışı (kanal): {:.2f} s; Kur'da hizmetin payı {:.2f} s, açılışta {}\n",
+                  *host_acilisi, *yanit - *host_acilisi,
+                  acilis_yaniti ? fmt::format("{:.2f} s", *acilis_yaniti - *host_acilisi) : std::string("-")));
+  if (tasima)
+    yaz(fmt::format("oturum değişiminden yeni hostun hizmet vermesine: {:.2f} s; hizmetin payı {:.2f} s (hedef ≈ 3 s + "
+                    "host açılışı = {:.2f} s)\n",
+                    *tasima, *tasima - *host_acilisi, 3.0 + *host_acilisi));
 }
 
 int calis() {
@@ -220,11 +383,14 @@ int calis() {
     ::execlp("unshare", "unshare", "-n", ben.c_str(), static_cast<char*>(nullptr));
     // unshare yoksa burada sürer.
   }
+  // Ad alanının geri döngü arayüzü kapalı başlar: görüntüleyici 127.0.0.1'e bağlanır.
+  if (std::getenv("KESTROVA_OLCUM_AD_ALANI")) (void)std::system("ip link set lo up 2>/dev/null");
   char sablon[] = "/tmp/kestrova-hizmet-olcum-XXXXXX";
   const std::filesystem::path klasor = ::mkdtemp(sablon);
   ::chmod(klasor.c_str(), 0755);
   for (const auto& [ad, alt] : {std::pair{"ProgramData", "pd"}, {"ProgramFiles", "pf"}, {"PUBLIC", "genel"}, {"HOME", "ev"},
-                                {"KESTROVA_BORU_KLASORU", "boru"}})
+                                {"KESTROVA_BORU_KLASORU", "boru"}, {"KESTROVA_SYSTEMD_KOKU", "systemd"},
+                                {"KESTROVA_UYGULAMALAR_KLASORU", "uygulamalar"}})
     ::setenv(ad, (klasor / alt).c_str(), 1);
   ::setenv("KESTROVA_OLAY_ONEKI", fmt::format("olcum-{}-", ::getpid()).c_str(), 1);
   for (const char* ad : {"LOCALAPPDATA", "DISPLAY", "SUDO_UID", "KESTROVA_OTURUM", "KESTROVA_OTURUM_KULLANICISI"}) ::unsetenv(ad);

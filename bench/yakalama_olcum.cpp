@@ -3,9 +3,20 @@
 // çizimi, süreye girmez), yakalayıcı hasarla değişen yeri alır ve aldığı resim OpenH264 ile kodlanır.
 // Yolun kare başına süresi, aynı karelerde OpenH264'ün kendi kodlama çağrısının süresinin yanında
 // (hedef: en çok 1,2 katı); aynı yakalanmış karelerde x264 ultrafast karşılaştırma olarak.
+//
+// Karo yolu, aynı biçimde: yakalama → planlayıcı (`kare_isle`) → güncelleme (`karo_guncellemesi_yap`
+// ve kodlaması), hostun karo döngüsünün bir kare için yaptığı iş, adım adım süreleriyle ve X
+// sunucusunun yakalamadaki işlemcisiyle. İki yük: bir terminalin kaydırması (1100 × 760'lık metin
+// alanı sunucuda bir satır yukarı kopyalanır, açılan satır yazılır; iş yükü betiğinin kaydırma fazı
+// gibi) ve bütün ekranda her karede değişen bir video. Güncellemeler hemen onaylanır (izleyici gibi).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -13,9 +24,11 @@
 #include "bench/ortak/olcum.hpp"
 #include "bench/ortak/x264.hpp"
 #include "bench/ortak/x_gozlem.hpp"
+#include "cekirdek/goruntu/karo_plan.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
+#include "cekirdek/tel/mesaj.hpp"
 
 namespace kestrova {
 namespace {
@@ -156,6 +169,138 @@ int boru_hatti(std::uint32_t kbit) {
   return 0;
 }
 
+// X sunucusunun (ana iş parçacığının) şimdiye dek çalıştığı süre, ns (/proc/<pid>/schedstat).
+std::uint64_t x_suresi(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  std::uint64_t ns = 0;
+  f >> ns;
+  return ns;
+}
+
+// Sürecin bütün iş parçacıklarının işlemci süresi (planlayıcının işçileri dahil).
+std::chrono::nanoseconds surec_suresi() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Karo yolu: her adımda `ciz` ekranı değiştirir (süreye girmez), sonra hostun karo döngüsünün bir
+// turu gibi bir kare yakalanır, planlanır ve bir güncelleme kurulup kodlanır.
+int karo_yolu(const char* ad, pid_t x_pid, int adim, const std::function<void(int)>& ciz) {
+  auto yakalayici = yakalayici_kur();
+  if (!yakalayici) {
+    fmt::print("karo yolu: ekran açılamadı: {}\n", yakalayici.hata().zincir());
+    return 1;
+  }
+  // Hostun karo döngüsünün 8000 kbit/sn'deki bütçesi: 33 ms × 8000 × 125 / 1000.
+  constexpr std::uint64_t butce = 33000;
+  KaroPlani plan;
+  std::optional<Kare> iade;
+  std::uint32_t numara = 0x80000000u;
+  std::chrono::nanoseconds yakalama{0}, isleme{0}, guncelleme{0};   // işlemci süresi (bu süreç)
+  std::chrono::nanoseconds duvar{0};
+  std::uint64_t x_ns = 0, bayt = 0;
+  int sayilan = 0;
+  auto tur = [&](bool say) -> int {
+    const auto x0 = x_suresi(x_pid);
+    const auto d0 = Saat::now();
+    const auto c0 = surec_suresi();
+    if (iade) (*yakalayici)->kare_iade(std::move(*std::exchange(iade, std::nullopt)));
+    std::optional<Kare> kare;
+    for (int deneme = 0; deneme < 20 && !kare; ++deneme) {
+      auto k = (*yakalayici)->kare_al(std::chrono::milliseconds(100));
+      if (!k) {
+        fmt::print("yakalama hatası: {}\n", k.hata().zincir());
+        return 1;
+      }
+      kare = std::move(*k);
+    }
+    if (!kare) {
+      fmt::print("yakalayıcı resim vermedi\n");
+      return 1;
+    }
+    const auto c1 = surec_suresi();
+    const auto x1 = x_suresi(x_pid);
+    plan.kare_isle(*kare, Saat::now());
+    iade = std::move(kare);
+    const auto c2 = surec_suresi();
+    std::uint64_t b = 0;
+    if (auto g = plan.karo_guncellemesi_yap(numara + 1, butce, Saat::now()); g && g->has_value()) {
+      ++numara;
+      Baytlar veri;
+      karo_guncellemesi_kodla(**g, veri);
+      b = veri.size();
+      plan.guncellemeyi_onayla(numara);
+    }
+    const auto c3 = surec_suresi();
+    if (!say) return 0;
+    ++sayilan;
+    yakalama += c1 - c0;
+    isleme += c2 - c1;
+    guncelleme += c3 - c2;
+    duvar += Saat::now() - d0;
+    x_ns += x1 - x0;
+    bayt += b;
+    return 0;
+  };
+  // Isınma: bütün ekranın ilk alınışı ve gönderimi (bütçe dolana dek güncellemeler), ortalamaya girmez.
+  if (tur(false) != 0) return 1;
+  while (plan.denetlenecek_sayisi() > 0) {
+    auto g = plan.karo_guncellemesi_yap(numara + 1, butce, Saat::now());
+    if (!g || !g->has_value()) break;
+    plan.guncellemeyi_onayla(++numara);
+  }
+  for (int i = 1; i <= adim; ++i) {
+    ciz(i);
+    if (tur(true) != 0) return 1;
+  }
+  const double p = std::max(1, sayilan);
+  const double x = double(x_ns) / 1e6 / p;
+  fmt::print("karo yolu, {:<9}: işlemci ms/adım: yakalama {:5.2f} + X sunucusu {:5.2f} + planlayıcı {:5.2f} + "
+             "güncelleme {:5.2f} = {:5.2f} (duvar saati {:5.2f} ms), {:7.0f} bayt/adım\n",
+             ad, ms(yakalama) / p, x, ms(isleme) / p, ms(guncelleme) / p,
+             ms(yakalama + isleme + guncelleme) / p + x, ms(duvar) / p, double(bayt) / p);
+  return 0;
+}
+
+int karo_yollari(pid_t x_pid) {
+  auto boyayici = olcum::EkranBoyayici::ac(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+  if (!boyayici) {
+    fmt::print("karo yolu: ekran açılamadı\n");
+    return 1;
+  }
+  const int adim = olcum::kisa_kip() ? 10 : 120;
+  const char* yalniz = std::getenv("KESTROVA_OLCUM_YALNIZ");
+  const std::string y = yalniz ? yalniz : "";
+  int hata = 0;
+  if (y != "karo-video") {
+    // Terminal: metin alanı (240, 120) köşesinde 1100 × 760, satırı 19 piksel; zemin düz mavi.
+    constexpr int X = 240, Y = 120, W = 1100, H = 760, S = 19;
+    const Kare sayfa = olcum::yazi_sayfasi(W, static_cast<std::uint32_t>(H + (adim + 1) * S), S, 5);
+    boyayici->zemin(0x2E5A88);
+    // Sayfanın ilk H satırı alana konur (resim_koy ekran koordinatlarında bir resim ister).
+    std::vector<std::uint8_t> ekran(std::size_t(1920) * 1080 * 4, 0);
+    for (int y = 0; y < H; ++y)
+      std::memcpy(&ekran[(std::size_t(Y + y) * 1920 + X) * 4], &sayfa.veri[std::size_t(y) * W * 4], std::size_t(W) * 4);
+    boyayici->resim_koy(ekran.data(), 1920, 1080, {X, Y, W, H});
+    hata |= karo_yolu("kaydırma", x_pid, adim, [&](int i) {
+      const std::uint8_t* satir = &sayfa.veri[std::size_t(H - S + i * S) * W * 4];
+      boyayici->kaydir({X, Y + S, W, H - S}, X, Y, satir, W, S, X, Y + H - S);
+    });
+  }
+  if (y != "karo-kaydirma") {
+    std::vector<Kare> kareler;
+    const int n = std::min(adim, 30);
+    for (int i = 0; i <= n; ++i) kareler.push_back(olcum::video_karesi(1920, 1080, i));
+    boyayici->resim_koy(kareler[0].veri.data(), 1920, 1080, {0, 0, 1920, 1080});
+    hata |= karo_yolu("video", x_pid, adim, [&](int i) {
+      const Kare& k = kareler[static_cast<std::size_t>(i % n + 1)];
+      boyayici->resim_koy(k.veri.data(), 1920, 1080, {0, 0, 1920, 1080});
+    });
+  }
+  return hata;
+}
+
 }  // namespace
 }  // namespace kestrova
 
@@ -165,8 +310,13 @@ int main(int argc, char** argv) {
     std::printf("Xvfb başlatılamadı; X11 yakalama ölçümü atlandı\n");
     return 0;
   }
+  // KESTROVA_OLCUM_YALNIZ=karo (ya da karo-kaydirma, karo-video): yalnız karo yolu (işlemci
+  // çözümlemesi, ör. callgrind altında).
+  const char* yalniz = std::getenv("KESTROVA_OLCUM_YALNIZ");
+  if (yalniz && std::string(yalniz).rfind("karo", 0) == 0) return kestrova::karo_yollari(x.pid());
   const int r = kestrova::olcum::google_olcumlerini_calistir(argc, argv);
   int hata = 0;
   for (std::uint32_t kbit : {2000u, 8000u}) hata |= kestrova::boru_hatti(kbit);
+  hata |= kestrova::karo_yollari(x.pid());
   return r | hata;
 }

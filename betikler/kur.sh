@@ -5,7 +5,7 @@ set -euo pipefail
 
 PAKETLER=(
   # derleme
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache lld
   # fuzz hedefleri (clang + libFuzzer çalışma zamanı)
   clang libclang-rt-14-dev
   # ağ, QUIC ve TLS 1.3
@@ -25,6 +25,8 @@ PAKETLER=(
   libfmt-dev
   # X11: yakalama, girdi, ekranlar, pano
   libx11-dev libxext-dev libxtst-dev libxdamage-dev libxfixes-dev libxrandr-dev
+  # logind'in oturumları (sd-login; program kitaplığı çalışırken yükler, başlığı derlemede)
+  libsystemd-dev
   # görüntüleyicinin dosya seçme penceresi ("Yükle…")
   zenity
   # C kitaplığının Türkçe hata metinleri (sınamalar tr_TR.UTF-8 yerelini kullanır)
@@ -32,6 +34,11 @@ PAKETLER=(
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
+  # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve şeridin bir pencere
+  # yöneticisi altında sürüklenmesi (evilwm) sınamaları
+  trayer evilwm
+  # başka bir hesabın tepsisinin sınamanın X sunucusuna bağlanabilmesi (xhost)
+  x11-xserver-utils
   # QR kodlarının ekran resminden okunması (hesap penceresi sınaması)
   zbar-tools
 )
@@ -39,11 +46,12 @@ PAKETLER=(
 # --olcum: kodlayıcı ölçümünün x264 karşılaştırması için ffmpeg (büyük; öntanımlı kurulumda yok),
 # aktarım ölçümünün scp karşılaştırması için openssh-server (ölçüm kendi sshd'sini geçici anahtarla
 # başlatır; paketin hizmeti kullanılmaz), ekran ölçümünün iş yükü (xterm, less, xsetroot, ffplay)
-# ve aynı iş yükünde karşılaştırılan TigerVNC (Xvnc ve vncviewer).
+# ve aynı iş yükünde karşılaştırılan TigerVNC: kendisi X sunucusu olan Xvnc, var olan bir ekranı
+# kazıyan x0vncserver (hostumuz gibi) ve vncviewer.
 for arg in "$@"; do
   case "$arg" in
     --olcum) PAKETLER+=(ffmpeg openssh-server xterm less x11-xserver-utils
-                        tigervnc-standalone-server tigervnc-viewer) ;;
+                        tigervnc-standalone-server tigervnc-scraping-server tigervnc-viewer) ;;
     *) echo "bilinmeyen seçenek: $arg" >&2; exit 2 ;;
   esac
 done

@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
-# Bütün test takımı: paketleri kurar, AddressSanitizer + UBSan ile derler ve her testi ctest ile
-# koşar; fuzz hedeflerini (clang + libFuzzer) derleyip tohumlarıyla kısaca çalıştırır; ölçüm
-# programlarını sürüm derlemesinde derleyip birer kısa tur koşar.
+# Bütün test takımı: paketleri kurar; AddressSanitizer + UBSan ile derleyip her testi ctest ile
+# koşar; fuzz hedeflerini (clang + libFuzzer) derleyip tohumlarıyla kısaca çalıştırır; sürüm
+# derlemesinde testleri de derler (iyileştirmeyle gelen uyarılar) ve ölçüm programlarını birer kısa
+# tur koşar. Sonunda her aşamanın süresini yazar.
+#
+# Ölçümler, fuzz hedefleri ve testler makinenin kendi yerlerine dokunmaz: testler kendi makine
+# köklerini kurar (tests/ortak/makine_kokleri.hpp), ölçümlerle fuzz hedefleri aynı köklerle
+# çalıştırılır (kokte_calistir); takımdan önce ve sonra makinenin yerleri karşılaştırılır.
 set -euo pipefail
 kok="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$kok"
 
+basla=$(date +%s)
+sureler=()
+asama_basi=$basla
+# asama_bitti AD: son aşamanın süresini kaydeder.
+asama_bitti() {
+  local simdi
+  simdi=$(date +%s)
+  sureler+=("$(printf '%-28s %5d s' "$1" $((simdi - asama_basi)))")
+  asama_basi=$simdi
+}
+
 bash betikler/kur.sh
+asama_bitti "paketler"
 
 is=$(nproc)
 # ccache varsa derlemeler onu kullanır; yollar çalışma ağacına göre yazıldığından aynı
@@ -18,51 +35,90 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 FUZZ_SURE="${KESTROVA_FUZZ_SURE:-10}"
 
-# 1. Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. Hata ayıklama bilgisi yalnız satır
-# tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir, derleme ağacı ise tam
-# bilgiyle olduğunun yarısı kadar kalır (~29 GB yerine ~15 GB). Sınamalar programın kopyalarını da
-# yazar; dolan disk sınamaları rastgele düşürür.
+# Makinenin programın kullandığı yerleri: takım bunlara hiçbir şey yazmamalı.
+makine_yerleri() {
+  local yerler=(/opt/Kestrova /var/lib/Kestrova /var/lib/kestrova-hizmetler /var/tmp/Kestrova /run/kestrova
+                "$HOME/.local/share/Kestrova" "$HOME/.config/Kestrova" "$HOME/Downloads/Kestrova")
+  find "${yerler[@]}" -printf '%p %s %T@\n' 2>/dev/null | LC_ALL=C sort || true
+  find /tmp -maxdepth 1 -name 'Kestrova*' -printf '%p\n' 2>/dev/null | LC_ALL=C sort || true
+}
+makine_once=$(makine_yerleri)
+
+# 1. Üç derleme ağacının yapılandırması.
+# Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. Hata ayıklama bilgisi yalnız satır
+# tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir.
 cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF "${BAS[@]}" >/dev/null
-cmake --build build/denetim -j "$is" -- -l "$is"
-
-# 2. Fuzz hedefleri.
+# Fuzz hedefleri (clang + libFuzzer); yalnız hedeflerin ulaştığı klasörler (fuzz/klasorler.cmake).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DKESTROVA_FUZZ=ON "${BAS[@]}" >/dev/null
-cmake --build build/fuzz -j "$is" -- -l "$is"
-fuzz_hata=0
-for hedef in build/fuzz/fuzz/*_fuzz; do
-  [ -x "$hedef" ] || continue
+# Sürüm derlemesi: program, ölçümler ve (yalnız derlenen) testler, uyarılar hata sayılır.
+cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_UYARI_HATA=ON "${BAS[@]}" >/dev/null
+asama_bitti "yapılandırma"
+
+# 2. Derlemeler. İş sayısı işlemci sayısıdır; yük ortalamasına göre kısılmaz (`-l`): iki
+# işlemcili makinede iki derleyicinin yükü bile sınırı aşar ve derleme tek işe iner.
+cmake --build build/denetim -j "$is"
+asama_bitti "denetimli derleme"
+cmake --build build/fuzz -j "$is"
+asama_bitti "fuzz derlemesi"
+cmake --build build/surum -j "$is"
+asama_bitti "sürüm derlemesi (testlerle)"
+
+kokte="$kok/build/denetim/tests/kokte_calistir"
+
+# 3. Fuzz hedefleri, tohumlarıyla, işlemci başına bir hedef.
+fuzz_hedefi() {
+  local hedef="$1" ad tohum derlem
   ad="$(basename "$hedef")"
   tohum="fuzz/tohum/$ad"
   derlem="build/fuzz/derlem/$ad"
   rm -rf "$derlem"; mkdir -p "$derlem"
   [ -d "$tohum" ] && cp -r "$tohum/." "$derlem/"
-  echo "fuzz: $ad (${FUZZ_SURE} s)"
-  if ! "$hedef" -max_total_time="$FUZZ_SURE" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+  if "$kokte" "$hedef" -max_total_time="$FUZZ_SURE" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
        "$derlem" >"build/fuzz/$ad.log" 2>&1; then
-    echo "fuzz: $ad BAŞARISIZ"; tail -n 40 "build/fuzz/$ad.log"; fuzz_hata=1
+    echo "fuzz: $ad (${FUZZ_SURE} s)"
+  else
+    echo "fuzz: $ad BAŞARISIZ"; tail -n 40 "build/fuzz/$ad.log"; return 1
   fi
-done
+}
+export -f fuzz_hedefi
+export kokte FUZZ_SURE
+fuzz_hata=0
+find build/fuzz/fuzz -maxdepth 1 -name '*_fuzz' -type f -executable | LC_ALL=C sort |
+  xargs -r -P "$is" -I{} bash -c 'fuzz_hedefi "$1"' _ {} || fuzz_hata=1
+asama_bitti "fuzz koşuları"
 
-# 3. Ölçüm programları, sürüm derlemesinde, birer kısa tur.
-cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTLER=OFF -DKESTROVA_UYARI_HATA=ON "${BAS[@]}" >/dev/null
-cmake --build build/surum -j "$is" -- -l "$is"
+# 4. Ölçüm programları, birer kısa tur (sırayla: işlemci ölçen ölçümler birbirini bozmasın).
 olcum_hata=0
 for olcum in build/surum/bench/*_olcum; do
   [ -x "$olcum" ] || continue
   echo "ölçüm: $(basename "$olcum")"
-  if ! KESTROVA_OLCUM_KISA=1 timeout 300 "$olcum" >"build/surum/$(basename "$olcum").log" 2>&1; then
+  if ! KESTROVA_OLCUM_KISA=1 timeout 300 "$kokte" "$olcum" >"build/surum/$(basename "$olcum").log" 2>&1; then
     echo "ölçüm: $(basename "$olcum") BAŞARISIZ"; tail -n 40 "build/surum/$(basename "$olcum").log"; olcum_hata=1
   fi
 done
+asama_bitti "ölçümlerin kısa turu"
 
-# 4. Testler (en son: özet satırı çıktının sonunda kalsın).
+# 5. Testler (en son: özet satırı çıktının sonunda kalsın).
 test_hata=0
 ctest --test-dir build/denetim -j "$is" --output-on-failure --timeout 600 || test_hata=1
+asama_bitti "testler (ctest)"
 
-if [ "$fuzz_hata" -ne 0 ] || [ "$olcum_hata" -ne 0 ] || [ "$test_hata" -ne 0 ]; then
-  echo "test takımı başarısız (fuzz=$fuzz_hata ölçüm=$olcum_hata test=$test_hata)"
+yer_hata=0
+makine_sonra=$(makine_yerleri)
+if [ "$makine_once" != "$makine_sonra" ]; then
+  echo "takım makinenin kendi yerlerine yazdı:"
+  diff <(printf '%s\n' "$makine_once") <(printf '%s\n' "$makine_sonra") || true
+  yer_hata=1
+fi
+
+echo "süreler ($is işlemci):"
+printf '  %s\n' "${sureler[@]}"
+printf '  %-28s %5d s\n' "toplam" $(($(date +%s) - basla))
+
+if [ "$fuzz_hata" -ne 0 ] || [ "$olcum_hata" -ne 0 ] || [ "$test_hata" -ne 0 ] || [ "$yer_hata" -ne 0 ]; then
+  echo "test takımı başarısız (fuzz=$fuzz_hata ölçüm=$olcum_hata test=$test_hata makine yerleri=$yer_hata)"
   exit 1
 fi

@@ -20,6 +20,11 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # libavcodec yalnız başlıklarıyla: donanım kodlayıcısı onu ilk denendiğinde yükler (dlopen);
 # ölçümlerin x264'ü bağlanır.
 pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
+# libsystemd (libsystemd-dev) yalnız başlıklarıyla: hizmet oturumları logind'den okurken onu
+# dlopen ile yükler (kestrova/hizmet/logind_linux.cpp); kitaplık yoksa program yine başlar.
+if(NOT WIN32)
+  pkg_check_modules(SYSTEMD REQUIRED libsystemd)
+endif()
 
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 find_package(OpenGL REQUIRED)
@@ -50,6 +55,9 @@ add_library(kestrova_bagimliliklar INTERFACE)
 target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 # libcurl ilk HTTPS isteğinde dlopen ile yüklenir (kestrova/hesap/curl_kitapligi): yalnız başlıkları.
 target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
+if(NOT WIN32)
+  target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${SYSTEMD_INCLUDE_DIRS})
+endif()
 target_include_directories(kestrova_bagimliliklar SYSTEM INTERFACE ${SDL2_INCLUDE_DIR})
 target_link_libraries(kestrova_bagimliliklar INTERFACE
   PkgConfig::NGTCP2 PkgConfig::GNUTLS PkgConfig::SODYUM PkgConfig::ARGON2

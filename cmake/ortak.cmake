@@ -11,6 +11,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_definitions(kestrova_bayraklar INTERFACE ASIO_HAS_CO_AWAIT ASIO_HAS_STD_COROUTINE)
 endif()
 
+# Bağlayıcı: lld varsa o (büyük, temizleyicili test programlarını sistemin ld'sinin yarı süresinde
+# bağlar), yoksa sistemin ld'si.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" KESTROVA_LLD_VAR)
+if(KESTROVA_LLD_VAR)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 set(KESTROVA_TEMIZLEYICI_BAYRAKLARI -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 if(KESTROVA_TEMIZLEYICI)
   add_compile_options(${KESTROVA_TEMIZLEYICI_BAYRAKLARI})
@@ -40,3 +48,17 @@ function(kestrova_kaynaklari sonuc)
   list(SORT liste)
   set(${sonuc} ${liste} PARENT_SCOPE)
 endfunction()
+
+# Birleşik derleme: bir hedefin kaynakları sekizer sekizer tek bir derleme biriminde derlenir. Ortak
+# başlıklar (Asio, fmt, GoogleTest) ve ortak şablon örnekleri birim başına bir kez derlendiğinden
+# soğuk bir derleme yarıya yakın kısalır; tek dosya değişince sekizi birden derlendiği için
+# geliştirirken kapalıdır. Adsız ad alanlarındaki adlar bu yüzden klasörde tek olmalıdır.
+if(KESTROVA_BIRLESIK)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC birleşik birimin içerdiği .cpp dosyalarını başlık sayar: adsız ad alanındaki bir türü
+    # tutan eşyordam çerçevesi için verdiği uyarı burada yanlış alarmdır.
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <span>
+#include <string>
 
 #include <stdlib.h>
 
@@ -20,8 +21,11 @@ namespace kestrova::fuzz {
 // Dosya okuyucularının hedefleri için: sürecin bütün klasörleri (veri, makine, ev) yeni bir geçici
 // klasörde; LLVMFuzzerInitialize'dan bir kez çağrılır, klasörü döndürür.
 inline std::filesystem::path gecici_klasorlere_al() {
-  char sablon[] = "/tmp/kestrova-fuzz-XXXXXX";
-  const char* k = ::mkdtemp(sablon);
+  std::error_code hk;
+  auto gecici = std::filesystem::temp_directory_path(hk);
+  if (hk) gecici = "/tmp";
+  std::string sablon = (gecici / "kestrova-fuzz-XXXXXX").string();
+  const char* k = ::mkdtemp(sablon.data());
   if (!k) std::abort();
   const std::filesystem::path kok(k);
   ::setenv("HOME", (kok / "ev").c_str(), 1);

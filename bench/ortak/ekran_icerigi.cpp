@@ -70,6 +70,48 @@ std::vector<Kare> masaustu_kareleri(std::uint32_t w, std::uint32_t h, int adet) 
   return kareler;
 }
 
+Kare yazi_sayfasi(std::uint32_t w, std::uint32_t h, std::uint32_t satir, std::uint32_t tohum) {
+  Kare k;
+  k.genislik = w;
+  k.yukseklik = h;
+  k.veri.resize(std::size_t(w) * h * 4);
+  dikdortgen(k, 0, 0, w, h, 0xFFFFFF);
+  std::mt19937 r(tohum);
+  // Her satır: 10 piksellik hücrelerde harfler (bazıları boşluk), satır sonu rastgele.
+  for (std::uint32_t y0 = 0; y0 + satir <= h; y0 += satir) {
+    const std::uint32_t son = 80 + r() % (w > 80 ? w - 80 : 1);
+    for (std::uint32_t x = 4; x + 10 <= std::min(son, w); x += 10) {
+      if (r() % 6 == 0) continue;
+      const std::uint32_t harf = r();
+      for (std::uint32_t j = 3; j + 3 < satir; ++j) {
+        for (std::uint32_t i = 1; i < 9; ++i) {
+          if (((harf >> ((i + j * 3) % 29)) & 3) == 0) dikdortgen(k, x + i, y0 + j, 1, 1, 0x1A1A1A);
+        }
+      }
+    }
+  }
+  return k;
+}
+
+Kare video_karesi(std::uint32_t w, std::uint32_t h, int n) {
+  Kare k;
+  k.genislik = w;
+  k.yukseklik = h;
+  k.veri.resize(std::size_t(w) * h * 4);
+  std::mt19937 r(static_cast<std::uint32_t>(n) * 7919u + 1);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint8_t* p = &k.veri[(std::size_t(y) * w + x) * 4];
+      const std::uint32_t g = r() & 7;
+      p[0] = static_cast<std::uint8_t>((x + 3 * n) * 255 / (w + 90) + g);
+      p[1] = static_cast<std::uint8_t>((y + 2 * n) * 255 / (h + 60) + g);
+      p[2] = static_cast<std::uint8_t>(((x + y) / 4 + 5 * n) & 0xFF);
+      p[3] = 255;
+    }
+  }
+  return k;
+}
+
 XvfbOlcum::XvfbOlcum(unsigned genislik, unsigned yukseklik) {
   int boru[2];
   if (pipe2(boru, O_CLOEXEC) != 0) return;

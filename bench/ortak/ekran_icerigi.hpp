@@ -15,6 +15,13 @@ namespace kestrova::olcum {
 // 640 × 480'lik bir yazı penceresi: ekran içeriği kodlamasının tipik yükü.
 std::vector<Kare> masaustu_kareleri(std::uint32_t genislik, std::uint32_t yukseklik, int adet);
 
+// Beyaz zemin üstünde `satir_yuksekligi` aralıklı koyu yazı satırları (bir terminalin uzun metni):
+// genislik × yukseklik BGRA, satır adımı genislik × 4.
+Kare yazi_sayfasi(std::uint32_t genislik, std::uint32_t yukseklik, std::uint32_t satir_yuksekligi, std::uint32_t tohum);
+
+// Bütün ekranı kaplayan, her karede değişen gürültülü renk geçişi (videonun kodlama yükü).
+Kare video_karesi(std::uint32_t genislik, std::uint32_t yukseklik, int n);
+
 // Ölçüm süresince kendi Xvfb sunucusu (-displayfd); DISPLAY'i ona ayarlar.
 class XvfbOlcum {
  public:
@@ -23,6 +30,7 @@ class XvfbOlcum {
   XvfbOlcum(const XvfbOlcum&) = delete;
   XvfbOlcum& operator=(const XvfbOlcum&) = delete;
   bool hazir() const { return !ekran_.empty(); }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

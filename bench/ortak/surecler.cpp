@@ -250,6 +250,23 @@ int bos_tcp_kapisi() {
   return kapi;
 }
 
+bool tcp_kapisi_bekle(int kapi, std::chrono::milliseconds sure) {
+  const auto sinir = std::chrono::steady_clock::now() + sure;
+  for (;;) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(kapi));
+    const bool bagli = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    if (bagli) return true;
+    if (std::chrono::steady_clock::now() >= sinir) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 bool program_var_mi(const std::string& ad) {
   const char* yol = std::getenv("PATH");
   if (!yol) return false;

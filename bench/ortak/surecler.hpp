@@ -77,6 +77,9 @@ std::optional<double> islemci_suresi(pid_t pid);
 // Geri döngüde boş bir TCP kapısı (bağlanıp bırakılır; küçük bir yarış payı kalır).
 int bos_tcp_kapisi();
 
+// Geri döngüde bu TCP kapısı bağlantı kabul edene dek (en çok `sure`) bekler; kabul ettiyse true.
+bool tcp_kapisi_bekle(int kapi, std::chrono::milliseconds sure);
+
 // Komut PATH'te var mı.
 bool program_var_mi(const std::string& ad);
 

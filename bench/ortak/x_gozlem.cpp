@@ -193,6 +193,7 @@ class XBoyayici final : public EkranBoyayici {
     XGetWindowAttributes(d_, kok_, &a);
     w_ = a.width;
     h_ = a.height;
+    XSetGraphicsExposures(d_, gc_, False);  // kopyalar olay üretmesin (kimse okumaz)
   }
   ~XBoyayici() override {
     XFreeGC(d_, gc_);
@@ -218,6 +219,24 @@ class XBoyayici final : public EkranBoyayici {
     XSync(d_, False);
     r->data = nullptr;  // bellek çağıranındır
     XDestroyImage(r);
+  }
+  void kaydir(XAlan a, int hx, int hy, const std::uint8_t* bgra, int w, int h, int x, int y) override {
+    XCopyArea(d_, kok_, kok_, gc_, a.x, a.y, static_cast<unsigned>(a.w), static_cast<unsigned>(a.h), hx, hy);
+    if (bgra) {
+      XImage* r = XCreateImage(d_, DefaultVisual(d_, DefaultScreen(d_)), 24, ZPixmap, 0,
+                               const_cast<char*>(reinterpret_cast<const char*>(bgra)), static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), 32, w * 4);
+      if (r) {
+        XPutImage(d_, kok_, gc_, r, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        r->data = nullptr;
+        XDestroyImage(r);
+      }
+    }
+    XSync(d_, False);
+  }
+  void imleci_koy(int x, int y) override {
+    XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, x, y);
+    XSync(d_, False);
   }
   int genislik() const override { return w_; }
   int yukseklik() const override { return h_; }

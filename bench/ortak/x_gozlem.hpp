@@ -59,6 +59,12 @@ class EkranBoyayici {
   // Kök pencerenin (x, y) noktasına w × h BGRA resmin (satır adımı w × 4) bir dikdörtgenini koyar
   // ve sunucunun işlemesini bekler.
   virtual void resim_koy(const std::uint8_t* bgra, int w, int h, XAlan alan) = 0;
+  // `alan`ın içeriği tek bir X isteğiyle (sunucu tarafında kopya, bir terminalin kaydırması gibi)
+  // sol üst köşesi (hx, hy) olan yere taşınır; `bgra` verilmişse ardından w × h resim (satır adımı
+  // w × 4) (x, y)'ye konur (açılan satır). Sunucunun işlemesi beklenir.
+  virtual void kaydir(XAlan alan, int hx, int hy, const std::uint8_t* bgra, int w, int h, int x, int y) = 0;
+  // İmleci kök pencerede (x, y)'ye götürür.
+  virtual void imleci_koy(int x, int y) = 0;
   virtual int genislik() const = 0;
   virtual int yukseklik() const = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "cekirdek/baglanti/sinyal.hpp"
 #include "cekirdek/baglanti/sinyal_ag.hpp"
+#include "cekirdek/tel/soket.hpp"
 
 namespace kestrova {
 
@@ -45,7 +46,7 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   std::error_code ec;
   const SoketAdresi yerel = sunucu.address().is_v6() ? SoketAdresi(asio::ip::address_v6::any(), 0)
                                                      : SoketAdresi(asio::ip::address_v4::any(), 0);
-  soket.open(yerel.protocol(), ec);
+  ec = udp_soketi_ac(soket, yerel.protocol());
   if (!ec) soket.bind(yerel, ec);
   if (ec) co_return basarisiz(soket_hatasi("UDP soketi açılamadı", ec));
 

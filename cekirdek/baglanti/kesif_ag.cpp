@@ -5,6 +5,7 @@
 #include <array>
 
 #include "cekirdek/baglanti/sinyal_ag.hpp"
+#include "cekirdek/tel/soket.hpp"
 #include "cekirdek/tel/ikili.hpp"
 
 namespace kestrova {
@@ -34,7 +35,7 @@ Gorev<Bos> yerel_kesif_yanitla(std::shared_ptr<const NumaraHucresi> numara, std:
   asio::ip::udp::socket soket(ex);
   std::error_code ec;
   const SoketAdresi yerel(*ip, ayar.port);
-  soket.open(yerel.protocol(), ec);
+  ec = udp_soketi_ac(soket, yerel.protocol());
   if (!ec) soket.bind(yerel, ec);
   if (ec) co_return basarisiz(Hata(fmt::format("UDP {} dinlenemedi: {}", adres_metni(yerel), ec.message())));
   if (hazir) hazir(soket.local_endpoint(ec).port());
@@ -65,7 +66,7 @@ Gorev<Sonuc<std::optional<YerelBulgu>>> yerelde_ara(std::string sorgu, std::opti
   auto ex = co_await asio::this_coro::executor;
   asio::ip::udp::socket soket(ex);
   std::error_code ec;
-  soket.open(asio::ip::udp::v4(), ec);
+  ec = udp_soketi_ac(soket, asio::ip::udp::v4());
   if (!ec) soket.bind(SoketAdresi(asio::ip::address_v4::any(), 0), ec);
   if (ec) co_return basarisiz(Hata(fmt::format("yerel ağ sorgusu için UDP soketi açılamadı: {}", ec.message())));
   soket.set_option(asio::socket_base::broadcast(true), ec);

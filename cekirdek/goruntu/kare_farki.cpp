@@ -93,15 +93,24 @@ void hucreleri_cikar(std::span<const std::uint32_t> resim, std::uint32_t w, std:
   }
 }
 
-bool hucreleri_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h,
-                      std::span<const std::uint32_t> hucreler, std::span<const std::uint32_t> pikseller) {
+namespace {
+
+bool hucreler_uyar(std::size_t resim_boyu, std::uint32_t w, std::uint32_t h, std::span<const std::uint32_t> hucreler,
+                   std::size_t piksel_sayisi) {
   const std::uint64_t adet = hucre_adedi(w, h);
   std::size_t toplam = 0;
   for (std::uint32_t i : hucreler) {
     if (i >= adet) return false;
     toplam += hucre_piksel_sayisi(w, h, i);
   }
-  if (toplam != pikseller.size() || resim.size() < std::size_t{w} * h) return false;
+  return toplam == piksel_sayisi && resim_boyu >= std::size_t{w} * h;
+}
+
+}  // namespace
+
+bool hucreleri_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h,
+                      std::span<const std::uint32_t> hucreler, std::span<const std::uint32_t> pikseller) {
+  if (!hucreler_uyar(resim.size(), w, h, hucreler, pikseller.size())) return false;
   const std::uint32_t* p = pikseller.data();
   for (std::uint32_t i : hucreler) {
     const HucreAlani a = hucre_alani(w, h, i);
@@ -109,6 +118,36 @@ bool hucreleri_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint
       std::memcpy(resim.data() + std::size_t{a.y + y} * w + a.x, p, std::size_t{a.w} * 4);
   }
   return true;
+}
+
+bool kopyalari_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h,
+                      std::span<const Kopya> kopyalar) {
+  if (resim.size() < std::size_t{w} * h) return false;
+  for (const Kopya& k : kopyalar) {
+    if (std::uint64_t{k.kaynak_x} + k.genislik > w || std::uint64_t{k.kaynak_y} + k.yukseklik > h ||
+        std::uint64_t{k.hedef_x} + k.genislik > w || std::uint64_t{k.hedef_y} + k.yukseklik > h)
+      return false;
+  }
+  for (const Kopya& k : kopyalar) {
+    if (k.genislik == 0 || k.yukseklik == 0) continue;
+    std::uint32_t* p = resim.data();
+    const std::size_t bayt = std::size_t{k.genislik} * sizeof(std::uint32_t);
+    auto satir_tasi = [&](std::uint32_t i) {
+      std::memmove(p + std::size_t{k.hedef_y + i} * w + k.hedef_x, p + std::size_t{k.kaynak_y + i} * w + k.kaynak_x, bayt);
+    };
+    if (k.kaynak_y < k.hedef_y) {
+      for (std::uint32_t i = k.yukseklik; i-- > 0;) satir_tasi(i);
+    } else {
+      for (std::uint32_t i = 0; i < k.yukseklik; ++i) satir_tasi(i);
+    }
+  }
+  return true;
+}
+
+bool farki_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h, std::span<const Kopya> kopyalar,
+                  std::span<const std::uint32_t> hucreler, std::span<const std::uint32_t> pikseller) {
+  if (!hucreler_uyar(resim.size(), w, h, hucreler, pikseller.size())) return false;
+  return kopyalari_uygula(resim, w, h, kopyalar) && hucreleri_uygula(resim, w, h, hucreler, pikseller);
 }
 
 void farklari_birlestir(std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>& hucreler,

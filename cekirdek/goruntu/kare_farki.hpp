@@ -4,12 +4,16 @@
 // değişen hücreleri verir; pencere onları kendi kopyasına yazar ve yalnız onların değdiği yeri
 // yeniden ölçekleyip çizer. Hücre ızgarası karo ızgarasıyla aynıdır (sol üstten 64 piksel; son
 // sütun ve satır dar olabilir); hücre dizini satır × sütun sayısı + sütun. Bir fark, artan hücre
-// dizinleri ve her hücrenin (kendi genişliğinde satır satır) pikselleri art arda.
+// dizinleri ve her hücrenin (kendi genişliğinde satır satır) pikselleri art arda. Farkın önünde
+// kopyalar da olabilir (kaydırılan alan): bir önceki resimde sırayla uygulanırlar, hücreler ardından
+// yazılır; kopyanın taşıdığı pikseller farkta yer almaz.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "cekirdek/tel/mesaj.hpp"
 
 namespace kestrova {
 
@@ -58,6 +62,13 @@ void hucreleri_cikar(std::span<const std::uint32_t> resim, std::uint32_t w, std:
 // piksel sayısı tutmuyor) hiçbir şey yazmadan false.
 bool hucreleri_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h,
                       std::span<const std::uint32_t> hucreler, std::span<const std::uint32_t> pikseller);
+// Kopyaları sırayla resme (w × h) uygular (kaynak ve hedef örtüşebilir; `kopya_uygula` ile aynı
+// sonuç). Resmin dışına taşan bir kopya varsa hiçbirini uygulamadan false.
+bool kopyalari_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h, std::span<const Kopya> kopyalar);
+// Kopyalı farkın tamamı: önce kopyalar, sonra hücreler; ikisinden biri bu resme uymuyorsa hiçbir
+// şey yazmadan false.
+bool farki_uygula(std::span<std::uint32_t> resim, std::uint32_t w, std::uint32_t h, std::span<const Kopya> kopyalar,
+                  std::span<const std::uint32_t> hucreler, std::span<const std::uint32_t> pikseller);
 // Eski farkın üstüne yenisi: ikisinde de olan hücrede yeninin pikselleri geçer.
 void farklari_birlestir(std::uint32_t w, std::uint32_t h, std::vector<std::uint32_t>& hucreler,
                         std::vector<std::uint32_t>& pikseller, std::span<const std::uint32_t> yeni_hucreler,

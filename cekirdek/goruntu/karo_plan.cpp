@@ -198,6 +198,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
     ilk.bekleme_zamani = simdi;
     ilk.kirli = true;
     karolar_.assign(adet, ilk);
+    esit_bilinen_.assign(adet, 0);
     bekleyen_kopyalar_.clear();
     gonderilenler_.clear();
     tekrar_sozlugu_.clear();
@@ -237,6 +238,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
     });
     // Bütün kare: özeti değişmeyen karonun içeriği aynıdır; denetim listesinin dışındaysa (tuvalle
     // aynı ya da son hâlinde) bütün ekranın her karesinde yeniden denetlenmez.
+    std::fill(esit_bilinen_.begin(), esit_bilinen_.end(), uint8_t{0});
     if (boyut_degisti) hepsini_denetime_ekle();
     denetlenecek_.resize(adet, 0);
     for (std::size_t i = 0; i < adet; ++i) {
@@ -248,34 +250,48 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       }
     }
   } else {
-    // Yalnız değişen alanlar çevrilir; onların değdiği karolar özetlenir ve denetlenir.
+    // Yalnız değişen alanlar çevrilir; değdikleri karolar özetlenip denetlenir. İş karo satırı
+    // (64 piksel satırı) başınadır: bantta alanların kestiği satırlar uzun parçalar hâlinde çevrilir,
+    // sonra bandın karoları özetlenir; bant önbellekteyken özet çıkar (değişen yer bellekten bir kez
+    // okunur).
     denetlenecek_.resize(adet, 0);
     seritler.assign(sutunlar, 0);
     dokunulan_.clear();
-    std::vector<uint8_t> dokundu(adet, 0);
+    dokundu_.assign(adet, 0);
+    bantlar_.clear();
     for (const KareAlani& a : degisen) {
       const uint32_t x1 = std::min(genislik, a.x + a.genislik), y1 = std::min(yukseklik, a.y + a.yukseklik);
       if (a.x >= x1 || a.y >= y1) continue;
-      for (uint32_t y = a.y; y < y1; ++y) {
-        const std::size_t bas = std::size_t{y} * genislik + a.x;
-        bgra_renkleri(bgra.subspan(bas * 4, std::size_t{x1 - a.x} * 4), std::span<uint32_t>(kare_.data() + bas, x1 - a.x));
-      }
       for (uint32_t i : dikdortgen_karolari(genislik, adet, a.x, a.y, x1 - a.x, y1 - a.y)) {
-        if (dokundu[i]) continue;
-        dokundu[i] = 1;
+        if (dokundu_[i]) continue;
+        dokundu_[i] = 1;
         dokunulan_.push_back(i);
         seritler[i % sutunlar] = 1;
+        bantlar_.push_back(i / sutunlar);
       }
     }
-    const std::size_t kume = std::max<std::size_t>(16, (dokunulan_.size() + isci - 1) / isci);
-    paralel_calistir(isci, (dokunulan_.size() + kume - 1) / kume, [&](std::size_t p) {
-      const std::size_t son = std::min(dokunulan_.size(), (p + 1) * kume);
-      for (std::size_t j = p * kume; j < son; ++j) {
-        const uint32_t i = dokunulan_[j];
-        yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
+    std::sort(bantlar_.begin(), bantlar_.end());
+    bantlar_.erase(std::unique(bantlar_.begin(), bantlar_.end()), bantlar_.end());
+    // Birkaç karoluk iş (yazı) iş parçacıklarına dağıtılmaz.
+    paralel_calistir(dokunulan_.size() < 16 ? 1u : isci, bantlar_.size(), [&](std::size_t j) {
+      const uint32_t r = bantlar_[j];
+      const uint32_t b0 = r * karo_kenari, b1 = std::min(yukseklik, b0 + karo_kenari);
+      for (const KareAlani& a : degisen) {
+        const uint32_t x1 = std::min(genislik, a.x + a.genislik);
+        const uint32_t y0 = std::max(b0, a.y), y1 = std::min({b1, yukseklik, a.y + a.yukseklik});
+        if (a.x >= x1) continue;
+        for (uint32_t y = y0; y < y1; ++y) {
+          const std::size_t bas = std::size_t{y} * genislik + a.x;
+          bgra_renkleri(bgra.subspan(bas * 4, std::size_t{x1 - a.x} * 4), std::span<uint32_t>(kare_.data() + bas, x1 - a.x));
+        }
+      }
+      for (uint32_t c = 0; c < sutunlar; ++c) {
+        const std::size_t i = std::size_t{r} * sutunlar + c;
+        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
       }
     });
     for (uint32_t i : dokunulan_) {
+      esit_bilinen_[i] = 0;
       if (yeni_ozetler_[i] != karolar_[i].ozet) {
         karolar_[i].ozet = yeni_ozetler_[i];
         karolar_[i].degisim_zamani = simdi;
@@ -293,6 +309,57 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
   }
 }
 
+bool KaroPlani::karo_esit_mi(uint32_t i) const {
+  const uint32_t sutunlar = karo_sutun_sayisi(tuval_.genislik);
+  return esit_bilinen_[i] || karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar);
+}
+
+bool KaroPlani::kopyayi_uygula(const Kopya& k) {
+  const uint32_t g = tuval_.genislik, y = tuval_.yukseklik;
+  if (uint64_t{k.kaynak_x} + k.genislik > g || uint64_t{k.kaynak_y} + k.yukseklik > y ||
+      uint64_t{k.hedef_x} + k.genislik > g || uint64_t{k.hedef_y} + k.yukseklik > y) {
+    return false;  // kopya_uygula'nın reddettiği kopya
+  }
+  if (k.genislik == 0 || k.yukseklik == 0) return true;
+  const uint32_t sutunlar = karo_sutun_sayisi(g);
+  const uint32_t hx1 = k.hedef_x + k.genislik, hy1 = k.hedef_y + k.yukseklik;
+  // Hedefin bütünüyle kapladığı karolar [c0, c1) × [r0, r1): onların her satırı taşınırken kareyle
+  // karşılaştırılır (satır önbellekteyken); hepsi aynıysa karo karşılaştırılmış sayılır.
+  const uint32_t c0 = (k.hedef_x + karo_kenari - 1) / karo_kenari;
+  const uint32_t c1 = hx1 == g ? sutunlar : hx1 / karo_kenari;
+  const uint32_t r0 = (k.hedef_y + karo_kenari - 1) / karo_kenari;
+  const uint32_t r1 = hy1 == y ? karo_satir_sayisi(y) : hy1 / karo_kenari;
+  const uint32_t kc = c1 > c0 ? c1 - c0 : 0;
+  farkli_.assign(std::size_t{kc} * (r1 > r0 ? r1 - r0 : 0), 0);
+  uint32_t* p = tuval_.pikseller.data();
+  const std::size_t bayt = std::size_t{k.genislik} * sizeof(uint32_t);
+  auto satir_tasi = [&](uint32_t i) {
+    const std::size_t hedef = std::size_t{k.hedef_y + i} * g;
+    std::memmove(p + hedef + k.hedef_x, p + std::size_t{k.kaynak_y + i} * g + k.kaynak_x, bayt);
+    const uint32_t r = (k.hedef_y + i) / karo_kenari;
+    if (kc == 0 || r < r0 || r >= r1) return;
+    uint8_t* f = farkli_.data() + std::size_t{r - r0} * kc;
+    for (uint32_t c = c0; c < c1; ++c) {
+      if (f[c - c0]) continue;
+      const std::size_t x = std::size_t{c} * karo_kenari;
+      const std::size_t n = std::min<std::size_t>(g, x + karo_kenari) - x;
+      f[c - c0] = std::memcmp(p + hedef + x, kare_.data() + hedef + x, n * sizeof(uint32_t)) != 0;
+    }
+  };
+  // Kaynak ve hedef örtüşebilir: satırlar kopya_uygula'daki sırayla taşınır.
+  if (k.kaynak_y < k.hedef_y) {
+    for (uint32_t i = k.yukseklik; i-- > 0;) satir_tasi(i);
+  } else {
+    for (uint32_t i = 0; i < k.yukseklik; ++i) satir_tasi(i);
+  }
+  for (uint32_t i : dikdortgen_karolari(g, karolar_.size(), k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
+    const uint32_t c = i % sutunlar, r = i / sutunlar;
+    const bool ic = c >= c0 && c < c1 && r >= r0 && r < r1;
+    esit_bilinen_[i] = ic && !farkli_[std::size_t{r - r0} * kc + (c - c0)];
+  }
+  return true;
+}
+
 bool KaroPlani::kopya_ekle(const Kopya& k) {
   const uint32_t g = tuval_.genislik;
   const std::size_t adet = karolar_.size();
@@ -303,7 +370,7 @@ bool KaroPlani::kopya_ekle(const Kopya& k) {
   for (uint32_t i : dikdortgen_karolari(g, adet, k.kaynak_x, k.kaynak_y, k.genislik, k.yukseklik)) {
     kirli_kaynak = kirli_kaynak || karolar_[i].kirli;
   }
-  if (!kopya_uygula(tuval_, k)) return false;
+  if (!kopyayi_uygula(k)) return false;
   tuval_seritleri_.kopya_uygulandi(k);
   for (uint32_t i : dikdortgen_karolari(g, adet, k.hedef_x, k.hedef_y, k.genislik, k.yukseklik)) {
     KaroDurumu& t = karolar_[i];
@@ -417,7 +484,7 @@ void KaroPlani::tekrarlari_kopyala() {
     std::erase_if(degisenler_, [&](const std::pair<PlanZamani, uint32_t>& d) {
       const uint32_t i = d.second;
       KaroDurumu& t = karolar_[i];
-      if (t.kirli || !karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar)) return false;
+      if (t.kirli || !karo_esit_mi(i)) return false;
       t.gonderim = GonderimTuru::Tam;
       t.gonderilen_ozet = t.ozet;
       t.bekleme_zamani.reset();
@@ -440,6 +507,7 @@ void KaroPlani::tekrarlari_kopyala() {
 }
 
 void KaroPlani::hepsini_kirlet(PlanZamani simdi) {
+  std::fill(esit_bilinen_.begin(), esit_bilinen_.end(), uint8_t{0});
   for (KaroDurumu& t : karolar_) {
     t.kirli = true;
     if (!t.bekleme_zamani) t.bekleme_zamani = simdi;
@@ -465,7 +533,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
     if (t.kirli) {
       if (!t.bekleme_zamani) t.bekleme_zamani = simdi;
       degisenler_.emplace_back(*t.bekleme_zamani, i);
-    } else if (karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar)) {
+    } else if (karo_esit_mi(i)) {
       t.gonderim = GonderimTuru::Tam;
       t.gonderilen_ozet = t.ozet;
       t.bekleme_zamani.reset();
@@ -574,6 +642,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
     // karonun tuvaldeki hâli kareden farklıdır, yeniden özetlenir.
     for (const Karo& k : guncelleme.karolar) {
       const std::size_t i = std::size_t{k.satir} * sutun_sayisi + k.sutun;
+      esit_bilinen_[i] = 0;  // tuvaldeki hâli değişti
       if (k.icerik.al<KaroIcerigi::Jpeg>())
         tuval_seritleri_.karo_gecersiz(i);
       else

@@ -172,6 +172,11 @@ class KaroPlani {
   // Kopya izleyicinin kabul sınırlarına (ızgara hücresi kadar kopya, ızgaranın iki katı alan) sığarsa
   // tuvale uygulanır, hedef karoları yeniden denetlenir ve kopya bekleyenlere girer.
   bool kopya_ekle(const Kopya& k);
+  // `kopya_uygula` gibi tuvale uygular (aynı sınırlar, aynı sonuç); hedefin bütünüyle kapladığı
+  // karoların satırlarını taşırken kareyle karşılaştırıp `esit_bilinen_`i kurar.
+  bool kopyayi_uygula(const Kopya& k);
+  // Karo tuvalde ve karede aynı mı (biliniyorsa karşılaştırmadan).
+  bool karo_esit_mi(uint32_t i) const;
   // Gönderilecek az sayıda karonun değişen alanlarını tekrar sözlüğünde arar; bulunanlar kopya olur
   // ve artık tuvalle aynı olan karolar `degisenler_`den çıkar. Sonra alanları sözlüğe yazar.
   void tekrarlari_kopyala();
@@ -195,6 +200,12 @@ class KaroPlani {
   std::vector<uint8_t> denetlenecek_;
   std::vector<uint32_t> denetim_listesi_;
   std::vector<uint32_t> dokunulan_;  // bir karenin değişen alanlarının değdiği karolar
+  std::vector<uint8_t> dokundu_;     // karo başına: `dokunulan_`da mı
+  std::vector<uint32_t> bantlar_;    // `dokunulan_` karolarının karo satırları, sıralı
+  // Karo başına: tuvaldeki hâli karedekiyle piksel piksel aynı (o karşılaştırmadan beri ikisi de
+  // değişmedi). Tuvali ya da kareyi değiştiren her yol değdiği karolarınkini siler.
+  std::vector<uint8_t> esit_bilinen_;
+  std::vector<uint8_t> farkli_;      // kopyayi_uygula'nın ara belleği
   // Değişmiş küçük alanların (ve sol, sağ parçalarının) içerik anahtarı -> karedeki sol üst köşesi.
   // Kayıt yalnız bir ipucudur: kaynak her kullanımda tuvalde piksel piksel doğrulanır.
   std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> tekrar_sozlugu_;

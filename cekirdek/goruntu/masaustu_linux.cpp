@@ -149,7 +149,8 @@ bool sas_dogrudan() {
   std::fprintf(stderr,
                "Ctrl+Alt+Del istendi; bu platformda güvenli dikkat dizisi yok, istek kaydedildi\n");
   std::fflush(stderr);
-  return true;
+  // Dizi gönderilmedi.
+  return false;
 }
 
 Bos dpi_farkindaligini_ac() { return {}; }

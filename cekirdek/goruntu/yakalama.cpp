@@ -1,5 +1,9 @@
 #include "cekirdek/goruntu/yakalama.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -243,13 +247,35 @@ namespace {
 constexpr std::size_t kGecmisUzunlugu = 4;
 constexpr std::size_t kEnCokYedek = 2;
 
+// `adet` pikseli kopyalar ve her piksel sözcüğünün üst baytını (dolgu) 255 yapar.
+void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
+  std::uint32_t x = 0;
+#if defined(__SSE2__)
+  const __m128i ust = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 4 <= adet; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4), _mm_or_si128(v, ust));
+  }
+#endif
+  for (; x < adet; ++x) {
+    std::uint32_t v;
+    std::memcpy(&v, kaynak + std::size_t(x) * 4, 4);
+    v |= 0xFF000000u;
+    std::memcpy(hedef + std::size_t(x) * 4, &v, 4);
+  }
+}
+
 void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, Kare& k) {
   const std::uint32_t x1 = std::min(r.x + r.genislik, k.genislik), y1 = std::min(r.y + r.yukseklik, k.yukseklik);
   if (r.x >= x1 || r.y >= y1) return;
   const std::size_t boy = std::size_t(x1 - r.x) * 4;
   for (std::uint32_t y = r.y; y < y1; ++y) {
-    std::memcpy(k.veri.data() + (std::size_t(y) * k.genislik + r.x) * 4, a.veri + std::size_t(y) * a.satir_adimi + std::size_t(r.x) * 4,
-                boy);
+    std::uint8_t* hedef = k.veri.data() + (std::size_t(y) * k.genislik + r.x) * 4;
+    const std::uint8_t* kaynak = a.veri + std::size_t(y) * a.satir_adimi + std::size_t(r.x) * 4;
+    if (a.dolgusuz)
+      dolgulu_kopyala(kaynak, hedef, x1 - r.x);
+    else
+      std::memcpy(hedef, kaynak, boy);
   }
 }
 }  // namespace

@@ -158,14 +158,16 @@ enum class BeklemeSonucu {
 };
 
 // Arka ucun kalıcı resmi (yakaladığı her şeyi içine yazdığı ayna): bir sonraki arka uç çağrısına
-// dek geçerli. Pikseller BGRA, alfa 255. `tam` değilse `degisen` bir önceki yakalamadan bu yana
-// yenilenen alanlardır.
+// dek geçerli. Pikseller BGRA, alfa 255 (`dolgusuz` ise dördüncü bayt kurulmamıştır: kareye
+// kopyalanırken 255 yapılır, aynanın üstünden ayrıca bir geçiş yapılmaz). `tam` değilse `degisen` bir
+// önceki yakalamadan bu yana yenilenen alanlardır.
 struct AynaGoruntusu {
   const std::uint8_t* veri = nullptr;
   std::size_t satir_adimi = 0;  // bayt
   std::uint32_t genislik = 0;
   std::uint32_t yukseklik = 0;
   bool tam = true;
+  bool dolgusuz = false;
   std::vector<KareAlani> degisen;
 };
 

@@ -19,10 +19,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -39,25 +35,6 @@
 namespace kestrova {
 
 namespace {
-
-// `adet` pikseli kopyalar ve her piksel sözcüğünün üst baytını (dolgu) 255 yapar. Kaynak ile hedef
-// aynı olabilir (yerinde); başka türlü örtüşmezler.
-void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
-  std::uint32_t x = 0;
-#if defined(__SSE2__)
-  const __m128i ust = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; x + 4 <= adet; x += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4), _mm_or_si128(v, ust));
-  }
-#endif
-  for (; x < adet; ++x) {
-    std::uint32_t v;
-    std::memcpy(&v, kaynak + std::size_t(x) * 4, 4);
-    v |= 0xFF000000u;
-    std::memcpy(hedef + std::size_t(x) * 4, &v, 4);
-  }
-}
 
 using Saat = std::chrono::steady_clock;
 
@@ -265,6 +242,7 @@ class X11Arkasi final : public YakalamaArkasi {
       }
     }
     tam_gerekli_ = false;
+    a.dolgusuz = true;
     a.veri = shm_ ? reinterpret_cast<const std::uint8_t*>(shm_->data) : ayna_.data();
     a.satir_adimi = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(w) * 4;
     return a;
@@ -355,8 +333,8 @@ class X11Arkasi final : public YakalamaArkasi {
     return s;
   }
 
-  // Bandı aynaya alır ve dördüncü baytı (dolgu) 255 yapar. Paylaşılan bellekte tam genişlikteki bant
-  // doğrudan yerine, dar bant ara bölgeye (sığmayan bant satır parçalarıyla) alınır.
+  // Bandı aynaya alır (dördüncü bayt X sunucusunun yazdığı gibi kalır). Paylaşılan bellekte tam
+  // genişlikteki bant doğrudan yerine, dar bant ara bölgeye (sığmayan bant satır parçalarıyla) alınır.
   ArkaSonucu<void> bant_al(const Bant& b) {
     if (b.y0 >= b.y1 || b.x0 >= b.x1) return {};
     const std::uint32_t bw = b.x1 - b.x0;
@@ -420,8 +398,8 @@ class X11Arkasi final : public YakalamaArkasi {
         }
         continue;
       }
-      // Dördüncü bayt dolgu: piksel sözcüğünün üst baytı 255 yapılır (kopyayla aynı geçişte).
-      dolgulu_kopyala(kaynak, hedef, bw);
+      // Dördüncü bayt dolgu: aynada olduğu gibi kalır, kareye kopyalanırken 255 yapılır.
+      if (hedef != kaynak) std::memcpy(hedef, kaynak, std::size_t(bw) * 4);
     }
     if (resim != &serit) XDestroyImage(resim);
     return {};

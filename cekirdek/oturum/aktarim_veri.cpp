@@ -149,7 +149,7 @@ struct Acilis {
 Sonuc<Acilis, std::string> kaynagi_ac(const DosyaCalistirici& c, const fs::path& yol, std::uint64_t konum,
                                       std::uint64_t kalan, Baytlar bas) {
   auto acik = calistirici_ile(c, [&]() -> Sonuc<Dosya, std::string> {
-    Dosya f(std::fopen(yol.c_str(), "rb"));
+    Dosya f(std::fopen(yol.c_str(), "rbe"));
     if (!f) return basarisiz(os_hata_metni(errno));
     return f;
   });

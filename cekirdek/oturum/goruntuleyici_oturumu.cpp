@@ -61,10 +61,13 @@ struct AlmaDurumu {
   };
   std::optional<BekleyenResim> bekleyen_resim;
 
-  // Fark kipi: çağıranın elindeki resmin kaynağı ve ondan bu yana değişen hücreler.
+  // Fark kipi: çağıranın elindeki resmin kaynağı ve ondan bu yana değişen hücreler. Ondan bu yana
+  // uygulanan kopyalar, önlerinde değişen hücre yokken, pikselleriyle değil kopya olarak verilir
+  // (kaydırılan alanın pikselleri pencerenin resminde zaten vardır).
   bool farklar = false;
   Kaynak verilen = Kaynak::Yok;
   HucreIzi degisen;
+  std::vector<Kopya> bekleyen_kopyalar;
 
   std::uint64_t son_damga = 0;
 
@@ -149,14 +152,22 @@ Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
 }
 
 // Uygulanan bir karo güncellemesinin değiştirdiği hücreler (karo ızgarası hücre ızgarasıdır).
-void karo_degisikligini_isle(AlmaDurumu& d, const KaroGuncelleme& g, bool boyut_degisti) {
+// `tamam`: güncelleme bütünüyle uygulandı; değilse kopyaları da hücre sayılır.
+void karo_degisikligini_isle(AlmaDurumu& d, const KaroGuncelleme& g, bool boyut_degisti, bool tamam = true) {
   if (boyut_degisti || d.degisen.genislik() != d.tuval.genislik || d.degisen.yukseklik() != d.tuval.yukseklik) {
     d.degisen.boyutla(d.tuval.genislik, d.tuval.yukseklik);
     d.degisen.hepsi();
   }
   if (d.verilen != AlmaDurumu::Kaynak::Karo) d.degisen.hepsi();
+  // Kopya, verilen resmin üstünde (önünde yalnız kopyalar varken) aynı sonucu verir.
+  const bool kopya_kalir = tamam && d.farklar && d.degisen.bos();
   const std::uint32_t sutunlar = karo_sutun_sayisi(d.tuval.genislik);
-  for (const Kopya& k : g.kopyalar) d.degisen.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+  for (const Kopya& k : g.kopyalar) {
+    if (kopya_kalir)
+      d.bekleyen_kopyalar.push_back(k);
+    else
+      d.degisen.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+  }
   for (const Karo& k : g.karolar) d.degisen.hucre_ekle(std::uint32_t{k.satir} * sutunlar + k.sutun);
 }
 
@@ -185,7 +196,7 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   }
   if (!uygulandi) {
     // Başarısız bir uygulama tuvalin bir kısmını değiştirmiş olabilir.
-    if (guncelleme) karo_degisikligini_isle(d, *guncelleme, false);
+    if (guncelleme) karo_degisikligini_isle(d, *guncelleme, false, false);
     const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{parca.sira};
     co_await ileti_gonder(*d.yazici, bildir);
     co_return;
@@ -219,10 +230,11 @@ void resmi_ver(AlmaDurumu& d) {
                     d.degisen.yukseklik() == h;
   if (fark) {
     kare.hucreler = d.degisen.hucreler();
-    if (kare.hucreler.empty()) {
+    if (kare.hucreler.empty() && d.bekleyen_kopyalar.empty()) {
       d.bekleyen_resim.reset();  // değişen bir şey yok: verilecek resim öncekinin aynısı
       return;
     }
+    kare.kopyalar = d.bekleyen_kopyalar;
     hucreleri_cikar(p, w, h, kare.hucreler, kare.pikseller);
   } else {
     // Kaynak yerinde kalır (sonraki güncellemeler onun üstüne); kopyası gider.
@@ -235,6 +247,7 @@ void resmi_ver(AlmaDurumu& d) {
     d.verilen = b.kaynak;
     d.degisen.boyutla(w, h);
     d.degisen.temizle();
+    d.bekleyen_kopyalar.clear();
   } else if (!karo && !d.farklar) {
     d.bekleyen_resim.reset();
   }

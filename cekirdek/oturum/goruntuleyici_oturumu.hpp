@@ -46,10 +46,12 @@ struct GelenKare {
   std::uint32_t sira = 0;                 // kare numarası (karo güncellemelerinde bit 31 kurulu)
   std::uint32_t genislik = 0;
   std::uint32_t yukseklik = 0;
-  // Yalnız fark kipinde (`GoruntuleyiciOturumGirdisi::farklar`): boş değilse resim bir önceki
-  // verilen resmin farkıdır, değişen 64 × 64 hücreler (kare_farki.hpp) ve `pikseller`de onların
-  // pikselleri; boşsa `pikseller` bütün resimdir.
+  // Yalnız fark kipinde (`GoruntuleyiciOturumGirdisi::farklar`): `hucreler` ya da `kopyalar` boş
+  // değilse resim bir önceki verilen resmin farkıdır: önce `kopyalar` sırayla uygulanır (kaydırılan
+  // alanlar), sonra değişen 64 × 64 hücreler (kare_farki.hpp) `pikseller`deki pikselleriyle yazılır;
+  // ikisi de boşsa `pikseller` bütün resimdir.
   std::vector<std::uint32_t> hucreler{};
+  std::vector<Kopya> kopyalar{};
 };
 
 // Görüntü parçası kanalı: datagram ve resim akışı okuyucularından alma döngüsüne, sınırlı.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -118,6 +119,9 @@ struct GecisSayaci {
 struct PaylasilanVideoDurumu {
   std::mutex kilit;
   OturumVideoDurumu durum;
+  // Görüntüleyicinin her yanıtında (alındı, uygulanamadı) ve oturum bitince uyarılır: pencere
+  // doluyken bekleyen host iş parçacığı yoklama aralığını beklemeden sürer.
+  std::condition_variable yanit_geldi;
 };
 
 }  // namespace kestrova

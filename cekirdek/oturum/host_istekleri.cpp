@@ -131,12 +131,18 @@ Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_pt
       o->video->durum.anahtar_iste = true;
     } else if (auto* a = m.al<M::KareAlindi>()) {
       const Sure rtt = o->quic.rtt();
-      std::lock_guard k(o->video->kilit);
-      kare_alindi_isle(o->video->durum, a->sira, rtt, std::chrono::steady_clock::now());
+      {
+        std::lock_guard k(o->video->kilit);
+        kare_alindi_isle(o->video->durum, a->sira, rtt, std::chrono::steady_clock::now());
+      }
+      o->video->yanit_geldi.notify_all();
     } else if (auto* k = m.al<M::GuncellemeUygulanamadi>()) {
       // Kayıp bildirimi: hız denetimine en az 1 s'lik, 0 baytlık bir örnek.
-      std::lock_guard kl(o->video->kilit);
-      kare_kayip_isle(o->video->durum, k->sira);
+      {
+        std::lock_guard kl(o->video->kilit);
+        kare_kayip_isle(o->video->durum, k->sira);
+      }
+      o->video->yanit_geldi.notify_all();
     } else if (m.al<M::YetkiIste>()) {
       o->grup->baslat(yetki_istegini_yanitla(o));
     } else if (aktarim_iletisi_mi(m)) {

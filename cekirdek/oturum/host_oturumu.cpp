@@ -141,8 +141,11 @@ void GorevGrubu::iptal_et() {
 }
 
 void oturum_bitti_isaretle(PaylasilanVideoDurumu& v) {
-  std::lock_guard k(v.kilit);
-  v.durum.oturum_bitti = true;
+  {
+    std::lock_guard k(v.kilit);
+    v.durum.oturum_bitti = true;
+  }
+  v.yanit_geldi.notify_all();
 }
 
 Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o) {

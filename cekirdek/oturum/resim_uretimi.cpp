@@ -31,6 +31,18 @@ constexpr std::uint8_t TAZELEME_KARE_HIZI = 10;
 
 TekduzeAn simdi(const UretimOrtami& o) { return o.simdi ? o.simdi() : std::chrono::steady_clock::now(); }
 
+// Pencere dolu: görüntüleyicinin bir sonraki yanıtına dek, en çok yoklama aralığı kadar beklenir
+// (yanıt gelince pencere açılmış olabilir; 5 ms'lik uykunun kalanı beklenmez).
+void yanit_bekle(const UretimOrtami& o) {
+  if (o.uyu) {
+    o.uyu(DOLU_PENCERE_YOKLAMASI);
+    return;
+  }
+  std::unique_lock k(o.video->kilit);
+  if (o.video->durum.oturum_bitti) return;
+  o.video->yanit_geldi.wait_for(k, DOLU_PENCERE_YOKLAMASI);
+}
+
 void uyu(const UretimOrtami& o, Sure s) {
   if (s <= Sure::zero()) return;
   if (o.uyu)
@@ -194,7 +206,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     const auto aralik = kare_araligi(hedef);
 
     if (t.pencere == Pencere::Dolu) {
-      uyu(o, DOLU_PENCERE_YOKLAMASI);
+      yanit_bekle(o);
       continue;
     }
     if (o.karo && gecis.guncelle(t.tavan >= KARO_ESIGI, KAROYA_GECIS, simdi(o))) return DonguSonucu::KaroyaGec;
@@ -291,7 +303,7 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       }
     }
     if (t.pencere == Pencere::Dolu) {
-      uyu(o, DOLU_PENCERE_YOKLAMASI);
+      yanit_bekle(o);
       continue;
     }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "cekirdek/tasima/tasima_cekirdek_ic.hpp"
+#include "cekirdek/tel/soket.hpp"
 
 namespace kestrova {
 namespace ic {
@@ -557,7 +558,7 @@ Sonuc<Uc> sokette_kur(asio::ip::udp::socket soket, std::shared_ptr<const ic::Sun
 Sonuc<asio::ip::udp::socket> soket_bagla(asio::io_context& io, const SoketAdresi& adres, bool cift_yigin) {
   asio::ip::udp::socket s(io);
   std::error_code ec;
-  s.open(adres.protocol(), ec);
+  ec = udp_soketi_ac(s, adres.protocol());
   if (!ec && cift_yigin) s.set_option(asio::ip::v6_only(false), ec);
   if (!ec) s.bind(adres, ec);
   if (ec) return Hata(fmt::format("UDP soketi {} adresine bağlanamadı: {}", fmt::format("{}:{}", adres.address().to_string(), adres.port()), ec.message()));

@@ -89,6 +89,8 @@ AcilisSecenekleri acilis_secenekleri_oku(const std::vector<std::string>& sozcukl
   a.host.sentetik = secenek_var(sozcukler, "--sentetik");
   a.host.pano = !secenek_var(sozcukler, "--pano-kapali");
   a.host.sunucu = sunucu_adresi_bul(sozcukler);
+  // Yeniden açılışta önceki pencerenin hostu kapıyı bitene dek tutar.
+  a.host.kapi_beklenir = secenek_var(sozcukler, "--yeniden");
   a.arka = secenek_var(sozcukler, "--arka");
   return a;
 }

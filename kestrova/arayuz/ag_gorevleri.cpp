@@ -6,6 +6,7 @@
 #include "cekirdek/baglanti/kesif.hpp"
 #include "cekirdek/baglanti/sinyal_ag.hpp"
 #include "cekirdek/tel/asenkron.hpp"
+#include "cekirdek/tel/soket.hpp"
 #include "kestrova/host/host_calisma.hpp"
 
 namespace kestrova::ana {
@@ -76,7 +77,7 @@ Gorev<std::vector<YerelBilgisayar>> tara(std::uint16_t kapi) {
   auto ex = co_await asio::this_coro::executor;
   asio::ip::udp::socket soket(ex);
   std::error_code ec;
-  soket.open(asio::ip::udp::v4(), ec);
+  ec = udp_soketi_ac(soket, asio::ip::udp::v4());
   if (!ec) soket.bind(SoketAdresi(asio::ip::address_v4::any(), 0), ec);
   if (!ec) soket.set_option(asio::socket_base::broadcast(true), ec);
   if (ec) co_return sonuc;

@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ using Saat = std::chrono::steady_clock;
 
 constexpr long SISTEM_TEPSISI_YERLES = 0;
 constexpr long XEMBED_ESLENDI = 1;
+// Tepsinin simgeye vereceği en küçük boy (WM_NORMAL_HINTS).
+constexpr int EN_KUCUK_SIMGE = 16;
 constexpr auto CIFT_TIK_SURESI = std::chrono::milliseconds(400);
 constexpr auto IPUCU_GECIKMESI = std::chrono::milliseconds(500);
 constexpr int OGE_YUKSEKLIGI = 26;
@@ -87,7 +90,7 @@ class X11Simge final : public BildirimSimgesi {
   }
 
   Bos baslat() {
-    if (pipe(uyandirici_) != 0) return Hata("bildirim simgesi kurulamadı");
+    if (pipe2(uyandirici_, O_CLOEXEC) != 0) return Hata("bildirim simgesi kurulamadı");
     std::promise<Bos> soz;
     auto sonuc = soz.get_future();
     is_ = std::thread([this, s = std::move(soz)]() mutable { calis(s); });
@@ -219,6 +222,13 @@ class X11Simge final : public BildirimSimgesi {
     sinif.res_class = ad;
     XSetClassHint(d_, simge_, &sinif);
     XStoreName(d_, simge_, ad);
+    // Boyut ipuçları: standart bir tepsi (XEMBED'le gömen) simgeyi bunlarla boyutlar; ipucu
+    // olmayan pencereyi 1 piksel genişliğinde gömer. Tepsi simge boyunu verir, simge ona uyar.
+    XSizeHints boyut{};
+    boyut.flags = PMinSize | PBaseSize;
+    boyut.min_width = boyut.min_height = EN_KUCUK_SIMGE;
+    boyut.base_width = boyut.base_height = 32;
+    XSetWMNormalHints(d_, simge_, &boyut);
     const long xembed[2] = {0, XEMBED_ESLENDI};
     XChangeProperty(d_, simge_, XInternAtom(d_, "_XEMBED_INFO", False), XInternAtom(d_, "_XEMBED_INFO", False), 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(xembed), 2);

@@ -82,6 +82,8 @@ Sonuc<Cocuk> baslat(const std::filesystem::path& program, const std::vector<std:
   posix_spawn_file_actions_adddup2(&fa, g[0], 0);
   posix_spawn_file_actions_adddup2(&fa, c[1], 1);
   posix_spawn_file_actions_adddup2(&fa, h[1], 2);
+  // Çocuk yalnız üç borusunu alır: pencerenin öteki tanımlayıcıları (hostunun soketi gibi) kapanır.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   std::vector<std::string> tam{program.string()};
   tam.insert(tam.end(), arg.begin(), arg.end());
   std::vector<char*> argv;

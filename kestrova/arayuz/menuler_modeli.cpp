@@ -1,10 +1,8 @@
 #include "kestrova/arayuz/menuler_modeli.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/kayit_alanlari_modeli.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
@@ -168,11 +166,9 @@ pencereler::TakmaAd takma_penceresi_hazirla(const std::optional<std::string>& ta
 }
 
 std::string gorunen_adi_oku() {
-  std::ifstream f(gorunen_ad_yolu(), std::ios::binary);
-  if (!f) return {};
-  std::ostringstream s;
-  s << f.rdbuf();
-  return std::string(unicode_bosluk_kirp(s.str()));
+  auto m = metin_dosyasi_oku(gorunen_ad_yolu());
+  if (!m) return {};
+  return std::string(unicode_bosluk_kirp(*m));
 }
 
 }  // namespace kestrova::ana

@@ -61,6 +61,7 @@ UygulamaCevresi varsayilan_cevre() {
     s.sinama = p.sinama;
     s.sentetik = p.sentetik;
     s.pano = p.pano;
+    s.kapi_beklenir = p.kapi_beklenir;
     s.arayuz = true;
     s.hizmet = false;
     return kestrova::host_baslat(z, s, devam, std::move(olaylar), std::move(kes));

@@ -47,6 +47,7 @@ struct PencereHostSecenekleri {
   bool sinama = false;
   bool sentetik = false;
   bool pano = true;
+  bool kapi_beklenir = false;  // yeniden açılış: önceki pencerenin hostu kapıyı biraz daha tutabilir
 };
 
 // Açılışın pencerenin kurucusuna verdiği.

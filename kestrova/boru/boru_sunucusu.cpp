@@ -7,8 +7,10 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/tel/soket.hpp"
 #include "kestrova/boru/boru_ortak.hpp"
 #include "kestrova/boru/boru_platform.hpp"
+#include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
 #include "kestrova/hizmet/oturum_tablosu.hpp"
 
@@ -220,6 +222,8 @@ Gorev<void> istemciyi_karsila(Soket baglanti, HostDurumu host, std::uint32_t hos
 Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> olaylar, BoruSunucuAyari ayar) {
   const std::uint32_t oturum = oturum_kimligi();
   auto dinleyici = platform::boru_dinle(oturum);
+  // Dinleyicinin kuyruğu bağlantıları şimdiden alır: tepsi başlatılabilir.
+  boru_hazir_bildir();
   if (!dinleyici) {
     kanal_acilamadi(dinleyici.hata().mesaj);
     co_return;
@@ -235,8 +239,14 @@ Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> ola
   }
   const auto ayar_payi = std::make_shared<const BoruSunucuAyari>(std::move(ayar));
   auto istemci_sayisi = std::make_shared<std::atomic<int>>(0);
+  // Bağlantılar exec'te kapanan soketler olarak alınır (asio'nun accept'i bayrağı koymaz).
+  kabul.non_blocking(true, hk);
   for (;;) {
-    auto [hata, baglanti] = co_await kabul.async_accept(as_tuple(asio::use_awaitable));
+    auto [bekleme] = co_await kabul.async_wait(asio::socket_base::wait_read, as_tuple(asio::use_awaitable));
+    asio::local::stream_protocol::socket baglanti(ex);
+    auto hata = bekleme ? bekleme : yerel_baglanti_al(kabul, baglanti);
+    if (hata == asio::error::would_block || hata == asio::error::try_again || hata == asio::error::connection_aborted)
+      continue;
     if (hata) {
       kanal_acilamadi(hata.message());
       co_return;

@@ -68,15 +68,9 @@ Bos hizmet_yenile_komutu(const HizmetKomutuSureleri& sureler) {
   if (!b) return Hata("Bu oturumda hizmete bağlanılamadı");
   const Ayarlar ayarlar = b->boru_ucu->son_ayarlar->oku().value_or(Ayarlar{});
   istek_gonder(*b->boru_ucu, istemciden::Ayarlar{ayarlar});
-  // Host ayarları kaydedemez ya da reddederse yenilenmez: komut onun iletisiyle başarısız olur.
-  const auto son = std::chrono::steady_clock::now() + sureler.yenile_beklemesi;
-  while (std::chrono::steady_clock::now() < son) {
-    std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
-        std::chrono::milliseconds(100),
-        std::chrono::duration_cast<std::chrono::milliseconds>(son - std::chrono::steady_clock::now())));
-    const BoruYaniti y = b->boru_ucu->son_yanit->oku();
-    if (y.tur == BoruYaniti::Tur::Metin) return Hata(y.metin);
-  }
+  // Yanıt beklenmez: host ayarları kaydedince kapanır, hizmet yenisini başlatır. Reddetse ya da
+  // yazamasa da komut aynı süre bekleyip satırını yazar.
+  std::this_thread::sleep_for(sureler.yenile_beklemesi);
   fmt::print("Hizmet yeniden başlatılıyor\n");
   return {};
 }

@@ -116,7 +116,7 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   auto aktarim = std::make_shared<AktarimPaylasimi>();
   auto gecikme = std::make_shared<std::atomic<std::uint32_t>>(0);
 
-  asio::co_spawn(io, kareleri_ilet(olay, kareler), asio::detached);
+  asio::co_spawn(io, kareleri_ilet(olay, kareler, [vekil] { return vekil.resim_sayisi(); }), asio::detached);
   asio::co_spawn(io, yenileme_tiki(olay, nullptr), asio::detached);
 
   SurucuGirdisi sg;

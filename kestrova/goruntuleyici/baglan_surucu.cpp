@@ -427,10 +427,14 @@ Gorev<void> goruntuleyici_baglan(SurucuGirdisi girdi) {
   co_await std::move(yurutme);
 }
 
-Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resim>> kareler) {
+Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resim>> kareler,
+                          std::function<std::size_t()> bekleyen_resimler) {
+  constexpr std::size_t KUYRUK_SINIRI = 4;
+  auto saat = gercek_saat();
   for (;;) {
     auto k = co_await kareler->al();
     if (!k) co_return;
+    while (bekleyen_resimler && bekleyen_resimler() >= KUYRUK_SINIRI) co_await saat->uyu(std::chrono::milliseconds(2));
     if (!olay(go::YeniKare{std::move(*k), 0})) co_return;
   }
 }

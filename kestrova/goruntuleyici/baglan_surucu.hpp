@@ -167,8 +167,11 @@ bool ip_hedefi_mi(std::string_view hedef);
 Gorev<void> goruntuleyici_baglan(SurucuGirdisi girdi);
 
 // Pencere görevleri: kareleri pencereye taşır (kanal kapanınca ya da pencere gidince biter);
-// yarım saniyede bir pencereyi yoklar (gönderim başarısız olunca biter).
-Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resim>> kareler);
+// yarım saniyede bir pencereyi yoklar (gönderim başarısız olunca biter). `bekleyen_resimler`
+// verilmişse pencerenin kuyruğunda o kadar (birleşemeyen) resim varken yenisi tutulur: geride kalan
+// bir pencere için resimler kuyrukta değil oturumda birikir (orada birleşirler).
+Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resim>> kareler,
+                          std::function<std::size_t()> bekleyen_resimler = {});
 Gorev<void> yenileme_tiki(OlayGonderici olay, std::shared_ptr<Saat> saat);
 
 }  // namespace kestrova

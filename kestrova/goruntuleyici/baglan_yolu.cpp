@@ -80,7 +80,7 @@ Gorev<void> resim_koprusu(std::shared_ptr<Kanal<GelenKare>> kaynak, std::shared_
   for (;;) {
     auto [h, k] = co_await kaynak->async_receive(as_tuple(asio::use_awaitable));
     if (h) co_return;
-    Resim r{std::move(k.pikseller), k.genislik, k.yukseklik, std::move(k.hucreler)};
+    Resim r{std::move(k.pikseller), k.genislik, k.yukseklik, std::move(k.hucreler), std::move(k.kopyalar)};
     const bool gitti = co_await hedef->gonder(std::move(r));
     if (!gitti) {
       kaynak->close();

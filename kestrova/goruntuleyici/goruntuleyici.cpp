@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 
 #include <fmt/core.h>
 
@@ -26,26 +26,29 @@ std::atomic<uint64_t>& goruntu_boyutu_ipucu() {
 // --- Resimler ---
 
 bool resme_uygula(std::optional<Resim>& hedef, Resim&& gelen) {
-  if (gelen.hucreler.empty()) {
+  if (!gelen.fark()) {
     hedef = std::move(gelen);
     return true;
   }
   if (!hedef || hedef->genislik != gelen.genislik || hedef->yukseklik != gelen.yukseklik ||
-      hedef->pikseller.size() != static_cast<std::size_t>(hedef->genislik) * hedef->yukseklik || !hedef->hucreler.empty())
+      hedef->pikseller.size() != static_cast<std::size_t>(hedef->genislik) * hedef->yukseklik || hedef->fark())
     return false;
-  return hucreleri_uygula(hedef->pikseller, hedef->genislik, hedef->yukseklik, gelen.hucreler, gelen.pikseller);
+  return farki_uygula(hedef->pikseller, hedef->genislik, hedef->yukseklik, gelen.kopyalar, gelen.hucreler,
+                      gelen.pikseller);
 }
 
-void resimleri_birlestir(Resim& eski, Resim&& yeni) {
-  if (yeni.hucreler.empty() || eski.genislik != yeni.genislik || eski.yukseklik != yeni.yukseklik) {
+bool resimleri_birlestir(Resim& eski, Resim&& yeni) {
+  if (!yeni.fark() || eski.genislik != yeni.genislik || eski.yukseklik != yeni.yukseklik) {
     eski = std::move(yeni);
-    return;
+    return true;
   }
-  if (eski.hucreler.empty()) {
-    (void)hucreleri_uygula(eski.pikseller, eski.genislik, eski.yukseklik, yeni.hucreler, yeni.pikseller);
-    return;
+  if (!eski.fark()) {
+    (void)farki_uygula(eski.pikseller, eski.genislik, eski.yukseklik, yeni.kopyalar, yeni.hucreler, yeni.pikseller);
+    return true;
   }
+  if (!yeni.kopyalar.empty()) return false;
   farklari_birlestir(eski.genislik, eski.yukseklik, eski.hucreler, eski.pikseller, yeni.hucreler, yeni.pikseller);
+  return true;
 }
 
 // --- Olay kuyruğu ---
@@ -65,7 +68,7 @@ std::optional<GoruntuleyiciOlayi> OlayKuyrugu::gonder(GoruntuleyiciOlayi olay) {
   if (auto* yeni = std::get_if<go::YeniKare>(&olay)) {
     for (auto it = olaylar_.rbegin(); it != olaylar_.rend(); ++it) {
       if (auto* eski = std::get_if<go::YeniKare>(&*it)) {
-        resimleri_birlestir(eski->kare, std::move(yeni->kare));
+        if (!resimleri_birlestir(eski->kare, std::move(yeni->kare))) break;  // ayrı kalır
         eski->yerine_gecen += 1 + yeni->yerine_gecen;
         return std::nullopt;
       }
@@ -74,6 +77,12 @@ std::optional<GoruntuleyiciOlayi> OlayKuyrugu::gonder(GoruntuleyiciOlayi olay) {
   olaylar_.push_back(std::move(olay));
   if (!uyandirildi_ && uyandir_) uyandirildi_ = uyandir_();
   return std::nullopt;
+}
+
+std::size_t OlayKuyrugu::resim_sayisi() const {
+  std::lock_guard<std::mutex> k(m_);
+  return static_cast<std::size_t>(
+      std::count_if(olaylar_.begin(), olaylar_.end(), [](const GoruntuleyiciOlayi& o) { return std::holds_alternative<go::YeniKare>(o); }));
 }
 
 std::deque<GoruntuleyiciOlayi> OlayKuyrugu::bosalt() {
@@ -206,13 +215,15 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           if (g.pencere) g.pencere->baslik_ayarla(g.baslik);
           yeniden_ciz(g);
         } else if constexpr (std::is_same_v<T, go::YeniKare>) {
-          const bool fark = !o.kare.hucreler.empty();
+          const bool fark = o.kare.fark();
           std::vector<uint32_t> hucreler = fark ? o.kare.hucreler : std::vector<uint32_t>{};
+          const std::vector<Kopya> kopyalar = fark ? o.kare.kopyalar : std::vector<Kopya>{};
           // Fark son resmin üstüne yazılır; uygulanamayan fark (önceki resim yok, başka boy) düşer.
           if (!resme_uygula(g.son_kare, std::move(o.kare))) return;
           if (g.resim_izi.genislik() != g.son_kare->genislik || g.resim_izi.yukseklik() != g.son_kare->yukseklik)
             g.resim_izi.boyutla(g.son_kare->genislik, g.son_kare->yukseklik);
           if (fark) {
+            for (const Kopya& k : kopyalar) g.resim_izi.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
             for (uint32_t h : hucreler) g.resim_izi.hucre_ekle(h);
           } else {
             g.resim_izi.hepsi();
@@ -772,9 +783,10 @@ void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey) {
   g.dokum_yapildi = true;
   const char* yol = std::getenv("KESTROVA_EKRAN_KAYDET");
   if (!yol || !*yol) return;
-  std::ofstream f(yol, std::ios::binary | std::ios::trunc);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(yol, "wbe"), &std::fclose);
   if (!f) return;
-  f << fmt::format("P6 {} {} 255\n", yuzey.genislik, yuzey.yukseklik);
+  const std::string baslik = fmt::format("P6 {} {} 255\n", yuzey.genislik, yuzey.yukseklik);
+  std::fwrite(baslik.data(), 1, baslik.size(), f.get());
   std::vector<char> satir(static_cast<std::size_t>(yuzey.genislik) * 3);
   for (uint32_t y = 0; y < yuzey.yukseklik; ++y) {
     const uint32_t* p = yuzey.pikseller + static_cast<std::size_t>(y) * yuzey.genislik;
@@ -783,7 +795,7 @@ void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey) {
       satir[x * 3 + 1] = static_cast<char>(p[x] >> 8);
       satir[x * 3 + 2] = static_cast<char>(p[x]);
     }
-    f.write(satir.data(), static_cast<std::streamsize>(satir.size()));
+    std::fwrite(satir.data(), 1, satir.size(), f.get());
   }
 }
 

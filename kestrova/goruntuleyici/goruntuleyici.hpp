@@ -35,20 +35,25 @@
 
 namespace kestrova {
 
-// Çözülmüş bir resim: satır satır 0x00RRGGBB pikseller. `hucreler` boş değilse bir önceki resmin
-// farkıdır: değişen 64 × 64 hücreler ve `pikseller`de onların pikselleri art arda (kare_farki.hpp).
+// Çözülmüş bir resim: satır satır 0x00RRGGBB pikseller. `hucreler` ya da `kopyalar` boş değilse bir
+// önceki resmin farkıdır: önce kopyalar (kaydırılan alanlar) sırayla uygulanır, sonra değişen 64 × 64
+// hücreler `pikseller`deki pikselleriyle yazılır (kare_farki.hpp).
 struct Resim {
   std::vector<uint32_t> pikseller;
   uint32_t genislik = 0;
   uint32_t yukseklik = 0;
   std::vector<uint32_t> hucreler{};
+  std::vector<Kopya> kopyalar{};
+  bool fark() const { return !hucreler.empty() || !kopyalar.empty(); }
 };
 
 // Gelen resmi (bütün ya da fark) `hedef`e uygular. Fark ancak aynı boyda bir önceki resme
 // uygulanabilir; uygulanamazsa `hedef` değişmez ve false döner.
 bool resme_uygula(std::optional<Resim>& hedef, Resim&& gelen);
 // Art arda iki resmi birleştirir: sonuç `eski`nin üstüne `yeni`dir (yeni bütünse eskinin yerini alır).
-void resimleri_birlestir(Resim& eski, Resim&& yeni);
+// Eski bir farkken kopyalı yeni bir fark birleşmez (kopyaların kaynağı eskinin resmindedir): false,
+// iki resim ayrı kalır.
+bool resimleri_birlestir(Resim& eski, Resim&& yeni);
 
 // --- Pencereye gelen olaylar (sıra numaraları sabittir; yeniler yalnız sona eklenir) ---
 namespace goruntuleyici_olayi {
@@ -167,6 +172,8 @@ class OlayKuyrugu {
   // Başarıda boş; kuyruk kapalıysa olayın kendisi geri döner.
   std::optional<GoruntuleyiciOlayi> gonder(GoruntuleyiciOlayi olay);
   std::deque<GoruntuleyiciOlayi> bosalt();
+  // Kuyrukta bekleyen (birleşmemiş) resimlerin sayısı.
+  std::size_t resim_sayisi() const;
   void kapat();
   bool kapali() const;
   void uyandirici_ayarla(std::function<bool()> uyandir);
@@ -185,6 +192,7 @@ class OlayVekili {
   OlayVekili() = default;
   explicit OlayVekili(std::shared_ptr<OlayKuyrugu> k) : kuyruk_(std::move(k)) {}
   std::optional<GoruntuleyiciOlayi> gonder(GoruntuleyiciOlayi olay) const;
+  std::size_t resim_sayisi() const { return kuyruk_ ? kuyruk_->resim_sayisi() : 0; }
 
  private:
   std::shared_ptr<OlayKuyrugu> kuyruk_;

@@ -13,6 +13,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -541,12 +542,12 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   // açamadıysa hata.
   static Sonuc<std::vector<std::string>> zenity_calistir(const std::string& baslik, std::atomic<pid_t>& secim_pid) {
     int boru[2];
-    if (pipe(boru) != 0) return Hata("dosya seçme penceresi açılamadı", std::system_category().message(errno));
+    if (pipe2(boru, O_CLOEXEC) != 0) return Hata("dosya seçme penceresi açılamadı", std::system_category().message(errno));
     posix_spawn_file_actions_t eylem;
     posix_spawn_file_actions_init(&eylem);
     posix_spawn_file_actions_adddup2(&eylem, boru[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&eylem, boru[0]);
-    posix_spawn_file_actions_addclose(&eylem, boru[1]);
+    // Seçici yalnız çıktı borusunu alır; görüntüleyicinin öteki tanımlayıcıları kapanır.
+    posix_spawn_file_actions_addclosefrom_np(&eylem, 3);
     const std::string baslik_arg = "--title=" + baslik;
     const char* argv[] = {"zenity", "--file-selection", "--multiple", "--separator=\n", baslik_arg.c_str(), nullptr};
     pid_t pid = -1;

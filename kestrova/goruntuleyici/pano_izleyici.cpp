@@ -3,13 +3,13 @@
 #include <png.h>
 
 #include <chrono>
-#include <fstream>
 
 #include <fmt/format.h>
 
 #include "cekirdek/aktarim/aktarim_dosya.hpp"
 #include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
@@ -139,11 +139,7 @@ std::optional<SistemPanosu::ResimSonucu> SistemPanosu::resmi_oku() {
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     fs::path yol = resim_klasoru_ / fmt::format("{}{}.png", PANO_RESMI_ONEKI, ms);
-    {
-      std::ofstream f(yol, std::ios::binary | std::ios::trunc);
-      f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-      if (!f) return std::nullopt;
-    }
+    if (!dosya_atomik_yaz(yol, std::span<const std::uint8_t>(png), 0644)) return std::nullopt;
     eskileri_temizle(resim_klasoru_, TEMIZLIKTE_KALAN);
     sonuc = yol;
   }
@@ -204,18 +200,8 @@ std::vector<std::string> SistemPanosu::dosya_listesini_oku() {
 void SistemPanosu::dosya_listesini_yaz(const std::vector<std::string>& yollar) {
   okuma_sayaci_.reset();
   if (yollar.size() == 1 && pano_resmi_dosyasi_mi(yollar[0])) {
-    std::ifstream f(yollar[0], std::ios::binary);
-    Baytlar png;
-    if (f) {
-      std::error_code ec;
-      const auto boy = fs::file_size(yollar[0], ec);
-      // Sınır: en büyük çözülebilir resmin sıkıştırılmamış boyu.
-      if (!ec && boy <= PNG_PIKSEL_BAYT_SINIRI) {
-        png.resize(static_cast<std::size_t>(boy));
-        f.read(reinterpret_cast<char*>(png.data()), static_cast<std::streamsize>(boy));
-        if (!f) png.clear();
-      }
-    }
+    // Sınır: en büyük çözülebilir resmin sıkıştırılmamış boyu.
+    Baytlar png = dosya_oku(yollar[0], PNG_PIKSEL_BAYT_SINIRI).deger_yoksa(Baytlar{});
     if (auto c = png_coz(png, PANO_PIKSEL_SINIRI)) {
       PanoResmi r{c->genislik, c->yukseklik, std::move(c->rgba), png};
       if (ham_->resim_yaz(r)) {

@@ -279,7 +279,7 @@ KurulumOrtami kurulum_ortami() {
       [] { return hizmet_kurulu_mu(); },
       [] { return calisan_program_yolu(); },
       [](const std::filesystem::path& p, const std::vector<std::string>& a) { return yonetici_olarak_bekle(p, a); },
-      [] { yeniden_baslat(); },
+      [](const std::optional<std::filesystem::path>& p) { yeniden_baslat(p); },
   };
 }
 
@@ -293,7 +293,8 @@ Bos guncellemeyi_kur(const IndirilenGuncelleme& indirilen, const KurulumOrtami& 
     auto kod = ortam.yonetici_olarak(indirilen.dosya, {"hizmet", "kur", "--veri", veri_klasoru().string()});
     if (!kod) return std::move(kod).hata();
     if (*kod != 0) return Hata(fmt::format("Güncelleme kurulamadı (kod {})", *kod));
-    ortam.yeniden_baslat();
+    // Kurulu program dosyası artık yenisidir.
+    ortam.yeniden_baslat(std::nullopt);
     return {};
   }
   auto program = ortam.program();
@@ -311,7 +312,8 @@ Bos guncellemeyi_kur(const IndirilenGuncelleme& indirilen, const KurulumOrtami& 
   }
   (void)dosya->kapat(false);
   std::filesystem::remove(indirilen.dosya, hk);
-  ortam.yeniden_baslat();
+  // Yeni dosya eskisinin yolundadır; çalışan sürecin /proc/self/exe'si ise artık ".eski"yi gösterir.
+  ortam.yeniden_baslat(*program);
   return {};
 }
 

@@ -80,7 +80,9 @@ struct KurulumOrtami {
   std::function<bool()> hizmet_kurulu;
   std::function<Sonuc<std::filesystem::path>()> program;  // çalışan program dosyası
   std::function<Sonuc<int>(const std::filesystem::path&, const std::vector<std::string>&)> yonetici_olarak;
-  std::function<void()> yeniden_baslat;  // gerçekte dönmez
+  // Verilen program dosyasını (yoksa kurulu ya da çalışan programı) `--yeniden` ile başlatır;
+  // gerçekte dönmez.
+  std::function<void(const std::optional<std::filesystem::path>&)> yeniden_baslat;
 };
 KurulumOrtami kurulum_ortami();
 

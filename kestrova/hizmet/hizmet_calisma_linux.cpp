@@ -69,6 +69,7 @@ Sonuc<HostSureci> hostu_oturumda_baslat(std::uint32_t oturum) {
   return h;
 }
 
-bool guvenli_dikkat_dizisi_gonder() { return true; }
+// Linux'ta güvenli dikkat dizisinin işlevi yoktur: hizmet günlüğüne "(false)" düşer.
+bool guvenli_dikkat_dizisi_gonder() { return false; }
 
 }  // namespace kestrova::platform

@@ -16,7 +16,7 @@ void hizmet_klasorunu_yarat();
 Bos hizmet_klasorunu_koru();
 // Hostu `oturum` için başlatır (hizmetin hesabıyla; oturumun kimliği ve X ekranı ortamda).
 Sonuc<HostSureci> hostu_oturumda_baslat(std::uint32_t oturum);
-// Güvenli dikkat dizisi (Linux'ta kaydedilen, etkisiz bir çağrı); çağrıldıysa true.
+// Güvenli dikkat dizisi; gönderildiyse true (Linux'ta işlevi yok: hep false).
 bool guvenli_dikkat_dizisi_gonder();
 
 }  // namespace kestrova::platform

@@ -1,7 +1,9 @@
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
 
 #include <ctime>
-#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fmt/core.h>
 
@@ -16,9 +18,12 @@ void hizmet_gunlugune_yaz(std::string_view ileti) {
   const auto yol = klasor / "hizmet.log";
   if (std::filesystem::file_size(yol, hk) > 1048576 && !hk)
     std::filesystem::rename(yol, klasor / "hizmet.1.log", hk);
-  std::ofstream f(yol, std::ios::app | std::ios::binary);
-  if (!f) return;
-  f << fmt::format("{} {}\n", static_cast<long long>(std::time(nullptr)), ileti);
+  const int fd = ::open(yol.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  const std::string satir = fmt::format("{} {}\n", static_cast<long long>(std::time(nullptr)), ileti);
+  // Tek bir ekleme yazısı: aynı anda yazan süreçlerin satırları birbirine karışmaz.
+  (void)!::write(fd, satir.data(), satir.size());
+  ::close(fd);
 }
 
 }  // namespace kestrova

@@ -470,8 +470,6 @@ class Yonetici {
   bool hizmeti_baslat() {
     int cift[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, cift) != 0) return false;
-    // Hizmetin ucu çocuğa geçer (exec'te kapanmaz); yönetici tek iş parçacıklıdır.
-    ::fcntl(cift[1], F_SETFD, 0);
     std::vector<std::string> ortam;
     for (char** e = environ; e && *e; ++e) {
       const std::string_view s(*e);
@@ -487,6 +485,8 @@ class Yonetici {
     s.ayri = true;
     s.cikti_atilsin = true;
     s.calisma_klasoru = "/";
+    // Hizmetin ucu çocuğa geçen tek tanımlayıcıdır.
+    s.aktarilacaklar = {cift[1]};
     auto surec = Surec::baslat(s);
     ::close(cift[1]);
     if (!surec) {

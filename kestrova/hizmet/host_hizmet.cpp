@@ -1,6 +1,8 @@
 #include "kestrova/hizmet/host_hizmet.hpp"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -16,7 +18,12 @@ namespace {
 std::atomic<bool> hizmet_kipi_{false};
 std::atomic<bool> tepsi_kapatildi_{false};
 
+std::mutex boru_kilidi_;
+std::condition_variable boru_kosulu_;
+bool boru_hazir_ = false;
+
 [[noreturn]] void tepsiyi_canli_tut() {
+  boru_hazirini_bekle();
   TepsiBekcisi bekci;
   bekci.baslat = []() -> TepsiBekcisi::Yoklama {
     auto s = kullanici_oturumunda_baslat(std::vector<std::string>{"tepsi"});
@@ -35,6 +42,19 @@ bool hizmet_kipi() { return hizmet_kipi_.load(std::memory_order_relaxed); }
 void hizmet_kipini_kur() { hizmet_kipi_.store(true); }
 
 void tepsi_kapatildi_kur() { tepsi_kapatildi_.store(true); }
+
+void boru_hazir_bildir() {
+  {
+    std::lock_guard k(boru_kilidi_);
+    boru_hazir_ = true;
+  }
+  boru_kosulu_.notify_all();
+}
+
+void boru_hazirini_bekle() {
+  std::unique_lock k(boru_kilidi_);
+  boru_kosulu_.wait(k, [] { return boru_hazir_; });
+}
 
 void TepsiBekcisi::tur(bool kapatildi) {
   if (tepsi && !tepsi()) tepsi = nullptr;

@@ -74,10 +74,15 @@ struct TepsiBekcisi {
   void tur(bool kapatildi);
 };
 
-// Tepsi bekçisi: her 5 saniyede bir (ilki hemen), çalışan tepsi yoksa oturum kullanıcısı için
-// `tepsi` başlatır. Ayrı iş parçacığında, süreç boyunca çalışır.
+// Tepsi bekçisi: her 5 saniyede bir, çalışan tepsi yoksa oturum kullanıcısı için `tepsi` başlatır.
+// İlk turu yerel kanal dinlemeye başlayınca (ya da açılamayınca) yapar: daha önce başlayan bir tepsi
+// kanalı bulamayıp biterdi. Ayrı iş parçacığında, süreç boyunca çalışır.
 inline constexpr std::chrono::seconds TEPSI_BEKCI_ARALIGI{5};
 void tepsi_bekcisini_baslat();
+// Yerel kanal dinliyor (ya da açılamadı); tepsi bekçisi ilk turunu yapabilir.
+void boru_hazir_bildir();
+// Bildirilene dek bekler.
+void boru_hazirini_bekle();
 
 // Ayarlar boru üzerinden değişince: 0,6 s sonra süreç 0 koduyla biter (hizmet yeni ayarlarla yeni
 // bir host başlatır). Ayrı iş parçacığında çalışır.

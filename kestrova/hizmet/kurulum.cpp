@@ -12,6 +12,7 @@
 #include "kestrova/hizmet/kimlik_devri.hpp"
 #include "kestrova/hizmet/kurulum_izleri.hpp"
 #include "kestrova/hizmet/kurulum_platform.hpp"
+#include "kestrova/hizmet/systemd_birimi.hpp"
 #include "kestrova/hizmet/yetki.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
@@ -130,6 +131,8 @@ Bos hizmeti_kur(const std::optional<std::filesystem::path>& veri) {
   }
   (void)h->aciklama_yaz(std::string(HIZMET_ACIKLAMASI));
   (void)h->hata_eylemleri_yaz(hata_eylemleri(), HATA_SIFIRLAMA_SN);
+  // Başlatma türü "kendiliğinden": açılışta hizmet yöneticisini systemd başlatır.
+  if (auto r = systemd_birimini_kur(program); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   return h->baslat();
 }
 
@@ -141,6 +144,7 @@ Bos hizmeti_kaldir() {
   if (!h) return std::move(h).hata();
   hizmeti_durdur_bekle(*h);
   if (auto r = h->sil(); !r) return r;
+  if (auto r = systemd_birimini_kaldir(); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   sil(devir_yolu());
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   return {};
@@ -158,9 +162,9 @@ Bos programi_kaldir() {
   }
   const auto program = kurulu_program_yolu();
   kopyalari_sonlandir(program);
-  const auto [menu, masaustu] = kisayol_yollari();
-  sil(menu);
-  sil(masaustu);
+  const auto [girdi, simge] = kisayol_yollari();
+  sil(girdi);
+  sil(simge);
   (void)anahtar_sil(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI);
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   // Linux'ta çalışan program dosyası da hemen silinebilir (süreç bitene dek içeriği yaşar).

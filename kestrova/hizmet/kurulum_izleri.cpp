@@ -4,8 +4,10 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/hizmet/yetki.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/surum.hpp"
 
 namespace kestrova {
@@ -49,11 +51,13 @@ Bos guvenlik_duvari_kuralini_ayarla(const std::optional<std::filesystem::path>& 
   return guvenlik_duvari_kuralini_ayarla(**duvar, program);
 }
 
+std::filesystem::path uygulamalar_klasoru() {
+  if (auto k = ortam_metni("KESTROVA_UYGULAMALAR_KLASORU"); k && !k->empty()) return *k;
+  return "/usr/local/share/applications";
+}
+
 std::pair<std::filesystem::path, std::filesystem::path> kisayol_yollari() {
-  // Makine klasörünün ve genel klasörün kökleri (ProgramData ve PUBLIC ya da karşılıkları).
-  const auto menu = urun_makine_klasoru().parent_path() / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Kestrova.lnk";
-  const auto masaustu = genel_klasor().parent_path() / "Desktop" / "Kestrova.lnk";
-  return {menu, masaustu};
+  return {uygulamalar_klasoru() / "kestrova.desktop", kurulu_program_yolu().parent_path() / "kestrova.png"};
 }
 
 Bos kaldirma_degeri_yaz(const std::string& ad, const std::string& metin) {
@@ -61,10 +65,9 @@ Bos kaldirma_degeri_yaz(const std::string& ad, const std::string& metin) {
 }
 
 Bos kisayol_ve_kayit_yaz(const std::filesystem::path& program) {
-  const auto [menu, masaustu] = kisayol_yollari();
-  for (const auto& yol : {menu, masaustu}) {
-    if (auto r = platform::kisayol_yaz(yol, program, KISAYOL_ACIKLAMASI); !r) return r;
-  }
+  const auto [girdi, simge_yolu] = kisayol_yollari();
+  if (auto r = platform::kisayol_simgesini_yaz(simge_yolu); !r) return r;
+  if (auto r = platform::kisayol_yaz(girdi, program, simge_yolu, KISAYOL_ACIKLAMASI); !r) return r;
   const std::string tirnakli = fmt::format("\"{}\"", program.string());
   const std::pair<const char*, std::string> metinler[] = {
       {"DisplayName", "Kestrova"},

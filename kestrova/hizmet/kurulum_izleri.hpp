@@ -54,17 +54,25 @@ Sonuc<std::unique_ptr<GuvenlikDuvari>> guvenlik_duvarini_ac();
 Bos guvenlik_duvari_kuralini_ayarla(GuvenlikDuvari& duvar, const std::optional<std::filesystem::path>& program);
 Bos guvenlik_duvari_kuralini_ayarla(const std::optional<std::filesystem::path>& program);
 
-// Başlat menüsündeki ve ortak masaüstündeki kısayolun yolları (bu sırayla).
+// Kısayol: masaüstünün menüsünü dolduran sistem uygulamalar klasöründeki masaüstü girdisi
+// (`kestrova.desktop`) ve simgesi (kurulu programın yanında `kestrova.png`), bu sırayla.
+// Uygulamalar klasörü KESTROVA_UYGULAMALAR_KLASORU'dur (yoksa /usr/local/share/applications).
+// Bütün kullanıcıların masaüstüne simge konmaz: Linux'ta herkesin ortak bir masaüstü klasörü
+// yoktur (her hesabın ~/Desktop'ı kendinindir).
+std::filesystem::path uygulamalar_klasoru();
 std::pair<std::filesystem::path, std::filesystem::path> kisayol_yollari();
-// İki kısayolu, sonra kaldırma kaydını yazar; ilk hata döner (sonrakiler yazılmaz). Kaydın sayı
-// değerlerinin hataları yok sayılır.
+// Simgeyi ve masaüstü girdisini, sonra kaldırma kaydını yazar; ilk hata döner (sonrakiler
+// yazılmaz). Kaydın sayı değerlerinin hataları yok sayılır.
 Bos kisayol_ve_kayit_yaz(const std::filesystem::path& program);
 // Kaldırma anahtarının altına bir metin değeri.
 Bos kaldirma_degeri_yaz(const std::string& ad, const std::string& metin);
 
 namespace platform {
-// Kısayol dosyası (Linux'ta masaüstü girdisi metni).
-Bos kisayol_yaz(const std::filesystem::path& yol, const std::filesystem::path& program, std::string_view aciklama);
+// Kısayol dosyası (Linux'ta masaüstü girdisi metni); `simge` girdinin Icon değeri.
+Bos kisayol_yaz(const std::filesystem::path& yol, const std::filesystem::path& program, const std::filesystem::path& simge,
+                std::string_view aciklama);
+// Kısayolun simgesi (uygulama simgesi, PNG) bu yola.
+Bos kisayol_simgesini_yaz(const std::filesystem::path& yol);
 }  // namespace platform
 
 }  // namespace kestrova

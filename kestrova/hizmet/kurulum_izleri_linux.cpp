@@ -3,6 +3,9 @@
 // değerin adı kuralın kimliği); kısayollar masaüstü girdisi metinleridir.
 #include "kestrova/hizmet/kurulum_izleri.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include <fmt/core.h>
@@ -11,6 +14,24 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+
+#ifndef KESTROVA_KISAYOL_SIMGESI
+#error "kısayol simgesinin yolu tanımlı değil"
+#endif
+
+// Uygulama simgesi (256 × 256 PNG), olduğu gibi (.incbin).
+__asm__(".pushsection .rodata\n"
+        ".global kestrova_kisayol_simgesi_basi\n"
+        ".hidden kestrova_kisayol_simgesi_basi\n"
+        "kestrova_kisayol_simgesi_basi:\n"
+        ".incbin \"" KESTROVA_KISAYOL_SIMGESI "\"\n"
+        ".global kestrova_kisayol_simgesi_sonu\n"
+        ".hidden kestrova_kisayol_simgesi_sonu\n"
+        "kestrova_kisayol_simgesi_sonu:\n"
+        ".byte 0\n"
+        ".popsection\n");
+extern "C" const unsigned char kestrova_kisayol_simgesi_basi[];
+extern "C" const unsigned char kestrova_kisayol_simgesi_sonu[];
 
 namespace kestrova {
 
@@ -71,13 +92,23 @@ Sonuc<std::unique_ptr<GuvenlikDuvari>> guvenlik_duvarini_ac() {
 
 namespace platform {
 
-Bos kisayol_yaz(const std::filesystem::path& yol, const std::filesystem::path& program, std::string_view aciklama) {
+Bos kisayol_yaz(const std::filesystem::path& yol, const std::filesystem::path& program, const std::filesystem::path& simge,
+                std::string_view aciklama) {
   std::error_code hk;
   std::filesystem::create_directories(yol.parent_path(), hk);
   const std::string metin = fmt::format(
-      "[Desktop Entry]\nType=Application\nName=Kestrova\nComment={}\nExec={}\nPath={}\nIcon={}\nTerminal=false\n", aciklama,
-      exec_degeri(program), program.parent_path().string(), program.string());
+      "[Desktop Entry]\nType=Application\nName=Kestrova\nComment={}\nExec={}\nPath={}\nIcon={}\nTerminal=false\n"
+      "Categories=Network;RemoteAccess;\n",
+      aciklama, exec_degeri(program), program.parent_path().string(), simge.string());
   return dosya_atomik_yaz(yol, metin, 0644);
+}
+
+Bos kisayol_simgesini_yaz(const std::filesystem::path& yol) {
+  std::error_code hk;
+  std::filesystem::create_directories(yol.parent_path(), hk);
+  const std::span<const std::uint8_t> png(reinterpret_cast<const std::uint8_t*>(kestrova_kisayol_simgesi_basi),
+                                          static_cast<std::size_t>(kestrova_kisayol_simgesi_sonu - kestrova_kisayol_simgesi_basi));
+  return dosya_atomik_yaz(yol, png, 0644);
 }
 
 }  // namespace platform

@@ -31,7 +31,7 @@ struct Belirtec {
 Bos kullanici_olarak_calistir(const std::function<void()>& is);
 
 // Programın kendisini bu argümanlarla, oturum kullanıcısı olarak, o kullanıcının ortamıyla ve
-// çağırandan ayrı başlatır; bir sorun olursa yok.
+// çağırandan ayrı başlatır (standart çıktısı ve hatası /dev/null); bir sorun olursa yok.
 std::optional<Surec> kullanici_oturumunda_baslat(const std::vector<std::string>& argumanlar);
 
 // Programın kendisini oturum kullanıcısı olarak çalıştırır, çıktısını (standart çıktı ve hata)

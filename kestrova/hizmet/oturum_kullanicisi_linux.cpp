@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <grp.h>
@@ -70,7 +69,7 @@ std::optional<platform::Hesap> oturum_hesabi() {
 
 std::string sid_metni(std::uint32_t uid) { return fmt::format("S-1-22-1-{}", uid); }
 
-// Oturum kullanıcısının ortamı: hesabın kendi değerleri, oturumun ekranı ve dil ayarları, bir de
+// Oturum kullanıcısının ortamı: hesabın kendi değerleri, oturumun ekranı, X yetki çerezi ve dil ayarları, bir de
 // programın kendi KESTROVA_ ayarları.
 std::vector<std::string> kullanici_ortami(const platform::Hesap& h) {
   std::vector<std::string> o;
@@ -84,7 +83,8 @@ std::vector<std::string> kullanici_ortami(const platform::Hesap& h) {
   if (::stat(calisma.c_str(), &st) == 0 && st.st_uid == h.uid) o.push_back("XDG_RUNTIME_DIR=" + calisma);
   for (char** e = environ; e && *e; ++e) {
     std::string_view s(*e);
-    if (s.starts_with("DISPLAY=") || s.starts_with("LANG=") || s.starts_with("LC_") || s.starts_with("KESTROVA_"))
+    if (s.starts_with("DISPLAY=") || s.starts_with("XAUTHORITY=") || s.starts_with("LANG=") || s.starts_with("LC_") ||
+        s.starts_with("KESTROVA_"))
       o.emplace_back(s);
   }
   return o;
@@ -97,6 +97,11 @@ std::vector<std::string> cagiran_ortami(const platform::Hesap& h) {
     std::string_view s(*e);
     if (s.starts_with("HOME=") || s.starts_with("USER=") || s.starts_with("LOGNAME=") || s.starts_with("SUDO_") ||
         s.starts_with("PKEXEC_UID="))
+      continue;
+    // Çağıranın kendi klasörleri (XDG_DATA_HOME, XDG_RUNTIME_DIR, …) kullanıcınınki değildir; onunkiler
+    // ev klasöründen gelir.
+    if (s.starts_with("XDG_DATA_HOME=") || s.starts_with("XDG_CONFIG_HOME=") || s.starts_with("XDG_CACHE_HOME=") ||
+        s.starts_with("XDG_STATE_HOME=") || s.starts_with("XDG_RUNTIME_DIR="))
       continue;
     o.emplace_back(s);
   }
@@ -160,6 +165,8 @@ std::optional<Surec> kullanici_oturumunda_baslat(const std::filesystem::path& pr
   s.hesap = h->uid;
   s.ortam = kullanici_ortami(*h);
   s.ayri = true;
+  // Çıktısı çağıranınkine (hizmetin hostunda host.log) karışmaz.
+  s.cikti_atilsin = true;
   s.calisma_klasoru = "/";
   auto surec = Surec::baslat(s);
   if (!surec) return std::nullopt;
@@ -222,7 +229,7 @@ std::optional<std::string> kullanici_olarak_standart_cikti_al(const std::filesys
 std::optional<std::string> belirtec_sid_metni(const Belirtec& belirtec) { return sid_metni(belirtec.hesap); }
 
 std::optional<std::string> surec_kullanici_sid(std::uint32_t surec_kimligi) {
-  std::ifstream durum(fmt::format("/proc/{}/status", surec_kimligi));
+  std::istringstream durum(metin_dosyasi_oku(fmt::format("/proc/{}/status", surec_kimligi), 65536).deger_yoksa(""));
   std::string satir;
   while (std::getline(durum, satir)) {
     if (satir.rfind("Uid:", 0) == 0) {

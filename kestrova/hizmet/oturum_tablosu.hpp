@@ -2,10 +2,13 @@
 // oturumunun kimliği; hizmet hostu hangi oturumda çalıştıracağını, yerel kanal da bir istemcinin
 // hangi oturumdan geldiğini buradan öğrenir. Her okuyuş dosyayı yeniden okur.
 //
-// Linux'ta tablo, ürünün makine klasöründe `oturumlar.txt` metin dosyasıdır. Yalnız sahibi kök olan,
-// başkasının yazamadığı sıradan bir dosyaya güvenilir; yoksa (ya da güvenilmezse) tek bir konsol
-// oturumu (kimlik 1) vardır: kullanıcısı KESTROVA_OTURUM_KULLANICISI ya da X ekranının (DISPLAY)
-// soketinin sahibi, ekranı DISPLAY. Kullanıcısı olmayan konsol oturumu giriş ekranındadır.
+// Linux'ta tablonun üç kaynağı vardır; ilk bulunan geçerlidir:
+//  1. ürünün makine klasöründe `oturumlar.txt` metin dosyası (yalnız sahibi kök olan, başkasının
+//     yazamadığı sıradan bir dosyaya güvenilir): sınamalar ve logind'siz makineler için;
+//  2. systemd-logind (sd-login, libsystemd dlopen ile): seat0'ın oturumları, öndeki oturum konsol;
+//  3. hiçbiri yoksa tek bir konsol oturumu (kimlik 1): kullanıcısı KESTROVA_OTURUM_KULLANICISI ya da
+//     X ekranının (DISPLAY) soketinin sahibi, ekranı DISPLAY.
+// Kullanıcısı olmayan konsol oturumu giriş ekranındadır.
 //
 // Dosya biçimi (satır satır; boş ve "#" ile başlayan satırlar, tanınmayan satırlar atlanır):
 //   konsol <kimlik>
@@ -35,6 +38,8 @@ struct OturumBilgisi {
   bool etkin = false;
   std::string kullanici;              // boş: oturumda kimse oturum açmamış
   std::optional<std::string> ekran;   // X ekranı (DISPLAY değeri)
+  // X yetki çerezi dosyası (XAUTHORITY); yoksa kullanıcının ~/.Xauthority'si denenir.
+  std::optional<std::string> yetki_cerezi;
   bool operator==(const OturumBilgisi&) const = default;
 };
 
@@ -49,7 +54,7 @@ struct OturumTablosu {
 // Metinden tablo (bozuk satırlar atlanır).
 OturumTablosu oturum_tablosu_coz(std::string_view metin);
 std::filesystem::path oturum_tablosu_yolu();
-// Dosyadan; yoksa ya da güvenilmezse `varsayilan_oturum_tablosu`.
+// Dosyadan; yoksa ya da güvenilmezse logind'den; o da yoksa `varsayilan_oturum_tablosu`.
 OturumTablosu oturum_tablosunu_oku();
 // Tablo yokken: bu sürecin ortamından tek konsol oturumu.
 OturumTablosu varsayilan_oturum_tablosu();

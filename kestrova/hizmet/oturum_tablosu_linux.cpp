@@ -11,6 +11,7 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/hizmet/logind.hpp"
 #include "kestrova/hizmet/oturum_hesabi_ic.hpp"
 #include "kestrova/kayitlar/hesap_linux.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
@@ -73,6 +74,7 @@ OturumTablosu varsayilan_oturum_tablosu() {
 
 OturumTablosu oturum_tablosunu_oku() {
   if (auto m = guvenilir_tablo_oku(oturum_tablosu_yolu())) return oturum_tablosu_coz(*m);
+  if (auto l = platform::logind_oturum_tablosu()) return std::move(*l);
   return varsayilan_oturum_tablosu();
 }
 
@@ -110,11 +112,12 @@ std::vector<std::string> oturum_ortami(const std::vector<std::string>& taban, st
   o.push_back(fmt::format("{}={}", OTURUM_ORTAM_DEGISKENI, oturum));
   if (bilgi == nullptr) return o;
   if (bilgi->ekran) o.push_back("DISPLAY=" + *bilgi->ekran);
+  if (bilgi->ekran && bilgi->yetki_cerezi) o.push_back("XAUTHORITY=" + *bilgi->yetki_cerezi);
   const auto ad = bosluk_kirp(bilgi->kullanici);
   if (ad.empty()) return o;
   o.push_back(fmt::format("{}={}", OTURUM_KULLANICISI_ORTAM_DEGISKENI, ad));
   // Kök süreç kullanıcının X ekranına onun yetki çereziyle bağlanır.
-  if (auto h = platform::hesap_bul(ad); h && bilgi->ekran) {
+  if (auto h = platform::hesap_bul(ad); h && bilgi->ekran && !bilgi->yetki_cerezi) {
     const auto cerez = h->ev / ".Xauthority";
     struct stat st {};
     if (::stat(cerez.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == h->uid)

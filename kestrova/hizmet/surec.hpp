@@ -32,6 +32,10 @@ struct SurecSecenekleri {
   // Çağıranın oturumundan ve süreç grubundan ayrılır (çağıran bitince yaşamaya devam eder).
   bool ayri = false;
   std::optional<std::filesystem::path> calisma_klasoru;
+  // Çocuğa aynı numarayla geçen tanımlayıcılar. Çocuk standart girdi, çıktı ve hatanın yanında
+  // yalnız bunları alır: çağıranın öteki her tanımlayıcısı (kendiliğinden kapanmayanlar da) exec'te
+  // kapanır.
+  std::vector<int> aktarilacaklar;
 };
 
 // Sahibin tuttuğu süreç tutamacı. Beklenmeden bırakılan bir sürecin sonu arka planda toplanır.

@@ -1,5 +1,6 @@
 #include "kestrova/hizmet/surec.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <grp.h>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -30,6 +32,23 @@ int durumdan_kod(int durum) {
   if (WIFEXITED(durum)) return WEXITSTATUS(durum);
   if (WIFSIGNALED(durum)) return 128 + WTERMSIG(durum);
   return 1;
+}
+
+// close_range'in yedeği için: açık olabilecek en büyük tanımlayıcı (çatallamadan önce okunur).
+int tanimlayici_siniri() {
+  const long n = ::sysconf(_SC_OPEN_MAX);
+  return static_cast<int>(std::clamp<long>(n > 0 ? n : 1024, 3, 1 << 20));
+}
+
+// Çocukta, exec'ten hemen önce: 3 ve üstü her tanımlayıcı exec'te kapanır, aktarılacaklar açık
+// kalır. Yalnız sinyal açısından güvenli çağrılar (fcntl, ham close_range).
+void yalniz_aktarilanlar_kalsin(const std::vector<int>& aktarilacaklar, int en_buyuk) {
+  if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < en_buyuk; ++fd) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  for (int fd : aktarilacaklar) {
+    if (fd > 2) (void)::fcntl(fd, F_SETFD, 0);
+  }
 }
 
 std::int64_t simdi_ms() {
@@ -64,6 +83,7 @@ Sonuc<Surec> Surec::baslat(const SurecSecenekleri& s) {
     gruplar = platform::hesap_gruplari(*hesap);
   }
   std::string klasor = s.calisma_klasoru ? s.calisma_klasoru->string() : std::string();
+  const int en_buyuk_fd = tanimlayici_siniri();
 
   int boru[2] = {-1, -1};
   if (s.cikti_yakala && ::pipe2(boru, O_CLOEXEC) != 0) return Hata(sistem_hata_metni(errno));
@@ -129,6 +149,7 @@ Sonuc<Surec> Surec::baslat(const SurecSecenekleri& s) {
       if (syscall(SYS_setresuid, hesap->uid, hesap->uid, hesap->uid) != 0) bitir(127);
     }
     if (!klasor.empty() && ::chdir(klasor.c_str()) != 0) bitir(127);
+    yalniz_aktarilanlar_kalsin(s.aktarilacaklar, en_buyuk_fd);
     ::execve(argv[0], argv.data(), s.ortam ? envp.data() : environ);
     bitir(127);
   }

@@ -7,8 +7,8 @@
 
 namespace kestrova {
 
-void yeniden_baslat() {
-  std::optional<std::filesystem::path> program = kurulu_program_varsa();
+void yeniden_baslat(std::optional<std::filesystem::path> program) {
+  if (!program) program = kurulu_program_varsa();
   if (!program) {
     if (auto c = calisan_program_yolu()) program = *c;
   }

@@ -46,9 +46,11 @@ Bos varsayilanla_ac(const std::string& hedef);
 std::filesystem::path kurulu_program_yolu();
 std::optional<std::filesystem::path> kurulu_program_varsa();
 
-// Programı `--yeniden` ile yeniden başlatır: kurulu program dosyası varsa onu, yoksa çalışan
-// dosyayı. Başlatma tutsun tutmasın süreç 0 koduyla biter.
-[[noreturn]] void yeniden_baslat();
+// Programı `--yeniden` ile yeniden başlatır: `program` verilmişse onu, yoksa kurulu program
+// dosyası varsa onu, o da yoksa çalışan dosyayı. Çalışan dosya yerinden taşındıysa (güncelleme onu
+// ".eski" yapar) /proc/self/exe taşınmış eskiyi gösterir; yerine konan yeni dosya için çağıran yolu
+// verir. Başlatma tutsun tutmasın süreç 0 koduyla biter.
+[[noreturn]] void yeniden_baslat(std::optional<std::filesystem::path> program = std::nullopt);
 
 // Hizmet kurulu mu; cevap 2 s saklanır (pencere her karede sorar).
 bool hizmet_kurulu_mu();

@@ -4,7 +4,6 @@
 
 #include "kestrova/hizmet/yetki.hpp"
 
-#include <fstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "kestrova/hizmet/hizmet_calisma.hpp"
 #include "kestrova/hizmet/hizmet_yoneticisi.hpp"
 #include "kestrova/hizmet/surec.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 
@@ -28,10 +28,8 @@ struct YukseltmeHatasi {
 };
 
 std::string surec_adi(std::int64_t pid) {
-  std::ifstream f(fmt::format("/proc/{}/comm", pid));
-  std::string ad;
-  std::getline(f, ad);
-  return ad;
+  std::string ad = metin_dosyasi_oku(fmt::format("/proc/{}/comm", pid), 4096).deger_yoksa("");
+  return ad.substr(0, ad.find('\n'));
 }
 
 // sudo parola sormadan izin veriyor mu.

@@ -231,7 +231,7 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   }
 
   // 17. QUIC ucu; devirde eski süreç kapıyı bırakana dek yeniden denenir.
-  auto uc = calisma.bekle(host_uc_noktasi_ac(istenen_kapi, devam.has_value()));
+  auto uc = calisma.bekle(host_uc_noktasi_ac(istenen_kapi, devam.has_value() || secenekler.kapi_beklenir));
   if (!uc) return basarisiz(std::move(uc).hata());
   d.host->uc = *uc;
   d.port = uc->yerel_adres().port();

@@ -41,6 +41,9 @@ struct HostSecenekleri {
   bool pano = true;       // false: pano da dosya aktarımı da kapalı
   bool arayuz = false;    // host bir pencere sürecinin içinde
   bool hizmet = false;    // hizmetin başlattığı host
+  // Kapı az önce başka bir süreçteydi ve biraz daha tutulabilir (yeniden açılan pencerenin hostu,
+  // hizmeti kuran pencereden sonra hizmetin hostu): kapı, devirdeki gibi bir süre yeniden denenir.
+  bool kapi_beklenir = false;
 };
 
 // Hostun kendi sürecinde yaşayan parçaları: kimlik dosyası, QUIC ucu ve oturum sunucusu.

@@ -90,6 +90,8 @@ Bos host_komutu(const std::vector<std::string>& sozcukler) {
   hs.sentetik = s.sentetik;
   hs.pano = s.pano;
   hs.hizmet = s.hizmet;
+  // Hizmetin hostu, onu kuran ya da ondan önce çalışan bir pencerenin bıraktığı kapıyı bekler.
+  hs.kapi_beklenir = s.hizmet;
 
   auto kes = std::make_shared<Bildirim>();
   if (s.hizmet) {

@@ -17,7 +17,8 @@ std::filesystem::path veri_klasoru() {
 }
 
 std::filesystem::path urun_makine_klasoru() {
-  if (auto d = ortam_metni("ProgramData")) return std::filesystem::path(*d) / URUN_KLASORU;
+  // Boş değer göreli bir yol vermez: makine kökü kullanılır.
+  if (auto d = ortam_metni("ProgramData"); d && !d->empty()) return std::filesystem::path(*d) / URUN_KLASORU;
   return platform::makine_koku() / URUN_KLASORU;
 }
 

@@ -2,6 +2,8 @@
 // olay işleyicileri, sürüm denetimi, ana pencerenin başlatılması.
 #include "kestrova/tepsi/tepsi.hpp"
 
+#include <cmath>
+
 #include <imgui.h>
 
 #include <fmt/core.h>
@@ -97,21 +99,42 @@ class TepsiPenceresi final : public PencereUygulamasi {
         if (auto onay = std::exchange(durum_.bekleyen_onay, std::nullopt))
           g_.baglanti->gonder(tepsi_istekleri::OnayYanit{onay->kimlik, e == SeritEylemi::IzinVer});
         break;
-      case SeritEylemi::SurukleBasla:
-        surukleme_basla(durum_, imlec_x(), p.dis_dikdortgen());
+      case SeritEylemi::SurukleBasla: {
+        // Düğmeye basıldığı andaki imleç, ekranda: pencere henüz kımıldamadı, basışın pencere
+        // içindeki yeri de bilinir. Şimdiki imleç değil: basış ile bu kare arasında imleç yürümüş
+        // olabilir (hızlı bir sürükleme birkaç olayda biter).
+        const auto dis = p.dis_dikdortgen();
+        const float s = p.olcek() > 0 ? p.olcek() : 1;
+        const float basilan = ImGui::GetIO().MouseClickedPos[0].x;
+        const int basis_x = dis ? static_cast<int>(std::lround(dis->x * s + basilan)) : imlec_x();
+        surukleme_basla(durum_, basis_x, dis);
+        surukle(p, imlec_x());
         break;
+      }
       case SeritEylemi::Surukle:
-        if (durum_.surukleniyor) {
-          const CalismaAlani a = alan();
-          const float s = p.olcek();
-          const float w = ImGui::GetIO().DisplaySize.x;
-          p.konum_ayarla(surukleme_konumu(durum_, imlec_x(), s, a, w), a.ust / (s > 0 ? s : 1));
-        }
+        surukle(p, imlec_x());
         break;
-      case SeritEylemi::SurukleBitti:
-        if (auto f = surukleme_bitti(durum_, p.dis_dikdortgen(), alan(), p.olcek())) serit_konumunu_kaydet(*f);
+      case SeritEylemi::SurukleBitti: {
+        // Bırakıldığı yere son bir kez taşınır; kaydedilen, istenen bu son yerdir (pencerenin bilinen
+        // yeri, pencere yöneticisi taşımayı bildirene dek eskisidir).
+        const std::optional<float> son = surukle(p, imlec_x());
+        std::optional<PencereDikdortgeni> dis = p.dis_dikdortgen();
+        if (dis && son) dis->x = *son;
+        if (auto f = surukleme_bitti(durum_, dis, alan(), p.olcek())) serit_konumunu_kaydet(*f);
         break;
+      }
     }
+  }
+
+  // Sürükleniyorsa şeridi imlecin yerine taşır; istenen sol kenar (ölçeksiz).
+  std::optional<float> surukle(Pencere& p, int imlec_x) {
+    if (!durum_.surukleniyor) return std::nullopt;
+    const CalismaAlani a = p.calisma_alani().value_or(CalismaAlani{});
+    const float s = p.olcek();
+    const float w = ImGui::GetIO().DisplaySize.x;
+    const float x = surukleme_konumu(durum_, imlec_x, s, a, w);
+    p.konum_ayarla(x, a.ust / (s > 0 ? s : 1));
+    return x;
   }
 
   void yerles(Pencere& p, SeritKipi kip, float istenen) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 #include <thread>
+#include <fmt/core.h>
 
 #include "cekirdek/aktarim/aktarim_dosya.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -83,7 +84,7 @@ TEST(AktarimDosya, GuvenliGoreliYol) {
   for (const auto& d : durumlar) EXPECT_EQ(guvenli_goreli_yol(d.girdi).generic_string(), d.beklenen) << d.girdi;
 
   std::string derin;
-  for (int i = 0; i < 40; ++i) derin += "d" + std::to_string(i) + "/";
+  for (int i = 0; i < 40; ++i) derin += fmt::format("d{}/", i);
   derin += "son.txt";
   const fs::path p = guvenli_goreli_yol(derin);
   EXPECT_EQ(std::distance(p.begin(), p.end()), 32);
@@ -147,7 +148,7 @@ TEST(AktarimDosya, YerlestirmeHicbirSeyinUzerineYazmaz) {
 TEST(AktarimDosya, AyniAdaYarisanYerlestirmelerBirbirineYazmaz) {
   GeciciKlasor k;
   constexpr int N = 8;
-  for (int i = 0; i < N; ++i) yaz(k.yol() / ("p" + std::to_string(i)), std::to_string(i));
+  for (int i = 0; i < N; ++i) yaz(k.yol() / fmt::format("p{}", i), std::to_string(i));
   std::vector<std::thread> is;
   std::vector<fs::path> sonuclar(N);
   for (int i = 0; i < N; ++i)
@@ -411,7 +412,7 @@ TEST(AktarimDosya, KlasorListesiOnceKlasorlerSirali) {
 
 TEST(AktarimDosya, KlasorListesiSinirli) {
   GeciciKlasor k;
-  for (int i = 0; i < 5100; ++i) std::ofstream(k.yol() / ("f" + std::to_string(i)));
+  for (int i = 0; i < 5100; ++i) std::ofstream(k.yol() / fmt::format("f{}", i));
   auto r = klasoru_listele(k.yol().string());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->girdiler.size(), 5000u);

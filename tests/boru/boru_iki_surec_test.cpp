@@ -136,15 +136,16 @@ TEST_F(IkiSurec, SahibiHizmetOlmayanKanalaDurumBaglanmaz) {
   EXPECT_EQ(y.hata, "Kestrova kanalının sahibi hizmet değil; kullanılmadı\nHata: Bu oturumda hizmete bağlanılamadı\n");
 }
 
-TEST_F(IkiSurec, YenileReddedilenAyarlariBildirir) {
+TEST_F(IkiSurec, YenileReddedilenAyarlardaDaSatiriniYazar) {
   hostu_baslat();
-  // Ayar dosyası yazılamıyor (yerinde bir klasör var): host kaydedemez, yenile hatayla biter.
+  // Ayar dosyası yazılamıyor (yerinde bir klasör var): host kaydedemez ve "Hata" yanıtlar; yenile
+  // yanıtı beklemez, satırını yazar ve başarıyla biter. Host yenilenmez, çalışmayı sürdürür.
   std::filesystem::create_directories(veri_klasoru() / "ayarlar.json" / "engel");
   auto r = test::program_calistir(test::program_yolu(), {"hizmet", "yenile"});
-  EXPECT_EQ(r.kod, 1);
-  EXPECT_TRUE(r.hata.starts_with("Hata: ")) << r.hata;
-  EXPECT_EQ(r.cikti, "");
-  EXPECT_FALSE(host->bitmesini_bekle(1s));  // host çalışmayı sürdürür
+  EXPECT_EQ(r.kod, 0) << r.hata;
+  EXPECT_EQ(r.cikti, "Hizmet yeniden başlatılıyor\n");
+  EXPECT_EQ(r.hata, "");
+  EXPECT_FALSE(host->bitmesini_bekle(1s));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "kestrova/defter/defter_yazimi.hpp"
 
 #include <gtest/gtest.h>
+#include <fmt/core.h>
 
 #include "kestrova/defter/defter_istemcisi.hpp"
 #include "kestrova/defter/kasa.hpp"
@@ -244,7 +245,7 @@ TEST_F(DefterYazimi, AcikOzelSubeyeEklenenlerSubeninAnahtariylaAyriPartilerde) {
   const std::string arsiv = *ozel_sube_olustur(defter(), "Arşiv", "gizli sube sifresi", {});
   oku();
   std::vector<IceAktarimSatiri> satirlar;
-  for (int i = 0; i < 502; ++i) satirlar.push_back(satir(i % 2 ? "arşiv" : "", "K" + std::to_string(i), "123456789"));
+  for (int i = 0; i < 502; ++i) satirlar.push_back(satir(i % 2 ? "arşiv" : "", fmt::format("K{}", i), "123456789"));
   sunucu().istekleri_temizle();
   auto n = kayitlari_toplu_ekle(defter(), satirlar);
   ASSERT_TRUE(n) << n.hata().mesaj;

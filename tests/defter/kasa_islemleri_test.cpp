@@ -266,7 +266,7 @@ TEST_F(KasaIslemleri, OzelSubeKurulurKilidiAcilir) {
   ASSERT_TRUE(sube_kilidini_ac(b.defter, *id, SUBE_SIFRESI));
   EXPECT_EQ(gorunum_kur(b.defter).subeler[0].ad, "Arşiv");
   // Bozuk tuz da "Şube şifresi yanlış".
-  ortam->sunucu().degistir("firma-1", [](test::FirmaDefteri& f) { f.gruplar[0].ozel->salt = "!"; });
+  ortam->sunucu().degistir("firma-1", [](test::FirmaDefteri& f) { f.gruplar[0].ozel->salt = std::string("!"); });
   oku(b.defter);
   EXPECT_EQ(sube_kilidini_ac(b.defter, *id, SUBE_SIFRESI).hata().mesaj, "Şube şifresi yanlış");
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <random>
 
 #include "tests/ortak/ornek_ekran.hpp"
@@ -545,6 +547,122 @@ TEST_F(PlanDuzeni, KaybolanHarfinKopyalariYenidenGider) {
   }
   EXPECT_EQ(izleyici.pikseller, ekran);
   EXPECT_EQ(izleyici, plan.tuval());
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// 64 piksellik iki farklı satır parçası, satır özetleri aynı: ilk iki sözcüğü (dört piksel) farklı,
+// ikinci sözcük birincinin özet farkını siler. Pikseller 0x00RRGGBB kalmalı; uygun olan aranır.
+std::pair<std::vector<uint32_t>, std::vector<uint32_t>> ozeti_cakisan_parcalar() {
+  std::vector<uint32_t> a(64), b;
+  for (uint32_t i = 0; i < 64; ++i) a[i] = static_cast<uint32_t>(ornek::karistir(i + 77)) & 0x00FFFFFFu;
+  const uint64_t s0 = uint64_t{64} ^ ozet_baslangici;
+  auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
+  const uint64_t a0 = uint64_t{a[0]} | (uint64_t{a[1]} << 32), a1 = uint64_t{a[2]} | (uint64_t{a[3]} << 32);
+  const uint64_t ta = adim(s0, a0);
+  for (uint64_t n = 1;; ++n) {
+    const uint64_t b0 = ornek::karistir(n) & 0x00FFFFFF00FFFFFFull;
+    if (b0 == a0) continue;
+    const uint64_t b1 = adim(s0, b0) ^ ta ^ a1;
+    if (b1 & 0xFF000000FF000000ull) continue;
+    b = a;
+    b[0] = static_cast<uint32_t>(b0);
+    b[1] = static_cast<uint32_t>(b0 >> 32);
+    b[2] = static_cast<uint32_t>(b1);
+    b[3] = static_cast<uint32_t>(b1 >> 32);
+    return {a, b};
+  }
+}
+
+// Ekranın karo ızgarasına oturmayan bir penceresinde kayan sayfa (yukarı, aşağı, farklı adımlarla),
+// kaymayla aynı karede pencerenin ortasında değişen bir satır ve pencere dışında küçük çizimler;
+// kareler değişen alanlarıyla gelir. Bir adımda kayan satırın yerine özeti aynı, pikselleri farklı
+// bir satır gelir: kaydırma onu da kopyalar, karşılaştırma farkı görür. Her güncellemeden sonra
+// izleyicinin resmi kareyle piksel piksel aynıdır.
+TEST_F(PlanDuzeni, KaydirilanPencereHerGuncellemedenSonraKareyleAyni) {
+  const uint32_t G = 420, H = 330;
+  const uint32_t px = 37, py = 45, pw = 300, ph = 230;  // pencere
+  auto ekran_kur = [&](uint32_t ust, int degisen_satir, uint32_t imlec) {
+    std::vector<uint32_t> p(std::size_t{G} * H, 0x002E5A88);
+    for (uint32_t y = 0; y < ph; ++y)
+      for (uint32_t x = 0; x < pw; ++x) p[std::size_t{py + y} * G + px + x] = ornek::sayfa_pikseli(x, y + ust, 3);
+    if (degisen_satir >= 0) {
+      // Pencerenin ortasında bir satır kayan sayfanın değil: kopyanın hedefinde, tam kaplanan karoda.
+      for (uint32_t x = 0; x < pw; x += 3) p[std::size_t{py + static_cast<uint32_t>(degisen_satir)} * G + px + x] ^= 0x00305070;
+    }
+    for (uint32_t y = 0; y < 6; ++y)
+      for (uint32_t x = 0; x < 6; ++x) p[std::size_t{H - 10 + y} * G + imlec % (G - 6) + x] = 0x00FFD000;
+    return p;
+  };
+  struct Adim {
+    int kayma;         // sayfanın kaç satır ilerlediği (eksi: geri)
+    int degisen_satir; // -1: yok
+  };
+  std::vector<Adim> adimlar;
+  for (int i = 0; i < 12; ++i) adimlar.push_back({19, -1});
+  adimlar.push_back({19, 101});
+  adimlar.push_back({38, -1});
+  adimlar.push_back({19, 140});
+  for (int i = 0; i < 6; ++i) adimlar.push_back({-19, i == 3 ? 77 : -1});
+  adimlar.push_back({57, -1});
+
+  const auto cakisan = ozeti_cakisan_parcalar();
+  ASSERT_NE(cakisan.first, cakisan.second);
+  ASSERT_EQ(satir_ozeti(cakisan.first), satir_ozeti(cakisan.second));
+  Tuval izleyici;
+  PlanZamani t = t0;
+  uint32_t ust = 400;
+  std::vector<uint32_t> onceki = ekran_kur(ust, -1, 0);
+  kare(onceki, G, H, t);
+  auto ilk = guncelleme(1 << 26, t);
+  ASSERT_TRUE(ilk);
+  ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, telden_gecir(*ilk)).tamam());
+  plan.guncellemeyi_onayla(son_numara());
+  std::size_t kopyali = 0;
+  for (std::size_t n = 0; n < adimlar.size(); ++n) {
+    SCOPED_TRACE(n);
+    ust = static_cast<uint32_t>(static_cast<int>(ust) + adimlar[n].kayma);
+    std::vector<uint32_t> ekran = ekran_kur(ust, adimlar[n].degisen_satir, static_cast<uint32_t>(n) * 17);
+    // 5. adımda ekran satırı 200'ün [128, 192) parçası A; 6. adımda (19 satır kayma) bir üstteki
+    // yerinde A değil, özeti aynı B: pencerenin ortasında, kopyanın bütünüyle kapladığı karoda.
+    if (n == 5 || n == 6) {
+      const auto& parca = n == 5 ? cakisan.first : cakisan.second;
+      std::copy(parca.begin(), parca.end(), ekran.begin() + static_cast<std::ptrdiff_t>(std::size_t{n == 5 ? 200u : 181u} * G + 128));
+    }
+    Kare k;
+    k.veri = ornek::bgra(ekran);
+    k.genislik = G;
+    k.yukseklik = H;
+    k.surum = n + 2;
+    k.degisen_tam = false;
+    k.degisen = {{px, py, pw, ph}, {0, H - 10, G, 6}};  // X'in bildireceği gibi: pencere ve imleç şeridi
+    t += 50ms;
+    plan.kare_isle(k, t);
+    auto g = guncelleme(1 << 26, t);
+    ASSERT_TRUE(g);
+    if (!g->kopyalar.empty()) ++kopyali;
+    if (n == 6) {
+      // Çakışan satır kopyanın içinde kaldı; karosu yine de gider.
+      EXPECT_TRUE(std::any_of(g->kopyalar.begin(), g->kopyalar.end(), [](const Kopya& kp) {
+        return kp.hedef_y <= 128 && kp.hedef_y + kp.yukseklik >= 192 && kp.hedef_x <= 128 &&
+               kp.hedef_x + kp.genislik >= 192;
+      }));
+      const bool gitti = std::any_of(g->karolar.begin(), g->karolar.end(),
+                                     [](const Karo& kr) { return kr.sutun == 2 && kr.satir == 181 / 64; });
+      EXPECT_TRUE(gitti);
+    }
+    ASSERT_TRUE(karo_guncellemesini_uygula(izleyici, telden_gecir(*g)).tamam());
+    plan.guncellemeyi_onayla(son_numara());
+    ASSERT_EQ(izleyici.pikseller, ekran);
+    ASSERT_EQ(izleyici, plan.tuval());
+    EXPECT_FALSE(guncelleme(1 << 26, t)) << "kayıpsız karolar bir kez gider";
+    onceki = ekran;
+  }
+  EXPECT_GE(kopyali, adimlar.size() - 2);
 }
 
 }  // namespace

@@ -123,8 +123,9 @@ TEST(Sas, OlayVarsaOnuKullanirYoksaDogrudan) {
   EXPECT_TRUE(sas_iste());
   EXPECT_EQ(adlar, (std::vector<std::string>{"Global\\Kestrova-SAS"}));
   sas_olay_kurucusu_ayarla([](std::string_view) { return false; });
+  // Olay yoksa doğrudan yol: bu platformda dizi gönderilemez, istek yalnız kaydedilir ve false döner.
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(sas_iste());
+  EXPECT_FALSE(sas_iste());
   const auto cikti = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(cikti.find("Ctrl+Alt+Del istendi"), std::string::npos);
   sas_olay_kurucusu_ayarla({});

@@ -88,6 +88,8 @@ TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
   EXPECT_EQ(ilk->genislik, 640u);
   EXPECT_EQ(ilk->yukseklik, 480u);
   ASSERT_EQ(ilk->veri.size(), 640u * 480 * 4);
+  // Bütün ekran (aynaya doğrudan alınan tam genişlikte bant) da dolgu baytı 255 olarak gelir.
+  for (std::size_t i = 3; i < ilk->veri.size(); i += 4) ASSERT_EQ(ilk->veri[i], 255) << i / 4;
 
   // Boşta: yeni resim yok.
   for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <vector>
+#include <fmt/core.h>
 
 #include "kestrova/goruntuleyici/dosya_paneli.hpp"
 
@@ -183,7 +184,7 @@ TEST_F(Panel, ListelemeHatasiEskiIcerigiKorur) {
 
 TEST_F(Panel, Kaydirma) {
   std::vector<DizinGirdisi> yuz;
-  for (int i = 0; i < 100; ++i) yuz.push_back({"d" + std::to_string(i), false, 1, 1});
+  for (int i = 0; i < 100; ++i) yuz.push_back({fmt::format("d{}", i), false, 1, 1});
   klasor_listesi_uygula(p, "/", yuz, std::nullopt);
   p.gorunen_satir = 10;
   panel_kaydir(p, -40);  // bir çentik aşağı: üç satır

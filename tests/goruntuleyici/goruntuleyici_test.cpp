@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <fmt/core.h>
 
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
@@ -342,6 +343,25 @@ TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
   EXPECT_EQ(g.son_kare->pikseller, r.pikseller);
   ASSERT_EQ(yuzey().p, bastan());
 
+  // Kaydırma: 64..704 satırları 32 satır yukarı kayar, açılan şeridin hücreleri gelir. Kopyanın
+  // hedefi de yalnız kısmen yeniden çizilir, sonuç baştan çizimle aynıdır.
+  {
+    const Kopya kaydirma{0, 96, 1920, 608, 0, 64};
+    ASSERT_TRUE(kopyalari_uygula(r.pikseller, 1920, 1080, std::span(&kaydirma, 1)));
+    std::vector<uint32_t> serit;
+    for (uint32_t x = 0; x < 30; ++x) serit.push_back(10 * 30 + x);
+    for (uint32_t y = 672; y < 704; ++y)
+      for (uint32_t x = 0; x < 1920; ++x) r.pikseller[y * 1920 + x] = 0x00ABCDEF ^ x;
+    Resim f = fark(r, serit);
+    f.kopyalar = {kaydirma};
+    olay(go::YeniKare{std::move(f)});
+    ciz();
+    ASSERT_EQ(yuzey().kismi_sunumlar.size(), 2u);
+    EXPECT_EQ(g.son_kare->pikseller, r.pikseller);
+    ASSERT_EQ(yuzey().p, bastan());
+    yuzey().kismi_sunumlar.pop_back();
+  }
+
   // Yalnız gecikme değişti: yalnız çubuk şeridi.
   olay(go::Gecikme{37});
   ciz();
@@ -437,7 +457,7 @@ TEST_F(Pencere, Tekerlek) {
 TEST_F(Pencere, PanelUstundeTekerlekKaydirir) {
   ac();
   std::vector<DizinGirdisi> liste;
-  for (int i = 0; i < 100; ++i) liste.push_back({"d" + std::to_string(i), false, 1, 1});
+  for (int i = 0; i < 100; ++i) liste.push_back({fmt::format("d{}", i), false, 1, 1});
   g.dosya_paneli.acik = true;
   olay(go::KlasorListesi{"/", liste, std::nullopt});
   ciz();
@@ -927,6 +947,43 @@ TEST(OlayKuyrugu, FarklarBekleyenResimleBirlesir) {
   EXPECT_FALSE(k.gonder(go::YeniKare{fark(a, {1})}));
   EXPECT_FALSE(k.gonder(go::YeniKare{r}));
   EXPECT_EQ(std::get<go::YeniKare>(k.bosalt()[0]).kare.pikseller, r.pikseller);
+}
+
+// Kopyalı fark (kaydırma): bütün resmin üstüne uygulanarak birleşir; bekleyen bir farkla birleşmez
+// (kopyanın kaynağı o farkın sonucundadır), ayrı olay olarak sırayla uygulanınca sonuç doğrudur.
+// Ardından gelen kopyasız fark kopyalı olanla birleşir.
+TEST(OlayKuyrugu, KopyaliFarkBekleyenFarklaBirlesmez) {
+  const Resim r = desen(128, 128);
+  Resim a = r;
+  for (uint32_t y = 0; y < 64; ++y) a.pikseller[y * 128 + 70] = 1;  // hücre 1
+  const Kopya kaydirma{0, 10, 128, 118, 0, 0};
+  Resim b = a;
+  ASSERT_TRUE(kopyalari_uygula(b.pikseller, 128, 128, std::span(&kaydirma, 1)));
+  for (uint32_t y = 118; y < 128; ++y)
+    for (uint32_t x = 0; x < 128; ++x) b.pikseller[y * 128 + x] = 0x00102030 + x;  // hücre 2, 3
+  Resim kb = fark(b, {2, 3});
+  kb.kopyalar = {kaydirma};
+  Resim c = b;
+  c.pikseller[3 * 128 + 3] = 7;  // hücre 0
+
+  OlayKuyrugu k;
+  EXPECT_FALSE(k.gonder(go::YeniKare{a}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{kb}));
+  auto olaylar = k.bosalt();
+  ASSERT_EQ(olaylar.size(), 1u);
+  EXPECT_FALSE(std::get<go::YeniKare>(olaylar[0]).kare.fark());
+  EXPECT_EQ(std::get<go::YeniKare>(olaylar[0]).kare.pikseller, b.pikseller);
+
+  EXPECT_FALSE(k.gonder(go::YeniKare{fark(a, {1})}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{kb}));
+  EXPECT_FALSE(k.gonder(go::YeniKare{fark(c, {0})}));
+  olaylar = k.bosalt();
+  ASSERT_EQ(olaylar.size(), 2u);
+  EXPECT_EQ(std::get<go::YeniKare>(olaylar[1]).kare.kopyalar, (std::vector<Kopya>{kaydirma}));
+  EXPECT_EQ(std::get<go::YeniKare>(olaylar[1]).yerine_gecen, 1u);
+  std::optional<Resim> ayna = r;
+  for (auto& o : olaylar) ASSERT_TRUE(resme_uygula(ayna, std::move(std::get<go::YeniKare>(o).kare)));
+  EXPECT_EQ(ayna->pikseller, c.pikseller);
 }
 
 TEST(OlayKuyrugu, IsParcaciklarindanGonderim) {

@@ -18,9 +18,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-// SDL'in X ve D-Bus kitaplıkları süreç sonunda küçük, bir kerelik ayırmalar bırakır.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
-
 namespace kestrova {
 namespace {
 

@@ -224,11 +224,13 @@ TEST_F(GuncellemeTest, IndirirDogrularVeKurar) {
   std::filesystem::create_directories(klasor);
   const auto program = klasor / "kestrova";
   std::filesystem::copy_file(test::program_yolu(), program);
-  int yeniden = 0;
+  std::vector<std::optional<std::filesystem::path>> yeniden;
   KurulumOrtami ko{[] { return false; }, [&] { return Sonuc<std::filesystem::path>(program); },
-                   [](const auto&, const auto&) -> Sonuc<int> { return Hata("çağrılmamalı"); }, [&] { ++yeniden; }};
+                   [](const auto&, const auto&) -> Sonuc<int> { return Hata("çağrılmamalı"); },
+                   [&](const std::optional<std::filesystem::path>& p) { yeniden.push_back(p); }};
   ASSERT_TRUE(guncellemeyi_kur(*i, ko).tamam());
-  EXPECT_EQ(yeniden, 1);
+  // Yeniden başlayan, yerine konan yeni dosyadır (çalışan sürecin /proc/self/exe'si değil).
+  EXPECT_EQ(yeniden, (std::vector<std::optional<std::filesystem::path>>{program}));
   EXPECT_EQ(yapi_numarasi_sor(program), YENI_YAPI);
   EXPECT_EQ(yapi_numarasi_sor(klasor / "kestrova.eski"), 1794833193u);
   EXPECT_EQ(kip(program), 0755u);
@@ -367,7 +369,10 @@ class KurulumTest : public GuncellemeTest {
                            yonetici_cagrisi.insert(yonetici_cagrisi.end(), a.begin(), a.end());
                            return yonetici_sonucu;
                          },
-                         [this] { ++yeniden; }};
+                         [this](const std::optional<std::filesystem::path>& p) {
+                           ++yeniden;
+                           yeniden_program = p;
+                         }};
   }
 
   std::filesystem::path klasor = std::filesystem::path(::testing::TempDir()) / fmt::format("kurulum-{}", ::getpid());
@@ -377,6 +382,7 @@ class KurulumTest : public GuncellemeTest {
   std::vector<std::string> yonetici_cagrisi;
   Sonuc<int> yonetici_sonucu = 0;
   int yeniden = 0;
+  std::optional<std::filesystem::path> yeniden_program;
 
   void TearDown() override {
     std::error_code hk;
@@ -401,6 +407,7 @@ TEST_F(KurulumTest, HizmetKuruluysaYoneticiOlarakHizmetKur) {
             (std::vector<std::string>{indirilen.dosya.string(), "hizmet", "kur", "--veri", veri_klasoru().string()}));
   EXPECT_EQ(kip(indirilen.dosya), 0700u);
   EXPECT_EQ(yeniden, 1);
+  EXPECT_EQ(yeniden_program, std::nullopt);  // kurulu program dosyası (artık yenisi) başlar
   EXPECT_EQ(metin_dosyasi_oku(program).deger_yoksa(""), "eski program");
   yonetici_sonucu = 3;
   EXPECT_EQ(guncellemeyi_kur(indirilen, ortami(true)).hata().mesaj, "Güncelleme kurulamadı (kod 3)");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <fmt/core.h>
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
@@ -38,6 +39,8 @@ class Izler : public ::testing::Test {
   test::GeciciDizin dizin;
   OrtamDegiskeni makine{"ProgramData", (dizin / "makine").string()};
   OrtamDegiskeni genel{"PUBLIC", (dizin / "genel").string()};
+  OrtamDegiskeni program_dosyalari{"ProgramFiles", (dizin / "pf").string()};
+  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
 TEST_F(Izler, UcEskiKuralBirYeniKuralOlur) {
@@ -61,11 +64,12 @@ TEST_F(Izler, EnCokYediKuralKaldirilir) {
 }
 
 TEST_F(Izler, KisayolYollari) {
-  const auto [menu, masaustu] = kisayol_yollari();
-  EXPECT_EQ(menu, dizin / "makine" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Kestrova.lnk");
-  EXPECT_EQ(masaustu, dizin / "genel" / "Desktop" / "Kestrova.lnk");
-  OrtamDegiskeni bos{"PUBLIC", ""};  // boş PUBLIC platformun genel klasörüne düşer
-  EXPECT_EQ(kisayol_yollari().second, platform::genel_kok() / "Desktop" / "Kestrova.lnk");
+  // Masaüstünün menüsünü dolduran uygulamalar klasöründe girdi, kurulu programın yanında simgesi.
+  const auto [girdi, simge] = kisayol_yollari();
+  EXPECT_EQ(girdi, dizin / "uygulamalar" / "kestrova.desktop");
+  EXPECT_EQ(simge, dizin / "pf" / "Kestrova" / "kestrova.png");
+  OrtamDegiskeni bos{"KESTROVA_UYGULAMALAR_KLASORU", ""};
+  EXPECT_EQ(kisayol_yollari().first, std::filesystem::path("/usr/local/share/applications/kestrova.desktop"));
 }
 
 TEST_F(Izler, KisayollarVeKaldirmaKaydi) {
@@ -73,20 +77,24 @@ TEST_F(Izler, KisayollarVeKaldirmaKaydi) {
   std::filesystem::create_directories(program.parent_path());
   std::ofstream(program) << std::string(5000, 'x');
   ASSERT_TRUE(kisayol_ve_kayit_yaz(program));
-  const auto [menu, masaustu] = kisayol_yollari();
-  const auto girdi = metin_dosyasi_oku(menu);
+  const auto [girdi_yolu, simge] = kisayol_yollari();
+  const auto girdi = metin_dosyasi_oku(girdi_yolu);
   ASSERT_TRUE(girdi);
   EXPECT_EQ(*girdi, "[Desktop Entry]\nType=Application\nName=Kestrova\nComment=Kestrova uzaktan destek\nExec=\"" +
-                        program.string() + "\"\nPath=" + program.parent_path().string() + "\nIcon=" + program.string() +
-                        "\nTerminal=false\n");
-  EXPECT_EQ(metin_dosyasi_oku(masaustu).deger_yoksa(""), *girdi);
+                        program.string() + "\"\nPath=" + program.parent_path().string() + "\nIcon=" + simge.string() +
+                        "\nTerminal=false\nCategories=Network;RemoteAccess;\n");
+  // Simge, uygulama simgesinin PNG'sidir.
+  const auto png = metin_dosyasi_oku(simge).deger_yoksa("");
+  EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n")) << png.size();
+  EXPECT_EQ(png, metin_dosyasi_oku(std::filesystem::path(KESTROVA_KAYNAK_DIZINI) / "kestrova/arayuz/resimler/simge-256.png")
+                     .deger_yoksa("?"));
   auto deger = [](const char* ad) { return deger_oku(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI, std::string(ad)); };
   EXPECT_EQ(deger("DisplayName"), std::optional<KayitDegeri>(std::string("Kestrova")));
   EXPECT_EQ(deger("DisplayVersion"), std::optional<KayitDegeri>(std::string("0.1.0 (1794833193)")));
   EXPECT_EQ(deger("Publisher"), std::optional<KayitDegeri>(std::string("Dalvoren")));
-  EXPECT_EQ(deger("DisplayIcon"), std::optional<KayitDegeri>("\"" + program.string() + "\",0"));
+  EXPECT_EQ(deger("DisplayIcon"), std::optional<KayitDegeri>(fmt::format("\"{}\",0", program.string())));
   EXPECT_EQ(deger("InstallLocation"), std::optional<KayitDegeri>(program.parent_path().string()));
-  EXPECT_EQ(deger("UninstallString"), std::optional<KayitDegeri>("\"" + program.string() + "\" kaldir"));
+  EXPECT_EQ(deger("UninstallString"), std::optional<KayitDegeri>(fmt::format("\"{}\" kaldir", program.string())));
   EXPECT_EQ(deger("NoModify"), std::optional<KayitDegeri>(std::uint32_t{1}));
   EXPECT_EQ(deger("NoRepair"), std::optional<KayitDegeri>(std::uint32_t{1}));
   EXPECT_EQ(deger("EstimatedSize"), std::optional<KayitDegeri>(std::uint32_t{4}));  // 5000 >> 10
@@ -96,13 +104,12 @@ TEST_F(Izler, KisayollarVeKaldirmaKaydi) {
   EXPECT_FALSE(anahtar_sil(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI));
 }
 
-TEST_F(Izler, BaslatMenusuYazilamazsaSonrakilerYazilmaz) {
-  // Başlat menüsünün klasörü yerine bir dosya var.
-  const auto [menu, masaustu] = kisayol_yollari();
-  std::filesystem::create_directories(menu.parent_path().parent_path());
-  std::ofstream(menu.parent_path()) << "klasör değil";
+TEST_F(Izler, GirdiYazilamazsaKayitYazilmaz) {
+  // Uygulamalar klasörü yerine bir dosya var.
+  const auto [girdi, simge] = kisayol_yollari();
+  std::filesystem::create_directories(girdi.parent_path().parent_path());
+  std::ofstream(girdi.parent_path()) << "klasör değil";
   EXPECT_FALSE(kisayol_ve_kayit_yaz("/opt/Kestrova/kestrova"));
-  EXPECT_FALSE(std::filesystem::exists(masaustu));
   EXPECT_FALSE(deger_var_mi(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI, "DisplayName"));
 }
 

@@ -101,6 +101,8 @@ class Makine {
   OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
   OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
   OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
+  OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
+  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
 TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {

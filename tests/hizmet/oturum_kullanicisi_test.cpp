@@ -170,7 +170,7 @@ TEST(Surec, SureVeKod) {
   EXPECT_FALSE(calistir_ve_topla(s, 1s).tamam());
   auto yol = calisan_program_yolu();
   ASSERT_TRUE(yol.tamam());
-  EXPECT_EQ(yol->filename(), "oturum_kullanicisi_test");
+  EXPECT_EQ(*yol, std::filesystem::read_symlink("/proc/self/exe"));
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ TEST(OturumTablosu, Cozum) {
       "\toturum   8   bagli   zeynep   :2  \n");
   EXPECT_EQ(t.konsol, 3u);
   ASSERT_EQ(t.oturumlar.size(), 3u);
-  EXPECT_EQ(t.oturumlar[0], (OturumBilgisi{3, true, "ayse", ":0"}));
-  EXPECT_EQ(t.oturumlar[1], (OturumBilgisi{5, false, "", std::nullopt}));
-  EXPECT_EQ(t.oturumlar[2], (OturumBilgisi{8, false, "zeynep", ":2"}));
+  EXPECT_EQ(t.oturumlar[0], (OturumBilgisi{3, true, "ayse", ":0", std::nullopt}));
+  EXPECT_EQ(t.oturumlar[1], (OturumBilgisi{5, false, "", std::nullopt, std::nullopt}));
+  EXPECT_EQ(t.oturumlar[2], (OturumBilgisi{8, false, "zeynep", ":2", std::nullopt}));
   EXPECT_EQ(oturum_tablosu_coz("").konsol, OTURUM_YOK);
 }
 
@@ -92,11 +92,11 @@ TEST_F(TabloDosyasi, YoksaOrtamdanKonsolOturumu) {
   const auto t = oturum_tablosunu_oku();
   EXPECT_EQ(t.konsol, VARSAYILAN_KONSOL_OTURUMU);
   ASSERT_EQ(t.oturumlar.size(), 1u);
-  EXPECT_EQ(t.oturumlar[0], (OturumBilgisi{1, true, "nobody", ":77"}));
+  EXPECT_EQ(t.oturumlar[0], (OturumBilgisi{1, true, "nobody", ":77", std::nullopt}));
   EXPECT_EQ(host_oturumu_sec(), 1u);
   OrtamDegiskeni k{"KESTROVA_OTURUM_KULLANICISI", "root"};  // kök oturum kullanıcısı sayılmaz
   OrtamDegiskeni e{"DISPLAY", std::nullopt};
-  EXPECT_EQ(oturum_tablosunu_oku().oturumlar[0], (OturumBilgisi{1, true, "", std::nullopt}));
+  EXPECT_EQ(oturum_tablosunu_oku().oturumlar[0], (OturumBilgisi{1, true, "", std::nullopt, std::nullopt}));
 }
 
 TEST_F(TabloDosyasi, YalnizKokunYazabildigiTabloyaGuvenilir) {
@@ -126,12 +126,17 @@ TEST_F(TabloDosyasi, YalnizKokunYazabildigiTabloyaGuvenilir) {
 TEST(OturumTablosu, HostunOrtami) {
   const std::vector<std::string> taban = {"PATH=/bin", "DISPLAY=:9", "XAUTHORITY=/x", "KESTROVA_OTURUM=1",
                                           "KESTROVA_OTURUM_KULLANICISI=eski", "HOME=/root"};
-  const OturumBilgisi bilgi{4, true, " nobody ", ":3"};
+  const OturumBilgisi bilgi{4, true, " nobody ", ":3", std::nullopt};
   EXPECT_EQ(oturum_ortami(taban, 4, &bilgi),
             (std::vector<std::string>{"PATH=/bin", "HOME=/root", "KESTROVA_OTURUM=4", "DISPLAY=:3",
                                       "KESTROVA_OTURUM_KULLANICISI=nobody"}));
-  const OturumBilgisi giris{1, true, "", std::nullopt};
+  const OturumBilgisi giris{1, true, "", std::nullopt, std::nullopt};
   EXPECT_EQ(oturum_ortami(taban, 1, &giris), (std::vector<std::string>{"PATH=/bin", "HOME=/root", "KESTROVA_OTURUM=1"}));
+  // Oturumun kendi yetki çerezi (logind oturumunun önderinden) giriş ekranında da verilir.
+  const OturumBilgisi karsilama{7, true, "", ":4", "/run/dm/:4"};
+  EXPECT_EQ(oturum_ortami(taban, 7, &karsilama),
+            (std::vector<std::string>{"PATH=/bin", "HOME=/root", "KESTROVA_OTURUM=7", "DISPLAY=:4",
+                                      "XAUTHORITY=/run/dm/:4"}));
 }
 
 }  // namespace

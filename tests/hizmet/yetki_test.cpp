@@ -124,25 +124,33 @@ TEST(Yetki, KuruluProgram) {
   EXPECT_EQ(kurulu_program_varsa(), std::optional<std::filesystem::path>(dizin.yol() / "Kestrova" / "kestrova"));
 }
 
-TEST(Yetki, YenidenBaslatKuruluProgramiBaslatir) {
-  test::GeciciDizin dizin;
-  const auto dosya = dizin.yol() / "baslatildi";
-  std::filesystem::create_directories(dizin.yol() / "Kestrova");
-  betik(dizin.yol() / "Kestrova" / "kestrova", "echo \"$#:$1\" > " + dosya.string());
-  OrtamDegiskeni p{"ProgramFiles", dizin.yol().string()};
-  // Süreci bitirdiği için çatallanmış bir çocukta.
+// Yeniden başlatılan programın ilk satırı ("<ad> <argüman sayısı>:<ilk argüman>"); süreç
+// bittiği için çatallanmış bir çocukta.
+std::string yeniden_baslayan(const std::filesystem::path& dosya, std::optional<std::filesystem::path> program) {
   const pid_t cocuk = ::fork();
-  if (cocuk == 0) yeniden_baslat();
+  if (cocuk == 0) yeniden_baslat(program);
   int durum = 0;
-  ASSERT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
-  ASSERT_TRUE(WIFEXITED(durum));
-  EXPECT_EQ(WEXITSTATUS(durum), 0);
+  EXPECT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
+  EXPECT_TRUE(WIFEXITED(durum) && WEXITSTATUS(durum) == 0);
   for (int i = 0; i < 500 && !std::filesystem::exists(dosya); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(50ms);
   std::ifstream f(dosya);
   std::string satir;
   std::getline(f, satir);
-  EXPECT_EQ(satir, "1:--yeniden");
+  std::filesystem::remove(dosya);
+  return satir;
+}
+
+TEST(Yetki, YenidenBaslatKuruluProgramiBaslatir) {
+  test::GeciciDizin dizin;
+  const auto dosya = dizin.yol() / "baslatildi";
+  std::filesystem::create_directories(dizin.yol() / "Kestrova");
+  betik(dizin.yol() / "Kestrova" / "kestrova", "echo \"kurulu $#:$1\" > " + dosya.string());
+  betik(dizin.yol() / "yeni", "echo \"yeni $#:$1\" > " + dosya.string());
+  OrtamDegiskeni p{"ProgramFiles", dizin.yol().string()};
+  EXPECT_EQ(yeniden_baslayan(dosya, std::nullopt), "kurulu 1:--yeniden");
+  // Güncellemenin yerine koyduğu dosya verilir: kurulu program da çalışan dosya da değil, o başlar.
+  EXPECT_EQ(yeniden_baslayan(dosya, dizin.yol() / "yeni"), "yeni 1:--yeniden");
 }
 
 TEST(Yetki, HizmetSorusuIkiSaniyeSaklanir) {

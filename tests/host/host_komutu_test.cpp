@@ -23,6 +23,7 @@
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -142,11 +143,7 @@ Baglanti izleyici_baglan(std::uint16_t kapi, std::string sifre) {
       // Oturumu düzgünce bitir: host kapatana dek (en çok birkaç saniye) bekle.
       Baytlar govde;
       oturum_mesaji_kodla(OturumMesaji{OturumMesaji::OturumuBitir{}}, govde);
-      const auto boy = static_cast<std::uint32_t>(govde.size());
-      Baytlar cerceve = {static_cast<std::uint8_t>(boy >> 24), static_cast<std::uint8_t>(boy >> 16),
-                         static_cast<std::uint8_t>(boy >> 8), static_cast<std::uint8_t>(boy)};
-      cerceve.insert(cerceve.end(), govde.begin(), govde.end());
-      (void)co_await b.sonuc->akis.yazma->yaz(cerceve);
+      (void)co_await b.sonuc->akis.yazma->yaz(test::ham_cerceve(govde));
       asio::steady_timer sinir(co_await asio::this_coro::executor, std::chrono::seconds(10));
       (void)co_await (ob->kapanmayi_bekle() || sinir.async_wait(asio::use_awaitable));
     }

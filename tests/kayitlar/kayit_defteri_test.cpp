@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <thread>
+#include <fmt/core.h>
 
 #include "kestrova/hizmet/surec.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
@@ -68,13 +69,13 @@ TEST_F(KayitTest, AyniAndaYazanlarinHepsiKalir) {
   for (int i = 0; i < 8; ++i) {
     isler.emplace_back([i] {
       for (int j = 0; j < 5; ++j)
-        (void)dword_yaz(K, "Yarisma", "d" + std::to_string(i * 10 + j), static_cast<std::uint32_t>(i * 10 + j));
+        (void)dword_yaz(K, "Yarisma", fmt::format("d{}", i * 10 + j), static_cast<std::uint32_t>(i * 10 + j));
     });
   }
   for (auto& t : isler) t.join();
   for (int i = 0; i < 8; ++i)
     for (int j = 0; j < 5; ++j)
-      EXPECT_EQ(deger_oku(K, "Yarisma", "d" + std::to_string(i * 10 + j)),
+      EXPECT_EQ(deger_oku(K, "Yarisma", fmt::format("d{}", i * 10 + j)),
                 std::optional<KayitDegeri>(static_cast<std::uint32_t>(i * 10 + j)));
 }
 
@@ -85,7 +86,7 @@ TEST_F(KayitTest, OtomatikBaslatma) {
   auto program = calisan_program_yolu();
   ASSERT_TRUE(program.tamam());
   EXPECT_EQ(deger_oku(K, OTOMATIK_BASLATMA_ANAHTARI, std::string("Kestrova")),
-            std::optional<KayitDegeri>("\"" + program->string() + "\" --arka"));
+            std::optional<KayitDegeri>(fmt::format("\"{}\" --arka", program->string())));
   ASSERT_TRUE(otomatik_baslatmayi_ayarla(false).tamam());
   EXPECT_FALSE(otomatik_baslatma_acik_mi());
 }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <fstream>
 #include <limits>
+#include <fmt/core.h>
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json_tanim.hpp"
@@ -320,7 +321,7 @@ TEST(SonBaglanti, YazimVeEkleme) {
             "[\n  {\n    \"hedef\": \"sunucu\",\n    \"ad\": \"Rdp\",\n    \"numara\": null,\n    \"zaman\": 2,\n"
             "    \"tur\": \"Rdp\"\n  }\n]");
   EXPECT_EQ(son_baglantilar_yaz({}), "[]");
-  for (std::uint32_t i = 0; i < 13; ++i) son_baglanti_ekle(l, {"h" + std::to_string(i), "x", std::nullopt, i, KayitTuru::Ssh});
+  for (std::uint32_t i = 0; i < 13; ++i) son_baglanti_ekle(l, {fmt::format("h{}", i), "x", std::nullopt, i, KayitTuru::Ssh});
   ASSERT_EQ(l.size(), 12u);
   EXPECT_EQ(l.front().hedef, "h12");
   EXPECT_EQ(l.back().hedef, "h1");
@@ -1020,7 +1021,7 @@ TEST(Metin, TopluKayitOgeleri) {
       {"", {KayitTuru::Ssh, "C", "3", std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt}},
   };
   std::map<std::string, std::string> subeler{{"merkez", "g1"}};
-  auto ogeler = toplu_kayitlari_hazirla(satirlar, subeler, [](std::string_view j) { return "<" + std::string(j) + ">"; });
+  auto ogeler = toplu_kayitlari_hazirla(satirlar, subeler, [](std::string_view j) { return fmt::format("<{}>", j); });
   ASSERT_EQ(ogeler.size(), 3u);
   EXPECT_EQ(json_degeri_yaz(ogeler[0]),
             R"({"blob":"<{\"tur\":\"Kestrova\",\"ad\":\"A\",\"adres\":\"1\",\"port\":null,\"kullanici\":null,\"etiketler\":[],\"sifre\":null,\"not\":null}>","groupId":"g1"})");

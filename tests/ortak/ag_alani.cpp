@@ -16,7 +16,7 @@ namespace kestrova::test {
 
 namespace {
 
-constexpr const char* ICERIDE = "KESTROVA_AG_ALANI_ICINDE";
+constexpr const char* ICERIDE = "KESTROVA_TEST_AG_ALANI_ICINDE";
 
 // Programı bekler; çıkış durumu (sinyalle bittiyse -1, başlatılamadıysa -2).
 int calistir(const std::vector<std::string>& arg, const std::vector<std::string>& ek_ortam, bool sessiz) {
@@ -59,7 +59,7 @@ bool komut(const std::string& satir) {
 
 }  // namespace
 
-AgAlani ag_alanina_gir() {
+AgAlani ag_alanina_gir(bool baglama_alani) {
   if (std::getenv(ICERIDE) != nullptr) {
     const char* kurulum[] = {
         "link set lo up",
@@ -80,10 +80,11 @@ AgAlani ag_alanina_gir() {
   }
   // Ad alanı açılabiliyor mu (root değilse kullanıcı ad alanıyla).
   std::vector<std::string> onek;
-  if (calistir({"unshare", "-n", "true"}, {}, true) == 0)
-    onek = {"unshare", "-n", "--"};
-  else if (calistir({"unshare", "-rn", "true"}, {}, true) == 0)
-    onek = {"unshare", "-rn", "--"};
+  const std::string secenek = baglama_alani ? "-nm" : "-n", k_secenek = baglama_alani ? "-rnm" : "-rn";
+  if (calistir({"unshare", secenek, "true"}, {}, true) == 0)
+    onek = {"unshare", secenek, "--"};
+  else if (calistir({"unshare", k_secenek, "true"}, {}, true) == 0)
+    onek = {"unshare", k_secenek, "--"};
   if (onek.empty() || calistir({"ip", "-V"}, {}, true) != 0) return AgAlani::Kurulamaz;
   const auto* bilgi = ::testing::UnitTest::GetInstance()->current_test_info();
   std::vector<std::string> arg = onek;

@@ -5,12 +5,16 @@
 // sonucunu bu testin sonucu yapar ve false döner. İçeride (yeniden çalıştırılan süreçte) bir veth
 // çifti kurar (10.71.0.1/24 ve 10.71.0.2/24, öntanımlı yol ilkinden) test gövdesi orada
 // koşar. Ad alanı kurulamıyorsa test atlanır.
+//
+// KESTROVA_AG_VE_BAGLAMA_ALANINDA() aynısını kendi bağlama ad alanıyla da yapar (`unshare -n -m`,
+// bağlamalar özel): test oraya sistem klasörlerinin yerine kendi klasörlerini bağlayabilir
+// (örneğin /run/systemd), dışarıdaki makine görmez.
 #pragma once
 
 namespace kestrova::test {
 
 enum class AgAlani { Icinde, Disarida, Kurulamaz };
-AgAlani ag_alanina_gir();
+AgAlani ag_alanina_gir(bool baglama_alani = false);
 
 }  // namespace kestrova::test
 
@@ -19,5 +23,13 @@ AgAlani ag_alanina_gir();
     const auto ag_alani_ = ::kestrova::test::ag_alanina_gir();                        \
     if (ag_alani_ == ::kestrova::test::AgAlani::Kurulamaz)                            \
       GTEST_SKIP() << "ağ ad alanı kurulamıyor (unshare ya da ip yok)";               \
+    if (ag_alani_ == ::kestrova::test::AgAlani::Disarida) return;                     \
+  } while (0)
+
+#define KESTROVA_AG_VE_BAGLAMA_ALANINDA()                                             \
+  do {                                                                                \
+    const auto ag_alani_ = ::kestrova::test::ag_alanina_gir(true);                    \
+    if (ag_alani_ == ::kestrova::test::AgAlani::Kurulamaz)                            \
+      GTEST_SKIP() << "ağ ve bağlama ad alanı kurulamıyor (unshare ya da ip yok)";    \
     if (ag_alani_ == ::kestrova::test::AgAlani::Disarida) return;                     \
   } while (0)

@@ -4,8 +4,10 @@
 // yalnız sınamanın gerektirdiği kadarı var.)
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cekirdek/tasima/tasima.hpp"
@@ -46,10 +48,12 @@ inline void u32_ekle(Baytlar& b, std::uint32_t v) {
   for (int k = 3; k >= 0; --k) b.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
 }
 
-inline Baytlar ham_cerceve(const Baytlar& govde) {
-  Baytlar b;
-  u32_ekle(b, static_cast<std::uint32_t>(govde.size()));
-  b.insert(b.end(), govde.begin(), govde.end());
+// Uzunluk önekli (4 bayt, büyük uçlu) çerçeve.
+inline Baytlar ham_cerceve(std::span<const std::uint8_t> govde) {
+  const auto l = static_cast<std::uint32_t>(govde.size());
+  Baytlar b(4 + govde.size());
+  for (int k = 0; k < 4; ++k) b[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(l >> (8 * (3 - k)));
+  std::copy(govde.begin(), govde.end(), b.begin() + 4);
   return b;
 }
 

@@ -88,6 +88,9 @@ int kullanici_olarak_surecte(const GeciciKullanici& k, const std::function<int()
   if (pid == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(k.gid()) != 0 || ::setuid(k.uid()) != 0) ::_exit(254);
     ::setenv("HOME", k.ev().c_str(), 1);
+    // Kullanıcının klasörleri onun ev klasöründendir (sınamanın kökleri kök hesabınındır).
+    for (const char* ad : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+      ::unsetenv(ad);
     ::unsetenv("SUDO_UID");
     ::unsetenv("PKEXEC_UID");
     int kod = 255;

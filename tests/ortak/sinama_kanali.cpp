@@ -24,7 +24,7 @@ SinamaKanali::SinamaKanali() {
   host.numara->store(123456789);
   host.port = 7070;
   host.guvenlik_kodu = "34A1·9907·C802";
-  auto c = CalismaZamani::kur(2);
+  auto c = CalismaZamani::kur(SINAMA_KANALI_ISCISI);
   if (!c) return;
   calisma = *c;
   asio::co_spawn(calisma->yurutucu(), boruyu_dinle(host, yayin, ayar()), asio::detached);

@@ -16,6 +16,9 @@
 
 namespace kestrova::test {
 
+// Kanal sunucusunun (ve ona bağlanan sınama istemcilerinin) yürütücüsündeki işçi sayısı.
+inline constexpr int SINAMA_KANALI_ISCISI = 2;
+
 class SinamaKanali {
  public:
   static constexpr std::uint32_t HOSTUN_OTURUMU = 5;

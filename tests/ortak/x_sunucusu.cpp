@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace kestrova::test {
 
-XSunucusu::XSunucusu(const std::string& ekran) {
+XSunucusu::XSunucusu(const std::string& ekran, const std::vector<std::string>& ek) {
   int boru[2];
   if (pipe(boru) != 0) return;
   // Yazma ucu Xvfb'ye 3 numarayla geçer; okuma ucu çocukta kapanır.
@@ -38,8 +38,10 @@ XSunucusu::XSunucusu(const std::string& ekran) {
   posix_spawn_file_actions_addopen(&eylem, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&eylem, 2, "/dev/null", O_WRONLY, 0);
   // -noreset: son istemci ayrılınca sunucu sıfırlanıp kök pencerenin özelliklerini silmesin.
-  const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
-  const int r = posix_spawnp(&pid_, "Xvfb", &eylem, nullptr, const_cast<char* const*>(argv), environ);
+  std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", "-noreset"};
+  for (const auto& e : ek) argv.push_back(e.c_str());
+  argv.push_back(nullptr);
+  const int r = posix_spawnp(&pid_, "Xvfb", &eylem, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&eylem);
   close(boru[1]);
   if (r != 0) {

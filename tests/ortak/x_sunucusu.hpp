@@ -18,8 +18,9 @@ namespace kestrova::test {
 
 class XSunucusu {
  public:
-  // Örnek: "1920x1080x24". Başlatılamazsa `hazir()` yanlıştır.
-  explicit XSunucusu(const std::string& ekran = "1920x1080x24");
+  // Örnek: "1920x1080x24". `ek`: Xvfb'nin ek değiştirgeleri (örneğin {"-auth", dosya}: yalnız
+  // çerezi bilenlere açık sunucu). Başlatılamazsa `hazir()` yanlıştır.
+  explicit XSunucusu(const std::string& ekran = "1920x1080x24", const std::vector<std::string>& ek = {});
   ~XSunucusu();
   XSunucusu(const XSunucusu&) = delete;
   XSunucusu& operator=(const XSunucusu&) = delete;

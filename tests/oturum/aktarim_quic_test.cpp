@@ -11,6 +11,7 @@
 
 #include "cekirdek/oturum/aktarim.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/quic_cifti.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -467,8 +468,11 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     EXPECT_TRUE(akis);
     Baytlar govde;
     akis_basligi_kodla(DosyaAkisBasligi{5, (1ull << 40) - 10}, govde);
-    Baytlar bas = {2, 0, 0, 0, static_cast<std::uint8_t>(govde.size())};
-    bas.insert(bas.end(), govde.begin(), govde.end());
+    // Akış türü (2) ve uzunluk önekli başlık.
+    Baytlar bas(1, 2);
+    const auto cerceve = test::ham_cerceve(govde);
+    bas.resize(1 + cerceve.size());
+    std::copy(cerceve.begin(), cerceve.end(), bas.begin() + 1);
     (void)co_await akis->yaz(bas);
     KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 1; });
     auto s = sonuclar(o.izleyici);
@@ -751,8 +755,11 @@ TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
     if (!akis) co_return 1;
     Baytlar govde;
     akis_basligi_kodla(DosyaAkisBasligi{77, 0}, govde);
-    Baytlar bas = {2, 0, 0, 0, static_cast<std::uint8_t>(govde.size())};
-    bas.insert(bas.end(), govde.begin(), govde.end());
+    // Akış türü (2) ve uzunluk önekli başlık.
+    Baytlar bas(1, 2);
+    const auto cerceve = test::ham_cerceve(govde);
+    bas.resize(1 + cerceve.size());
+    std::copy(cerceve.begin(), cerceve.end(), bas.begin() + 1);
     bas.insert(bas.end(), icerik.begin(), icerik.begin() + static_cast<std::ptrdiff_t>(yari));
     (void)co_await akis->yaz(bas);
     KOSUL_BEKLE([&] {

@@ -17,6 +17,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "tests/ortak/bellek_baglanti.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
+#include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
@@ -86,13 +87,7 @@ struct HamHost {
   std::vector<OturumMesaji> gelenler;  // okunan bütün denetim iletileri
 };
 
-Baytlar uzunluklu(std::span<const std::uint8_t> govde) {
-  const auto l = static_cast<std::uint32_t>(govde.size());
-  Baytlar b{static_cast<std::uint8_t>(l >> 24), static_cast<std::uint8_t>(l >> 16), static_cast<std::uint8_t>(l >> 8),
-            static_cast<std::uint8_t>(l)};
-  b.insert(b.end(), govde.begin(), govde.end());
-  return b;
-}
+Baytlar uzunluklu(std::span<const std::uint8_t> govde) { return test::ham_cerceve(govde); }
 
 Gorev<void> datagram_gonder(HamHost& h, Baytlar d) {
   auto r = co_await h.b.datagram_gonder_bekle(d);
@@ -483,6 +478,56 @@ TEST_F(GoruntuleyiciOturumu, FarkKipindeYalnizDegisenHucrelerGider) {
       EXPECT_GT(psnr(ornek.kaynaklar[i - 2], tam), 30.0) << i;
     }
   }
+}
+
+// Fark kipinde kaydırma: güncellemenin kopyası hücre pikselleriyle değil kopya olarak gelir (yalnız
+// açığa çıkan karo hücre olarak); bir önceki resme uygulanınca oturumun tuvaliyle (hostun gönderdiği
+// resimle) piksel piksel aynıdır.
+TEST_F(GoruntuleyiciOturumu, FarkKipindeKaydirmaKopyaOlarakGider) {
+  const std::uint32_t W = 320, H = 256;
+  auto renk = [](std::uint32_t c, std::uint32_t r) { return 0x00100000u * (c + 1) + 0x00000100u * (r * 17 + 3); };
+  KaroGuncelleme ilk;
+  ilk.genislik = W;
+  ilk.yukseklik = H;
+  for (std::uint16_t r = 0; r < karo_satir_sayisi(H); ++r)
+    for (std::uint16_t c = 0; c < karo_sutun_sayisi(W); ++c) ilk.karolar.push_back(Karo{c, r, KaroIcerigi::Duz{renk(c, r)}});
+  // İkinci güncelleme: 64..320 sütunlarında resim 64 satır yukarı kayar, en alt karo satırının iki
+  // karosu yeni içerikle gelir.
+  KaroGuncelleme kay;
+  kay.genislik = W;
+  kay.yukseklik = H;
+  kay.kopyalar.push_back(Kopya{64, 64, 256, 192, 64, 0});
+  kay.karolar.push_back(Karo{2, 3, KaroIcerigi::Duz{MAVI}});
+  kay.karolar.push_back(Karo{4, 3, KaroIcerigi::Duz{YESIL}});
+  std::vector<std::uint32_t> beklenen = karo_resmi(W, H, renk);
+  {
+    Tuval t{beklenen, W, H};
+    ASSERT_TRUE(karo_guncellemesini_uygula(t, kay).tamam());
+    beklenen = t.pikseller;
+  }
+  std::vector<GelenKare> kareler;
+  Senaryo s = [&](HamHost& h) -> Gorev<void> {
+    co_await akisla(h, baslik(KARO | 1, 10, W, H), ikili_kodla(ilk), true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 1); });
+    kareler.push_back(co_await kare_al(o));
+    co_await akisla(h, baslik(KARO | 2, 20, W, H), ikili_kodla(kay), true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 2); });
+    kareler.push_back(co_await kare_al(o));
+    co_await cagiran_birakir(o, h);
+  };
+  auto g = o.girdi();
+  g.farklar = true;
+  auto sonuc = calistir(o, io, s, std::move(g));
+  EXPECT_FALSE(sonuc.hata) << *sonuc.hata;
+  ASSERT_EQ(kareler.size(), 2u);
+  EXPECT_TRUE(kareler[0].hucreler.empty() && kareler[0].kopyalar.empty());
+  EXPECT_EQ(kareler[0].pikseller, karo_resmi(W, H, renk));
+  const GelenKare& fark = kareler[1];
+  EXPECT_EQ(fark.kopyalar, kay.kopyalar);
+  EXPECT_EQ(fark.hucreler, (std::vector<std::uint32_t>{17, 19}));  // yalnız yeni gelen karolar
+  std::vector<std::uint32_t> ayna = kareler[0].pikseller;
+  ASSERT_TRUE(farki_uygula(ayna, W, H, fark.kopyalar, fark.hucreler, fark.pikseller));
+  EXPECT_EQ(ayna, beklenen);
 }
 
 TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnaylanir) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <fmt/core.h>
 
 namespace kestrova {
 namespace {
@@ -32,7 +33,7 @@ std::string ozet(const std::vector<SiraOgesi>& ogeler) {
       s += std::to_string(p->sira & 0x7FFFFFFF);
     } else {
       const auto& k = std::get<SiraOgesi::Kayip>(o.oge);
-      s += k.sira ? "x" + std::to_string(*k.sira & 0x7FFFFFFF) : "x";
+      s += k.sira ? fmt::format("x{}", *k.sira & 0x7FFFFFFF) : std::string("x");
     }
   }
   return s;

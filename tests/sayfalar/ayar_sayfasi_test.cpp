@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <unistd.h>
@@ -398,6 +400,42 @@ TEST_F(AyarSayfasi, KoyuKarosuTemayiYazarVeTercihiDegistirir) {
 
 // ---- Gerçek kanal sunucusuna karşı ----
 
+// Kanalın bütün işçilerini tutar: tutulduğu sürece ne istek gider ne yanıt gelir (pencerenin
+// bekleyişi, yanıtın ne kadar çabuk geldiğinden bağımsız görülür). Bırakılınca işçiler sürer.
+class IsciTutucu {
+ public:
+  IsciTutucu(asio::any_io_executor y, int isci) : isci_(isci) {
+    for (int i = 0; i < isci; ++i) {
+      asio::post(y, [this] {
+        std::unique_lock k(m_);
+        ++tutulan_;
+        cv_.notify_all();
+        cv_.wait(k, [this] { return birakildi_; });
+        --tutulan_;
+        cv_.notify_all();
+      });
+    }
+    std::unique_lock k(m_);
+    cv_.wait(k, [this] { return tutulan_ == isci_; });
+  }
+  ~IsciTutucu() { birak(); }
+  IsciTutucu(const IsciTutucu&) = delete;
+  IsciTutucu& operator=(const IsciTutucu&) = delete;
+  void birak() {
+    std::unique_lock k(m_);
+    birakildi_ = true;
+    cv_.notify_all();
+    cv_.wait(k, [this] { return tutulan_ == 0; });
+  }
+
+ private:
+  const int isci_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  int tutulan_ = 0;
+  bool birakildi_ = false;
+};
+
 class KanalliAyarSayfasi : public AyarSayfasi {
  protected:
   void SetUp() override {
@@ -417,14 +455,18 @@ class KanalliAyarSayfasi : public AyarSayfasi {
     bolum(3);
     const auto kaydet = renk_kutusu(arayuz_.cizim(), palet_.vurgu);
     ASSERT_TRUE(kaydet);
-    tikla(orta(*kaydet));
-    ASSERT_TRUE(u_->ayar_kaydi_zamani);
-    pencere_.kare_basi();
-    kare();
-    // Bekleyiş 200 ms'de bir yeniden çizer; çark kendisi daha sık istemez.
-    EXPECT_EQ(pencere_.en_erken, std::optional(std::chrono::milliseconds(200)));
-    // Yalnız çark: kaydetme ve vazgeç düğmeleri yok.
-    EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
+    {
+      // Yanıt, bekleyişin karesinden önce gelip işlenmesin.
+      IsciTutucu tut(kanal_.calisma->yurutucu(), kestrova::test::SINAMA_KANALI_ISCISI);
+      tikla(orta(*kaydet));
+      ASSERT_TRUE(u_->ayar_kaydi_zamani);
+      pencere_.kare_basi();
+      kare();
+      // Bekleyiş 200 ms'de bir yeniden çizer; çark kendisi daha sık istemez.
+      EXPECT_EQ(pencere_.en_erken, std::optional(std::chrono::milliseconds(200)));
+      // Yalnız çark: kaydetme ve vazgeç düğmeleri yok.
+      EXPECT_FALSE(renk_kutusu(arayuz_.cizim(), palet_.lacivert_acik));
+    }
     const auto son = Saat::now() + 5s;
     while (u_->ayar_kaydi_zamani && yeniden_ == 0 && Saat::now() < son) {
       std::this_thread::sleep_for(20ms);

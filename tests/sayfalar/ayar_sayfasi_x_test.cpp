@@ -23,10 +23,6 @@
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
-// Metin kutusu odaklanınca SDL giriş yöntemine D-Bus üstünden bağlanır; libdbus'ın paylaşılan
-// bağlantısı süreç sonunda bırakılmaz. Bu bizim belleğimiz değil.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace kestrova::ana {
 namespace {
 

@@ -3,6 +3,7 @@
 // Resimler bakılmak üzere test çıktısına yazılır.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "kestrova/arayuz/tema.hpp"
@@ -48,9 +49,12 @@ class DefterSayfasiX : public ::testing::Test {
     if (d_) XCloseDisplay(d_);
   }
 
-  // Örnek kipte programı açar, pencereyi verilen boyuta getirir ve resmini alır.
+  // Örnek kipte programı açar, pencereyi verilen boyuta getirir ve resmini alır. Yeniden boyutlanan
+  // pencerenin yeni boyda ne zaman çizildiği dışarıdan görünmez: resim, `hazir` onu kabul edene
+  // dek (en çok 20 s) yeniden alınır; son alınan döner, denetimleri çağıran yapar.
   std::optional<CozulmusResim> resim(const std::string& ornek, const std::string& tema, int w, int h,
-                                     const std::string& ad) {
+                                     const std::string& ad,
+                                     const std::function<bool(const CozulmusResim&)>& hazir) {
     test::GeciciDizin ev;
     const std::string yerel = (ev / "yerel").string();
     std::filesystem::create_directories(yerel);
@@ -72,9 +76,15 @@ class DefterSayfasiX : public ::testing::Test {
         },
         20s);
     EXPECT_TRUE(oldu) << ad;
-    // Yeniden boyutlanan pencerenin birkaç karesi (en geç 2 s'de bir çizer).
-    std::this_thread::sleep_for(2500ms);
-    CozulmusResim r = test::pencere_resmi(d_, *pencere);
+    CozulmusResim r;
+    test::bekle(
+        [&] {
+          r = test::pencere_resmi(d_, *pencere);
+          if (static_cast<int>(r.genislik) == w && static_cast<int>(r.yukseklik) == h && hazir(r)) return true;
+          std::this_thread::sleep_for(100ms);
+          return false;
+        },
+        20s);
     test::ciktiya_yaz(r, ad);
     p.sonlandir();
     return r;
@@ -89,18 +99,23 @@ TEST_F(DefterSayfasiX, IkiGorunumdeIkiBoyut) {
     const Palet p = palet_yap(std::string(tema) == "koyu");
     for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{900, 700}}) {
       SCOPED_TRACE(std::string(tema) + " " + std::to_string(w));
-      const auto r = resim("defter", tema, w, h, "defter_sayfasi_" + std::string(tema) + "_" + std::to_string(w) + ".png");
+      // Ayrıntı sütununun "Bağlan"ı (vurgu dolgulu, sütun genişliğinde) yalnız geniş pencerede.
+      const auto bagla = [&](const CozulmusResim& r) { return en_uzun_dizi(r, p.vurgu, w - 340, w); };
+      const bool genis = w >= 1060 + 44;
+      // Yan sütunun bu bilgisayar kartı: açık görünümde beyaz, koyuda kart rengi.
+      const auto kart = [&](const CozulmusResim& r) {
+        return en_uzun_dizi(r, p.koyu ? p.yuzey : onaltilik(0xFFFFFF), 22, 266);
+      };
+      const auto r = resim("defter", tema, w, h, "defter_sayfasi_" + std::string(tema) + "_" + std::to_string(w) + ".png",
+                           [&](const CozulmusResim& r) { return kart(r) > 150 && (genis ? bagla(r) > 200 : bagla(r) < 100); });
       ASSERT_TRUE(r.has_value());
       ASSERT_EQ(static_cast<int>(r->genislik), w);
-      // Ayrıntı sütununun "Bağlan"ı (vurgu dolgulu, sütun genişliğinde) yalnız geniş pencerede.
-      const int bagla = en_uzun_dizi(*r, p.vurgu, w - 340, w);
-      if (w >= 1060 + 44) {
-        EXPECT_GT(bagla, 200);
+      if (genis) {
+        EXPECT_GT(bagla(*r), 200);
       } else {
-        EXPECT_LT(bagla, 100);
+        EXPECT_LT(bagla(*r), 100);
       }
-      // Yan sütunun bu bilgisayar kartı: açık görünümde beyaz, koyuda kart rengi.
-      EXPECT_GT(en_uzun_dizi(*r, p.koyu ? p.yuzey : onaltilik(0xFFFFFF), 22, 266), 150);
+      EXPECT_GT(kart(*r), 150);
     }
   }
 }
@@ -109,14 +124,21 @@ TEST_F(DefterSayfasiX, KilitliKasaVeKilitliSube) {
   for (const char* tema : {"acik", "koyu"}) {
     const Palet p = palet_yap(std::string(tema) == "koyu");
     SCOPED_TRACE(tema);
-    auto r = resim("defter kilitli", tema, 1280, 800, std::string("defter_kilitli_kasa_") + tema + ".png");
-    ASSERT_TRUE(r.has_value());
     // Kartın kenarı: 560 genişliğinde, köşeleri 16 yuvarlak; dolgusu kart rengi.
-    EXPECT_GT(en_uzun_dizi(*r, p.kenar, 0, 1280), 500);
-    EXPECT_LT(en_uzun_dizi(*r, p.kenar, 0, 1280), 560);
-    EXPECT_GT(en_uzun_dizi(*r, p.yuzey, 360, 920), 400);
-    r = resim("defter ozel", tema, 1280, 800, std::string("defter_kilitli_sube_") + tema + ".png");
+    const auto kenar = [&](const CozulmusResim& r) { return en_uzun_dizi(r, p.kenar, 0, 1280); };
+    const auto dolgu = [&](const CozulmusResim& r) { return en_uzun_dizi(r, p.yuzey, 360, 920); };
+    auto r = resim("defter kilitli", tema, 1280, 800, std::string("defter_kilitli_kasa_") + tema + ".png",
+                   [&](const CozulmusResim& r) { return kenar(r) > 500 && kenar(r) < 560 && dolgu(r) > 400; });
     ASSERT_TRUE(r.has_value());
+    EXPECT_GT(kenar(*r), 500);
+    EXPECT_LT(kenar(*r), 560);
+    EXPECT_GT(dolgu(*r), 400);
+    // Kilitli özel şubenin sayfası: şifre kutusu ortada, seçili bilgisayarın "Bağlan"ı ayrıntıda.
+    const auto bagla = [&](const CozulmusResim& r) { return en_uzun_dizi(r, p.vurgu, 1280 - 340, 1280); };
+    r = resim("defter ozel", tema, 1280, 800, std::string("defter_kilitli_sube_") + tema + ".png",
+              [&](const CozulmusResim& r) { return bagla(r) > 200; });
+    ASSERT_TRUE(r.has_value());
+    EXPECT_GT(bagla(*r), 200);
   }
 }
 
@@ -124,11 +146,13 @@ TEST_F(DefterSayfasiX, KilitliKasaVeKilitliSube) {
 TEST_F(DefterSayfasiX, KendiVePaylasilanBilgisayarlar) {
   for (const char* tema : {"acik", "koyu"}) {
     SCOPED_TRACE(tema);
-    const auto r = resim("paylasim", tema, 1280, 800, std::string("defter_bilgisayarlarim_") + tema + ".png");
-    ASSERT_TRUE(r.has_value());
     // "izleme" hapı yan sütunda, hap rengiyle.
     const Palet p = palet_yap(std::string(tema) == "koyu");
-    EXPECT_GT(en_uzun_dizi(*r, p.koyu ? p.yuzey_ic : p.yuzey_ust, 150, 266), 30);
+    const auto hap = [&](const CozulmusResim& r) { return en_uzun_dizi(r, p.koyu ? p.yuzey_ic : p.yuzey_ust, 150, 266); };
+    const auto r = resim("paylasim", tema, 1280, 800, std::string("defter_bilgisayarlarim_") + tema + ".png",
+                         [&](const CozulmusResim& r) { return hap(r) > 30; });
+    ASSERT_TRUE(r.has_value());
+    EXPECT_GT(hap(*r), 30);
   }
 }
 

@@ -1,0 +1,94 @@
+// Hizmet yolculuklarının makinesi: geçici makine kökleri (ProgramFiles, ProgramData, PUBLIC, HOME,
+// XDG, boru klasörü, olay öneki, systemd kökü, uygulamalar klasörü), programın çalıştırılışı,
+// hizmet günlüğü ve oturum kanalındaki host. Yerleşik hiçbir şey sonucu değiştirmez.
+#pragma once
+
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "kestrova/boru/boru_iletileri.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "tests/ortak/ham_boru.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+
+namespace kestrova::test {
+
+inline bool kosul_bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(60)) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  while (!kosul()) {
+    if (std::chrono::steady_clock::now() > son) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+class HizmetMakinesi {
+ public:
+  HizmetMakinesi() {
+    ::chmod(dizin.yol().c_str(), 0755);
+    std::filesystem::create_directories(dizin / "pd" / "Kestrova");
+  }
+  ProgramSonucu calistir(const std::vector<std::string>& sozcukler, const std::vector<std::string>& ek = {}) {
+    return program_calistir(program_yolu(), sozcukler, ek);
+  }
+  void oturumlar(const std::string& tablo) {
+    const auto yol = dizin / "pd" / "Kestrova" / "oturumlar.txt";
+    const auto gecici = yol.string() + ".yeni";
+    std::ofstream(gecici) << tablo;
+    ::chmod(gecici.c_str(), 0644);
+    std::filesystem::rename(gecici, yol);
+  }
+  std::filesystem::path hizmet_klasoru() const { return dizin / "pd" / "Kestrova" / "hizmet"; }
+  std::string gunluk() const { return metin_dosyasi_oku(hizmet_klasoru() / "hizmet.log").deger_yoksa(""); }
+  std::string host_gunlugu() const { return metin_dosyasi_oku(hizmet_klasoru() / "host.log").deger_yoksa(""); }
+  std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
+  // Oturumun kanalında hizmet veren hostun ilk durumu.
+  std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
+    auto b = HamBoru::baglan(oturum);
+    if (!b) return std::nullopt;
+    auto s = b->satir(std::chrono::seconds(5));
+    if (!s) return std::nullopt;
+    auto d = sunucudan_json_oku(*s);
+    if (!d || !std::holds_alternative<Durum>(*d)) return std::nullopt;
+    return std::get<Durum>(*d);
+  }
+  // Oturumun kanalında hizmet veren hostun süreci.
+  std::optional<std::uint32_t> hostun_sureci(std::uint32_t oturum) {
+    auto b = HamBoru::baglan(oturum);
+    if (!b || !b->satir(std::chrono::seconds(5))) return std::nullopt;
+    return b->karsi_surec();
+  }
+
+  GeciciDizin dizin;
+  OrtamDegiskeni pf{"ProgramFiles", (dizin / "pf").string()};
+  OrtamDegiskeni pd{"ProgramData", (dizin / "pd").string()};
+  OrtamDegiskeni genel{"PUBLIC", (dizin / "genel").string()};
+  OrtamDegiskeni ev{"HOME", (dizin / "kok-ev").string()};
+  OrtamDegiskeni veri{"LOCALAPPDATA", std::nullopt};
+  OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
+  OrtamDegiskeni xdg_ayar{"XDG_CONFIG_HOME", std::nullopt};
+  OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
+  OrtamDegiskeni cerez{"XAUTHORITY", std::nullopt};
+  OrtamDegiskeni oturum{"KESTROVA_OTURUM", std::nullopt};
+  OrtamDegiskeni oturum_kullanicisi{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni yonetici{"KESTROVA_HIZMET_YONETICISI", std::nullopt};
+  OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
+  OrtamDegiskeni pkexec{"PKEXEC_UID", std::nullopt};
+  OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
+  OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
+  OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
+  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
+};
+
+}  // namespace kestrova::test

@@ -1,0 +1,33 @@
+// Süreçlerin tanımlayıcı tabloları (/proc/<pid>/fd): hangi süreç hangi soketi, boruyu, dosyayı
+// tutuyor; bir çocuğun üst sürecinden ne devraldığı; bir UDP kapısının sahipleri.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace kestrova::test {
+
+// Tanımlayıcı numarası → hedefi ("socket:[123]", "pipe:[45]", "/yol"); süreç yoksa boş.
+std::map<int, std::string> tanimlayicilar(pid_t pid);
+
+// Çocuğun tuttuğu, üst sürecin de tuttuğu soket ve boru nesneleri (`izinli` numaralar dışında):
+// çocuğa sızmış olanlar.
+std::vector<std::string> paylasilan_nesneler(const std::map<int, std::string>& ust,
+                                             const std::map<int, std::string>& cocuk, const std::set<int>& izinli);
+
+// `ust`un doğrudan çocuklarından adı (comm) `ad` olan ilki.
+std::optional<pid_t> cocuk_sureci(pid_t ust, const std::string& ad);
+// Sürecin üst süreci; bulunamazsa 0.
+pid_t ust_sureci(pid_t pid);
+
+// Yerel UDP kapısına bağlı soketi tutan bütün süreçler (/proc/net/udp ve udp6 ile her sürecin
+// tanımlayıcıları; bir soket birkaç süreçte olabilir).
+std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi);
+
+}  // namespace kestrova::test

@@ -1,0 +1,28 @@
+// Test programlarının ana işlevi: her sınama kendi makine kökleriyle koşar (makine_kokleri.hpp).
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "tests/ortak/makine_kokleri.hpp"
+
+// SDL'in X ve D-Bus kitaplıkları (metin kutusu odaklanınca giriş yöntemine D-Bus üstünden
+// bağlanır) süreç sonunda bırakmadıkları küçük, bir kerelik ayırmalar tutar; bu bizim belleğimiz
+// değil.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
+
+namespace {
+
+class KokDinleyicisi : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { kokler_ = std::make_unique<kestrova::test::MakineKokleri>(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { kokler_.reset(); }
+  std::unique_ptr<kestrova::test::MakineKokleri> kokler_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  kestrova::test::disaridan_gelenleri_sil();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new KokDinleyicisi);
+  return RUN_ALL_TESTS();
+}

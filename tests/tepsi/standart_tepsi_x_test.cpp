@@ -1,0 +1,129 @@
+// Standart bir sistem tepsisi (trayer, XEMBED ile gömer; betikler/kur.sh kurar) kendi Xvfb'sinde:
+// `kestrova tepsi`nin simgesi, sahte hostun kanalına bağlanınca tepsiye gömülür ve tepsi onu simge
+// boyunda gösterir (boyut ipuçları olmadan 1 piksel genişliğinde gömülürdü). Tepsi bölgesinin
+// resmi alınır, simgenin mavisi sayılır.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const ILK_DURUM =
+    R"({"tur":"Durum","numara":123456789,"ad":"vm","ip":null,"port":7070,"guvenlik_kodu":"AB12","gecici":"abc234",)"
+    R"("kalici_var":false,"internet":null,"takma":null,"sinama":false,"bagli":null,"aktarim":null,)"
+    R"("ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,"pano":true,)"
+    R"("dosya":true,"yetki_istenebilir":true,"yerel_ag":true,"hesapla_sifresiz":true}})";
+
+constexpr int TEPSI_GENISLIGI = 200, TEPSI_YUKSEKLIGI = 32;
+
+// Resimdeki simge mavisine (#2f5bea çevresi) yakın piksellerin sayısı.
+int mavi_piksel(const CozulmusResim& r) {
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < r.rgba.size(); i += 4) {
+    const int R = r.rgba[i], G = r.rgba[i + 1], B = r.rgba[i + 2];
+    if (B > 170 && R < 110 && G < 140 && B - R > 90) ++n;
+  }
+  return n;
+}
+
+// Kökün altındaki ağaçta WM_CLASS'ı `sinif` olan ilk pencere (tepsiye gömülünce kökün çocuğu değildir).
+std::optional<::Window> siniftaki(Display* d, ::Window w, const char* sinif) {
+  XClassHint h{};
+  if (XGetClassHint(d, w, &h)) {
+    const bool eslesti = h.res_class && std::string(h.res_class) == sinif;
+    if (h.res_name) XFree(h.res_name);
+    if (h.res_class) XFree(h.res_class);
+    if (eslesti) return w;
+  }
+  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
+  std::optional<::Window> bulunan;
+  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = siniftaki(d, cocuklar[i], sinif);
+  if (cocuklar) XFree(cocuklar);
+  return bulunan;
+}
+
+TEST(StandartTepsi, SimgeTepsininSimgeBoyundaGosterilir) {
+  test::XSunucusu x{"800x600x24"};
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  if (test::komut_calistir({"sh", "-c", "command -v trayer"}).durum != 0) GTEST_SKIP() << "trayer yok (betikler/kur.sh)";
+  Display* d = XOpenDisplay(x.gosterge().c_str());
+  ASSERT_NE(d, nullptr);
+  test::GeciciDizin dizin;
+  std::filesystem::create_directories(dizin / "boru");
+  ::chmod((dizin / "boru").c_str(), 0755);
+  const auto fifo = dizin / "denetim";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  // Sağ üst köşede 200 × 32'lik tepsi; seçimini alana dek beklenir.
+  test::CalisanProgram tepsi_sunucusu(
+      "trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", std::to_string(TEPSI_GENISLIGI),
+                 "--heighttype", "pixel", "--height", std::to_string(TEPSI_YUKSEKLIGI), "--transparent", "false",
+                 "--SetDockType", "false", "--expand", "false"},
+      {"DISPLAY=" + x.gosterge(), "HOME=" + (dizin / "ev").string()});
+  const Atom secim = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+  ASSERT_TRUE(test::bekle([&] { return XGetSelectionOwner(d, secim) != None; }, 20s)) << tepsi_sunucusu.hata();
+  std::this_thread::sleep_for(500ms);
+  const int bolge_x = 800 - TEPSI_GENISLIGI;
+  const int once = mavi_piksel(test::ekran_resmi(d, bolge_x, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI));
+
+  test::CalisanProgram host(
+      "python3", {std::string(KESTROVA_KAYNAK_DIZINI) + "/tests/tepsi/sahte_host.py",
+                  (dizin / "boru" / "Kestrova-1").string(), fifo.string(), ILK_DURUM});
+  ASSERT_TRUE(host.satiri_bekle("hazir", 20s)) << host.hata();
+  const int denetim = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(denetim, 0);
+  test::CalisanProgram tepsi(test::program_yolu(), {"tepsi"},
+                             {"DISPLAY=" + x.gosterge(), "LOCALAPPDATA=" + (dizin / "veri").string(),
+                              "HOME=" + (dizin / "ev").string(), "KESTROVA_ORTAK=" + (dizin / "ortak").string(),
+                              "KESTROVA_BORU_KLASORU=" + (dizin / "boru").string(), "KESTROVA_OTURUM_KULLANICISI=root"});
+
+  // Simge penceresi tepsiye gömülür (kökün çocuğu değildir) ve en az 16 × 16'dır.
+  std::optional<::Window> simge;
+  XWindowAttributes oz{};
+  ASSERT_TRUE(test::bekle(
+      [&] {
+        simge = siniftaki(d, DefaultRootWindow(d), "Kestrova bildirim simgesi");
+        if (!simge || !XGetWindowAttributes(d, *simge, &oz)) return false;
+        ::Window kok = 0, ust = 0, *c = nullptr;
+        unsigned n = 0;
+        XQueryTree(d, *simge, &kok, &ust, &c, &n);
+        if (c) XFree(c);
+        return ust != kok && oz.map_state == IsViewable && oz.width >= 16 && oz.height >= 16;
+      },
+      30s))
+      << (simge ? std::to_string(oz.width) + "x" + std::to_string(oz.height) : std::string("simge yok")) << "\n"
+      << tepsi.hata();
+  EXPECT_LE(oz.width, TEPSI_YUKSEKLIGI * 2);
+  // Tepsinin resminde simge görünür: mavisi bir sütundan çok daha geniş.
+  CozulmusResim r;
+  int sonra = 0;
+  EXPECT_TRUE(test::bekle(
+      [&] {
+        r = test::ekran_resmi(d, bolge_x, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI);
+        sonra = mavi_piksel(r);
+        return sonra - once >= 60;
+      },
+      10s))
+      << once << " → " << sonra;
+  test::ciktiya_yaz(r, "standart-tepsi.png");
+  ::close(denetim);
+  XCloseDisplay(d);
+}
+
+}  // namespace
+}  // namespace kestrova
