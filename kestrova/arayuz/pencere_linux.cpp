@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -424,9 +425,14 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (const int d = fare_dugmesi(e.button.button); d >= 0 && bu_pencere(e.button.windowID))
+        // İmleç pencereden çıkınca SDL farenin odağını bırakır; pencerenin dışında bırakılan düğmenin
+        // olayı (basış bu pencerede, pencere onu tutuyordu: sürükleme) pencere kimliksiz gelir. O
+        // bırakış da bu pencerenindir; basılı olmayan bir düğmenin bırakılışını kuyruk saymaz.
+        if (const int d = fare_dugmesi(e.button.button);
+            d >= 0 && (bu_pencere(e.button.windowID) || (e.type == SDL_MOUSEBUTTONUP && e.button.windowID == 0))) {
           kuyruk_.ekle(PencereGirdisi::fare_tusu(d, e.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(e.button.x),
                                             static_cast<float>(e.button.y)));
+        }
         break;
       case SDL_MOUSEWHEEL:
         if (bu_pencere(e.wheel.windowID)) {

@@ -20,9 +20,6 @@
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
-// SDL'in D-Bus bağlantısının süreç sonuna dek tuttuğu tampon.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace kestrova {
 namespace {
 
