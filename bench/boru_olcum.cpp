@@ -4,12 +4,16 @@
 //  - SifreYenile → Tamam + Durum gecikmesi (p50, p99),
 //  - 1, 10 ve 100 istemcide sunucunun işlemci payı ve durum kurmanın kilit tutma süresi,
 //  - bir değişikliğin bütün istemcilere varma süresi (hedef ≤ 0,5 s),
-//  - istemci başına bellek.
+//  - istemci başına bellek,
+//  - başka bir hesabın 1000 reddedilen bağlantısının sunucuya işlemci bedeli ve günlüğe yazdığı
+//    bayt: her ret kendi satırıyla (sınırsız) ve öntanımlı sınırla.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +24,8 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fmt/core.h>
@@ -95,9 +101,12 @@ struct Istemci {
 
 class Olcum {
  public:
-  Olcum() : havuz_(std::max(2u, std::thread::hardware_concurrency())), bloklu_(2) {
+  explicit Olcum(const std::function<void(BoruSunucuAyari&)>& ayarla = {})
+      : havuz_(std::max(2u, std::thread::hardware_concurrency())), bloklu_(2) {
     char sablon[] = "/tmp/kestrova-boru-olcum-XXXXXX";
     klasor_ = ::mkdtemp(sablon);
+    // Başka hesapların bağlanabilmesi için (kanal her hesaba açıktır, kimliğe sonra bakılır).
+    ::chmod(klasor_.c_str(), 0755);
     ::setenv("KESTROVA_BORU_KLASORU", (klasor_ + "/boru").c_str(), 1);
     ::setenv("LOCALAPPDATA", (klasor_ + "/veri").c_str(), 1);
     ::setenv("ProgramData", (klasor_ + "/makine").c_str(), 1);
@@ -111,6 +120,7 @@ class Olcum {
     BoruSunucuAyari ayar;
     ayar.bloklu = bloklu_.get_executor();
     ayar.kancalar.pano_tanisi = [] { return std::string(); };
+    if (ayarla) ayarla(ayar);
     asio::co_spawn(havuz_.get_executor(), boruyu_dinle(host_, yayin_, ayar), asio::detached);
     for (int i = 0; i < 500; ++i) {
       if (auto fd = platform::boruya_baglan(1)) {
@@ -156,6 +166,65 @@ class Olcum {
 void yaz(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fflush(stdout);
+}
+
+double is_parcacigi_islemci_sn() {
+  rusage r{};
+  ::getrusage(RUSAGE_THREAD, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Başka bir hesabın (nobody) art arda reddedilen bağlantıları: sunucunun bunlara harcadığı işlemci
+// (sürecin toplamından istemci iş parçacığınınki düşülür) ve günlüğe yazılan bayt. Günlük, hizmet
+// kipindeki gibi her satırda boşaltılan bir dosyadır. `sinirli` değilse her ret kendi satırıyla
+// yazılır.
+struct RetOlcumu {
+  double islemci_ms = 0;
+  std::uint64_t gunluk_bayt = 0;
+  std::size_t ret = 0;
+};
+RetOlcumu reddedilenler(std::size_t adet, bool sinirli) {
+  char sablon[] = "/tmp/kestrova-ret-gunlugu-XXXXXX";
+  const int gfd = ::mkstemp(sablon);
+  std::FILE* gunluk = ::fdopen(gfd, "w");
+  ::unlink(sablon);
+  RetOlcumu r;
+  {
+    Olcum o([&](BoruSunucuAyari& a) {
+      if (!sinirli) a.ret_gunlugu.satir_siniri = std::numeric_limits<std::size_t>::max();
+      a.gunluk = [gunluk](const std::string& s) {
+        std::fwrite(s.data(), 1, s.size(), gunluk);
+        std::fputc('\n', gunluk);
+        std::fflush(gunluk);
+      };
+    });
+    double istemci = 0;
+    const double bas = islemci_sn();
+    std::thread([&] {
+      // Yalnız bu iş parçacığı nobody olur (ham sistem çağrıları); kanal kimliği bağlanırken görür.
+      if (syscall(SYS_setgroups, 0, nullptr) != 0 || syscall(SYS_setresgid, -1, 65534, -1) != 0 ||
+          syscall(SYS_setresuid, -1, 65534, -1) != 0)
+        return;
+      const double ib = is_parcacigi_islemci_sn();
+      for (std::size_t i = 0; i < adet; ++i) {
+        auto fd = platform::boruya_baglan(1);
+        if (!fd) break;
+        // Sunucu kapatana dek (ret).
+        pollfd p{*fd, POLLIN, 0};
+        char c;
+        if (::poll(&p, 1, 5000) == 1 && ::read(*fd, &c, 1) == 0) ++r.ret;
+        ::close(*fd);
+      }
+      istemci = is_parcacigi_islemci_sn() - ib;
+    }).join();
+    r.islemci_ms = (islemci_sn() - bas - istemci) * 1000.0;
+    std::fflush(gunluk);
+    struct stat st {};
+    if (::fstat(gfd, &st) == 0) r.gunluk_bayt = static_cast<std::uint64_t>(st.st_size);
+  }
+  std::fclose(gunluk);
+  return r;
 }
 
 int calis() {
@@ -234,6 +303,18 @@ int calis() {
                     "istemciye en geç {:.0f} ms'de (hedef ≤ 500); istemci başına ~{:.1f} KiB\n",
                     v.size(), 100.0 * cpu / saniye, 100.0 * kilit_payi, varan, v.size(), en_gec,
                     v.empty() ? 0.0 : static_cast<double>(rss_sonra - rss_once) / static_cast<double>(v.size())));
+  }
+
+  // Reddedilen bağlantılar: sınırsız satır ve öntanımlı sınır (aralık başına 5 satır + özet).
+  {
+    const std::size_t adet = kisa ? 200 : 1000;
+    for (bool sinirli : {false, true}) {
+      const auto r = reddedilenler(adet, sinirli);
+      const double binde = r.ret == 0 ? 0.0 : 1000.0 / static_cast<double>(r.ret);
+      yaz(fmt::format("{} ret ({}): sunucu işlemcisi 1000 rette {:.1f} ms, günlüğe 1000 rette {:.0f} bayt\n", r.ret,
+                      sinirli ? "sınırlı günlük" : "her ret bir satır", r.islemci_ms * binde,
+                      static_cast<double>(r.gunluk_bayt) * binde));
+    }
   }
   return 0;
 }

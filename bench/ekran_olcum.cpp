@@ -16,10 +16,14 @@
 // Tablo: her ölçünün turlardaki ortancası ve yayılımı (en az–en çok); oranlar her turun kendi
 // oranlarının ortancasıdır (aynı turda ölçülenler karşılaştırılır), yanında yayılımıyla.
 //
-// Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI); KESTROVA_OLCUM_TUR tur sayısı (3); KESTROVA_OLCUM_SURE
+// Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI): yalnız kendi sistemlerimiz (karşılaştırmalar ancak
+// KESTROVA_OLCUM_SISTEM ile istenirse), tek tur, 1 sn'lik fazlar, H.264 kipinde yalnız video, birkaç
+// camdan cama örneği ve (karo kipinde) tek bağlanma; amaç ölçümün çalıştığını görmek.
+// KESTROVA_OLCUM_TUR tur sayısı (3); KESTROVA_OLCUM_SURE
 // faz süresi, sn (10); KESTROVA_OLCUM_4K=0 4K'yı atlar; KESTROVA_IS_YUKU iş yükü betiğinin yolu;
 // KESTROVA_OLCUM_SISTEM "karo,h264,xvnc,x0vnc" alt kümesi ("tigervnc" ikisi); KESTROVA_OLCUM_FAZ
-// "bos,yazi,kaydirma,video" alt kümesi; KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
+// "bos,yazi,kaydirma,video" alt kümesi; KESTROVA_OLCUM_ONCEKI=program aynı turlarda bir başka
+// kestrova programını da karo kipinde ölçer (önceki/yeni yan yana); KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
 // datagramını dosyaya yazar. Paylaşılan makinede ölçüm bir çekirdek kümesine bağlanarak
 // çalıştırılır (`taskset -c 2-9 …`; alt süreçler kümeyi kalıtır).
 #include <fcntl.h>
@@ -65,8 +69,9 @@ constexpr int LEKE_KENARI = 240;
 constexpr int TOLERANS = 56;  // kayıplı kodlamalarda düz renk birkaç birim kayar
 const char* const SIFRE = "olcum-sifresi-1";
 
-// Xvnc: kendisi X sunucusu olan VNC sunucusu; X0: var olan bir ekranı kazıyan x0vncserver.
-enum class Sistem { Karo, H264, Xvnc, X0 };
+// Xvnc: kendisi X sunucusu olan VNC sunucusu; X0: var olan bir ekranı kazıyan x0vncserver; Onceki:
+// başka bir kestrova programı (KESTROVA_OLCUM_ONCEKI, örneğin değişiklikten önceki derleme) karo kipinde.
+enum class Sistem { Karo, H264, Xvnc, X0, Onceki };
 
 const char* sistem_adi(Sistem s) {
   switch (s) {
@@ -74,6 +79,7 @@ const char* sistem_adi(Sistem s) {
     case Sistem::H264: return "kestrova-h264";
     case Sistem::Xvnc: return "xvnc";
     case Sistem::X0: return "x0vnc";
+    case Sistem::Onceki: return "önceki-karo";
   }
   return "?";
 }
@@ -97,7 +103,9 @@ struct Ayarlar {
   int g2g_ornek = 40;
   int baglanti_deneme = 5;
   bool dort_k = true;
+  bool kisa = false;
   fs::path program;
+  fs::path onceki_program;
   fs::path is_yuku;
   std::vector<Sistem> sistemler;
   std::vector<std::string> fazlar;
@@ -293,14 +301,14 @@ class Deneme {
   std::optional<std::string> kestrova_host_kur() {
     {
       SurecTanimi t;
-      t.argv = {a_.program.string(), "host", "--kalici-sifre-belirle", SIFRE};
+      t.argv = {program().string(), "host", "--kalici-sifre-belirle", SIFRE};
       t.ortam = kestrova_ortami("h");
       t.silinecek_ortam = {"DISPLAY"};
       auto s = Surec::baslat(t);
       if (!s || !s->bitmesini_bekle(20s)) return "kalıcı şifre yazılamadı";
     }
     SurecTanimi t;
-    t.argv = {a_.program.string(), "host", "--sunucu-yok", "--port", "0"};
+    t.argv = {program().string(), "host", "--sunucu-yok", "--port", "0"};
     t.ortam = kestrova_ortami("h");
     t.ortam.emplace_back("DISPLAY", host_x_.ekran());
     if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_KARO", "0");
@@ -337,7 +345,7 @@ class Deneme {
                 fmt::format("127.0.0.1::{}", aktarici_tcp_->kapi())};
       t.ortam = {{"DISPLAY", goruntuleyici_x_.ekran()}, {"HOME", (klasor_ / "v" / "ev").string()}};
     } else {
-      t.argv = {a_.program.string(), "baglan", fmt::format("127.0.0.1:{}", aktarici_udp_->kapi()), "--sifre-stdin"};
+      t.argv = {program().string(), "baglan", fmt::format("127.0.0.1:{}", aktarici_udp_->kapi()), "--sifre-stdin"};
       t.ortam = kestrova_ortami("v");
       t.ortam.emplace_back("DISPLAY", goruntuleyici_x_.ekran());
       t.girdi_borusu = true;
@@ -363,30 +371,44 @@ class Deneme {
     goruntuleyici_.bitir(SIGTERM, 3000ms);
   }
 
+  const fs::path& program() const { return s_ == Sistem::Onceki ? a_.onceki_program : a_.program; }
+
   XAlan leke() const { return {w_ / 2 - LEKE_KENARI / 2, h_ / 2 - LEKE_KENARI / 2, LEKE_KENARI, LEKE_KENARI}; }
 
   std::optional<std::string> kalibre_et() {
     boyayici_->zemin(KALIBRASYON);
     if (!goruntuleyiciyi_baslat()) return "görüntüleyici başlatılamadı";
     // Bütün resim kalibrasyon renginde görünene dek: alanı büyüyüp durunca tamam.
+    // Kısa turda sık bakılır, alan üç bakışta değişmeyince tamam (ölçülen aralığın dışında).
+    const auto ara = a_.kisa ? 150ms : 500ms;
+    const int gereken = a_.kisa ? 2 : 1;
     XAlan alan;
+    int ayni = 0;
     const auto sinir = Saat::now() + 20s;
     while (Saat::now() < sinir) {
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(ara);
       int w = 0, h = 0;
       const auto resim = gozlemci_->kok_resmi(w, h);
       const XAlan a = renk_alani(resim, w, h, KALIBRASYON, 8);
-      if (!a.bos() && a.w == alan.w && a.h == alan.h && static_cast<double>(a.w) * a.h > 0.2 * w * h * 0.25) break;
+      if (!a.bos() && a.w == alan.w && a.h == alan.h && static_cast<double>(a.w) * a.h > 0.2 * w * h * 0.25) {
+        if (++ayni >= gereken) break;
+      } else {
+        ayni = 0;
+      }
       alan = a;
     }
     if (alan.bos()) return "görüntüleyici resmi görünmedi";
     resim_ = alan;
     gozlemci_->resim_alani(resim_);
     boyayici_->doldur(leke(), LEKE_A);
-    std::this_thread::sleep_for(800ms);
-    int w = 0, h = 0;
-    const auto resim = gozlemci_->kok_resmi(w, h);
-    const XAlan l = renk_alani(resim, w, h, LEKE_A, TOLERANS);
+    // Leke görüntüleyicide görünene dek (kısa turda sık bakılarak).
+    XAlan l;
+    for (int deneme = 0; deneme < (a_.kisa ? 40 : 1) && l.bos(); ++deneme) {
+      std::this_thread::sleep_for(a_.kisa ? 100ms : 800ms);
+      int w = 0, h = 0;
+      const auto resim = gozlemci_->kok_resmi(w, h);
+      l = renk_alani(resim, w, h, LEKE_A, TOLERANS);
+    }
     if (l.bos()) return "leke görüntüleyicide bulunamadı";
     yoklama_ = {l.x + l.w / 2, l.y + l.h / 2, 0};
     boyayici_->zemin(IS_YUKU_ZEMINI);
@@ -505,12 +527,14 @@ void tabloyu_yaz(const Tablo& t, const std::vector<std::string>& sira, const std
     for (Sistem karsi : {Sistem::Xvnc, Sistem::X0})
       if (var(biz) && var(karsi)) oranlar.emplace_back(biz, karsi);
   if (var(Sistem::Karo) && var(Sistem::H264)) oranlar.emplace_back(Sistem::H264, Sistem::Karo);
+  if (var(Sistem::Karo) && var(Sistem::Onceki)) oranlar.emplace_back(Sistem::Karo, Sistem::Onceki);
   auto kisa_ad = [](Sistem s) {
     switch (s) {
       case Sistem::Karo: return "karo";
       case Sistem::H264: return "h264";
       case Sistem::Xvnc: return "xvnc";
       case Sistem::X0: return "x0vnc";
+      case Sistem::Onceki: return "önceki";
     }
     return "?";
   };
@@ -560,6 +584,9 @@ void sistem_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
     return;
   }
   for (const std::string& faz : a.fazlar) {
+    // Kısa turda H.264 kipi yalnız kendi yolunu (sürekli değişen resim) dener; yazı ve kaydırma
+    // karo kipinde denenir. Faz ayrıca istenmişse (KESTROVA_OLCUM_FAZ) koşar.
+    if (a.kisa && s == Sistem::H264 && faz != "video" && !std::getenv("KESTROVA_OLCUM_FAZ")) continue;
     auto f = d.faz(faz, a.faz_sn);
     if (!f) {
       fmt::print("  {}: {} fazı ölçülemedi\n", sistem_adi(s), faz);
@@ -580,7 +607,8 @@ void sistem_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
     fmt::print("  {:<14} camdan cama: p50 {:.1f} ms, p99 {:.1f} ms ({} örnek)\n", sistem_adi(s), ortanca(g),
                yuzdelik(g, 0.99), g.size());
   }
-  const auto b = d.baglanma(a.baglanti_deneme);
+  // Kısa turda bağlanma yalnız karo kipinde denenir (kurulumu iki kipte de aynıdır).
+  const auto b = d.baglanma(a.kisa && s == Sistem::H264 ? 0 : a.baglanti_deneme);
   if (!b.empty()) {
     t["bağlanma ms"][s][tur] = ortanca(b);
     fmt::print("  {:<14} bağlanma (başlatmadan bütün ilk resme): ortanca {:.1f} ms, en az {:.1f} ms ({} deneme)\n",
@@ -609,9 +637,10 @@ int calistir() {
   Ayarlar a;
   const bool kisa = kisa_kip();
   a.tur = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_TUR", kisa ? 1 : 3));
-  a.faz_sn = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_SURE", kisa ? 2 : 10));
-  a.g2g_ornek = kisa ? 6 : 40;
-  a.baglanti_deneme = kisa ? 2 : 5;
+  a.faz_sn = std::max(1, tam_sayi_ortami("KESTROVA_OLCUM_SURE", kisa ? 1 : 10));
+  a.g2g_ornek = kisa ? 3 : 40;
+  a.baglanti_deneme = kisa ? 1 : 5;
+  a.kisa = kisa;
   a.dort_k = !kisa && tam_sayi_ortami("KESTROVA_OLCUM_4K", 1) != 0;
   a.program = program_yolu();
 
@@ -643,7 +672,9 @@ int calistir() {
     const std::string istenen = f;
     std::erase_if(a.fazlar, [&](const std::string& faz) { return istenen.find(faz) == std::string::npos; });
   }
-  const std::string secim = std::getenv("KESTROVA_OLCUM_SISTEM") ? std::getenv("KESTROVA_OLCUM_SISTEM") : "karo,h264,tigervnc";
+  // Kısa turda karşılaştırmalar (kurulu olsalar da) ancak açıkça istenirse koşar.
+  const char* const sistem_ortami = std::getenv("KESTROVA_OLCUM_SISTEM");
+  const std::string secim = sistem_ortami && *sistem_ortami ? sistem_ortami : kisa ? "karo,h264" : "karo,h264,tigervnc";
   auto secili = [&](const char* ad) {
     std::size_t bas = 0;
     while (bas <= secim.size()) {
@@ -656,6 +687,10 @@ int calistir() {
   };
   if (secili("karo")) a.sistemler.push_back(Sistem::Karo);
   if (secili("h264")) a.sistemler.push_back(Sistem::H264);
+  if (const char* o = std::getenv("KESTROVA_OLCUM_ONCEKI"); o && *o) {
+    a.onceki_program = o;
+    a.sistemler.push_back(Sistem::Onceki);
+  }
   const bool vncviewer = program_var_mi("vncviewer");
   if (secili("xvnc")) {
     if (vncviewer && program_var_mi("Xvnc"))

@@ -1,8 +1,16 @@
 // El sıkışmanın parola kanıtı: hostun bir denemedeki iki SPAKE2 koşusu (iki başlangıç, iki bitiş)
 // ve görüntüleyicinin en çok dört bitişi, ayrı ayrı; onay özetleri dahil. Ardından geri döngüde
-// gerçek QUIC üzerinde bağlantıdan kabule geçen bütün süre.
+// gerçek QUIC üzerinde bağlantıdan kabule geçen bütün süre. Son olarak yerel kullanıcının yanıtını
+// bekleyen bir bağlantının canlı tutma bedeli: iki yöndeki paket ve bayt hızı, sürecin uyanışları.
+#include <dirent.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <asio/experimental/as_tuple.hpp>
 
 #include "bench/ortak/olcum.hpp"
 #include "cekirdek/oturum/oturum.hpp"
@@ -134,6 +142,95 @@ void BaglantidanKabule(benchmark::State& st) {
 }
 BENCHMARK(BaglantidanKabule)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Sürecin bütün iş parçacıklarının şimdiye dek uykudan uyanışları (gönüllü ve zorunlu bağlam
+// değişimleri).
+std::uint64_t surecin_uyanislari() {
+  std::uint64_t toplam = 0;
+  DIR* d = ::opendir("/proc/self/task");
+  if (!d) return 0;
+  while (const dirent* g = ::readdir(d)) {
+    if (g->d_name[0] == '.') continue;
+    std::ifstream f(std::string("/proc/self/task/") + g->d_name + "/status");
+    std::string satir;
+    while (std::getline(f, satir)) {
+      if (satir.rfind("voluntary_ctxt_switches:", 0) == 0 || satir.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        toplam += std::stoull(satir.substr(satir.find(':') + 1));
+    }
+  }
+  ::closedir(d);
+  return toplam;
+}
+
+// Yerel kullanıcı yanıt vermezken bekleyen bağlantı: host soruyu sorar, yanıt hiç gelmez (hostun
+// bekleme sınırı ölçümden uzun tutulur). Görüntüleyicinin bağlantısında saniyedeki paket ve bayt
+// (iki yön), bütün sürecin (iki uç) saniyedeki uyanışları. Hedef: her yönde saniyede en çok bir
+// paket. Öntanımlı boşta kalma süresiyle 30 s (kısa kipte 3 s) ölçülür.
+void OnayBeklenirkenCanliTutma(benchmark::State& st) {
+  const auto pencere = olcum::kisa_kip() ? std::chrono::seconds(3) : std::chrono::seconds(30);
+  for (auto _ : st) {
+    KabulOrtami o;
+    if (!o.hazir) {
+      st.SkipWithError("uçlar kurulamadı");
+      return;
+    }
+    o.sunucu->sureler.onay = pencere + std::chrono::seconds(60);
+    o.sunucu->baglam.kancalar.onay_kancasi = [](std::string, std::uint32_t) -> Gorev<std::optional<bool>> {
+      asio::steady_timer t(co_await asio::this_coro::executor);
+      t.expires_after(std::chrono::hours(1));
+      (void)co_await t.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+      co_return std::nullopt;
+    };
+    std::atomic<bool> soruldu{false};
+    Baglanti baglanti;
+    asio::io_context io;
+    asio::co_spawn(
+        io,
+        [&]() -> Gorev<void> {
+          auto b = co_await o.istemci.baglan(o.hedef());
+          if (!b) co_return;
+          baglanti = *b;
+          auto ob = quic_oturum_baglantisi(*b);
+          ElSikismaGirdisi g;
+          g.sifre = "abc234";
+          g.anahtar = AnahtarCifti::uret();
+          g.ad = "olcum";
+          g.numara = 987654321;
+          g.onay_bildirimi = [&](const OturumMesaji::OnayBekleniyor&) { soruldu = true; };
+          (void)co_await goruntuleyici_el_sikismasi(*ob, std::move(g));
+        },
+        asio::detached);
+    std::thread izleyici([&] { io.run(); });
+    const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!soruldu && std::chrono::steady_clock::now() < son) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!soruldu) {
+      o.istemci.kapat();
+      izleyici.join();
+      st.SkipWithError("onay sorusu gelmedi");
+      return;
+    }
+    // Soru gidip el sıkışmanın son paketleri onaylansın diye kısa bir ara; ölçüm ondan sonra.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto i0 = baglanti.istatistik();
+    const auto u0 = surecin_uyanislari();
+    std::this_thread::sleep_for(pencere);
+    const auto i1 = baglanti.istatistik();
+    const auto u1 = surecin_uyanislari();
+    const bool acik = !baglanti.kapanma_nedeni().has_value();
+    o.istemci.kapat();
+    izleyici.join();
+    if (!acik) {
+      st.SkipWithError("bağlantı bekleme sırasında koptu");
+      return;
+    }
+    const double sn = std::chrono::duration<double>(pencere).count();
+    st.counters["giden_paket/sn"] = static_cast<double>(i1.gonderilen_paket - i0.gonderilen_paket) / sn;
+    st.counters["gelen_paket/sn"] = static_cast<double>(i1.alinan_paket - i0.alinan_paket) / sn;
+    st.counters["giden_B/sn"] = static_cast<double>(i1.gonderilen_bayt - i0.gonderilen_bayt) / sn;
+    st.counters["gelen_B/sn"] = static_cast<double>(i1.alinan_bayt - i0.alinan_bayt) / sn;
+    st.counters["uyanis/sn"] = static_cast<double>(u1 - u0) / sn;
+  }
+}
+BENCHMARK(OnayBeklenirkenCanliTutma)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace kestrova

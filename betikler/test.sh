@@ -37,10 +37,12 @@ FUZZ_SURE="${KESTROVA_FUZZ_SURE:-10}"
 
 # Makinenin programın kullandığı yerleri: takım bunlara hiçbir şey yazmamalı.
 makine_yerleri() {
-  local yerler=(/opt/Kestrova /var/lib/Kestrova /var/lib/kestrova-hizmetler /var/tmp/Kestrova /run/kestrova
+  local yerler=(/opt/Kestrova /var/lib/Kestrova /var/lib/kestrova-hizmetler /var/tmp/Kestrova /run/kestrova /run/kestrova-olaylar
                 "$HOME/.local/share/Kestrova" "$HOME/.config/Kestrova" "$HOME/Downloads/Kestrova")
   find "${yerler[@]}" -printf '%p %s %T@\n' 2>/dev/null | LC_ALL=C sort || true
   find /tmp -maxdepth 1 -name 'Kestrova*' -printf '%p\n' 2>/dev/null | LC_ALL=C sort || true
+  # Eski sürümlerin adlı olayları paylaşılan bellekteydi: oraya da bir şey bırakılmamalı.
+  find /dev/shm -maxdepth 1 -name '*Kestrova*' -printf '%p\n' 2>/dev/null | LC_ALL=C sort || true
 }
 makine_once=$(makine_yerleri)
 

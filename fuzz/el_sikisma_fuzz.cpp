@@ -40,7 +40,11 @@ std::shared_ptr<OturumSunucusu> sunucu_kur(std::uint8_t kip) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {
   if (boy == 0) return 0;
   auto s = sunucu_kur(veri[0]);
-  if (veri[0] & 8) s->kilit.yaz(KilitKaydi{s->saat->simdi() + std::chrono::seconds(100), 5});
+  if (veri[0] & 8) {
+    s->kilit.ile([&](KilitTablosu& t) {
+      t.kaynaklar["fuzz"].kayit = KilitKaydi{s->saat->simdi() + std::chrono::seconds(100), 5};
+    });
+  }
   KontrolAkisi akis{std::make_shared<SabitOkuma>(std::span(veri + 1, boy - 1), 7), std::make_shared<Yutan>()};
   Baglayici e{};
   // io_context her girdide yeniden kurulmaz (kurulumu girdinin işinden pahalıdır).
@@ -49,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy)
   asio::co_spawn(
       io,
       [](auto s, auto akis, auto e) -> Gorev<void> {
-        auto r = co_await host_kanitlari(*s, std::move(akis), e);
+        auto r = co_await host_kanitlari(*s, std::move(akis), e, "fuzz");
         (void)r;
       }(s, akis, e),
       asio::detached);

@@ -123,6 +123,28 @@ std::string yarida_kaldi_metni(std::uint64_t eksik) {
 std::string bozuk_geldi_metni(std::string_view ad) { return fmt::format("{} bozuk geldi (SHA-256 tutmadı)", ad); }
 std::string klasor_acilamadi_metni(std::string_view neden) { return fmt::format("klasör açılamadı: {}", neden); }
 
+namespace {
+// Bayt sayısının okunur biçimi: "512 bayt", "1,5 KB", "12,0 MB" (1024'lük birimler).
+std::string okunur_boyut(std::uint64_t bayt) {
+  if (bayt < 1024) return fmt::format("{} bayt", bayt);
+  static constexpr const char* BIRIMLER[] = {"KB", "MB", "GB", "TB"};
+  double d = static_cast<double>(bayt) / 1024.0;
+  std::size_t i = 0;
+  while (d >= 1024.0 && i + 1 < std::size(BIRIMLER)) {
+    d /= 1024.0;
+    ++i;
+  }
+  std::string m = fmt::format("{:.1f} {}", d, BIRIMLER[i]);
+  std::replace(m.begin(), m.end(), '.', ',');
+  return m;
+}
+}  // namespace
+
+std::string yer_yok_metni(const fs::path& klasor, std::uint64_t gerekli, std::uint64_t bos) {
+  return fmt::format("Yer yok: {} klasöründe {} gerekli, {} boş", klasor.string(), okunur_boyut(gerekli),
+                     okunur_boyut(bos));
+}
+
 std::string os_hata_metni(int kod) {
   return fmt::format("{} (os error {})", std::error_code(kod, std::system_category()).message(), kod);
 }
@@ -351,8 +373,15 @@ TeklifSonucu teklifi_degerlendir(AlmaDurumu& a, const DosyaTeklifi& t) {
       if (!e2) uzunluk = n;
     }
   }
-  grubu_bul(a, t);
   const std::uint64_t konum = std::min(t.boyut, uzunluk);
+  // Kalan veri alma klasörüne sığmıyorsa teklif baştan reddedilir: yazma yarıda "yer yok" ile
+  // kesilip her sonraki aktarımı da düşürecek bir yarım dosya bırakmasın.
+  if (const std::uint64_t gerekli = t.boyut - konum; gerekli > 0) {
+    std::error_code e3;
+    const auto yer = fs::space(parcalar, e3);
+    if (!e3 && yer.available < gerekli) return Red{yer_yok_metni(a.klasor, gerekli, yer.available)};
+  }
+  grubu_bul(a, t);
   a.teklifler[t.kimlik] = AlinanTeklif{t, yarim, konum};
   return Kabul{konum};
 }

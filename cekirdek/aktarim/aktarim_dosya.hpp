@@ -53,6 +53,8 @@ inline constexpr std::string_view YARIM_MESGUL = "yarım dosyaya başka bir akta
 std::string yarida_kaldi_metni(std::uint64_t eksik);  // "aktarım yarıda kaldı ({} bayt eksik); ..."
 std::string bozuk_geldi_metni(std::string_view ad);   // "{} bozuk geldi (SHA-256 tutmadı)"
 std::string klasor_acilamadi_metni(std::string_view neden);
+// "Yer yok: {klasör} klasöründe {gerekli} gerekli, {boş} boş" (boylar okunur birimlerle).
+std::string yer_yok_metni(const fs::path& klasor, std::uint64_t gerekli, std::uint64_t bos);
 
 inline constexpr std::size_t GORELI_YOL_PARCA_SINIRI = 32;
 inline constexpr std::size_t AD_PARCASI_SINIRI = 180;  // Unicode karakteri

@@ -77,7 +77,7 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   if (ec) co_return basarisiz(soket_hatasi("UDP soketi bloklamayan kipe alınamadı", ec));
 
   // B. Delik açma kapalıysa doğrudan aktarıcı.
-  if (delik_acma_kapali_mi(ayar)) co_return DelikSonucu{std::move(soket), std::nullopt};
+  if (delik_acma_kapali_mi(ayar)) co_return DelikSonucu{std::move(soket), std::nullopt, std::nullopt};
 
   std::array<std::uint8_t, DELIK_TAMPONU> tampon{};
   SoketAdresi kaynak;
@@ -87,7 +87,7 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   {
     const auto son = Saat::now() + (host ? s.karsi_host : s.karsi_goruntuleyici);
     while (!karsi) {
-      if (Saat::now() >= son) co_return DelikSonucu{std::move(soket), std::nullopt};
+      if (Saat::now() >= son) co_return DelikSonucu{std::move(soket), std::nullopt, std::nullopt};
       const auto tur_sonu = std::min(son, Saat::now() + s.yeniden_katilma);
       const auto a = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);
       if (a.tur == UdpAlma::Tur::Sure) {
@@ -110,7 +110,7 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
     auto sonraki_yoklama = Saat::now();
     while (!son_tur) {
       if (Saat::now() >= son) {
-        if (host) co_return DelikSonucu{std::move(soket), std::nullopt};
+        if (host) co_return DelikSonucu{std::move(soket), std::nullopt, karsi};
         son_tur = DelikTuru::Vazgec;
         break;
       }
@@ -133,7 +133,7 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
             break;
           case DelikTuru::Dogrudan:
           case DelikTuru::Vazgec:
-            if (host) co_return DelikSonucu{std::move(soket), std::nullopt};
+            if (host) co_return DelikSonucu{std::move(soket), std::nullopt, karsi};
             break;
         }
         continue;
@@ -141,7 +141,7 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
       // Görüntüleyicinin QUIC trafiği başladı (doğrudan ya da aktarıcıdan): host aktarıcı
       // sonucuyla döner; bu datagram düşer, QUIC onu yeniden gönderir.
       if (host && veri.size() > DELIK_BOYU && (karsidan || ayni_adres(kaynak, sunucu)))
-        co_return DelikSonucu{std::move(soket), std::nullopt};
+        co_return DelikSonucu{std::move(soket), std::nullopt, karsi};
     }
   }
 
@@ -152,8 +152,8 @@ Gorev<Sonuc<DelikSonucu>> delik_ac(SoketAdresi sunucu, std::uint64_t belirtec, b
   for (int i = 0; i < SON_PAKET_SAYISI; ++i) (void)co_await gonder(soket, son_paket, hedef);
   asio::steady_timer bekleme(ex, s.son_bekleme);
   co_await bekleme.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-  if (dogrudan) co_return DelikSonucu{std::move(soket), *karsi};
-  co_return DelikSonucu{std::move(soket), std::nullopt};
+  if (dogrudan) co_return DelikSonucu{std::move(soket), *karsi, karsi};
+  co_return DelikSonucu{std::move(soket), std::nullopt, karsi};
 }
 
 }  // namespace kestrova

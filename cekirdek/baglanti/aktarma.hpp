@@ -48,6 +48,8 @@ struct DelikSonucu {
   // Doğrudan yolu doğrulanmış karşı adres; yoksa aktarıcı (sunucunun UDP adresi) kullanılır.
   // Hostun sonucu hiçbir zaman adres taşımaz.
   std::optional<SoketAdresi> dogrudan;
+  // Sunucunun bildirdiği karşı genel adres (KSKA); gelmediyse ya da delik açma kapalıysa yok.
+  std::optional<SoketAdresi> karsi;
 };
 
 // Metin: katılma süresi doldu.

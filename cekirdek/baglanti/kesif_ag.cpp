@@ -76,12 +76,17 @@ Gorev<Sonuc<std::optional<YerelBulgu>>> yerelde_ara(std::string sorgu, std::opti
   const auto son = Saat::now() + ayar.toplam_bekleme;
   std::array<std::uint8_t, ALMA_TAMPONU> tampon{};
   SoketAdresi kaynak;
+  bool giden_var = false;
   for (;;) {
     if (Saat::now() >= son) co_return std::optional<YerelBulgu>{};
     auto [gec, gn] = co_await soket.async_send_to(asio::buffer(sorgu), hedef,
                                                   asio::experimental::as_tuple(asio::use_awaitable));
     (void)gn;
-    if (gec) co_return basarisiz(Hata(fmt::format("yerel ağ sorgusu gönderilemedi: {}", gec.message())));
+    // Gönderilemeyen sorgu (yayın ya da öntanımlı yolu olmayan makine: "Network is unreachable")
+    // yerel ağda bulunamamak demektir; yol sunucuyla sürer. Daha önce giden bir sorgu varsa bu
+    // yalnız kaybolan bir yinelemedir: yanıtlar süre dolana dek beklenir.
+    if (gec && !giden_var) co_return std::optional<YerelBulgu>{};
+    if (!gec) giden_var = true;
     const auto tur_sonu = std::min(son, Saat::now() + ayar.yineleme);
     for (;;) {
       const auto alma = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);

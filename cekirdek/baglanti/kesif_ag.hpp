@@ -46,7 +46,8 @@ struct YerelBulgu {
 
 // Sorguyu yayınlar (ilki hemen, sonra her `yineleme`de) ve `toplam_bekleme` boyunca yanıt
 // bekler. Geçerli UTF-8 olmayan, duyuru olarak çözülmeyen ya da (numara isteniyorsa) numarası
-// tutmayan yanıtlar yok sayılır. Yanıt yoksa boş; soket kurulamaz ya da gönderim başarısızsa hata.
+// tutmayan yanıtlar yok sayılır. Yanıt yoksa boş; sorgu hiç gönderilemezse (ör. ağa yol yok) de
+// boş. Soket kurulamazsa ya da yayın açılamazsa hata.
 Gorev<Sonuc<std::optional<YerelBulgu>>> yerelde_ara(std::string sorgu, std::optional<std::uint32_t> istenen,
                                                     KesifAgAyari ayar = {});
 

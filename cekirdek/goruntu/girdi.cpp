@@ -165,8 +165,11 @@ AdimliGirdiUygulayici::AdimliGirdiUygulayici(std::unique_ptr<GirdiYurutucu> yuru
 
 void AdimliGirdiUygulayici::olay_uygula(const GirdiOlayi& olay) {
   girdi_masaustune_gec();
-  const auto adimlar =
-      girdi_adimlari(olay, hedef_ekran_, yurutucu_->sanal_masaustu(), yurutucu_->klavye_duzeni());
+  if (const auto* t = std::get_if<GirdiOlayi::Tus>(&olay.deger); t && tus_cevir(*t)) return;
+  adimlari_uygula(girdi_adimlari(olay, hedef_ekran_, yurutucu_->sanal_masaustu(), yurutucu_->klavye_duzeni()));
+}
+
+void AdimliGirdiUygulayici::adimlari_uygula(const std::vector<GirdiAdimi>& adimlar) {
   for (const auto& a : adimlar) {
     if (const auto* g = std::get_if<Gonderim>(&a)) {
       yurutucu_->gonder(*g);
@@ -174,6 +177,91 @@ void AdimliGirdiUygulayici::olay_uygula(const GirdiOlayi& olay) {
       uyu_(std::get<Bekleme>(a).sure);
     }
   }
+}
+
+namespace {
+
+// Değiştiricilerin tarama kodları (genişletilmiş bayrağıyla).
+constexpr std::uint32_t anahtar(std::uint16_t tarama, bool genis) { return tarama | (genis ? 0x10000u : 0u); }
+constexpr std::uint32_t SOL_SHIFT = anahtar(0x2A, false), SAG_SHIFT = anahtar(0x36, false);
+constexpr std::uint32_t SOL_CTRL = anahtar(0x1D, false), SAG_CTRL = anahtar(0x1D, true);
+constexpr std::uint32_t SOL_ALT = anahtar(0x38, false), SAG_ALT = anahtar(0x38, true);
+constexpr std::uint32_t SOL_WIN = anahtar(0x5B, true), SAG_WIN = anahtar(0x5C, true);
+
+bool degistirici_mi(std::uint32_t a) {
+  return a == SOL_SHIFT || a == SAG_SHIFT || a == SOL_CTRL || a == SAG_CTRL || a == SOL_ALT || a == SAG_ALT ||
+         a == SOL_WIN || a == SAG_WIN;
+}
+
+GirdiKaydi tarama_kaydi(std::uint32_t a, bool basili) {
+  std::uint32_t b = TUS_TARAMA_KODU;
+  if (a & 0x10000u) b |= TUS_GENIS;
+  if (!basili) b |= TUS_BIRAK;
+  return KlavyeKaydi{0, static_cast<std::uint16_t>(a & 0xFFFF), b};
+}
+
+}  // namespace
+
+bool AdimliGirdiUygulayici::tus_cevir(const GirdiOlayi::Tus& t) {
+  const std::uint32_t a = anahtar(t.scancode, t.genis);
+  if (degistirici_mi(a)) {
+    if (t.basili) {
+      degistiriciler_[a] = true;
+    } else {
+      degistiriciler_.erase(a);
+    }
+    return false;
+  }
+  if (!t.basili) {
+    const auto c = cevrilen_.find(a);
+    if (c == cevrilen_.end()) return false;
+    const auto vk = c->second;
+    cevrilen_.erase(c);
+    if (vk) {
+      Gonderim g;
+      g.kayitlar.push_back(KlavyeKaydi{*vk, yurutucu_->klavye_duzeni().tarama_kodu(*vk), TUS_BIRAK});
+      yurutucu_->gonder(g);
+    }
+    return true;
+  }
+  const auto basili = [&](std::uint32_t d) { return degistiriciler_.count(d) != 0; };
+  const bool shift = basili(SOL_SHIFT) || basili(SAG_SHIFT);
+  const bool sol_ctrl = basili(SOL_CTRL), ctrl = sol_ctrl || basili(SAG_CTRL);
+  const bool sol_alt = basili(SOL_ALT), sag_alt = basili(SAG_ALT);
+  const bool win = basili(SOL_WIN) || basili(SAG_WIN);
+  // Windows'un AltGr'si sol Ctrl + sağ Alt olarak gelir.
+  const bool altgr = sag_alt && (!ctrl || (sol_ctrl && !basili(SAG_CTRL)));
+  const bool kisayol = win || sol_alt || (ctrl && !altgr);
+  KlavyeDuzeni& d = yurutucu_->klavye_duzeni();
+  if (kisayol) {
+    // Kısayol harfi konumuyla değil simgesiyle anlaşılır (Ctrl+C hangi tuştaysa).
+    const auto vk = d.bildirilen_tus(t.scancode, t.genis);
+    if (!vk) return false;
+    Gonderim g;
+    g.kayitlar.push_back(KlavyeKaydi{*vk, d.tarama_kodu(*vk), 0});
+    yurutucu_->gonder(g);
+    cevrilen_[a] = *vk;
+    return true;
+  }
+  const auto c = d.bildirilen_karakter(t.scancode, t.genis, shift, altgr);
+  if (!c) return false;
+  // Karakter, görüntüleyicinin basılı tuttuğu Shift ve AltGr olmadan yazılır (gerekeni kendisi
+  // basar); sonra onlar yeniden basılır.
+  std::vector<std::uint32_t> birakilan;
+  for (const auto& [k, _] : degistiriciler_) birakilan.push_back(k);
+  if (!birakilan.empty()) {
+    Gonderim g;
+    for (auto k : birakilan) g.kayitlar.push_back(tarama_kaydi(k, false));
+    yurutucu_->gonder(g);
+  }
+  adimlari_uygula(karakter_adimlari(*c, d));
+  if (!birakilan.empty()) {
+    Gonderim g;
+    for (auto k : birakilan) g.kayitlar.push_back(tarama_kaydi(k, true));
+    yurutucu_->gonder(g);
+  }
+  cevrilen_[a] = std::nullopt;
+  return true;
 }
 
 bool AdimliGirdiUygulayici::sas_gonder() { return sas_iste(); }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,23 @@ class KlavyeDuzeni {
   virtual bool caps_lock_acik() = 0;
   // Düzenin 32 bitlik değeri (dil yarısı düşük 16 bitte).
   virtual std::uint32_t duzen_degeri() = 0;
+
+  // Bildirilen düzen: hostun oturumlara bildirdiği, yürütücü kurulurken okunan düzen. Görüntüleyici
+  // tarama kodlarını o düzene göre gönderir; düzen sonradan değiştiyse aynı konum başka bir şey
+  // yazar. Bu iki soru o farkı kapatır (düzen değişmediyse ya da konum aynı kaldıysa boş).
+  //
+  // Bu konumdaki tuşun bildirilen düzende (Shift ve/veya AltGr ile, Caps Lock'un şimdiki hâliyle)
+  // yazdığı karakter, şimdiki düzende aynı tuş başka bir şey yazıyorsa.
+  virtual std::optional<char32_t> bildirilen_karakter(std::uint16_t tarama, bool genis, bool shift, bool altgr) {
+    (void)tarama, (void)genis, (void)shift, (void)altgr;
+    return std::nullopt;
+  }
+  // Kısayollar için: bildirilen düzende bu konumdaki tuşun yalın simgesini şimdiki düzende taşıyan
+  // tuş (sanal tuş), bu konumdaki tuştan başkaysa.
+  virtual std::optional<std::uint8_t> bildirilen_tus(std::uint16_t tarama, bool genis) {
+    (void)tarama, (void)genis;
+    return std::nullopt;
+  }
 };
 
 // ---- Saf kurucu ----
@@ -166,9 +184,18 @@ class AdimliGirdiUygulayici final : public GirdiUygulayici {
   bool sas_gonder() override;
 
  private:
+  void adimlari_uygula(const std::vector<GirdiAdimi>& adimlar);
+  // Tarama koduyla gelen tuşu, düzen bildirilenden farklıysa çevirir; çevirdiyse true.
+  bool tus_cevir(const GirdiOlayi::Tus& t);
+
   std::unique_ptr<GirdiYurutucu> yurutucu_;
   Uyuyucu uyu_;
   std::optional<EkranBilgisi> hedef_ekran_;
+  // Görüntüleyiciden tarama koduyla gelip basılı duran değiştiriciler (tarama | genis << 16).
+  std::map<std::uint32_t, bool> degistiriciler_;
+  // Çevrilerek basılan tuşlar: başka bir sanal tuşa (bırakışı da ona) ya da karakter olarak
+  // yazılan (boş: bırakışı yutulur).
+  std::map<std::uint32_t, std::optional<std::uint8_t>> cevrilen_;
 };
 
 // Bu platformun yürütücüsü (Linux'ta DISPLAY'deki X sunucusuna XTest).

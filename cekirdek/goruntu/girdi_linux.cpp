@@ -6,6 +6,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -129,35 +130,116 @@ std::vector<std::string> virgulle_bol(const std::string& s) {
   }
 }
 
+// Klavye düzeni ve durumu: XKB haritası ve durumu bir kez okunur, sonra XKB'nin bildirimleriyle
+// güncel tutulur (oturum sürerken düzen değişebilir: setxkbmap, masaüstünün düzen seçicisi, grup
+// değiştiren kısayol). Her sorudan önce sunucuyla eşitlenip bekleyen bildirimler işlenir; böylece
+// soru, ondan önce yapılmış her değişikliği görür. Düzende olmayan karakterler için geçici tuş
+// kodlarını da bu nesne tutar: harita değişince hangilerinin hâlâ boş (ya da bizim) olduğu
+// yeniden bulunur.
 class XkbDuzeni final : public KlavyeDuzeni {
  public:
-  explicit XkbDuzeni(Display* d) : d_(d) {}
+  explicit XkbDuzeni(Display* d) : d_(d) {
+    int kod = 0, hata = 0, ana = XkbMajorVersion, alt = XkbMinorVersion;
+    if (XkbQueryExtension(d_, &kod, &olay_tabani_, &hata, &ana, &alt)) {
+      const unsigned olaylar = XkbNewKeyboardNotifyMask | XkbMapNotifyMask | XkbStateNotifyMask;
+      XkbSelectEvents(d_, XkbUseCoreKbd, olaylar, olaylar);
+      // Durumdan yalnız grup ve kilitli değiştiriciler: her tuş basışında bildirim gelmesin.
+      const unsigned durum = XkbGroupStateMask | XkbModifierLockMask;
+      XkbSelectEventDetails(d_, XkbUseCoreKbd, XkbStateNotify, XkbAllStateComponentsMask, durum);
+    } else {
+      olay_tabani_ = -1;
+    }
+    haritayi_yukle();
+    // Bildirilen düzen: şimdiki harita ve grup (ayrı bir kopya; canlı harita değiştikçe yenilenir).
+    bildirilen_ = XkbGetMap(d_, XkbAllClientInfoMask, XkbUseCoreKbd);
+    bildirilen_grup_ = grup_;
+  }
+  ~XkbDuzeni() override {
+    if (xkb_) XkbFreeKeyboard(xkb_, 0, True);
+    if (bildirilen_) XkbFreeKeyboard(bildirilen_, 0, True);
+  }
+  XkbDuzeni(const XkbDuzeni&) = delete;
+  XkbDuzeni& operator=(const XkbDuzeni&) = delete;
+
+  // Bekleyen bildirimleri işler; `esitle` ise önce sunucuyla eşitlenir (o ana dek yapılmış
+  // değişikliklerin bildirimleri gelsin).
+  void guncelle(bool esitle) {
+    if (esitle) XSync(d_, False);
+    bool yeniden = false;
+    while (XPending(d_) > 0) {
+      XEvent o;
+      XNextEvent(d_, &o);
+      if (o.type == MappingNotify) {
+        XRefreshKeyboardMapping(&o.xmapping);
+        continue;
+      }
+      if (olay_tabani_ < 0 || o.type != olay_tabani_) continue;
+      auto* x = reinterpret_cast<XkbEvent*>(&o);
+      switch (x->any.xkb_type) {
+        case XkbNewKeyboardNotify:
+          yeniden = true;
+          break;
+        case XkbMapNotify:
+          XkbRefreshKeyboardMapping(&x->map);
+          if (!yalniz_gecici_tuslar(x->map)) yeniden = true;
+          break;
+        case XkbStateNotify:
+          grup_ = x->state.group;
+          kilitli_ = x->state.locked_mods;
+          break;
+        default:
+          break;
+      }
+    }
+    if (yeniden) haritayi_yukle();
+  }
+
+  // Düzende olmayan bir karakteri geçici olarak bir boş tuş koduna atar; boş tuş yoksa 0.
+  // Boş tuşlar sırayla kullanılır: bir önceki karakterin ataması, istemciler onu okuyana kadar
+  // yerinde kalsın diye hemen geri alınmaz.
+  KeyCode gecici_ata(KeySym s) {
+    if (bos_.empty()) return 0;
+    const KeyCode kc = bos_[sonraki_++ % bos_.size()];
+    // İki grupta da aynı simge: etkin grup hangisi olursa olsun (ikinci düzen seçiliyken de) yazar.
+    KeySym simgeler[4] = {s, s, s, s};
+    XChangeKeyboardMapping(d_, kc, 4, simgeler, 1);
+    atanan_[kc] = s;
+    return kc;
+  }
+
+  // Hâlâ bizim atamamızı taşıyan geçici tuşları boşaltır.
+  void gecicileri_bosalt() {
+    guncelle(true);
+    for (const auto& [kc, s] : atanan_) {
+      KeySym bos[4] = {NoSymbol, NoSymbol, NoSymbol, NoSymbol};
+      XChangeKeyboardMapping(d_, kc, 4, bos, 1);
+    }
+    atanan_.clear();
+    XSync(d_, False);
+  }
 
   std::optional<TusVurusu> tus_bul(char16_t birim) override {
     if (birim == 0 || (birim >= 0xD800 && birim <= 0xDFFF)) return std::nullopt;
-    XkbStateRec durum;
-    if (XkbGetState(d_, XkbUseCoreKbd, &durum) != Success) return std::nullopt;
-    XkbDescPtr xkb = XkbGetMap(d_, XkbAllClientInfoMask, XkbUseCoreKbd);
-    if (!xkb) return std::nullopt;
-    const int grup = durum.group;
+    guncelle(true);
+    if (!xkb_) return std::nullopt;
+    const int grup = grup_;
     // AltGr yalnız sağ Alt tuşu üçüncü düzey kaydırması olduğunda kullanılabilir.
-    const KeyCode sag_alt = static_cast<KeyCode>(tarama_x_kodu(kAltTarama, true));
-    const bool altgr_var = XkbKeycodeToKeysym(d_, sag_alt, grup, 0) == XK_ISO_Level3_Shift;
-    std::optional<TusVurusu> bulunan;
-    for (int duzey = 0; duzey < 4 && !bulunan; ++duzey) {
-      if (duzey >= 2 && !altgr_var) break;
-      for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && !bulunan; ++kc) {
-        if (!duzey_kullanilir(xkb, kc, grup, duzey)) continue;
-        const KeySym s = XkbKeycodeToKeysym(d_, static_cast<KeyCode>(kc), grup, duzey);
+    const bool altgr = altgr_var(xkb_, grup);
+    for (int duzey = 0; duzey < 4; ++duzey) {
+      if (duzey >= 2 && !altgr) break;
+      for (int kc = xkb_->min_key_code; kc <= xkb_->max_key_code; ++kc) {
+        // Geçici atanan tuşlar düzenin parçası değildir (ataması her an değişebilir).
+        if (atanan_.count(static_cast<KeyCode>(kc))) continue;
+        if (!duzey_kullanilir(xkb_, kc, grup, duzey)) continue;
+        const KeySym s = simge(kc, grup, duzey);
         if (s == NoSymbol || simge_karakteri(s) != birim) continue;
         std::uint8_t deg = 0;
         if (duzey & 1) deg |= DEGISTIRICI_SHIFT;
         if (duzey & 2) deg |= DEGISTIRICI_CTRL | DEGISTIRICI_ALT;
-        bulunan = TusVurusu{static_cast<std::uint8_t>(kc), deg};
+        return TusVurusu{static_cast<std::uint8_t>(kc), deg};
       }
     }
-    XkbFreeKeyboard(xkb, 0, True);
-    return bulunan;
+    return std::nullopt;
   }
 
   // X düzeninde sanal tuş X tuş kodunun kendisidir; değiştiriciler Windows tarama kodlarıyla
@@ -172,23 +254,21 @@ class XkbDuzeni final : public KlavyeDuzeni {
   }
 
   bool olu_tus_mu(std::uint8_t vk, std::uint8_t deg) override {
-    XkbStateRec durum;
-    if (XkbGetState(d_, XkbUseCoreKbd, &durum) != Success) return false;
+    guncelle(true);
     int duzey = (deg & DEGISTIRICI_SHIFT) ? 1 : 0;
     if ((deg & DEGISTIRICI_CTRL) && (deg & DEGISTIRICI_ALT)) duzey += 2;
-    const KeySym s = XkbKeycodeToKeysym(d_, vk, durum.group, duzey);
+    const KeySym s = simge(vk, grup_, duzey);
     return s >= XK_dead_grave && s <= 0xfe93;  // ölü tuş simgeleri
   }
 
   bool caps_lock_acik() override {
-    XkbStateRec durum;
-    if (XkbGetState(d_, XkbUseCoreKbd, &durum) != Success) return false;
-    return (durum.locked_mods & LockMask) != 0;
+    guncelle(true);
+    return (kilitli_ & LockMask) != 0;
   }
 
   std::uint32_t duzen_degeri() override {
-    XkbStateRec durum;
-    const int grup = XkbGetState(d_, XkbUseCoreKbd, &durum) == Success ? durum.group : 0;
+    guncelle(true);
+    const int grup = grup_;
     const Atom ozellik = XInternAtom(d_, "_XKB_RULES_NAMES", True);
     if (ozellik == None) return 0;
     Atom tur;
@@ -220,13 +300,121 @@ class XkbDuzeni final : public KlavyeDuzeni {
     return duzen_adi_degeri(duzenler[g], g < cesitler.size() ? cesitler[g] : "");
   }
 
+  std::optional<char32_t> bildirilen_karakter(std::uint16_t tarama, bool genis, bool shift, bool altgr) override {
+    const auto kc = static_cast<int>(tarama_x_kodu(tarama, genis));
+    if (kc == 0 || !bildirilen_) return std::nullopt;
+    guncelle(true);
+    const bool caps = (kilitli_ & LockMask) != 0;
+    const KeySym s = konum_simgesi(bildirilen_, kc, bildirilen_grup_, shift, altgr, caps);
+    const char32_t c = simge_karakteri(s);
+    // Denetim karakterleri (Enter, Tab, geri silme) ve karakter yazmayan tuşlar konumuyla gider.
+    if (c < 0x20 || c == 0x7F) return std::nullopt;
+    if (konum_simgesi(xkb_, kc, grup_, shift, altgr, caps) == s) return std::nullopt;
+    return c;
+  }
+
+  std::optional<std::uint8_t> bildirilen_tus(std::uint16_t tarama, bool genis) override {
+    const auto kc = static_cast<int>(tarama_x_kodu(tarama, genis));
+    if (kc == 0 || !bildirilen_) return std::nullopt;
+    guncelle(true);
+    const KeySym s = simge(bildirilen_, kc, bildirilen_grup_, 0);
+    const char32_t c = simge_karakteri(s);
+    if (c < 0x20 || c == 0x7F || !xkb_) return std::nullopt;
+    if (simge(kc, grup_, 0) == s) return std::nullopt;
+    for (int k = xkb_->min_key_code; k <= std::min<int>(xkb_->max_key_code, 255); ++k) {
+      if (atanan_.count(static_cast<KeyCode>(k))) continue;
+      if (simge(k, grup_, 0) == s) return static_cast<std::uint8_t>(k);
+    }
+    return std::nullopt;
+  }
+
  private:
+  // Haritayı ve durumu sunucudan yeniden okur, geçici tuşları yeniden bulur.
+  void haritayi_yukle() {
+    if (xkb_) XkbFreeKeyboard(xkb_, 0, True);
+    xkb_ = XkbGetMap(d_, XkbAllClientInfoMask, XkbUseCoreKbd);
+    XkbStateRec durum;
+    if (XkbGetState(d_, XkbUseCoreKbd, &durum) == Success) {
+      grup_ = durum.group;
+      kilitli_ = durum.locked_mods;
+    }
+    bos_tuslari_bul();
+  }
+
+  // Boş tuş kodları (en çok 8): hiç simgesi olmayanlar ya da hâlâ bizim atamamızı taşıyanlar.
+  // Yeni düzenin kullandığı eski geçici tuşlar artık bizim değildir.
+  void bos_tuslari_bul() {
+    bos_.clear();
+    if (!xkb_) {
+      atanan_.clear();
+      return;
+    }
+    std::unordered_map<KeyCode, KeySym> hala_bizim;
+    // Yüksekten aşağı: boş kodlar genelde sondadır ve gerçek tuşlarla çakışmaz.
+    for (int kc = xkb_->max_key_code; kc >= xkb_->min_key_code && bos_.size() < 8; --kc) {
+      const auto k = static_cast<KeyCode>(kc);
+      const KeySym* simgeler = XkbKeySymsPtr(xkb_, kc);
+      bool bos = true;
+      for (int j = 0; j < XkbKeyNumSyms(xkb_, kc) && bos; ++j) bos = simgeler[j] == NoSymbol;
+      const auto a = atanan_.find(k);
+      const bool bizim = a != atanan_.end() && simge(kc, 0, 0) == a->second;
+      if (!bos && !bizim) continue;
+      bos_.push_back(k);
+      // Kendi atamamızın yankısı haritaya işlenmemiş olabilir: boş görünen eski geçici tuş da
+      // bizimdir.
+      if (a != atanan_.end()) hala_bizim.emplace(k, a->second);
+    }
+    atanan_ = std::move(hala_bizim);
+  }
+
+  // Haritanın bildirilen değişikliği yalnız geçici tuşlarımıza mı (kendi atamamızın yankısı).
+  bool yalniz_gecici_tuslar(const XkbMapNotifyEvent& e) const {
+    if (e.changed & (XkbKeyTypesMask | XkbVirtualModsMask)) return false;
+    const auto bizim = [&](int ilk, int adet) {
+      for (int i = 0; i < adet; ++i) {
+        const auto kc = static_cast<KeyCode>(ilk + i);
+        if (std::find(bos_.begin(), bos_.end(), kc) == bos_.end()) return false;
+      }
+      return true;
+    };
+    return bizim(e.first_key_sym, e.num_key_syms) && bizim(e.first_key_act, e.num_key_acts) &&
+           bizim(e.first_key_behavior, e.num_key_behaviors) && bizim(e.first_key_explicit, e.num_key_explicit) &&
+           bizim(e.first_modmap_key, e.num_modmap_keys) && bizim(e.first_vmodmap_key, e.num_vmodmap_keys);
+  }
+
+  // Tuşun bu gruptaki etkin grubu (grup tuşun grup sayısını aşınca tuşun kuralıyla sarılır,
+  // sıkıştırılır ya da yönlendirilir); grubu yoksa -1.
+  static int etkin_grup(XkbDescPtr x, int kc, int grup) {
+    const int n = XkbKeyNumGroups(x, kc);
+    if (n == 0) return -1;
+    if (grup < n) return grup;
+    const unsigned bilgi = XkbKeyGroupInfo(x, kc);
+    switch (XkbOutOfRangeGroupAction(bilgi)) {
+      case XkbRedirectIntoRange: {
+        const int g = XkbOutOfRangeGroupNumber(bilgi);
+        return g < n ? g : 0;
+      }
+      case XkbClampIntoRange: return n - 1;
+      default: return grup % n;
+    }
+  }
+
+  static KeySym simge(XkbDescPtr x, int kc, int grup, int duzey) {
+    if (!x || kc < x->min_key_code || kc > x->max_key_code) return NoSymbol;
+    const int g = etkin_grup(x, kc, grup);
+    if (g < 0) return NoSymbol;
+    XkbKeyTypePtr tur = XkbKeyKeyType(x, kc, g);
+    if (!tur || duzey >= tur->num_levels) return NoSymbol;
+    return XkbKeySymEntry(x, kc, duzey, g);
+  }
+  KeySym simge(int kc, int grup, int duzey) const { return simge(xkb_, kc, grup, duzey); }
+
   // Bu düzey yalnız Shift ve/veya üçüncü düzey kaydırmasıyla (Mod5) mı seçiliyor (tuş takımı gibi
   // NumLock isteyen düzeyler atlanır).
-  static bool duzey_kullanilir(XkbDescPtr xkb, int kc, int grup, int duzey) {
-    if (XkbKeyNumGroups(xkb, kc) == 0) return false;
-    const int g = std::min(grup, XkbKeyNumGroups(xkb, kc) - 1);
-    XkbKeyTypePtr tur = XkbKeyKeyType(xkb, kc, g);
+  static bool duzey_kullanilir(XkbDescPtr x, int kc, int grup, int duzey) {
+    const int g = etkin_grup(x, kc, grup);
+    if (g < 0) return false;
+    XkbKeyTypePtr tur = XkbKeyKeyType(x, kc, g);
     if (!tur || duzey >= tur->num_levels) return false;
     if (duzey == 0) return true;
     const unsigned istenen = ((duzey & 1) ? ShiftMask : 0u) | ((duzey & 2) ? Mod5Mask : 0u);
@@ -237,24 +425,43 @@ class XkbDuzeni final : public KlavyeDuzeni {
     return false;
   }
 
+  // Haritada AltGr (sağ Alt üçüncü düzey kaydırması) var mı.
+  static bool altgr_var(XkbDescPtr x, int grup) {
+    return simge(x, static_cast<int>(tarama_x_kodu(kAltTarama, true)), grup, 0) == XK_ISO_Level3_Shift;
+  }
+
+  // Tuşun bu haritada (Shift/AltGr ve Caps Lock ile) yazdığı simge; düzey kullanılmıyorsa yok.
+  static KeySym konum_simgesi(XkbDescPtr x, int kc, int grup, bool shift, bool altgr, bool caps) {
+    if (altgr && !altgr_var(x, grup)) return NoSymbol;
+    // Caps Lock harflerde Shift'i tersine çevirir (harf: yalın ve büyük hâli ayrı).
+    if (caps) {
+      KeySym kucuk = NoSymbol, buyuk = NoSymbol;
+      XConvertCase(simge(x, kc, grup, altgr ? 2 : 0), &kucuk, &buyuk);
+      if (kucuk != buyuk) shift = !shift;
+    }
+    const int duzey = (shift ? 1 : 0) + (altgr ? 2 : 0);
+    if (!duzey_kullanilir(x, kc, grup, duzey)) return NoSymbol;
+    return simge(x, kc, grup, duzey);
+  }
+
   Display* d_;
+  int olay_tabani_ = -1;
+  XkbDescPtr xkb_ = nullptr;
+  XkbDescPtr bildirilen_ = nullptr;
+  int bildirilen_grup_ = 0;
+  int grup_ = 0;
+  unsigned kilitli_ = 0;
+  std::vector<KeyCode> bos_;
+  std::unordered_map<KeyCode, KeySym> atanan_;
+  std::size_t sonraki_ = 0;
 };
 
 class XTestYurutucu final : public GirdiYurutucu {
  public:
-  explicit XTestYurutucu(x11::EkranBaglantisi d) : d_(std::move(d)), duzen_(d_.get()) {
-    bos_tuslari_bul();
-  }
+  explicit XTestYurutucu(x11::EkranBaglantisi d) : d_(std::move(d)), duzen_(d_.get()) {}
 
-  ~XTestYurutucu() override {
-    // Geçici atanan tuş kodlarını boşalt.
-    Display* d = d_.get();
-    for (KeyCode kc : atananlar_) {
-      KeySym bos[2] = {NoSymbol, NoSymbol};
-      XChangeKeyboardMapping(d, kc, 2, bos, 1);
-    }
-    XSync(d, False);
-  }
+  // Geçici atanan tuş kodlarını boşaltır.
+  ~XTestYurutucu() override { duzen_.gecicileri_bosalt(); }
 
   SanalMasaustu sanal_masaustu() override {
     XWindowAttributes a;
@@ -266,6 +473,9 @@ class XTestYurutucu final : public GirdiYurutucu {
 
   void gonder(const Gonderim& g) override {
     Display* d = d_.get();
+    // Bildirimler burada da işlenir: yalnız fare ya da tuş gönderilen uzun bir oturumda da
+    // kuyrukta birikmesinler.
+    duzen_.guncelle(false);
     std::u16string unicode;
     for (const auto& k : g.kayitlar) {
       if (const auto* f = std::get_if<FareKaydi>(&k)) {
@@ -341,6 +551,8 @@ class XTestYurutucu final : public GirdiYurutucu {
 
   void unicode_yaz(const std::u16string& birimler) {
     Display* d = d_.get();
+    // Atamadan önce güncel harita: düzen değiştiyse boş tuşlar yeniden bulunmuştur.
+    duzen_.guncelle(true);
     for (std::size_t i = 0; i < birimler.size(); ++i) {
       char32_t c = birimler[i];
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < birimler.size() && birimler[i + 1] >= 0xDC00 &&
@@ -349,44 +561,20 @@ class XTestYurutucu final : public GirdiYurutucu {
         ++i;
       }
       if (c >= 0xD800 && c <= 0xDFFF) continue;
-      if (bos_.empty()) return;
-      // Boş tuş kodları sırayla kullanılır; bir önceki karakterin ataması, istemciler onu
-      // okuyana kadar yerinde kalsın diye hemen geri alınmaz.
-      const KeyCode kc = bos_[sonraki_++ % bos_.size()];
-      KeySym s[2] = {karakter_simgesi(c), karakter_simgesi(c)};
-      XChangeKeyboardMapping(d, kc, 2, s, 1);
-      if (std::find(atananlar_.begin(), atananlar_.end(), kc) == atananlar_.end()) {
-        atananlar_.push_back(kc);
-      }
+      const KeyCode kc = duzen_.gecici_ata(karakter_simgesi(c));
+      if (kc == 0) return;
       XSync(d, False);
       XTestFakeKeyEvent(d, kc, True, CurrentTime);
       XTestFakeKeyEvent(d, kc, False, CurrentTime);
       XSync(d, False);
+      // Kendi atamamızın bildirimleri kuyrukta birikmesin.
+      duzen_.guncelle(false);
     }
-  }
-
-  void bos_tuslari_bul() {
-    Display* d = d_.get();
-    int en_az = 0, en_cok = 0;
-    XDisplayKeycodes(d, &en_az, &en_cok);
-    int adim = 0;
-    KeySym* harita = XGetKeyboardMapping(d, static_cast<KeyCode>(en_az), en_cok - en_az + 1, &adim);
-    if (!harita) return;
-    // Yüksekten aşağı: boş kodlar genelde sondadır ve gerçek tuşlarla çakışmaz.
-    for (int kc = en_cok; kc >= en_az && bos_.size() < 8; --kc) {
-      bool bos = true;
-      for (int j = 0; j < adim && bos; ++j) bos = harita[(kc - en_az) * adim + j] == NoSymbol;
-      if (bos) bos_.push_back(static_cast<KeyCode>(kc));
-    }
-    XFree(harita);
   }
 
   x11::EkranBaglantisi d_;
   XkbDuzeni duzen_;
   std::int32_t dikey_kalan_ = 0, yatay_kalan_ = 0;
-  std::vector<KeyCode> bos_;
-  std::vector<KeyCode> atananlar_;
-  std::size_t sonraki_ = 0;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gnutls/crypto.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "cekirdek/oturum/aktarim_ic.hpp"
@@ -67,7 +68,21 @@ using Dosya = std::unique_ptr<std::FILE, DosyaKapatici>;
 struct AktarimDosyasi {
   Dosya f;
   Sha256 ozet;
+  // Alan yanda yarım dosyanın yolu (gönderen yanda boş).
+  fs::path yarim;
 };
+
+// Yarım dosyaya yazma hatası. Yer kalmadıysa (disk ya da kota doldu) yarım dosya bırakılmaz:
+// bitirilemeyen bir yarım dosya alma klasörünü dolu tutup sonraki her aktarımı düşürürdü. Başka
+// hatalarda kaldığı yerden sürmek için kalır.
+Sonuc<void, std::string> yazma_hatasi(AktarimDosyasi& g, int kod) {
+  if ((kod == ENOSPC || kod == EDQUOT) && !g.yarim.empty()) {
+    g.f.reset();
+    std::error_code ec;
+    fs::remove(g.yarim, ec);
+  }
+  return basarisiz(os_hata_metni(kod));
+}
 
 // Tampon en çok bir parça, küçük dosyada dosya kadar (binlerce küçük dosyada büyük ayırma yok).
 std::size_t parca_boyu(std::uint64_t kalan) {
@@ -321,6 +336,7 @@ Sonuc<YarimHazirligi, std::string> yarimi_hazirla(const fs::path& yarim, std::ui
   if (acik->mesgul) return YarimHazirligi{};
   auto g = std::make_shared<AktarimDosyasi>();
   g->f.reset(acik->dosya);
+  g->yarim = yarim;
   std::error_code ec;
   const auto uzunluk = fs::file_size(yarim, ec);
   if (ec) return basarisiz(os_hata_metni(ec));
@@ -350,7 +366,7 @@ struct Bitis {
   DosyaCalistirici calistirici;
 };
 Sonuc<void, std::string> yarimi_bitir(AktarimDosyasi& g, const Bitis& b, const Bayt32& gelen) {
-  if (g.f && std::fflush(g.f.get()) != 0) return basarisiz(os_hata_metni(errno));
+  if (g.f && std::fflush(g.f.get()) != 0) return yazma_hatasi(g, errno);
   if (gelen != g.ozet.bitir()) {
     std::error_code ec;
     fs::remove(b.yarim, ec);
@@ -367,10 +383,10 @@ Sonuc<void, std::string> yarimi_bitir(AktarimDosyasi& g, const Bitis& b, const B
 Sonuc<void, std::string> parcayi_yaz(AktarimDosyasi& g, const std::uint8_t* p, std::size_t n, bool son,
                                      const Bitis* bitis, const Bayt32* ozet) {
   if (n > 0) {
-    if (std::fwrite(p, 1, n, g.f.get()) != n) return basarisiz(os_hata_metni(errno));
+    if (std::fwrite(p, 1, n, g.f.get()) != n) return yazma_hatasi(g, errno);
     g.ozet.ekle(p, n);
   }
-  if (son && g.f && std::fflush(g.f.get()) != 0) return basarisiz(os_hata_metni(errno));
+  if (son && g.f && std::fflush(g.f.get()) != 0) return yazma_hatasi(g, errno);
   if (bitis) return yarimi_bitir(g, *bitis, *ozet);
   return {};
 }

@@ -183,7 +183,9 @@ Gorev<void> aktarici_oturumu(SoketAdresi aktarici, std::uint64_t belirtec, std::
   }
   Baglanti baglanti = *gelen.deger();
   auto ex = co_await asio::this_coro::executor;
-  baglantiyi_dagit(host, quic_oturum_baglantisi(baglanti), ex);
+  // Aktarılan bağlantıların uzak adresi aktarıcınınkidir: kilit ve pay için izleyici, sunucunun
+  // bildirdiği genel adresiyle ayrılır.
+  baglantiyi_dagit(host, quic_oturum_baglantisi(baglanti), ex, aktarilan_kaynak(delik->karsi, aktarici));
   // Uç, bağlantı kapanana dek açık kalır; kapanışın nedeni önemsenmez.
   auto kapanis = baglanti.kapanmayi_bekle();
   (void)co_await std::move(kapanis);

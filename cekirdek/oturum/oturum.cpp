@@ -2,6 +2,8 @@
 #include "cekirdek/oturum/oturum.hpp"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include <asio/experimental/concurrent_channel.hpp>
 
@@ -74,6 +76,57 @@ std::shared_ptr<OturumSunucusu> host_durumu_kur(HostBaglami baglam, std::shared_
   s->saat = saat ? std::move(saat) : gercek_saat();
   s->sifre_yenilenme.yaz(s->saat->simdi());
   return s;
+}
+
+std::string izleyici_kaynagi(const asio::ip::address& adres) {
+  asio::ip::address a = adres;
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  if (a.is_v4()) return a.to_string();
+  auto b = a.to_v6().to_bytes();
+  std::fill(b.begin() + 8, b.end(), 0);
+  return asio::ip::address_v6(b).to_string() + "/64";
+}
+
+std::string aktarilan_kaynak(const std::optional<SoketAdresi>& karsi, const SoketAdresi& aktarici) {
+  if (karsi) return izleyici_kaynagi(karsi->address());
+  return "aktarıcı " + izleyici_kaynagi(aktarici.address());
+}
+
+std::shared_ptr<KanitsizElSikisma> KanitsizTablosu::ekle(std::shared_ptr<KanitsizElSikisma> yeni,
+                                                        const KanitsizSinirlar& sinir) {
+  yeni->sira = sonraki_++;
+  std::map<std::string_view, std::size_t> sayilar;
+  for (const auto& k : liste_) ++sayilar[k->kaynak];
+  // Kesilecek kaynak: yeni gelenin kaynağı payını doldurduysa o, toplam dolduysa en kalabalığı
+  // (eşitlikte en eski el sıkışması daha eski olan; liste geliş sırasında olduğundan ilk görülen).
+  std::optional<std::string> kesilecek;
+  if (sayilar[yeni->kaynak] >= sinir.kaynak_basina) {
+    kesilecek = yeni->kaynak;
+  } else if (liste_.size() >= sinir.toplam) {
+    std::size_t en = 0;
+    for (const auto& k : liste_) {
+      const std::size_t n = sayilar[k->kaynak];
+      if (n > en) {
+        en = n;
+        kesilecek = k->kaynak;
+      }
+    }
+  }
+  std::shared_ptr<KanitsizElSikisma> cikan;
+  if (kesilecek) {
+    auto it = std::find_if(liste_.begin(), liste_.end(), [&](const auto& k) { return k->kaynak == *kesilecek; });
+    if (it != liste_.end()) {
+      cikan = *it;
+      cikan->kesildi.store(true);
+      liste_.erase(it);
+    }
+  }
+  liste_.push_back(std::move(yeni));
+  return cikan;
+}
+
+void KanitsizTablosu::cikar(const KanitsizElSikisma* kayit) {
+  std::erase_if(liste_, [&](const auto& k) { return k.get() == kayit; });
 }
 
 std::string baglanti_reddedildi_metni(const std::optional<std::string>& neden) {

@@ -40,6 +40,7 @@ class Yakalayici;
 class GirdiUygulayici;
 struct AktarimIlerlemesi;
 class PanoErisimi;
+class OturumBaglantisi;
 
 // ---------------------------------------------------------------------------------------------
 // Saat: uzun beklemeler ve süre ölçümleri bunun üzerinden yapılır; testler sahtesini verir.
@@ -131,10 +132,11 @@ struct HostBaglami {
 };
 
 // Kabul öncesi beklemelerin üst sınırları. Dürüst bir izleyici bunları hiç görmez; yalnız
-// doğrulanmamış bir karşı tarafın tek oturum yerini süresiz tutmasını önler.
+// doğrulanmamış bir karşı tarafın kaynakları süresiz tutmasını önler.
 struct OturumSureleri {
-  // Kabulden onay sorusuna (ya da rede) kadar bütün el sıkışma.
-  std::chrono::nanoseconds el_sikisma = std::chrono::seconds(30);
+  // Kabulden kanıta (şifre ya da bilet) ya da rede kadar el sıkışma. Kanıtsız el sıkışmalar tek
+  // oturum yerini tutmaz; bu süre yalnız onların kendi yerlerini sınırlar.
+  std::chrono::nanoseconds el_sikisma = std::chrono::seconds(10);
   // Her retten sonra izleyicinin bağlantıyı kapatması için beklenen en uzun süre.
   std::chrono::nanoseconds red_sonrasi = std::chrono::seconds(5);
   // Meşgul yanıtından sonra bağlantı kapatılmadan önceki bekleme.
@@ -143,18 +145,63 @@ struct OturumSureleri {
   std::chrono::nanoseconds onay = std::chrono::seconds(32);
 };
 
+// Yan yana yürüyen kanıtsız el sıkışmaların sınırları. Yer kalmayınca yeni gelen geri
+// çevrilmez: en kalabalık kaynağın en eski el sıkışması kesilir (bir kaynak kendi payını aşınca
+// kendi en eskisi). Böylece susan ya da yavaş karşı taraflar dürüst izleyiciyi dışarıda bırakamaz.
+struct KanitsizSinirlar {
+  std::size_t toplam = 32;
+  std::size_t kaynak_basina = 8;
+};
+
+// Kanıt bekleyen bir el sıkışma (bağlantı kabulünün tablosunda).
+struct KanitsizElSikisma {
+  std::uint64_t sira = 0;
+  // İzleyicinin kaynağı (`izleyici_kaynagi`): kilit sayımı ve pay bununla.
+  std::string kaynak;
+  std::shared_ptr<OturumBaglantisi> baglanti;
+  // Yenilerine yer açmak için kesildi.
+  std::atomic<bool> kesildi{false};
+  // Kanıtlandı ve tek oturum yerini aldı.
+  bool yer_aldi = false;
+};
+
+class KanitsizTablosu {
+ public:
+  // Yeni el sıkışmayı ekler; sınır aşılacaksa çıkardığı (kesilecek) el sıkışmayı verir.
+  std::shared_ptr<KanitsizElSikisma> ekle(std::shared_ptr<KanitsizElSikisma> yeni, const KanitsizSinirlar& sinir);
+  void cikar(const KanitsizElSikisma* kayit);
+  std::size_t sayi() const { return liste_.size(); }
+
+ private:
+  std::vector<std::shared_ptr<KanitsizElSikisma>> liste_;  // geliş sırasıyla
+  std::uint64_t sonraki_ = 0;
+};
+
 struct OturumSunucusu {
   HostBaglami baglam;
-  Kilitli<KilitKaydi> kilit;
+  Kilitli<KilitTablosu> kilit;
   std::mutex yakalayici_kilidi;
   std::shared_ptr<Yakalayici> yakalayici;
   std::mutex girdi_kilidi;
   std::shared_ptr<GirdiUygulayici> girdi;
+  // Tek oturum yeri: kanıtlanmış bir izleyici aldığı andan bağlantısının işi bitene dek true.
   std::atomic<bool> mesgul{false};
+  Kilitli<KanitsizTablosu> kanitsizlar;
+  // Süren bağlantı işleri (`baglantiyi_karsila`, dağıtımdan sonuna dek): testler ve ölçümler
+  // bekler.
+  std::atomic<std::size_t> karsilanan{0};
   Kilitli<AnZaman> sifre_yenilenme;
   std::shared_ptr<Saat> saat;
   OturumSureleri sureler;
+  KanitsizSinirlar sinirlar;
 };
+
+// İzleyicinin kaynağı: kilit sayımının ve el sıkışma payının anahtarı. IPv4 adresi (IPv4 eşlemli
+// IPv6 da) olduğu gibi; IPv6'da /64 öneki (bir bağlantı noktasının bütün adresleri tek kaynaktır).
+std::string izleyici_kaynagi(const asio::ip::address& adres);
+// Aktarıcı üzerinden gelen bağlantı: sunucunun bildirdiği karşı adres biliniyorsa onun kaynağı
+// (doğrudan gelseydi alacağı anahtar), bilinmiyorsa aktarıcının adresiyle ayrı bir kaynak.
+std::string aktarilan_kaynak(const std::optional<SoketAdresi>& karsi, const SoketAdresi& aktarici);
 
 std::shared_ptr<OturumSunucusu> host_durumu_kur(HostBaglami baglam, std::shared_ptr<Yakalayici> yakalayici,
                                                std::shared_ptr<GirdiUygulayici> girdi,
@@ -183,6 +230,9 @@ class OturumBaglantisi {
   virtual void kapat(std::uint64_t kod, std::string_view neden) = 0;
   // Bağlantı herhangi bir nedenle kapanınca döner.
   virtual Gorev<void> kapanmayi_bekle() = 0;
+  // Bir taraf bir insanın yanıtını beklerken (onay) ikisi de sessiz kalır: açıkken bağlantı boşta
+  // kalma süresiyle kopmasın diye canlı tutulur. Bellek içi bağlantının boşta kalma süresi yoktur.
+  virtual void canli_tut(bool acik) { (void)acik; }
   // Altta bir QUIC bağlantısı varsa onun tutamağı (görüntü datagramları, tek yönlü akışlar,
   // RTT). Bellek içi sınama bağlantısında boştur.
   virtual Baglanti* quic() { return nullptr; }
@@ -234,6 +284,8 @@ inline constexpr std::string_view KULLANICI_REDDETTI = "Bilgisayardaki kullanıc
 inline constexpr std::string_view KULLANICI_YANIT_VERMEDI =
     "Bilgisayardaki kullanıcı yanıt vermedi (ya da ekran başında oturum açmış kimse yok)";
 inline constexpr std::string_view EL_SIKISMA_ZAMAN_ASIMI = "el sıkışma zaman aşımına uğradı";
+inline constexpr std::string_view EL_SIKISMA_KESILDI =
+    "kanıtsız el sıkışma çok: en eskilerden bu, yenisine yer açmak için kesildi";
 }  // namespace metin
 
 std::string baglanti_reddedildi_metni(const std::optional<std::string>& neden);
@@ -258,6 +310,8 @@ struct HostOturumuGirdisi {
   std::uint16_t izleyici_surumu = 1;
   std::optional<BiletSonucu> bilet;
   bool kalici = false;
+  // İzleyicinin kaynağı: oturum başlayınca bu kaynağın kilit sayımı sıfırlanır.
+  std::string kaynak;
 };
 
 // Bir oturumun sonucu: hata (yalnız açılış iletileri gönderilemezse) ya da oturumun
@@ -270,12 +324,18 @@ using KanitSonucu = std::variant<KanitReddi, HostOturumuGirdisi>;
 
 // El sıkışmanın akış üzerindeki ileti alışverişi: izleyicinin merhabası, hostun merhabası,
 // hesap ya da parola kanıtı. Kabul edilirse oturum girdisini, reddedilirse KanitReddi verir;
-// akış ya da protokol hatasında hata. `e` bu bağlantının bağlayıcısıdır.
-Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& sunucu, KontrolAkisi akis, const Baglayici& e);
+// akış ya da protokol hatasında hata. `e` bu bağlantının bağlayıcısıdır; `kaynak` izleyicinin
+// kaynağıdır (kilit sayımı).
+Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& sunucu, KontrolAkisi akis, const Baglayici& e,
+                                         std::string kaynak = {});
 
 // Bir bağlantının el sıkışması ve (kabulde) oturumu. Hata ya da oturumun yürüyüp yürümediği.
+// `kayit` verilirse (bağlantı kabulü) el sıkışma kanıta dek onun tablosunda durur; kanıtlanınca
+// tek oturum yerini almaya çalışır (`kayit->yer_aldi`), yer doluysa meşgul reddini verir. Yer
+// alındıysa bırakmak çağıranındır. `kayit` yoksa yer hiç ele alınmaz.
 Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
-                                      std::shared_ptr<OturumBaglantisi> baglanti);
+                                      std::shared_ptr<OturumBaglantisi> baglanti,
+                                      std::shared_ptr<KanitsizElSikisma> kayit = nullptr);
 
 // Kanıtlanmış izleyicinin oturumu: kilit sayacını sıfırlar, gerekirse yerel kullanıcıya sorar,
 // kabul Yanit'ını gönderir ve oturumu yürütür. `girdi` oturum boyunca çağıranda yaşar.
@@ -298,18 +358,22 @@ Gorev<Bos> oturumu_yurut(std::shared_ptr<OturumSunucusu> sunucu, HostOturumuGird
 Gorev<Bos> ret_kapanisi(OturumSunucusu& sunucu, OturumBaglantisi& baglanti);
 
 // Bağlantı kabulü.
-// Yer boşsa bağlantıyı el sıkışmaya (`baglantiyi_karsila`), doluysa meşgul reddine verir; her
-// ikisi de `ex` üzerinde kendi görevinde çalışır.
+// Kanıtlanmış bir izleyici oturumdaysa bağlantıyı meşgul reddine, değilse el sıkışmaya
+// (`baglantiyi_karsila`) verir; ikisi de `ex` üzerinde kendi görevinde çalışır. El sıkışmalar
+// kanıta dek yan yana yürür (`KanitsizSinirlar`); tek oturum yerini yalnız kanıtlanan alır.
+// `kaynak`: izleyicinin kaynağı (`izleyici_kaynagi`).
 void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti,
-                      asio::any_io_executor ex);
-// Aynısı, kurulmuş bir QUIC bağlantısı için (aktarıcı üzerinden gelen oturumlar da bunu kullanır).
+                      asio::any_io_executor ex, std::string kaynak = {});
+// Aynısı, kurulmuş bir QUIC bağlantısı için; kaynak bağlantının uzak adresinden.
 void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, Baglanti baglanti, asio::any_io_executor ex);
 // Hostun kabul görevi: uç kapanana dek gelen her QUIC bağlantısını `baglantiyi_dagit`'a verir ve
 // yanında şifre ömrü izleyicisini (`sifre_suresini_izle`) yürütür. Uç kapatılınca (`Uc::kapat`)
 // ya da görev iptal edilince izleyiciyi de durdurup biter. Çağıranın yürütücüsünde çalışır.
 Gorev<void> baglantilari_kabul_et(std::shared_ptr<OturumSunucusu> sunucu, Uc uc);
+// `sayildi`: çağıran `karsilanan`ı zaten artırdı (dağıtım).
 Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu,
-                               std::shared_ptr<OturumBaglantisi> baglanti);
+                               std::shared_ptr<OturumBaglantisi> baglanti, std::string kaynak = {},
+                               bool sayildi = false);
 Gorev<void> mesgul_yanitla(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti);
 void sifreyi_yenile(const HostBaglami& baglam);
 // Bir denetim aralığı: ömrün dörtte biri, 50 ms ile 30 s arasında.

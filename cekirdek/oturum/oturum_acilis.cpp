@@ -22,8 +22,8 @@ Gorev<OturumSonucu> host_oturumu(std::shared_ptr<OturumSunucusu> sunucu, HostOtu
   OturumSunucusu& s = *sunucu;
   const HostBaglami& b = s.baglam;
 
-  // Buraya gelen izleyici hatalı deneme sayısını sıfırlar.
-  s.kilit.ile([](KilitKaydi& k) { kilidi_sifirla(k); });
+  // Buraya gelen izleyici kendi kaynağının hatalı deneme sayısını sıfırlar.
+  s.kilit.ile([&](KilitTablosu& k) { kilidi_sifirla(k, g.kaynak); });
 
   const OnayKancasi* kanca = nullptr;
   if (b.kancalar.onay_kancasi)
@@ -35,7 +35,11 @@ Gorev<OturumSonucu> host_oturumu(std::shared_ptr<OturumSunucusu> sunucu, HostOtu
     if (auto r = co_await ileti_yaz(*g.akis.yazma, OturumMesaji::OnayBekleniyor{ONAY_BILDIRILEN_SURE}); !r)
       co_return std::move(r).hata();
     auto cevap = (*kanca)(g.izleyici_adi, g.izleyici_numarasi);
+    // Yanıt beklenirken iki yön de sessizdir, bekleme boşta kalma süresinden uzundur: bağlantı
+    // canlı tutulur ki izleyici yanıtı (ya da yanıtsızlığı) görsün, gittiyse de anlaşılsın.
+    g.baglanti->canli_tut(true);
     auto yaris = co_await (g.baglanti->kapanmayi_bekle() || std::move(cevap) || s.saat->uyu(s.sureler.onay));
+    g.baglanti->canli_tut(false);
     if (yaris.index() == 0) co_return false;  // izleyici onay beklerken gitti
     if (yaris.index() == 1) {
       const std::optional<bool> cevap = std::get<1>(yaris);

@@ -19,6 +19,7 @@ struct IzleyiciBilgisi {
   std::string ad;
   AcikAnahtar acik{};
   std::uint16_t surum = 1;
+  std::string kaynak;
 };
 
 HostOturumuGirdisi oturum_girdisi(KontrolAkisi akis, const IzleyiciBilgisi& izleyici, std::string ad,
@@ -30,6 +31,7 @@ HostOturumuGirdisi oturum_girdisi(KontrolAkisi akis, const IzleyiciBilgisi& izle
   g.izleyici_surumu = izleyici.surum;
   g.bilet = std::move(bilet);
   g.kalici = kalici;
+  g.kaynak = izleyici.kaynak;
   return g;
 }
 
@@ -76,7 +78,10 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
     co_return KanitSonucu{KanitReddi{}};
   }
 
-  const auto kalan = s.kilit.ile([&](KilitKaydi& k) { return kalan_kilit_suresi(k, s.saat->simdi()); });
+  // Kilit bu kaynağın (ya da bütün kaynakların genel) sayımıdır: başka adresten gelen hatalar bu
+  // izleyiciyi geri çevirmez.
+  const auto kalan =
+      s.kilit.ile([&](KilitTablosu& k) { return kalan_kilit_suresi(k, izleyici.kaynak, s.saat->simdi()); });
 
   // Adaylar: tek kullanımlık, sonra kalıcı şifre. Kilitte ikisi de yok sayılır. Boş bir şifre
   // hiçbir zaman geçerli değildir: boş parolalı bir izleyiciyi kabul etmemek için o da yok sayılır.
@@ -145,7 +150,7 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
 
   std::string neden;
   if (!kalan) {
-    s.kilit.ile([&](KilitKaydi& k) { hatali_denemeyi_kaydet(k, s.saat->simdi()); });
+    s.kilit.ile([&](KilitTablosu& k) { hatali_denemeyi_kaydet(k, izleyici.kaynak, s.saat->simdi()); });
     neden = std::string(metin::SIFRE_YANLIS_HOST);
   } else {
     neden = kilit_metni(*kalan);
@@ -157,14 +162,15 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
 
 }  // namespace
 
-Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& s, KontrolAkisi akis, const Baglayici& e) {
+Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& s, KontrolAkisi akis, const Baglayici& e,
+                                         std::string kaynak) {
   const HostBaglami& b = s.baglam;
   auto ilk = co_await ilk_ileti_oku(*akis.okuma);
   if (!ilk) co_return std::move(ilk).hata();
   const auto* merhaba = ilk->mesaj.al<OturumMesaji::Merhaba>();
   if (!merhaba) co_return hata(metin::BEKLENMEYEN_ILK_MESAJ);
 
-  IzleyiciBilgisi izleyici{merhaba->numara, merhaba->ad, merhaba->acik, ilk->surum};
+  IzleyiciBilgisi izleyici{merhaba->numara, merhaba->ad, merhaba->acik, ilk->surum, std::move(kaynak)};
   const bool hesap_kipi = merhaba->hesap && static_cast<bool>(b.kancalar.bilet_kancasi);
 
   OturumMesaji::Merhaba bizim;
@@ -189,19 +195,45 @@ Gorev<Bos> ret_kapanisi(OturumSunucusu& s, OturumBaglantisi& baglanti) {
   co_return Bos{};
 }
 
+namespace {
+
+// Kanıtlanmış izleyici tek oturum yerini alamadı: meşgul yanıtı, 500 ms sonra "mesgul" kapanışı.
+Gorev<Bos> mesgul_reddi(OturumSunucusu& s, OturumBaglantisi& baglanti, KontrolAkisi& akis) {
+  const OturumMesaji ret = ret_yaniti(std::string(metin::MESGUL));
+  if (auto r = co_await ileti_yaz(*akis.yazma, ret); r) {
+    if (auto b = co_await baglanti.kontrolu_bitir(); b) co_await s.saat->uyu(s.sureler.mesgul_bekleme);
+  }
+  baglanti.kapat(KAPANIS_BITTI, GEREKCE_MESGUL);
+  co_return Bos{};
+}
+
+}  // namespace
+
 Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
-                                      std::shared_ptr<OturumBaglantisi> baglanti) {
+                                      std::shared_ptr<OturumBaglantisi> baglanti,
+                                      std::shared_ptr<KanitsizElSikisma> kayit) {
   OturumSunucusu& s = *sunucu;
+  std::string kaynak = kayit ? kayit->kaynak : std::string();
   auto kanitlar = [&]() -> Gorev<Sonuc<KanitSonucu>> {
     auto akis = co_await baglanti->akis_kabul_et();
     if (!akis) co_return std::move(akis).hata();
     auto e = baglanti->baglayici_cikar();
     if (!e) co_return std::move(e).hata();
-    co_return co_await host_kanitlari(s, std::move(*akis), *e);
+    co_return co_await host_kanitlari(s, std::move(*akis), *e, std::move(kaynak));
   };
-  // Onaya kadar olan bütün alışveriş sınırlı sürer: kanıt vermeyen bir karşı taraf tek oturum
-  // yerini tutamaz.
+  // Kanıta kadar olan alışveriş sınırlı sürer: kanıt vermeyen bir karşı taraf kendi yerini de
+  // süresiz tutamaz (tek oturum yerini zaten hiç tutmaz).
   auto yaris = co_await (kanitlar() || s.saat->uyu(s.sureler.el_sikisma));
+  // Tablodan çıkış ve kesilmiş olma aynı kilit altında: kesilen el sıkışma (sonucu ne olursa
+  // olsun) burada biter.
+  const bool kesildi = kayit && s.kanitsizlar.ile([&](KanitsizTablosu& t) {
+    t.cikar(kayit.get());
+    return kayit->kesildi.load();
+  });
+  if (kesildi) {
+    baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+    co_return hata(metin::EL_SIKISMA_KESILDI);
+  }
   if (yaris.index() == 1) {
     baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
     co_return hata(metin::EL_SIKISMA_ZAMAN_ASIMI);
@@ -218,6 +250,15 @@ Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
   }
   auto girdi = std::get<HostOturumuGirdisi>(std::move(*sonuc));
   girdi.baglanti = baglanti;
+  if (kayit) {
+    // Tek oturum yeri yalnız kanıtlanmış izleyicinindir; test ve kuruluş tek atomik adımdır.
+    bool bos = false;
+    if (!s.mesgul.compare_exchange_strong(bos, true)) {
+      (void)co_await mesgul_reddi(s, *baglanti, girdi.akis);
+      co_return false;
+    }
+    kayit->yer_aldi = true;
+  }
   co_return co_await host_oturumu(sunucu, girdi);
 }
 

@@ -140,6 +140,9 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
     auto m = co_await ileti_oku(*akis.okuma);
     if (!m) co_return std::move(m).hata();
     if (const auto* ob = m->al<OturumMesaji::OnayBekleniyor>()) {
+      // Hostun kullanıcısı düşünürken iki yön de sessizdir: yanıt gelene dek bağlantı canlı
+      // tutulur (kabulden sonra oturum zaten canlı tutar, ret de bağlantıyı kapatır).
+      baglanti.canli_tut(true);
       if (girdi.onay_bildirimi) girdi.onay_bildirimi(*ob);
       continue;
     }

@@ -34,16 +34,21 @@ void oturum_hatasi_yazicisi_kur(std::function<void(const std::string&)> yazici) 
 }
 
 void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti,
-                      asio::any_io_executor ex) {
-  bool bos = false;
-  if (sunucu->mesgul.compare_exchange_strong(bos, true))
-    asio::co_spawn(ex, baglantiyi_karsila(std::move(sunucu), std::move(baglanti)), asio::detached);
-  else
+                      asio::any_io_executor ex, std::string kaynak) {
+  // Oturumdaki kanıtlanmış izleyici varken yeni gelen hemen meşgul yanıtını alır (şifre sorulmaz).
+  // Yer boşken herkes el sıkışmaya girer; yeri kanıtlanan ilk izleyici alır.
+  if (sunucu->mesgul.load())
     asio::co_spawn(ex, mesgul_yanitla(std::move(sunucu), std::move(baglanti)), asio::detached);
+  else {
+    ++sunucu->karsilanan;
+    asio::co_spawn(ex, baglantiyi_karsila(std::move(sunucu), std::move(baglanti), std::move(kaynak), true),
+                   asio::detached);
+  }
 }
 
 void baglantiyi_dagit(std::shared_ptr<OturumSunucusu> sunucu, Baglanti baglanti, asio::any_io_executor ex) {
-  baglantiyi_dagit(std::move(sunucu), quic_oturum_baglantisi(std::move(baglanti)), std::move(ex));
+  std::string kaynak = izleyici_kaynagi(baglanti.uzak_adres().address());
+  baglantiyi_dagit(std::move(sunucu), quic_oturum_baglantisi(std::move(baglanti)), std::move(ex), std::move(kaynak));
 }
 
 namespace {
@@ -68,18 +73,35 @@ Gorev<void> baglantilari_kabul_et(std::shared_ptr<OturumSunucusu> sunucu, Uc uc)
   co_await (gelenleri_dagit(sunucu, std::move(uc)) || sifre_suresini_izle(sunucu));
 }
 
-Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti) {
+Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shared_ptr<OturumBaglantisi> baglanti,
+                               std::string kaynak, bool sayildi) {
   OturumSunucusu& s = *sunucu;
-  // Ne olursa olsun (istisna dahil) yer sonunda boşalır.
+  if (!sayildi) ++s.karsilanan;
+  struct SayimiBitir {
+    OturumSunucusu& s;
+    ~SayimiBitir() { --s.karsilanan; }
+  } sayim{s};
+  auto kayit = std::make_shared<KanitsizElSikisma>();
+  kayit->kaynak = std::move(kaynak);
+  kayit->baglanti = baglanti;
+  // Kanıtsız el sıkışmalar yan yana yürür; sınır doluysa yeni gelen değil, en kalabalık kaynağın
+  // en eskisi kesilir.
+  auto cikan = s.kanitsizlar.ile([&](KanitsizTablosu& t) { return t.ekle(kayit, s.sinirlar); });
+  if (cikan) cikan->baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+  // Yer alındıysa ne olursa olsun (istisna dahil) sonunda boşalır.
   struct YeriBirak {
     OturumSunucusu& s;
-    ~YeriBirak() { s.mesgul.store(false); }
-  } birak{s};
+    const KanitsizElSikisma& k;
+    ~YeriBirak() {
+      if (k.yer_aldi) s.mesgul.store(false);
+    }
+  } birak{s, *kayit};
 
   OturumSonucu sonuc = false;
   try {
-    sonuc = co_await host_el_sikismasi(sunucu, baglanti);
+    sonuc = co_await host_el_sikismasi(sunucu, baglanti, kayit);
   } catch (const std::exception& e) {
+    s.kanitsizlar.ile([&](KanitsizTablosu& t) { t.cikar(kayit.get()); });
     sonuc = Hata(e.what());
   }
   if (!sonuc) {
@@ -90,7 +112,10 @@ Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shar
       t = s.saat->simdi();
     });
   }
-  if (s.baglam.olay_gonderici) s.baglam.olay_gonderici->gonder({HostOlayi::Bitti{}});
+  // Bitti: yeri alan bağlantının sonu, ya da yer boşken biten bir el sıkışma. Oturum sürerken
+  // biten (reddedilen, kesilen) bir el sıkışma Bitti göndermez: o, sürenin bittiği sanılırdı.
+  if (s.baglam.olay_gonderici && (kayit->yer_aldi || !s.mesgul.load()))
+    s.baglam.olay_gonderici->gonder({HostOlayi::Bitti{}});
   baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
 }
 

@@ -35,6 +35,7 @@ class QuicOturumBaglantisi final : public OturumBaglantisi {
     Baglanti b = b_;
     (void)co_await b.kapanmayi_bekle();
   }
+  void canli_tut(bool acik) override { b_.canli_tut(acik); }
   Baglanti* quic() override { return &b_; }
 
  private:

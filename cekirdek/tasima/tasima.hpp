@@ -254,9 +254,10 @@ class Baglanti {
   // Anlaşılan protokol etiketi.
   std::string etiket() const;
 
-  // Bundan sonra bağlantı, uygulama hiçbir şey göndermese de boşta kalma süresinin üçte birinde
-  // bir QUIC PING'iyle canlı tutulur (karşı taraf gittiyse yine boşta kalma süresiyle biter).
-  void canli_tut();
+  // Açıkken bağlantı, uygulama hiçbir şey göndermese de boşta kalma süresinin üçte birinde bir
+  // QUIC PING'iyle canlı tutulur (karşı taraf gittiyse yine boşta kalma süresiyle biter); kapatınca
+  // sessiz bağlantı yeniden boşta kalma süresiyle biter.
+  void canli_tut(bool acik = true);
   // Bağlantıyı bir uygulama kodu ve nedenle kapatır.
   void kapat(std::uint64_t kod, std::string_view neden);
   // Kapandıysa nedeni.
@@ -273,14 +274,24 @@ class Baglanti {
 // Paketlerin test için düşürülmesi: true dönerse paket ne gönderilir ne işlenir.
 using PaketSuzgeci = std::function<bool(bool giden, std::span<const std::uint8_t> paket)>;
 
-// Sunucu ucunun yarım kalan el sıkışma seline karşı sınırları. Bir kaynak adresinin aynı anda
-// süren el sıkışmaları `kaynak_basina` ile sınırlıdır; toplam `dogrulama_esigi`ne varınca yeni
-// istemciler önce adreslerini kanıtlar (Retry jetonu, istemcinin adresine bağlı ve kısa ömürlü),
-// böylece sahte kaynaklı paketler uçta durum kuramaz.
+// Sunucu ucunun yarım kalan el sıkışma seline karşı sınırları.
+// - Süren el sıkışmaların tablosu `tablo` kadardır. Dolunca yeni gelen geri çevrilmez: en çok
+//   el sıkışması olan kaynağın en eski kanıtsız el sıkışması (istemci henüz el sıkışma
+//   anahtarlarıyla bir şey göndermedi) kesilir. Bir kaynağın payı `kaynak_basina` ile tablonun
+//   etkin kaynaklara düşen bölümünün büyüğüdür; payını dolduran kaynağın yenisi kendi en eskisinin
+//   yerini alır (aynı adresin arkasındaki ikinci istemci, örneğin aynı NAT'ın ardındaki, yer bulur).
+// - Tablo yarıdan çok dolunca kanıtsız el sıkışmaların süresi kısalır (`dolu_sure`, dörtte üçten
+//   çok dolunca `cok_dolu_sure`); tablo boşken kitaplığın el sıkışma süresi (10 s) geçerlidir.
+// - Adresi kanıtlanmamış el sıkışmalar bir kaynaktan `kaynak_basina` kadardır; toplam
+//   `dogrulama_esigi`ne varınca yeni istemciler önce adreslerini kanıtlar (Retry jetonu, istemcinin
+//   adresine bağlı ve kısa ömürlü), böylece sahte kaynaklı paketler uçta durum kuramaz.
 struct ElSikismaSinirlari {
   std::size_t dogrulama_esigi = 32;
   std::size_t kaynak_basina = 8;
   std::chrono::milliseconds jeton_omru{10000};
+  std::size_t tablo = 256;
+  std::chrono::milliseconds dolu_sure{3000};
+  std::chrono::milliseconds cok_dolu_sure{1000};
 };
 
 struct UcSecenekleri {
@@ -320,9 +331,10 @@ class Uc {
   std::size_t baglanti_sayisi() const;
   // Test kancası: bütün bağlantılar karşıya haber verilmeden unutulur (durumunu kaybeden taraf).
   void baglantilari_unut();
-  // Test ve fuzz kancası: paketi `kaynak`tan gelmiş gibi işler, işlenene kadar bekler. Ucun kendi
-  // iş parçacığında çağrılmamalı.
-  void paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak);
+  // Test ve fuzz kancası: paketi `kaynak`tan gelmiş gibi işler, işlenene kadar bekler; paket
+  // işlendikten hemen sonra (ertelenmiş işler çalışmadan) uçtaki bağlantı kaydı sayısını verir.
+  // Ucun kendi iş parçacığında çağrılmamalı.
+  std::size_t paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak);
   explicit operator bool() const { return uc_ != nullptr; }
 
   std::shared_ptr<ic::UcTutucu> uc_;

@@ -184,6 +184,7 @@ std::size_t BaglantiCekirdek::okunani_ver(AkisCekirdek& a, std::span<std::uint8_
     }
   }
   a.gelen_bayt -= verilen;
+  kredi_verildi(verilen);
   if (verilen > 0 && !a.kapandi) {
     ngtcp2_conn_extend_max_stream_offset(conn, a.id, verilen);
     ngtcp2_conn_extend_max_offset(conn, verilen);
@@ -229,7 +230,7 @@ void BaglantiCekirdek::uzak_tek_bitti(AkisCekirdek& a) {
   a.kredi_verildi = true;
   a.kapandi = true;
   ngtcp2_conn_extend_max_streams_uni(conn, 1);
-  kirlet();
+  kirlet();  // kredi tutulan onayla birlikte gider (tasima_onay.cpp)
 }
 
 void BaglantiCekirdek::akisi_temizle_belki(AkisCekirdek& a) {
@@ -265,6 +266,7 @@ AkisTutamak::~AkisTutamak() {
           bc->durum == BaglantiCekirdek::Durum::Kurulu) {
         a->okuma_durduruldu = true;
         ngtcp2_conn_shutdown_stream_read(bc->conn, id, 0);
+        bc->onay_tutmayi_bitir();
         if (a->gelen_bayt) ngtcp2_conn_extend_max_offset(bc->conn, a->gelen_bayt);
         a->gelen.clear();
         a->gelen_bayt = 0;
@@ -479,6 +481,7 @@ void GondermeAkisi::sifirla(std::uint64_t kod) {
     if (a.gonderme_sifirlandi || a.kapandi) return;
     a.gonderme_sifirlandi = true;
     ngtcp2_conn_shutdown_stream_write(bc.conn, a.id, kod);
+    bc.onay_tutmayi_bitir();
     bc.akisi_kuyruktan(a);
     bc.yazanlari_uyandir(a);
     bc.kirlet();
@@ -550,6 +553,7 @@ void AlmaAkisi::durdur(std::uint64_t kod) {
     if (a.okuma_durduruldu || a.kapandi) return;
     a.okuma_durduruldu = true;
     ngtcp2_conn_shutdown_stream_read(bc.conn, a.id, kod);
+    bc.onay_tutmayi_bitir();
     if (a.gelen_bayt) ngtcp2_conn_extend_max_offset(bc.conn, a.gelen_bayt);
     a.gelen.clear();
     a.gelen_bayt = 0;

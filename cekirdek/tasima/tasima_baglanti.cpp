@@ -50,8 +50,17 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
                    static_cast<ngtcp2_socklen>(kaynak.size())},
                   nullptr};
   ngtcp2_pkt_info pi{};
+  std::uint64_t onceki_yoldaki = 0, onceki_kayip = 0;
+  if (onay_bekletme && !onay_tutma_bitis) {
+    ngtcp2_conn_stat cs;
+    ngtcp2_conn_get_conn_stat(conn, &cs);
+    onceki_yoldaki = cs.bytes_in_flight;
+    if (onceki_yoldaki) onceki_kayip = akis_kaybi();
+  }
+  pakette_veri = false;
   int r = ngtcp2_conn_read_pkt(conn, &yol, &pi, veri, n, simdi());
   if (r == 0) {
+    onay_tutmayi_tart(onceki_yoldaki, onceki_kayip);
     if (kaynak != uzak && durum == Durum::Kurulu) {
       // Yol doğrulaması ngtcp2'de; etkin yolun uzak adresini izle.
       const ngtcp2_path* etkin = ngtcp2_conn_get_path(conn);
@@ -63,6 +72,13 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
       p->uzak = uzak;
     }
     uc.kirli_ekle(shared_from_this());
+    return;
+  }
+  if (sunucu && !kripto_alindi) {
+    // İstemciden henüz hiçbir şey çözülemedi (bozuk ya da uydurma İlk paket): yanıt verilmez,
+    // kapanış dönemi beklenmez, kayıt hemen silinir. Böyle paketlerin seli uçta hiçbir şey
+    // biriktirmez.
+    sessizce_birak(ngtcp2_strerror(r));
     return;
   }
   if (r == NGTCP2_ERR_DRAINING) {
@@ -116,6 +132,17 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
     return;
   }
   hata_ile_kapat(r);
+}
+
+void BaglantiCekirdek::sessizce_birak(std::string neden) {
+  auto tut = shared_from_this();
+  KapanmaNedeni kn;
+  kn.tur = KapanmaNedeni::Tur::Tasima;
+  kn.neden = std::move(neden);
+  bitir(std::move(kn));
+  durum = Durum::Bitti;
+  zamanlayici.cancel();
+  uc.sil(this);
 }
 
 void BaglantiCekirdek::hata_ile_kapat(int liberr) {
@@ -262,7 +289,7 @@ void BaglantiCekirdek::anlik_guncelle() {
 
 void BaglantiCekirdek::zamanlayiciyi_kur() {
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
-  ngtcp2_tstamp e = ngtcp2_conn_get_expiry(conn);
+  ngtcp2_tstamp e = zamanlayici_ani();
   // Kurulu zamanlayıcı yeni andan önce ya da tam onda çalacaksa dokunulmaz; erken çalarsa
   // suresi_doldu onu gerçek ana yeniden kurar. Süre hemen her pakette ileri kayar: her seferinde
   // yeniden kurmak (iptal, yeni bekleme, çekirdeğin zamanlayıcısı) binlerce kısa akışta uç iş
@@ -283,7 +310,7 @@ void BaglantiCekirdek::suresi_doldu() {
   kurulu_sure = 0;
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   const ngtcp2_tstamp ts = simdi();
-  const ngtcp2_tstamp beklenen = ngtcp2_conn_get_expiry(conn);
+  const ngtcp2_tstamp beklenen = zamanlayici_ani();
   if (ts < beklenen) {
     // Süre kurulduktan sonra ileri kaydı: yalnız yeniden kurulur.
     zamanlayiciyi_kur();
@@ -321,6 +348,11 @@ void BaglantiCekirdek::yaz() {
     return;
   }
   ngtcp2_tstamp ts = simdi();
+  if (onay_tutuluyor(ts)) {
+    // Yazılacak tek şey onay: kendi verimizin paketine binmesi beklenir.
+    zamanlayiciyi_kur();
+    return;
+  }
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   ngtcp2_pkt_info pi{};
@@ -704,13 +736,14 @@ std::string Baglanti::etiket() const {
   return p_->etiket;
 }
 
-void Baglanti::canli_tut() {
+void Baglanti::canli_tut(bool acik) {
   auto p = p_;
-  asio::post(uc_c(uc_)->io, [p] {
+  asio::post(uc_c(uc_)->io, [p, acik] {
     auto* bc = p->cekirdek;
     if (!bc || !bc->conn) return;
     const auto aralik = std::chrono::duration_cast<std::chrono::nanoseconds>(bc->tasima->bosta_kalma_suresi) / 3;
-    ngtcp2_conn_set_keep_alive_timeout(bc->conn, static_cast<ngtcp2_duration>(aralik.count()));
+    // 0: canlı tutma kapalı.
+    ngtcp2_conn_set_keep_alive_timeout(bc->conn, acik ? static_cast<ngtcp2_duration>(aralik.count()) : 0);
     bc->zamanlayiciyi_kur();
   });
 }

@@ -156,6 +156,12 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   bool yarim_sayildi = false;
   bool yarim_dogrulanmis = false;
   std::string yarim_kaynak;
+  ngtcp2_tstamp yarim_bas = 0;
+  // İstemci el sıkışma anahtarlarıyla veri gönderdi (el sıkışmayı bitirmek üzere): tablo dolsa da
+  // kesilmez.
+  bool el_sikisma_kanitli = false;
+  // Karşıdan çözülebilmiş bir kripto verisi geldi (sunucuda: istemcinin ilk paketi gerçekti).
+  bool kripto_alindi = false;
 
   std::unordered_map<std::int64_t, std::unique_ptr<AkisCekirdek>> akislar;
   std::deque<std::int64_t> gelen_cift, gelen_tek;
@@ -181,6 +187,13 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   std::uint64_t kapanan_akis_kayiplari = 0;
   BaglantiIstatistigi sayac;
 
+  // Yalnız onaydan oluşacak paketin bekletilmesi (tasima_onay.cpp). `onay_bekletme` 0 ise
+  // kitaplığın kendi kuralı geçer; değilse karşıya bildirilen en uzun onay gecikmesidir.
+  ngtcp2_duration onay_bekletme = 0;
+  ngtcp2_tstamp onay_tutma_bitis = 0;  // 0: onay tutulmuyor
+  ngtcp2_tstamp onay_tutma_basi = 0;   // tutulan onayın paketinin okunduğu an
+  bool pakette_veri = false;           // okunan pakette akış verisi, datagram ya da akış kredisi vardı
+
   BaglantiCekirdek(UcCekirdek& u, bool s);
   ~BaglantiCekirdek();
 
@@ -197,9 +210,18 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void zamanlayiciyi_kur();
   void suresi_doldu();
   void anlik_guncelle();
+  void onay_ayari(ngtcp2_transport_params& tp);
+  void onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip);
+  bool onay_tutuluyor(ngtcp2_tstamp ts);
+  void onay_tutmayi_bitir() { onay_tutma_bitis = 0; }
+  void kredi_verildi(std::size_t bayt);
+  ngtcp2_tstamp zamanlayici_ani();
+  std::uint64_t akis_kaybi();
 
   void uygulama_kapat(std::uint64_t kod, std::string_view neden);
   void hata_ile_kapat(int liberr);
+  // Karşıya bir şey göndermeden ve kapanış dönemi beklemeden bitirip uçtan siler.
+  void sessizce_birak(std::string neden);
   void kapanis_gonder(const ngtcp2_connection_close_error& ce);
   void bitir(KapanmaNedeni neden);
   void sil_planla(ngtcp2_duration gecikme);
@@ -275,6 +297,8 @@ struct UcCekirdek {
     std::size_t dogrulanmis = 0;
   };
   std::unordered_map<std::string, KaynakYarimi> kaynak_yarim;
+  // Sunucu el sıkışmaları geliş sırasıyla (bitenler sıra başına gelince ya da sıkıştırmada atılır).
+  std::deque<std::weak_ptr<BaglantiCekirdek>> yarim_sirasi;
 
   // Sıfırlanmaz: 4 MB'lık yuvaların yalnız gelen paketlerin yazdığı sayfaları belleğe girer.
   std::unique_ptr<std::uint8_t[]> alim_bellegi;
@@ -302,6 +326,8 @@ struct UcCekirdek {
   void okumayi_kur();
   void hepsini_oku();
   void paket_isle(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
+  // Paketin hedef kimliği süren bir bağlantının mı.
+  bool bilinen_kimlik_mi(const std::uint8_t* veri, std::size_t n) const;
 
   bool sifirlama_mi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak);
 
@@ -319,6 +345,11 @@ struct UcCekirdek {
   void retry_gonder(const ngtcp2_pkt_hd& hd, const SoketAdresi& kaynak);
   void yarim_say(BaglantiCekirdek& b, std::string kaynak, bool dogrulanmis);
   void yarim_birak(BaglantiCekirdek& b);
+  // Bu kaynaktan yeni bir el sıkışmaya yer: süresi (tablonun doluluğuna göre) geçenleri ve gerekirse
+  // bir kanıtsızı keser. Yer açılamazsa false.
+  bool yarim_yer_ac(const std::string& kaynak);
+  void yarim_kes(BaglantiCekirdek& b);
+  std::shared_ptr<BaglantiCekirdek> en_eski_kanitsiz(const std::string* kaynak);
 
   // En az `gerekli` baytlık paket yeri (gerekirse bekleyenler önce gönderilir).
   std::uint8_t* paket_yeri(std::size_t gerekli = PAKET_KAPASITESI);

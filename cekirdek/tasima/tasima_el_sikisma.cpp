@@ -18,8 +18,6 @@ namespace ic {
 namespace {
 
 constexpr std::size_t GELEN_DG_SINIRI = 4u << 20;
-// Süren el sıkışmaların kesin üst sınırı (adresi kanıtlanmış olanlar dahil).
-constexpr std::size_t EN_COK_YARIM = 256;
 constexpr std::size_t EN_COK_KABUL_KUYRUGU = 64;
 // Gelen akış verisi bu boyda bloklarda biriktirilir (paket başına ayrı ayırma yapılmaz).
 constexpr std::size_t GELEN_BLOK = 64u << 10;
@@ -46,6 +44,15 @@ bool iz_acik() {
 }
 
 void rastgele_cb(std::uint8_t* hedef, std::size_t n, const ngtcp2_rand_ctx*) { rastgele(hedef, n); }
+
+// İstemcinin el sıkışma anahtarlarıyla gelen verisi: el sıkışmayı bitirmek üzere olan (kanıtlı)
+// bir istemci; el sıkışma tablosu dolsa da kesilmez.
+int kripto_verisi_cb(ngtcp2_conn* conn, ngtcp2_crypto_level seviye, std::uint64_t ofset, const std::uint8_t* veri,
+                     std::size_t n, void* ud) {
+  B(ud).kripto_alindi = true;
+  if (seviye == NGTCP2_CRYPTO_LEVEL_HANDSHAKE) B(ud).el_sikisma_kanitli = true;
+  return ngtcp2_crypto_recv_crypto_data_cb(conn, seviye, ofset, veri, n, ud);
+}
 
 int yeni_cid_cb(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* jeton, std::size_t boy, void* ud) {
   rastgele(cid->data, boy);
@@ -95,6 +102,7 @@ int akis_verisi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std
     a->gelen_bayt += n;
   }
   if (bayrak & NGTCP2_STREAM_DATA_FLAG_FIN) a->fin_alindi = true;
+  b.pakette_veri = true;
   b.okuyani_uyandir(*a);
   return 0;
 }
@@ -172,6 +180,7 @@ int akis_durduruldu_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t kod, void* u
 
 int akis_sayisi_arti_cb(ngtcp2_conn*, std::uint64_t, void* ud) {
   auto& b = B(ud);
+  if (b.durum == BaglantiCekirdek::Durum::Kurulu) b.pakette_veri = true;  // onayı bizim paketimize binebilir
   auto self = b.shared_from_this();
   asio::post(b.zamanlayici.get_executor(), [self] { self->akis_acma_dene(); });
   return 0;
@@ -190,6 +199,7 @@ int akis_kredisi_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t, void* ud, void
 int datagram_cb(ngtcp2_conn*, std::uint32_t, const std::uint8_t* veri, std::size_t n, void* ud) {
   auto& b = B(ud);
   ++b.sayac.alinan_datagram;
+  b.pakette_veri = true;
   if (!b.dg_alma.empty()) {
     auto is = b.dg_alma.front();
     b.dg_alma.pop_front();
@@ -236,7 +246,7 @@ ngtcp2_callbacks geri_cagrilar(bool sunucu) {
     cb.client_initial = ngtcp2_crypto_client_initial_cb;
     cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
   }
-  cb.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
+  cb.recv_crypto_data = kripto_verisi_cb;
   cb.encrypt = ngtcp2_crypto_encrypt_cb;
   cb.decrypt = ngtcp2_crypto_decrypt_cb;
   cb.hp_mask = ngtcp2_crypto_hp_mask_cb;
@@ -294,6 +304,7 @@ void BaglantiCekirdek::ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp) 
   s.rand_ctx.native_handle = nullptr;
   if (std::getenv("KESTROVA_QUIC_IZ")) s.log_printf = iz_yaz;  // ngtcp2'nin kendi izi (hata ayıklama)
   ngtcp2_transport_params_default(&tp);
+  onay_ayari(tp);
   tp.initial_max_data = 4u << 20;
   tp.initial_max_stream_data_bidi_local = 1u << 20;
   tp.initial_max_stream_data_bidi_remote = 1u << 20;
@@ -457,7 +468,7 @@ const ngtcp2_sockaddr* sa(const SoketAdresi& a) { return reinterpret_cast<const 
 }  // namespace
 
 void UcCekirdek::yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak) {
-  if (yarim >= EN_COK_YARIM || kabul_kuyrugu.size() >= EN_COK_KABUL_KUYRUGU) return;
+  if (kabul_kuyrugu.size() >= EN_COK_KABUL_KUYRUGU) return;
   ngtcp2_pkt_hd hd{};
   if (ngtcp2_accept(&hd, veri, n) != 0) return;
   // Retry jetonu taşıyan ilk paket: jeton bu adrese, bu hedef kimliğe verilmiş ve süresi geçmemiş
@@ -482,7 +493,7 @@ void UcCekirdek::yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n,
     retry_gonder(hd, kaynak);
     return;
   }
-  if (dogrulandi && bu_kaynak.dogrulanmis >= el_sikisma_siniri.kaynak_basina) return;
+  if (!yarim_yer_ac(anahtar)) return;
   auto b = std::make_shared<BaglantiCekirdek>(*this, true);
   Hata hata;
   baglantilar[b.get()] = b;
@@ -493,6 +504,83 @@ void UcCekirdek::yeni_sunucu_baglantisi(const std::uint8_t* veri, std::size_t n,
   }
   yarim_say(*b, std::move(anahtar), dogrulandi);
   b->paket_al(veri, n, kaynak);
+  // İlk paketten hiçbir şey çözülemediyse (kitaplık paketi yalnız attıysa) kayıt tutulmaz: aynı
+  // bozuk paketlerin seli tabloyu doldurup belleği şişirmesin.
+  if (b->durum == BaglantiCekirdek::Durum::ElSikisma && !b->kripto_alindi) b->sessizce_birak("ilk paket çözülemedi");
+}
+
+std::shared_ptr<BaglantiCekirdek> UcCekirdek::en_eski_kanitsiz(const std::string* kaynak) {
+  for (auto& w : yarim_sirasi) {
+    auto b = w.lock();
+    if (!b || !b->yarim_sayildi || b->el_sikisma_kanitli) continue;
+    if (kaynak && b->yarim_kaynak != *kaynak) continue;
+    return b;
+  }
+  return nullptr;
+}
+
+void UcCekirdek::yarim_kes(BaglantiCekirdek& b) {
+  // Karşıya bir şey gönderilmez: gerçek bir istemciyse kendi süresiyle yeniden dener, selci ise
+  // yanıtla beslenmez.
+  b.sessizce_birak("el sıkışma tablosu doldu");
+}
+
+bool UcCekirdek::yarim_yer_ac(const std::string& kaynak) {
+  const auto& s = el_sikisma_siniri;
+  const ngtcp2_tstamp an = simdi();
+  // Sıra başındaki bitmişleri at; sıra canlılarının çok katına çıktıysa sıkıştır.
+  while (!yarim_sirasi.empty()) {
+    auto b = yarim_sirasi.front().lock();
+    if (b && b->yarim_sayildi) break;
+    yarim_sirasi.pop_front();
+  }
+  if (yarim_sirasi.size() > 4 * std::max<std::size_t>(s.tablo, 64)) {
+    std::erase_if(yarim_sirasi, [](const std::weak_ptr<BaglantiCekirdek>& w) {
+      auto b = w.lock();
+      return !b || !b->yarim_sayildi;
+    });
+  }
+  // Tablo doldukça kanıtsız el sıkışmaların süresi kısalır.
+  auto kisa_sure = [&]() -> std::optional<std::chrono::milliseconds> {
+    if (4 * yarim >= 3 * s.tablo) return s.cok_dolu_sure;
+    if (2 * yarim >= s.tablo) return s.dolu_sure;
+    return std::nullopt;
+  };
+  for (auto sure = kisa_sure(); sure; sure = kisa_sure()) {
+    const auto sinir = static_cast<ngtcp2_tstamp>(std::chrono::nanoseconds(*sure).count());
+    auto b = en_eski_kanitsiz(nullptr);
+    if (!b || an - b->yarim_bas <= sinir) break;
+    yarim_kes(*b);
+  }
+  // Kaynağın payı: en az `kaynak_basina`, tablo etkin kaynaklar arasında bölününce düşen kadar.
+  const auto it = kaynak_yarim.find(kaynak);
+  const std::size_t bu = it == kaynak_yarim.end() ? 0 : it->second.dogrulanmis + it->second.dogrulanmamis;
+  const std::size_t kaynak_sayisi = kaynak_yarim.size() + (it == kaynak_yarim.end() ? 1 : 0);
+  const std::size_t pay = std::max(s.kaynak_basina, s.tablo / kaynak_sayisi);
+  if (bu >= pay) {
+    auto b = en_eski_kanitsiz(&kaynak);
+    if (!b) return false;
+    yarim_kes(*b);
+    return true;
+  }
+  if (yarim < s.tablo) return true;
+  // Tablo dolu: en kalabalık kaynağın (eşitlikte en eski el sıkışması daha eski olanın) en eski
+  // kanıtsızı.
+  std::shared_ptr<BaglantiCekirdek> kesilecek;
+  std::size_t en = 0;
+  for (auto& w : yarim_sirasi) {
+    auto b = w.lock();
+    if (!b || !b->yarim_sayildi || b->el_sikisma_kanitli) continue;
+    const auto k = kaynak_yarim.find(b->yarim_kaynak);
+    const std::size_t sayi = k == kaynak_yarim.end() ? 0 : k->second.dogrulanmis + k->second.dogrulanmamis;
+    if (sayi > en) {
+      en = sayi;
+      kesilecek = b;
+    }
+  }
+  if (!kesilecek) return false;
+  yarim_kes(*kesilecek);
+  return true;
 }
 
 // Adres doğrulaması: istemciye bu adrese ve ilk hedef kimliğine bağlı bir jetonla Retry
@@ -521,6 +609,8 @@ void UcCekirdek::yarim_say(BaglantiCekirdek& b, std::string kaynak, bool dogrula
   b.yarim_sayildi = true;
   b.yarim_dogrulanmis = dogrulanmis;
   b.yarim_kaynak = std::move(kaynak);
+  b.yarim_bas = simdi();
+  yarim_sirasi.push_back(b.weak_from_this());
 }
 
 void UcCekirdek::yarim_birak(BaglantiCekirdek& b) {

@@ -87,19 +87,33 @@ void UcCekirdek::hepsini_oku() {
       n = ec ? 0 : 1;
     }
     if (n == 0) break;
-    for (std::size_t i = 0; i < n; ++i) {
-      auto& y = yuvalar[i];
-      if (y.boy == 0) continue;
-      if (y.parca_boyu > 0 && y.parca_boyu < y.boy) {
-        for (std::size_t o = 0; o < y.boy; o += y.parca_boyu)
-          paket_isle(y.tampon + o, std::min(y.parca_boyu, y.boy - o), y.kaynak);
-      } else {
-        paket_isle(y.tampon, y.boy, y.kaynak);
+    // Önce süren bağlantıların paketleri, sonra yeni bağlantı denemeleri: yüklü bir uçta el
+    // sıkışmasını bitiren istemcinin paketi, aynı toplu okumadaki sel paketlerinin arkasında
+    // beklerken (tablo doluyken) süresi dolmuş sayılıp kesilmesin. Her iki grup kendi içinde
+    // geliş sırasıyla işlenir.
+    for (int gecis = 0; gecis < 2; ++gecis) {
+      for (std::size_t i = 0; i < n; ++i) {
+        auto& y = yuvalar[i];
+        if (y.boy == 0) continue;
+        if (gecis == 0 && !bilinen_kimlik_mi(y.tampon, y.boy)) continue;
+        if (y.parca_boyu > 0 && y.parca_boyu < y.boy) {
+          for (std::size_t o = 0; o < y.boy; o += y.parca_boyu)
+            paket_isle(y.tampon + o, std::min(y.parca_boyu, y.boy - o), y.kaynak);
+        } else {
+          paket_isle(y.tampon, y.boy, y.kaynak);
+        }
+        y.boy = 0;
       }
     }
     if (n < yuvalar.size() && toplu) break;
   }
   kirlileri_yaz();
+}
+
+bool UcCekirdek::bilinen_kimlik_mi(const std::uint8_t* veri, std::size_t n) const {
+  ngtcp2_version_cid vc{};
+  if (ngtcp2_pkt_decode_version_cid(&vc, veri, n, CID_BOYU) != 0) return false;
+  return cid_haritasi.contains(cid_anahtari(vc.dcid, vc.dcidlen));
 }
 
 void UcCekirdek::paket_isle(const std::uint8_t* veri, std::size_t n, const SoketAdresi& kaynak) {
@@ -435,19 +449,19 @@ void Uc::baglantilari_unut() {
   asio::post(k->io, [k] { k->baglantilari_unut(); });
 }
 
-void Uc::paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak) {
+std::size_t Uc::paketi_isle(std::span<const std::uint8_t> paket, SoketAdresi kaynak) {
   auto* k = uc_c(uc_);
   std::vector<std::uint8_t> kopya(paket.begin(), paket.end());
-  std::promise<void> bitti;
+  std::promise<std::size_t> bitti;
   auto bekle = bitti.get_future();
   asio::post(k->io, [k, &kopya, &kaynak, &bitti] {
     if (!k->kapali) {
       k->paket_isle(kopya.data(), kopya.size(), kaynak);
       k->kirlileri_yaz();
     }
-    bitti.set_value();
+    bitti.set_value(k->baglantilar.size());
   });
-  bekle.wait();
+  return bekle.get();
 }
 
 void Uc::kapat() {

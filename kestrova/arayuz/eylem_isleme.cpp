@@ -17,6 +17,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/json.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova::ana {
 
@@ -106,15 +107,6 @@ bool ip_hedefi_mi(std::string_view s) {
     return k != std::string_view::npos && ipv6_mu(s.substr(1, k - 1)) && port_mu(s.substr(k + 2));
   }
   return false;
-}
-
-bool takma_ad_mi(std::string_view s) {
-  if (s.find('@') == std::string_view::npos) return false;
-  for (char32_t c : utf8_coz(s)) {
-    if (c == '-' || c == '.' || c == '@') continue;
-    if (!u_isalpha(static_cast<UChar32>(c)) && !u_isdigit(static_cast<UChar32>(c))) return false;
-  }
-  return gecerli_utf8(s);
 }
 
 const KayitGorunumu* kayit_bul(const Uygulama& u, const std::string& id) {

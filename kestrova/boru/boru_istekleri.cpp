@@ -7,6 +7,7 @@
 #include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/hizmet/pano_tanisi.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova {
@@ -15,6 +16,10 @@ namespace {
 
 // `SifreYenile`: ayarlardaki uzunluğa bakılmaz.
 constexpr std::size_t YENI_SIFRE_UZUNLUGU = 6;
+
+bool takma_ad_kabul_edilir(const std::string& ad) {
+  return takma_ad_mi(ad) && utf8_coz(ad).size() <= TAKMA_AD_SINIRI;
+}
 
 void dosyayi_sil(const std::filesystem::path& yol) {
   std::error_code hk;
@@ -39,6 +44,8 @@ struct Isleyici {
     return sunucudan::Tamam{};
   }
   Sunucudan operator()(istemciden::Takma& i) const {
+    // Biçimine uymayan ya da sınırı aşan takma ad saklanmaz (her durum satırında gidecekti).
+    if (i.ad && !takma_ad_kabul_edilir(*i.ad)) return sunucudan::Hata{std::string(TAKMA_AD_GECERSIZ)};
     // Dosyanın yazılamaması ya da silinememesi bildirilmez.
     if (i.ad) {
       (void)dosya_atomik_yaz(takma_ad_yolu(), *i.ad);

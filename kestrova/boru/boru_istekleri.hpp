@@ -13,6 +13,8 @@
 namespace kestrova {
 
 inline constexpr std::string_view KALICI_YALNIZ_YONETICI = "Kalıcı şifreyi yalnız yönetici değiştirebilir";
+inline constexpr std::string_view TAKMA_AD_GECERSIZ =
+    "Takma ad ad@firma biçiminde olmalı (harf, rakam, nokta, tire ve @; en çok 64 karakter)";
 
 // İsteklerin hostun başka parçalarına dokunan yanları (sınamalar kendilerininkini verir).
 struct IstekKancalari {

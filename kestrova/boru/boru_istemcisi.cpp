@@ -1,5 +1,6 @@
 #include "kestrova/boru/boru_istemcisi.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -107,7 +108,10 @@ std::optional<std::pair<std::string, std::string>> ilk_satiri_oku(int soket, std
 
 std::optional<AcilanBoru> boruyu_ac(const std::vector<std::uint32_t>& oturumlar) {
   for (const std::uint32_t oturum : oturumlar) {
-    auto soket = platform::boruya_baglan(oturum);
+    // Bağlanma (kanal meşgulse yer açılmasını bekleyerek) ve ilk durum satırı birlikte en çok
+    // ILK_DURUM_SURESI sürer.
+    const auto son = std::chrono::steady_clock::now() + ILK_DURUM_SURESI;
+    auto soket = platform::boruya_baglan(oturum, son);
     if (!soket) continue;
     // Kanalın öteki ucu hizmetin (kökün) hostu olmalı; değilse başka kanal denenmez.
     const auto kimlik = platform::uc_kimligi(*soket);
@@ -116,7 +120,9 @@ std::optional<AcilanBoru> boruyu_ac(const std::vector<std::uint32_t>& oturumlar)
       platform::soket_kapat(*soket);
       return std::nullopt;
     }
-    auto satir = ilk_satiri_oku(*soket, ILK_DURUM_SURESI);
+    auto satir = ilk_satiri_oku(
+        *soket, std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                           son - std::chrono::steady_clock::now())));
     std::optional<Sunucudan> ileti;
     if (satir) {
       if (auto r = sunucudan_json_oku(satir->first)) ileti = std::move(*r);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ namespace kestrova::platform {
 namespace {
 
 std::filesystem::path soket_yolu(std::uint32_t oturum) { return boru_klasoru() / boru_adi(oturum); }
+
+// Kabul bekleyen bağlantı kuyruğu: sınırsız kanal örneğinin karşılığı olarak büyük (çekirdek
+// net.core.somaxconn'a kırpar). Başka bir hesabın bağlanma döngüsü kuyruğu kolay dolduramasın.
+constexpr int BEKLEYEN_BAGLANTI = 4096;
 
 Hata yol_hatasi(const std::filesystem::path& yol, int kod) {
   return Hata(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
@@ -65,7 +70,7 @@ Sonuc<BoruDinleyicisi> boru_dinle(std::uint32_t oturum) {
   if (s < 0) return yol_hatasi(yol, errno);
   ::unlink(yol.c_str());
   if (::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::chmod(yol.c_str(), 0666) != 0 ||
-      ::listen(s, 64) != 0) {
+      ::listen(s, BEKLEYEN_BAGLANTI) != 0) {
     const int k = errno;
     ::close(s);
     return yol_hatasi(yol, k);
@@ -80,20 +85,30 @@ std::optional<UcKimligi> uc_kimligi(int soket) {
   return UcKimligi{static_cast<std::uint32_t>(c.pid), static_cast<std::uint32_t>(c.uid)};
 }
 
-std::optional<int> boruya_baglan(std::uint32_t oturum) {
+std::optional<int> boruya_baglan(std::uint32_t oturum, std::chrono::steady_clock::time_point son) {
   sockaddr_un a{};
   if (!soket_adresi(soket_yolu(oturum), a)) return std::nullopt;
   const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return std::nullopt;
-  // Yerel soketin bağlanması beklemez: dinleyen yoksa hemen hata, kuyruğu doluysa EAGAIN.
-  const int bayrak = ::fcntl(s, F_GETFL);
-  ::fcntl(s, F_SETFL, bayrak | O_NONBLOCK);
-  if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-    ::close(s);
-    return std::nullopt;
+  // Dinleyen yoksa bağlanma hemen biter. Kabul kuyruğu doluysa (meşgul kanalın Linux biçimi)
+  // bağlanma kuyrukta yer açılana dek, en çok `son`a kadar bekler: gönderme süre sınırı yerel
+  // soketin bağlanma beklemesini de sınırlar (dolunca EAGAIN).
+  for (;;) {
+    const auto kalan = std::chrono::duration_cast<std::chrono::microseconds>(son - std::chrono::steady_clock::now());
+    if (kalan.count() <= 0) break;
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(kalan.count() / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(kalan.count() % 1000000);
+    if (::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) != 0) break;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+      const timeval sifir{};
+      (void)::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &sifir, sizeof sifir);
+      return s;
+    }
+    if (errno != EINTR && errno != EAGAIN) break;
   }
-  ::fcntl(s, F_SETFL, bayrak);
-  return s;
+  ::close(s);
+  return std::nullopt;
 }
 
 void soket_kapat(int soket) {

@@ -3,6 +3,7 @@
 // örnek, soketin yanındaki kilit dosyasında beklemeden alınan bir kilittir.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,8 +33,13 @@ struct UcKimligi {
 };
 std::optional<UcKimligi> uc_kimligi(int soket);
 
-// Oturumun kanalına bağlanır (beklemeden); kanal yoksa ya da bağlanılamazsa yok.
-std::optional<int> boruya_baglan(std::uint32_t oturum);
+// Oturumun kanalına bağlanır; kanal yoksa ya da bağlanılamazsa yok. Kanal varsa ama meşgulse
+// (kabul bekleyen bağlantılar dolu) en çok `son`a dek yer açılmasını bekler.
+std::optional<int> boruya_baglan(std::uint32_t oturum, std::chrono::steady_clock::time_point son);
+inline std::optional<int> boruya_baglan(std::uint32_t oturum,
+                                        std::chrono::milliseconds bekleme = std::chrono::seconds(3)) {
+  return boruya_baglan(oturum, std::chrono::steady_clock::now() + bekleme);
+}
 
 // Soketi kapatır.
 void soket_kapat(int soket);

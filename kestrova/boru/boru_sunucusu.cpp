@@ -7,6 +7,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/tel/kilitli.hpp"
 #include "cekirdek/tel/soket.hpp"
 #include "kestrova/boru/boru_ortak.hpp"
 #include "kestrova/boru/boru_platform.hpp"
@@ -22,6 +23,50 @@ using asio::experimental::as_tuple;
 using Soket = asio::local::stream_protocol::socket;
 
 void kanal_acilamadi(std::string_view neden) { fmt::print(stderr, "yerel kanal açılamadı: {}\n", neden); }
+
+void standart_hataya_yaz(const std::string& satir) {
+  fmt::print(stderr, "{}\n", satir);
+  std::fflush(stderr);
+}
+
+// Reddedilen bağlantıların sınırlı günlüğü ve aralık sonundaki özetini yazacak zamanlayıcının
+// kurulu olup olmadığı (ikisi aynı kilidin arkasında).
+struct RetKaydi {
+  struct Durum {
+    RetGunlugu gunluk;
+    bool ozet_bekleniyor = false;
+  };
+  Kilitli<Durum> durum;
+  std::function<void(const std::string&)> yaz;
+};
+
+// Aralık bitince bekleyen özeti yazar; yeni sayılan ret olursa bir sonraki aralığı da bekler.
+Gorev<void> ozetleri_yaz(std::shared_ptr<RetKaydi> r) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  for (;;) {
+    const auto an = r->durum.ile([](RetKaydi::Durum& d) {
+      auto a = d.gunluk.ozet_ani();
+      if (!a) d.ozet_bekleniyor = false;
+      return a;
+    });
+    if (!an) co_return;
+    t.expires_at(*an);
+    (void)co_await t.async_wait(as_tuple(asio::use_awaitable));
+    const auto ozet = r->durum.ile([](RetKaydi::Durum& d) { return d.gunluk.ozet(std::chrono::steady_clock::now()); });
+    if (ozet) r->yaz(*ozet);
+  }
+}
+
+void reddi_yaz(const std::shared_ptr<RetKaydi>& r, std::string satir, const asio::any_io_executor& ex) {
+  bool zamanlayici = false;
+  const auto satirlar = r->durum.ile([&](RetKaydi::Durum& d) {
+    auto v = d.gunluk.ret(std::move(satir), std::chrono::steady_clock::now());
+    if (d.gunluk.ozet_ani() && !d.ozet_bekleniyor) d.ozet_bekleniyor = zamanlayici = true;
+    return v;
+  });
+  for (const auto& s : satirlar) r->yaz(s);
+  if (zamanlayici) asio::co_spawn(ex, ozetleri_yaz(r), asio::detached);
+}
 
 // Okunup işlenmeyi bekleyen en çok istek sayısı.
 constexpr std::size_t BEKLEYEN_ISTEK_SINIRI = 16;
@@ -192,14 +237,14 @@ Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
 
 // Bağlanan istemcinin kimliğine bakar; kabul ederse konuşur.
 Gorev<void> istemciyi_karsila(Soket baglanti, HostDurumu host, std::uint32_t host_oturumu,
-                              std::shared_ptr<Yayin<HostOlayi>> olaylar, std::shared_ptr<const BoruSunucuAyari> ayar) {
+                              std::shared_ptr<Yayin<HostOlayi>> olaylar, std::shared_ptr<const BoruSunucuAyari> ayar,
+                              std::shared_ptr<RetKaydi> ret) {
   const auto kimlik = platform::uc_kimligi(baglanti.native_handle());
   // Süreci okunamayan istemci yönetici değildir, oturumu da bilinmez.
   const bool yetkili = kimlik && kimlik->hesap == 0;
   const std::uint32_t oturum = kimlik ? hesabin_oturumu(oturum_tablosunu_oku(), kimlik->hesap) : OTURUM_YOK;
   if (oturum != host_oturumu && !yetkili) {
-    fmt::print(stderr, "başka oturumdan yetkisiz bağlantı reddedildi ({})\n", oturum);
-    std::fflush(stderr);
+    reddi_yaz(ret, fmt::format("başka oturumdan yetkisiz bağlantı reddedildi ({})", oturum), baglanti.get_executor());
     co_return;
   }
   auto strand = asio::make_strand(baglanti.get_executor());
@@ -238,6 +283,9 @@ Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> ola
     co_return;
   }
   const auto ayar_payi = std::make_shared<const BoruSunucuAyari>(std::move(ayar));
+  auto ret = std::make_shared<RetKaydi>();
+  ret->durum.ile([&](RetKaydi::Durum& d) { d.gunluk = RetGunlugu(ayar_payi->ret_gunlugu); });
+  ret->yaz = ayar_payi->gunluk ? ayar_payi->gunluk : standart_hataya_yaz;
   auto istemci_sayisi = std::make_shared<std::atomic<int>>(0);
   // Bağlantılar exec'te kapanan soketler olarak alınır (asio'nun accept'i bayrağı koymaz).
   kabul.non_blocking(true, hk);
@@ -254,7 +302,7 @@ Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> ola
     if (istemci_sayisi->load() >= EN_COK_ISTEMCI) continue;  // bağlantı burada kapanır
     // Bir sonraki bağlantı, bu istemciye bakılmadan önce kabul edilebilir.
     istemci_sayisi->fetch_add(1);
-    asio::co_spawn(ex, istemciyi_karsila(std::move(baglanti), durum, oturum, olaylar, ayar_payi),
+    asio::co_spawn(ex, istemciyi_karsila(std::move(baglanti), durum, oturum, olaylar, ayar_payi, ret),
                    [istemci_sayisi](std::exception_ptr) { istemci_sayisi->fetch_sub(1); });
   }
 }

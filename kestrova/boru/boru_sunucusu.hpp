@@ -8,7 +8,9 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "cekirdek/oturum/host_olayi.hpp"
@@ -16,6 +18,7 @@
 #include "cekirdek/tel/yayin.hpp"
 #include "kestrova/boru/boru_istekleri.hpp"
 #include "kestrova/boru/host_durumu.hpp"
+#include "kestrova/boru/ret_gunlugu.hpp"
 
 namespace kestrova {
 
@@ -27,6 +30,10 @@ struct BoruSunucuAyari {
   std::chrono::milliseconds durum_araligi{500};
   // Bir istemciye yazmanın en uzun süresi; okumayan istemcinin konuşması biter.
   std::chrono::milliseconds yazma_siniri{30000};
+  // Reddedilen bağlantıların satırları: aralık başına ilk birkaçı, gerisi tek özet satırında.
+  RetGunlugu::Ayar ret_gunlugu;
+  // Sunucunun günlük satırlarının yazıldığı yer; boşsa standart hata (hizmet kipinde host.log).
+  std::function<void(const std::string&)> gunluk;
 };
 
 // Kanalı açar ve host boyunca istemci kabul eder; yalnız kanal açılamaz ya da bekleme bozulursa

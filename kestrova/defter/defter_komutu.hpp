@@ -15,7 +15,8 @@
 
 namespace kestrova {
 
-// `satir_oku`: standart girdiden yalnız satır sonu atılmış bir satır (`satir_oku_bosluklu`).
+// `satir_oku`: kasa şifresinin okunduğu, yalnız satır sonu atılmış satır (girişin uçbirimde
+// yankısız `sifre_oku_bosluklu`su).
 Bos defter_komutu(const std::vector<std::string>& sozcukler, const SatirOkuyucu& satir_oku);
 
 // Listeleme: "Kasa: …", şube satırları, kayıt satırları (her biri satır sonuyla).

@@ -90,9 +90,9 @@ Bos calistir(const GirisKarari& k) {
       fmt::print("Kestrova kaldırıldı\n");
       return {};
     case Kip::Giris:
-      return giris_komutu(k.sozcukler, satir_oku);
+      return giris_komutu(k.sozcukler, satir_oku, sifre_oku);
     case Kip::Defter:
-      return defter_komutu(k.sozcukler, satir_oku_bosluklu);
+      return defter_komutu(k.sozcukler, sifre_oku_bosluklu);
     case Kip::PanoDosyalar:
       return pano_dosyalari_komutu();
     case Kip::KodlayiciSina:
@@ -144,6 +144,20 @@ std::optional<std::string> secenek_degeri(const std::vector<std::string>& sozcuk
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::size_t> gizli_sozcukler(const std::vector<std::string>& sozcukler) {
+  if (sozcukler.empty()) return {};
+  std::string_view ad;
+  if (sozcukler[0] == "sina" || sozcukler[0] == "baglan")
+    ad = "--sifre";
+  else if (sozcukler[0] == "host")
+    ad = "--kalici-sifre-belirle";
+  else
+    return {};
+  for (std::size_t i = 0; i + 1 < sozcukler.size(); ++i)
+    if (sozcukler[i] == ad) return {i + 1};
+  return {};
 }
 
 bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad) {
@@ -242,6 +256,16 @@ Sonuc<std::string> satir_oku_bosluklu() {
   if (!s) return s;
   while (!s->empty() && (s->back() == '\r' || s->back() == '\n')) s->pop_back();
   return s;
+}
+
+Sonuc<std::string> sifre_oku() {
+  const YankiKapali yanki;
+  return satir_oku();
+}
+
+Sonuc<std::string> sifre_oku_bosluklu() {
+  const YankiKapali yanki;
+  return satir_oku_bosluklu();
 }
 
 GirisKarari giris_karari(const std::vector<std::string>& sozcukler, const std::optional<std::string>& program_adi) {

@@ -63,6 +63,10 @@ std::string_view kullanim_metni();
 
 // Bir seçeneğin değeri: adına eşit ilk sözcükten sonraki sözcük.
 std::optional<std::string> secenek_degeri(const std::vector<std::string>& sozcukler, std::string_view ad);
+// Komut satırında şifre taşıyan sözcüklerin sırası: `sina` ve `baglan` için `--sifre`, `host` için
+// `--kalici-sifre-belirle` değeri (`secenek_degeri`'nin okuduğu sözcük). Süreç listesinde her
+// hesap okuyabilmesin diye giriş bu sözcükleri kopyalar kopyalamaz sürecin argüman alanında siler.
+std::vector<std::size_t> gizli_sozcukler(const std::vector<std::string>& sozcukler);
 // Bayrak: herhangi bir sözcük adına eşitse.
 bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad);
 
@@ -70,6 +74,10 @@ bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view a
 Sonuc<std::string> satir_oku();
 // Standart girdiden bir satır, yalnız satır sonu (\r, \n) atılmış.
 Sonuc<std::string> satir_oku_bosluklu();
+// Şifreler: `satir_oku` ve `satir_oku_bosluklu` gibi, ama standart girdi bir uçbirimse yazılan
+// yankılanmaz.
+Sonuc<std::string> sifre_oku();
+Sonuc<std::string> sifre_oku_bosluklu();
 // İlk `sinir` tane ASCII harf, rakam ya da ".:@-" karakteri; gerisi atılır.
 std::string hedef_temizle(std::string_view metin, std::size_t sinir);
 // İşaretsiz 32 bit ondalık sayı ("+" olabilir).

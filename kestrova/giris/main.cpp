@@ -1,4 +1,5 @@
 #include <clocale>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,11 @@ int main(int argc, char** argv) {
   std::setlocale(LC_MESSAGES, "");
   bind_textdomain_codeset("libc", "UTF-8");
   std::vector<std::string> sozcukler(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Komut satırındaki şifre kopyalandı; sürecin argüman alanındaki baytları silinir ki
+  // /proc/<pid>/cmdline (ps) onu her hesaba göstermesin. Uzunluk aynı kalır.
+  for (const std::size_t i : kestrova::gizli_sozcukler(sozcukler)) {
+    char* s = argv[i + 1];
+    std::memset(s, '*', std::strlen(s));
+  }
   return kestrova::kestrova_ana(sozcukler);
 }

@@ -27,12 +27,13 @@ struct Sir {
 
 }  // namespace
 
-Bos giris_komutu(const std::vector<std::string>& sozcukler, const SatirOkuyucu& satir_oku) {
+Bos giris_komutu(const std::vector<std::string>& sozcukler, const SatirOkuyucu& satir_oku,
+                 const SatirOkuyucu& sifre_oku) {
   if (sozcukler.size() < 2) return Hata("kullanım: kestrova giris <e-posta>");
   const std::string& eposta = sozcukler[1];
   auto kimlik = kimlik_yukle(veri_klasoru() / "kimlik.bin");
   if (!kimlik) return std::move(kimlik).hata();
-  auto parola = satir_oku();
+  auto parola = sifre_oku();
   if (!parola) return std::move(parola).hata();
   Sir sir{std::move(*parola)};
   auto sonuc = giris_yap(eposta, sir.metin, kayit_baglami(kimlik->acik));

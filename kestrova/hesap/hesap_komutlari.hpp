@@ -16,7 +16,9 @@ namespace kestrova {
 // Standart girdiden bir satır (girişin `satir_oku`su).
 using SatirOkuyucu = std::function<Sonuc<std::string>()>;
 
-Bos giris_komutu(const std::vector<std::string>& sozcukler, const SatirOkuyucu& satir_oku);
+// Parola `sifre_oku` ile (uçbirimde yankısız), doğrulama kodları `satir_oku` ile okunur.
+Bos giris_komutu(const std::vector<std::string>& sozcukler, const SatirOkuyucu& satir_oku,
+                 const SatirOkuyucu& sifre_oku);
 Bos guncelleme_denetle_komutu();
 Bos guncelleme_anahtar_komutu(const std::string& anahtar_yolu);
 Bos guncelleme_imzala_komutu(const std::string& surum_yolu, const std::string& anahtar_yolu);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,8 +19,11 @@ namespace kestrova {
 inline constexpr std::string_view HOST_KAPAN_OLAYI = "Global\\Kestrova-HostKapan";
 inline constexpr std::string_view SAS_OLAYI = "Global\\Kestrova-SAS";
 
-// Elle sıfırlanan, süreçler arası adlı olay. Linux'ta paylaşılan bellekte süreçler arası bir
-// kilit ve koşul; adın önüne KESTROVA_OLAY_ONEKI eklenir (paralel sınamalar ayrı olay kullanır).
+// Elle sıfırlanan, süreçler arası adlı olay. Linux'ta paylaşılan bellek dosyasında süreçler arası
+// bir kilit ve koşul. "Global\" adlıları yalnız kökün (bu sürecin hesabının) yazabildiği bir
+// klasördedir (KESTROVA_OLAY_KLASORU, öntanımlı /run/kestrova-olaylar), öbürleri oturum
+// kullanıcısının geçici klasöründe; başka bir hesabın yarattığı olay açılmaz. Dosya adının önüne
+// KESTROVA_OLAY_ONEKI eklenir (paralel sınamalar ayrı olay kullanır).
 class AdliOlay {
  public:
   // Yoksa yaratır (kurulu değil), varsa açar.
@@ -27,6 +31,7 @@ class AdliOlay {
   // Yalnız varsa açar.
   static Sonuc<AdliOlay> ac(std::string_view ad);
   // Olayı (ad ve paylaşılan belleği) sistemden kaldırır; açık tutamaklar çalışmaya devam eder.
+  // Son genel olay gidince klasörü de kalkar.
   static void kaldir(std::string_view ad);
 
   AdliOlay(AdliOlay&&) noexcept;
@@ -56,7 +61,10 @@ bool hizmet_kipi();
 void hizmet_kipini_kur();
 
 // Bundan sonra standart çıktı ve hata hizmet klasöründeki `host.log`'a gider; 1 MiB'den büyük bir
-// günlük önce `host.1.log` olur. Günlük açılamazsa çıktı olduğu yerde kalır.
+// günlük önce `host.1.log` olur. Host çalışırken de günlük sınırı aştığı anda döndürülür (eski
+// `host.1.log` gider): iki parça birlikte birkaç MiB'yi geçmez. Günlük açılamazsa çıktı olduğu
+// yerde kalır.
+inline constexpr std::uintmax_t HOST_GUNLUGU_SINIRI = 1048576;
 void host_gunlugunu_yonlendir();
 std::filesystem::path host_gunlugu_yolu();
 

@@ -9,6 +9,7 @@
 #include "kestrova/hizmet/hizmet_calisma_platform.hpp"
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
 #include "kestrova/hizmet/hizmet_yoneticisi.hpp"
+#include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/hizmet/kimlik_devri.hpp"
 #include "kestrova/hizmet/kurulum_izleri.hpp"
 #include "kestrova/hizmet/kurulum_platform.hpp"
@@ -165,6 +166,9 @@ Bos hizmeti_kaldir() {
   silinmesini_bekle(*yonetici);
   if (auto r = systemd_birimini_kaldir(); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   sil(devir_yolu());
+  // Hizmetin olayları da gider (hizmet durdu; hostu da bitti).
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   return {};
 }

@@ -1,7 +1,8 @@
-// Linux'ta oturum: hizmetin denetleyicisi host'u bir kullanıcının oturumu için başlatırken o
-// kullanıcıyı KESTROVA_OTURUM_KULLANICISI ile (ad ya da numara) bildirir; değişken yoksa X
-// ekranının (DISPLAY) soketinin sahibi oturumun kullanıcısıdır. Güvenlik tanımlayıcısı olarak
-// Unix hesaplarının bilinen biçimi kullanılır: "S-1-22-1-<kullanıcı numarası>".
+// Linux'ta oturum: hizmetin başlattığı hostun (KESTROVA_OTURUM) oturum kullanıcısı oturum
+// tablosundaki (dosya ya da logind) kullanıcıdır. Öbür süreçlerde (ve tablonun bilmediği oturumda)
+// KESTROVA_OTURUM_KULLANICISI (ad ya da numara), o da yoksa X ekranının (DISPLAY) soketinin
+// sahibidir. Güvenlik tanımlayıcısı olarak Unix hesaplarının bilinen biçimi kullanılır:
+// "S-1-22-1-<kullanıcı numarası>".
 
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
 
@@ -17,9 +18,11 @@
 #include <fmt/core.h>
 
 #include "kestrova/hizmet/oturum_hesabi_ic.hpp"
+#include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/hesap_linux.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 extern char** environ;
 
@@ -64,6 +67,22 @@ namespace {
 std::optional<platform::Hesap> oturum_hesabi() {
   // Oturum kullanıcısının kimliği yalnız yönetici bir süreçten alınabilir.
   if (geteuid() != 0) return std::nullopt;
+  // Hizmetin bir oturum için başlattığı hostta kullanıcı oturum kaynağındandır (tablo ya da
+  // logind) ve her soruşta yeniden okunur: host giriş ekranındayken başlamış olsa da sonra oturum
+  // açan bulunur, çıkan gider; X ekranı soketinin sahibine bakılmaz. Oturumda kimse oturum
+  // açmamışsa yok. Kaynak o oturumu hiç bilmiyorsa ortamdaki hesap.
+  if (auto o = ortam_metni(OTURUM_ORTAM_DEGISKENI)) {
+    if (auto k = u32_ayristir(*o); k && !o->starts_with('+')) {
+      const OturumTablosu tablo = oturum_tablosunu_oku();
+      if (const OturumBilgisi* b = tablo.bul(*k)) {
+        const auto ad = bosluk_kirp(b->kullanici);
+        if (ad.empty()) return std::nullopt;
+        auto h = platform::hesap_bul(ad);
+        if (h && h->uid != 0) return h;
+        return std::nullopt;
+      }
+    }
+  }
   return platform::ortamdaki_oturum_hesabi();
 }
 

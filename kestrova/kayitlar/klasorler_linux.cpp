@@ -46,6 +46,15 @@ std::filesystem::path kullanici_veri_koku() {
   return ev / ".local" / "share";
 }
 
+std::filesystem::path kullanici_yapilandirma_koku() {
+  if (kendi_adina()) {
+    if (auto x = ortam_metni("XDG_CONFIG_HOME"); x && !x->empty() && std::filesystem::path(*x).is_absolute()) return *x;
+  }
+  const auto ev = ev_klasoru();
+  if (ev.empty()) return {};
+  return ev / ".config";
+}
+
 std::filesystem::path makine_koku() { return "/var/lib"; }
 
 // Hizmetin hostu ile kullanıcıların oturumlarının paylaştığı geçici dosyalar (alınan dosyalar,
@@ -81,11 +90,7 @@ std::filesystem::path indirilenler_koku() {
   const auto ev = ev_klasoru();
   // Masaüstünün seçtiği klasör (Türkçe bir masaüstünde ~/İndirilenler): XDG yapılandırmasındaki
   // user-dirs.dirs'te XDG_DOWNLOAD_DIR.
-  std::filesystem::path yapilandirma;
-  if (auto x = ortam_metni("XDG_CONFIG_HOME"); kendi_adina() && x && std::filesystem::path(*x).is_absolute())
-    yapilandirma = *x;
-  else if (!ev.empty())
-    yapilandirma = ev / ".config";
+  const std::filesystem::path yapilandirma = kullanici_yapilandirma_koku();
   if (!yapilandirma.empty()) {
     if (auto metin = metin_dosyasi_oku(yapilandirma / "user-dirs.dirs")) {
       // Kabuk dosyası gibi: son atama geçerlidir.

@@ -7,9 +7,12 @@
 
 namespace kestrova::platform {
 
-// Kullanıcıya özel veri yerinin kökü (ürün klasörü eklenmeden); veri klasörü de koruma anahtarı
-// da buradadır. Bulunamazsa boş.
+// Kullanıcıya özel veri yerinin kökü (ürün klasörü eklenmeden); veri klasörünün öntanımlı yeri.
+// Bulunamazsa boş.
 std::filesystem::path kullanici_veri_koku();
+// Kullanıcının yapılandırma yerinin kökü (XDG_CONFIG_HOME, yoksa ~/.config); koruma anahtarı
+// buradadır, koruduğu verinin yanında değil. Bulunamazsa boş.
+std::filesystem::path kullanici_yapilandirma_koku();
 // Makine verisinin kökü (ProgramData'nın karşılığı).
 std::filesystem::path makine_koku();
 // Herkesin erişebildiği klasörün kökü (genel kullanıcı klasörünün karşılığı).

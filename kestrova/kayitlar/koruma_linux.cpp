@@ -1,6 +1,7 @@
-// Veri korumasının Linux biçimi: kullanıcı kapsamının anahtarı kullanıcının ev klasöründe,
-// yalnız ona açık bir anahtar dosyasıdır; makine kapsamının anahtarı makine klasöründe, her
-// hesabın okuyabildiği tek bir dosyadır.
+// Veri korumasının Linux biçimi: kullanıcı kapsamının anahtarı kullanıcının yapılandırma yerinde
+// (XDG_CONFIG_HOME ya da ~/.config, Kestrova klasörü), yalnız ona açık bir anahtar dosyasıdır;
+// koruduğu verinin (veri klasörü) yanında durmaz, veri klasörünün bir kopyası anahtarsız açılmaz.
+// Makine kapsamının anahtarı makine klasöründe, her hesabın okuyabildiği tek bir dosyadır.
 
 #include <cerrno>
 #include <cstring>
@@ -57,11 +58,10 @@ Sonuc<std::optional<KorumaAnahtari>> anahtar_oku(const std::filesystem::path& yo
   return std::optional<KorumaAnahtari>(a);
 }
 
-// Yeni anahtarı aynı anda yaratan süreçlerden yalnız biri kazanır: geçici dosya yazılır ve
+// Anahtarı yola yazar; aynı anda yazan süreçlerden yalnız biri kazanır: geçici dosya yazılır ve
 // link() ile son adına bağlanır; ad zaten varsa onu yazmış olanın anahtarı okunur.
-Sonuc<KorumaAnahtari> anahtar_yarat(const std::filesystem::path& yol, unsigned kip, std::optional<uid_t> sahip) {
-  KorumaAnahtari a{};
-  randombytes_buf(a.data(), a.size());
+Sonuc<KorumaAnahtari> anahtar_yaz(const std::filesystem::path& yol, KorumaAnahtari a, unsigned kip,
+                                  std::optional<uid_t> sahip) {
   const std::string gecici = fmt::format("{}.{:08x}.yeni", yol.string(), randombytes_random());
   const int fd = ::open(gecici.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return sistem_hatasi(yol, errno);
@@ -86,14 +86,59 @@ Sonuc<KorumaAnahtari> anahtar_yarat(const std::filesystem::path& yol, unsigned k
   return **var_olan;
 }
 
+Sonuc<KorumaAnahtari> anahtar_yarat(const std::filesystem::path& yol, unsigned kip, std::optional<uid_t> sahip) {
+  KorumaAnahtari a{};
+  randombytes_buf(a.data(), a.size());
+  return anahtar_yaz(yol, a, kip, sahip);
+}
+
+// Anahtarın klasörü: yoksa yaratılır; hesabın olmalı (bağlantı izlenmez), yalnız ona açık (0700).
+Bos anahtar_klasoru_hazirla(const std::filesystem::path& klasor, uid_t uid) {
+  klasor_yarat(klasor, 0700);
+  const int fd = ::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return sistem_hatasi(klasor, errno);
+  struct stat st {};
+  Bos sonuc;
+  if (::fstat(fd, &st) != 0) {
+    sonuc = sistem_hatasi(klasor, errno);
+  } else if (st.st_uid != uid) {
+    sonuc = Hata(fmt::format("{}: klasör başka bir hesaba ait", klasor.string()));
+  } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    sonuc = sistem_hatasi(klasor, errno);
+  }
+  ::close(fd);
+  return sonuc;
+}
+
+// Eski sürümler anahtarı veri yerinde (veri klasörünün öntanımlısında, koruduklarının yanında)
+// tutuyordu. Oradaki anahtar yeni yerine taşınır: önce yenisi yazılır, eskisi ancak sonra silinir
+// (taşıma yarıda kalırsa eski anahtar yerinde kalır, hiçbir kap açılmaz olmaz). Eski anahtar yoksa
+// boş.
+Sonuc<std::optional<KorumaAnahtari>> eski_anahtari_tasi(const std::filesystem::path& yeni_klasor,
+                                                         const std::filesystem::path& yeni, uid_t uid) {
+  const auto kok = kullanici_veri_koku();
+  if (kok.empty()) return std::optional<KorumaAnahtari>();
+  const auto eski = kok / std::string(URUN_KLASORU) / KULLANICI_ANAHTARI;
+  auto var_olan = anahtar_oku(eski, uid);
+  if (!var_olan) return std::move(var_olan).hata();
+  if (!*var_olan) return std::optional<KorumaAnahtari>();
+  if (auto r = anahtar_klasoru_hazirla(yeni_klasor, uid); !r) return **var_olan;  // taşınamadı: eski yerinde kullanılır
+  auto tasinan = anahtar_yaz(yeni, **var_olan, 0600, uid);
+  if (!tasinan) return **var_olan;
+  // Yeni yerdeki anahtar (aynı anda taşıyan başka bir süreç de aynısını yazmıştır) eskisiyle aynıysa
+  // eskisi silinir.
+  if (*tasinan == **var_olan) ::unlink(eski.c_str());
+  return std::optional<KorumaAnahtari>(*tasinan);
+}
+
 Sonuc<KorumaAnahtari> kullanici_anahtari(bool yarat) {
   const uid_t uid = adina_calisilan_uid();
   auto hesap = hesap_bul(uid);
   const gid_t gid = hesap ? hesap->gid : getegid();
-  // Anahtar, kullanıcının veri yerindedir (veri klasörünün varsayılanıyla tek kural): kendi
-  // adına çalışan süreç XDG_DATA_HOME'a ve HOME'a uyar; başkası adına çalışan (yükseltilmiş ya
-  // da kimliğe bürünmüş) süreç hesabın kaydındaki ev klasörünü kullanır.
-  const auto kok = kullanici_veri_koku();
+  // Anahtar, kullanıcının yapılandırma yerindedir: kendi adına çalışan süreç XDG_CONFIG_HOME'a ve
+  // HOME'a uyar; başkası adına çalışan (yükseltilmiş ya da kimliğe bürünmüş) süreç hesabın
+  // kaydındaki ev klasörünü kullanır.
+  const auto kok = kullanici_yapilandirma_koku();
   if (kok.empty()) return Hata("kullanıcının ev klasörü bulunamadı");
   const auto klasor = kok / std::string(URUN_KLASORU);
   const auto yol = klasor / KULLANICI_ANAHTARI;
@@ -103,8 +148,11 @@ Sonuc<KorumaAnahtari> kullanici_anahtari(bool yarat) {
   auto var_olan = anahtar_oku(yol, uid);
   if (!var_olan) return std::move(var_olan).hata();
   if (*var_olan) return **var_olan;
+  auto tasinan = eski_anahtari_tasi(klasor, yol, uid);
+  if (!tasinan) return std::move(tasinan).hata();
+  if (*tasinan) return **tasinan;
   if (!yarat) return Hata("bu hesabın koruma anahtarı yok");
-  klasor_yarat(klasor, 0700);
+  if (auto r = anahtar_klasoru_hazirla(klasor, uid); !r) return std::move(r).hata();
   return anahtar_yarat(yol, 0600, uid);
 }
 

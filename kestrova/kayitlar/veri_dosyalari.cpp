@@ -1,5 +1,7 @@
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
+#include <unicode/uchar.h>
+
 #include <atomic>
 #include <charconv>
 #include <ctime>
@@ -53,6 +55,15 @@ std::filesystem::path numara_yolu() {
 }
 
 std::filesystem::path takma_ad_yolu() { return veri_klasoru() / "takma-ad.txt"; }
+
+bool takma_ad_mi(std::string_view s) {
+  if (s.find('@') == std::string_view::npos) return false;
+  for (char32_t c : utf8_coz(s)) {
+    if (c == '-' || c == '.' || c == '@') continue;
+    if (!u_isalpha(static_cast<UChar32>(c)) && !u_isdigit(static_cast<UChar32>(c))) return false;
+  }
+  return gecerli_utf8(s);
+}
 std::filesystem::path gorunen_ad_yolu() { return veri_klasoru() / "gorunen-ad.txt"; }
 
 CihazKimligi::~CihazKimligi() { sodium_memzero(tohum.data(), tohum.size()); }

@@ -29,6 +29,12 @@ std::string kimlik_dosyasi_adi();
 std::filesystem::path kimlik_yolu();
 std::filesystem::path numara_yolu();
 std::filesystem::path takma_ad_yolu();
+
+// Takma adın biçimi ("ad@firma"): "@" içerir, her karakteri harf, rakam, ".", "-" ya da "@"dir ve
+// geçerli UTF-8'dir.
+bool takma_ad_mi(std::string_view metin);
+// Kaydedilip yerel kanalın her durum satırında taşınan takma adın üst sınırı (karakter).
+inline constexpr std::size_t TAKMA_AD_SINIRI = 64;
 std::filesystem::path gorunen_ad_yolu();
 
 // Cihazın Ed25519 kimliği: 32 baytlık gizli tohum ve ondan türeyen açık anahtar. Nesne yok

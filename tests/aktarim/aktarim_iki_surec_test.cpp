@@ -5,7 +5,11 @@
 // teklif baştan başlar; düşmanca adlar alma klasörünün içinde kalır; pano (hostun X panosu).
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <fstream>
+#include <thread>
 #include <optional>
 
 #include <fmt/core.h>
@@ -355,6 +359,93 @@ TEST_F(IkiSurec, IndirmeOlenHosttanSonraKaldigiYerdenSurer) {
   fmt::print("yarım dosya {} bayt; baştan indirme {} bayt, sürdürülen {} bayt aldı\n", yarim, bastan, surdurulen);
   EXPECT_LT(surdurulen + yarim / 2, bastan);
   EXPECT_TRUE(yarim_dosyalar(parcalar).empty());
+}
+
+// `is`i kendi bağlama ad alanındaki bir iş parçacığında çalıştırır: orada `klasor` `boy` baytlık bir
+// bellek dosya sistemidir (makinenin diskleri dolmaz). İş parçacığının başlattığı süreçler (host) ve
+// iş parçacıkları (görüntüleyici) aynı ad alanındadır. Kurulamazsa false.
+bool kucuk_diskte(const fs::path& klasor, std::uint64_t boy, const std::function<void()>& is) {
+  bool kuruldu = false;
+  std::thread t([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    fs::create_directories(klasor);
+    if (::mount("tmpfs", klasor.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                fmt::format("size={},mode=0700", boy).c_str()) != 0)
+      return;
+    kuruldu = true;
+    is();
+    ::umount2(klasor.c_str(), MNT_DETACH);
+  });
+  t.join();
+  return kuruldu;
+}
+
+// Klasörün dosya sistemini ENOSPC'ye dek dolduran dosya.
+void diski_doldur(const fs::path& yol) {
+  std::FILE* f = std::fopen(yol.c_str(), "wb");
+  if (!f) return;
+  const std::vector<char> blok(64 * 1024, 'd');
+  while (std::fwrite(blok.data(), 1, blok.size(), f) == blok.size()) {
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  while (std::fwrite(blok.data(), 1, 1, f) == 1) {
+  }
+  std::fclose(f);
+}
+
+// Hostun alma klasörü küçük bir dosya sistemindedir (hizmet dışı hostun geçici klasörü gibi). Boş
+// yerden büyük teklif baştan, klasörü adıyla anan bir metinle reddedilir ve yarım dosya bırakmaz;
+// kabul edilmiş bir aktarım yazarken yer biterse o aktarım düşer ve yarım dosyası da gider; yer
+// açılınca sonraki aktarım tamamlanır.
+TEST_F(IkiSurec, DoluDiskIyilesir) {
+  constexpr std::uint64_t DISK = 8ull << 20;
+  const fs::path buyuk = kaynak / "sigmaz.bin", orta = kaynak / "orta.bin", kucuk = kaynak / "kucuk.bin";
+  test::ornek_dosya_yaz(buyuk, 16ull << 20, 3);
+  test::ornek_dosya_yaz(orta, 6ull << 20, 4);
+  test::ornek_dosya_yaz(kucuk, 1ull << 20, 5);
+  const bool kuruldu = kucuk_diskte(host_koku / "calisma", DISK, [&] {
+    AyriHost h(host_koku);
+    ASSERT_TRUE(h.hazir()) << h.gunluk();
+    TestIzleyicisi v(ayar(h));
+    kabul_edildi(h, v);
+    if (HasFatalFailure()) return;
+
+    // Sığmayan teklif: baştan ret, yarım dosya yok.
+    v.yukle(YuklemeIstegi{{buyuk.string()}, std::nullopt, false});
+    ASSERT_TRUE(test::bekle([&] { return v.ilerleme()->mesaj.oku().has_value(); })) << h.gunluk();
+    const std::string ret = v.ilerleme()->mesaj.oku().value_or("");
+    EXPECT_NE(ret.find(fmt::format("Yer yok: {} klasöründe 16,0 MB gerekli", h.alma_klasoru().string())),
+              std::string::npos)
+        << ret;
+    EXPECT_TRUE(yarim_dosyalar(h.parcalar_klasoru()).empty());
+    EXPECT_FALSE(dosya_bul(h.alma_klasoru(), "sigmaz.bin"));
+
+    // Sığan teklif; yazılırken disk dolar (başka bir yazan doldurmuş gibi): aktarım düşer, yarım
+    // dosyası kalmaz.
+    v.ilerleme()->mesaj.yaz(std::nullopt);
+    v.yukle(YuklemeIstegi{{orta.string()}, std::nullopt, false});
+    ASSERT_TRUE(test::bekle([&] { return yarim_boyu(h.parcalar_klasoru()) >= (1u << 20) || v.sonuc().has_value(); }))
+        << h.gunluk();
+    v.gonderimi_beklet(true);
+    diski_doldur(h.alma_klasoru() / "dolgu");
+    v.gonderimi_beklet(false);
+    ASSERT_TRUE(test::bekle([&] { return v.ilerleme()->mesaj.oku().has_value() || v.sonuc().has_value(); }))
+        << h.gunluk();
+    EXPECT_FALSE(dosya_bul(h.alma_klasoru(), "orta.bin")) << "disk doluyken aktarım tamamlandı";
+    EXPECT_TRUE(test::bekle([&] { return yarim_dosyalar(h.parcalar_klasoru()).empty(); }, 30s))
+        << "bitirilemeyen yarım dosya kaldı: " << yarim_boyu(h.parcalar_klasoru()) << " bayt";
+
+    // Yer açılınca (doldurucu gider) sonraki aktarım tamamlanır.
+    fs::remove(h.alma_klasoru() / "dolgu");
+    v.ilerleme()->mesaj.yaz(std::nullopt);
+    v.yukle(YuklemeIstegi{{kucuk.string()}, std::nullopt, false});
+    std::optional<fs::path> gelen;
+    ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "kucuk.bin")).has_value(); }))
+        << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
+    EXPECT_EQ(test::dosya_ozeti(*gelen), test::dosya_ozeti(kucuk));
+    v.bitir();
+  });
+  if (!kuruldu) GTEST_SKIP() << "bağlama ad alanı kurulamadı (kök gerekir)";
 }
 
 // Karşıdan gelen adlar alma klasörünün dışını gösteremez: ters bölülü ".." parçaları, ayrılmış

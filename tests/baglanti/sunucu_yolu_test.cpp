@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "cekirdek/baglanti/hedef.hpp"
+#include "cekirdek/baglanti/kesif_ag.hpp"
 #include "cekirdek/baglanti/sinyal_ag.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/host_ortami.hpp"
 #include "tests/ortak/kesif_yardimcilari.hpp"
 #include "tests/sunucular/sinyal_sunucusu.hpp"
@@ -94,6 +96,38 @@ TEST(SunucuYolu, GercekKarsiAdresleDogrudanYol) {
   EXPECT_GE(go.katilma_host, 1u);
   EXPECT_GE(go.katilma_izleyici, 1u);
   EXPECT_TRUE(h.hata_satirlari().empty());
+}
+
+// Yerel ağa yolu olmayan makine (yalnız geri döngü: yayın da öntanımlı yol da yok): yerel ağ
+// sorgusu gönderilemez, bu "yerel ağda yok" sayılır ve yol sunucuyla sürer.
+TEST(SunucuYolu, YerelAgaYolYoksaSunucuyaGecilir) {
+  KESTROVA_YALNIZ_GERI_DONGUDE();
+  auto bulgu = test::sonuc_calistir([]() -> Gorev<Sonuc<std::optional<YerelBulgu>>> {
+    const std::string sorgu = "KSTV?123456789";
+    const std::optional<std::uint32_t> istenen = NUMARA;
+    const KesifAgAyari yayin;
+    co_return co_await yerelde_ara(sorgu, istenen, yayin);
+  });
+  ASSERT_TRUE(bulgu) << bulgu.hata().zincir();
+  EXPECT_FALSE(*bulgu);
+
+  Gozlenen g;
+  auto yerelli = g.ayar();
+  yerelli.yerel_yok = false;
+  auto sunucusuz = test::sonuc_calistir([&]() -> Gorev<Sonuc<Ulasim>> {
+    const std::optional<std::string> sunucu_yok;
+    const std::string hedef = "123 456 789";
+    co_return co_await hedefe_ulas(sunucu_yok, hedef, yerelli);
+  });
+  ASSERT_FALSE(sunucusuz);
+  EXPECT_EQ(sunucusuz.hata().mesaj, "123 456 789 yerel ağda bulunamadı");
+
+  SinyalSunucusu sunucu(sabit_numarali());
+  test::HostOrtami h;
+  auto s = bulus_ve_baglan(sunucu, h, yerelli, h.ayar());
+  ASSERT_TRUE(s.ulasim) << s.ulasim.hata().zincir();
+  EXPECT_EQ(s.ulasim->numara, NUMARA);
+  oturum_kabul_edildi(s);
 }
 
 TEST(SunucuYolu, KaraDelikteAktariciyaDuser) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/core.h>
+
 #include "kestrova/boru/boru_iletileri.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_bicimleri.hpp"
@@ -17,6 +19,7 @@
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
 
 namespace kestrova {
 namespace {
@@ -106,6 +109,78 @@ TEST_F(IkiSurec, TepsiGelenBaglantiyiReddeder) {
   EXPECT_FALSE(tur_bekle(tepsi, "OnayIptal", 500ms));  // yanıtlanan istek geri çekilmez
 }
 
+// Yerel kullanıcı hostun boşta kalma süresinden (15 s) sonra yanıt verir ya da hiç vermez: bekleyen
+// iki taraf da bağlantıyı canlı tutar. Gerçek görüntüleyici (`baglan`, Xvfb'de): 25 s'de gelen
+// izin oturumu açar; yanıtsız istek hostun sınırında görüntüleyiciye "yanıt vermedi" gerekçesiyle
+// ulaşır.
+TEST_F(IkiSurec, OnayBeklemesiBostaKalmaSuresiniAsar) {
+  test::XSunucusu x("640x480x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb yok";
+  Ayarlar a;
+  a.onay = true;
+  ASSERT_TRUE(ayarlari_kaydet(a));
+  hostu_baslat();
+  auto tepsi = istemci();
+  ASSERT_TRUE(tepsi.satir(10s));
+  ASSERT_TRUE(tepsi.yaz(R"({"tur":"Tepsi"})"));
+  std::this_thread::sleep_for(300ms);  // Tepsi işlensin
+
+  struct Vaka {
+    const char* ad;
+    std::optional<std::chrono::seconds> yanit;  // yok: yanıt hiç gelmez
+  };
+  const Vaka vakalar[] = {{"25 s'de izin", 25s}, {"yanıtsız", std::nullopt}};
+  std::size_t biten = 0;
+  for (const auto& c : vakalar) {
+    SCOPED_TRACE(c.ad);
+    // Şifre her oturumdan sonra yenilenir: güncel durum yeni bir istemcinin ilk satırıdır.
+    auto gozcu = istemci();
+    auto ilk = gozcu.satir(10s);
+    ASSERT_TRUE(ilk);
+    auto durum = sunucudan_json_oku(*ilk);
+    ASSERT_TRUE(durum && std::holds_alternative<Durum>(*durum)) << *ilk;
+    const Durum d = std::get<Durum>(*durum);
+    test::CalisanProgram izleyici(test::program_yolu(),
+                                  {"baglan", "127.0.0.1:" + std::to_string(d.port), "--sifre", d.gecici},
+                                  {"DISPLAY=" + x.gosterge(), "KESTROVA_YEREL_YOK=1"});
+    auto iste = tur_bekle(tepsi, "OnayIste", 60s);
+    ASSERT_TRUE(iste) << izleyici.hata() << host_gunlugu();
+    const auto kimlik = std::get<sunucudan::OnayIste>(*sunucudan_json_oku(*iste)).kimlik;
+    if (c.yanit) {
+      // Kullanıcının düşündüğü süre (beklenen bir koşul değil, sınanan gecikme).
+      std::this_thread::sleep_for(*c.yanit);
+      ASSERT_TRUE(tepsi.yaz(fmt::format(R"({{"tur":"OnayYanit","kimlik":{},"izin":true}})", kimlik)));
+      EXPECT_TRUE(izleyici.bekle(
+          [&] {
+            for (const auto& satir : izleyici.satirlar())
+              if (satir.starts_with("@baglandi ")) return true;
+            return false;
+          },
+          60s))
+          << izleyici.hata() << host_gunlugu();
+      izleyici.sonlandir();
+    } else {
+      const auto kod = izleyici.bitmesini_bekle(90s);
+      ASSERT_TRUE(kod) << izleyici.hata();
+      EXPECT_NE(izleyici.hata().find("Bağlantı bitti: Bilgisayardaki kullanıcı yanıt vermedi (ya da ekran başında "
+                                     "oturum açmış kimse yok)"),
+                std::string::npos)
+          << izleyici.hata() << host_gunlugu();
+    }
+    // Sonraki istek meşgul bir hostu bulmasın: bu bağlantı bitmiş olmalı.
+    ++biten;
+    ASSERT_TRUE(test::bekle(
+        [&] {
+          const auto g = host_gunlugu();
+          std::size_t n = 0;
+          for (auto i = g.find("Bağlantı bitti"); i != std::string::npos; i = g.find("Bağlantı bitti", i + 1)) ++n;
+          return n >= biten;
+        },
+        30s))
+        << host_gunlugu();
+  }
+}
+
 TEST_F(IkiSurec, HizmetDurumKomutu) {
   hostu_baslat();
   // Kök istemci kendi oturumunda kanal bulamaz; yönetici olduğundan hizmetin hostunun oturumunu dener.
@@ -120,7 +195,9 @@ TEST_F(IkiSurec, HizmetDurumKomutu) {
   EXPECT_NE(pano.cikti.find("Hizmetin panosu:\npano açılamadı: ekran yok (DISPLAY tanımlı değil)\nmetin: Err("),
             std::string::npos)
       << pano.cikti;
-  EXPECT_TRUE(pano.cikti.ends_with("kullanıcı adına: None\n")) << pano.cikti;
+  // Oturumun kullanıcısı oturum tablosundandır (ortamda kullanıcı ve ekran yok): pano dosyaları onun
+  // adına okunur (ekransız oturumda liste boştur).
+  EXPECT_TRUE(pano.cikti.ends_with("kullanıcı adına: Some(\"[]\\n\")\n")) << pano.cikti;
   auto buyuk = test::program_calistir(test::program_yolu(), {"hizmet", "durum", "--PANO"});
   EXPECT_EQ(buyuk.cikti.find("Hizmetin panosu:"), std::string::npos);
 }

@@ -12,12 +12,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/core.h>
+
 #include "kestrova/boru/boru_iletileri.hpp"
+#include "kestrova/boru/boru_istekleri.hpp"
 #include "kestrova/host/host_calisma.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "tests/ortak/ham_boru.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/sinama_kanali.hpp"
 
 namespace kestrova {
@@ -177,6 +181,45 @@ TEST_F(Kanal, BaskaOturumdanYetkisizReddedilirYoneticiyeHizmetVerilir) {
   EXPECT_FALSE(host.kalici->oku());
 }
 
+// Reddedilen bağlantılar günlüğü doldurmaz: her aralığın ilk beşi kendi satırıyla yazılır, gerisi
+// aralığın sonunda tek bir özet satırında sayılır; hiçbir ret kaybolmaz.
+TEST(KanalGunlugu, RetSatirlariAralikBasinaSinirli) {
+  test::SinamaKanali kanal([](BoruSunucuAyari& a) { a.ret_gunlugu = RetGunlugu::Ayar{5, 1s}; });
+  if (!kanal.hazir()) GTEST_SKIP() << "kök ve sınama hesabı gerekir";
+  constexpr std::size_t RET = 300;
+  const auto bas = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < RET; ++i) {
+    auto b = HamBoru::baglan(HOSTUN_OTURUMU, NOBODY);
+    ASSERT_TRUE(b);
+    ASSERT_TRUE(b->kapandi(5s));
+  }
+  const auto gecen = std::chrono::steady_clock::now() - bas;
+  const std::string tek = "başka oturumdan yetkisiz bağlantı reddedildi (6)";
+  const std::string ozet_onu = "başka oturumdan ";
+  const std::string ozet_sonu = " yetkisiz bağlantı daha reddedildi (son 1 saniyede)";
+  std::size_t tekler = 0, ozetler = 0, sayilan = 0;
+  auto say = [&] {
+    tekler = ozetler = sayilan = 0;
+    for (const auto& s : kanal.gunluk_satirlari()) {
+      if (s == tek) {
+        ++tekler;
+      } else if (s.starts_with(ozet_onu) && s.ends_with(ozet_sonu)) {
+        ++ozetler;
+        sayilan += std::stoul(s.substr(ozet_onu.size(), s.size() - ozet_onu.size() - ozet_sonu.size()));
+      } else {
+        ADD_FAILURE() << "beklenmeyen satır: " << s;
+      }
+    }
+    return tekler + sayilan == RET;
+  };
+  ASSERT_TRUE(test::bekle(say, 20s)) << tekler << " + " << sayilan;
+  const auto aralik = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::seconds>(gecen).count()) + 2;
+  EXPECT_GE(tekler, 5u);
+  EXPECT_LE(tekler, 5 * aralik);
+  EXPECT_GE(ozetler, 1u);
+  EXPECT_LE(ozetler, aralik);
+}
+
 TEST_F(Kanal, TakmaAdIkiIstemciyeDeGider) {
   auto a = kullanici_istemcisi();
   auto b = kullanici_istemcisi();
@@ -194,6 +237,26 @@ TEST_F(Kanal, TakmaAdIkiIstemciyeDeGider) {
   ASSERT_TRUE(d);
   EXPECT_FALSE(durumu_oku(*d).takma);
   EXPECT_FALSE(std::filesystem::exists(takma_ad_yolu()));
+}
+
+TEST_F(Kanal, TakmaAdBicimineVeBoyunaUymayanReddedilir) {
+  auto a = kullanici_istemcisi();
+  ASSERT_TRUE(a.yaz(R"({"tur":"Takma","ad":"ofis@firma"})"));
+  EXPECT_EQ(a.satir(5s), std::optional<std::string>(R"({"tur":"Tamam"})"));
+  const std::string yuz_bin = std::string(99990, 'a') + "@firma.com";
+  const std::string altmis_dort = std::string(58, 'a') + "@firma";
+  for (const std::string& ad : {yuz_bin, std::string(altmis_dort + "x"), std::string("ofis firma"),
+                                std::string("ofis"), std::string("ofis@firma/x")}) {
+    SCOPED_TRACE(ad.substr(0, 70));
+    ASSERT_TRUE(a.yaz(fmt::format(R"({{"tur":"Takma","ad":"{}"}})", ad)));
+    EXPECT_EQ(tur_bekle(a, "Hata"),
+              std::optional<std::string>(fmt::format(R"({{"tur":"Hata","mesaj":"{}"}})", TAKMA_AD_GECERSIZ)));
+    // Eski ad yerinde kalır.
+    EXPECT_EQ(metin_dosyasi_oku(takma_ad_yolu()).deger_yoksa(""), "ofis@firma");
+  }
+  ASSERT_TRUE(a.yaz(fmt::format(R"({{"tur":"Takma","ad":"{}"}})", altmis_dort)));
+  EXPECT_TRUE(tur_bekle(a, "Tamam"));
+  EXPECT_EQ(metin_dosyasi_oku(takma_ad_yolu()).deger_yoksa(""), altmis_dort);
 }
 
 TEST_F(Kanal, AyarlarOnayiYalnizYoneticiKapatir) {

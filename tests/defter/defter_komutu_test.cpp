@@ -21,6 +21,7 @@
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "tests/ortak/hesap_ortami.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/uc_birim.hpp"
 #include "tests/sunucular/defter_yollari.hpp"
 
 namespace kestrova {
@@ -117,6 +118,23 @@ TEST_F(DefterKomutu, GirissizVeSecenekHatalari) {
   r = defter('a', {"--kasa-kur"}, std::string(KASA_SIFRESI) + "\n");
   EXPECT_EQ(r.hata, "Hata: Sınama hatası\n");
   EXPECT_EQ(ortam->sunucu.istekler().size(), 1u);
+}
+
+// Uçbirimde yazılan kasa şifresi ekranda görünmez ve boşluklarıyla okunur: öbür bilgisayar kasayı
+// borudan aynı şifreyle açar.
+TEST_F(DefterKomutu, UcBirimdeKasaSifresiYankilanmaz) {
+  giris('a');
+  giris('b');
+  test::UcBirimdekiProgram p(test::program_yolu(), {"defter", "--kasa-kur"}, bilgisayar('a'));
+  ASSERT_TRUE(p.basladi());
+  ASSERT_TRUE(p.yanki_kapanmasini_bekle()) << p.ekran();
+  p.yaz(std::string(KASA_SIFRESI) + "\n");
+  EXPECT_EQ(p.bitmesini_bekle(), 0) << p.ekran();
+  EXPECT_NE(p.ekran().find("Kasa kuruldu"), std::string::npos) << p.ekran();
+  EXPECT_EQ(p.ekran().find("kasa şifresi"), std::string::npos) << p.ekran();
+  const auto r = defter('b', {"--kasa-ac"}, std::string(KASA_SIFRESI) + "\n");
+  EXPECT_EQ(r.kod, 0) << r.hata;
+  EXPECT_EQ(r.cikti, "Kasa açıldı\n");
 }
 
 TEST_F(DefterKomutu, IkiBilgisayarKasaCsvSifreDegisikligiVeOzelSube) {

@@ -1,6 +1,7 @@
 // Kendi Xvfb sunucumuzda XTest ile uygulanan girdinin kendi X istemcimize ulaşması.
 #include <gtest/gtest.h>
 // X başlıkları gtest'ten sonra: `None` makrosu gtest'in adlarıyla çakışır.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -18,6 +19,9 @@ char32_t simge_karakteri(KeySym s) {
   if ((s >= 0x20 && s <= 0x7E) || (s >= 0xA0 && s <= 0xFF)) return static_cast<char32_t>(s);
   if ((s & 0xFF000000) == 0x01000000) return static_cast<char32_t>(s & 0x00FFFFFF);
   if (s == 0x2bb) return 0x11F;  // gbreve
+  if (s == 0x6d6) return 0x436;  // Cyrillic_zhe
+  if (s == 0x6c6) return 0x444;  // Cyrillic_ef
+  if (s == 0xff0d) return U'\r';  // Return
   return 0;
 }
 
@@ -56,21 +60,22 @@ class Dinleyici {
     return std::nullopt;
   }
 
-  // Sıradaki tuş basışının karakteri.
+  // Sıradaki tuş basışının karakteri. Tuş, sunucunun o anki haritasıyla çözülür: yürütücünün geçici
+  // atadığı tuşlarda Xlib'in önbelleği haritanın bildirimini işlemeden basışı çözebilir.
   char32_t karakter_bekle() {
-    auto o = bekle([](const XEvent& e) {
+    char32_t c = 0;
+    auto o = bekle([&](const XEvent& e) {
       if (e.type != KeyPress) return false;
-      XKeyEvent k = e.xkey;
-      char t[8];
+      XkbDescPtr x = XkbGetMap(d_, XkbAllClientInfoMask, XkbUseCoreKbd);
+      if (!x) return false;
+      unsigned kalan = 0;
       KeySym s = NoSymbol;
-      XLookupString(&k, t, sizeof t, &s, nullptr);
-      return simge_karakteri(s) != 0;
+      XkbTranslateKeyCode(x, static_cast<KeyCode>(e.xkey.keycode), e.xkey.state, &kalan, &s);
+      XkbFreeKeyboard(x, 0, True);
+      c = simge_karakteri(s);
+      return c != 0;
     });
-    if (!o) return 0;
-    char t[8];
-    KeySym s = NoSymbol;
-    XLookupString(&o->xkey, t, sizeof t, &s, nullptr);
-    return simge_karakteri(s);
+    return o ? c : 0;
   }
 
  private:
@@ -129,6 +134,77 @@ TEST(X11Girdi, FareTusVeKarakterlerIstemciyeUlasir) {
   EXPECT_EQ(teker->xbutton.button, 4u);
 
   EXPECT_EQ(klavye_duzeni_kodu(), "en-us");
+}
+
+// Yürütücü kurulduktan (hostun düzeni bildirdiği andan) sonra düzen (setxkbmap) ve etkin grup
+// değişir. Karakterler yeni düzenin tuşlarıyla yazılır. Tarama koduyla gelen tuşlar, görüntüleyici
+// onları bildirilen düzene (us) göre gönderdiği için o düzenin karakterlerini yazar; kısayollar da
+// harfleriyle (Ctrl+Q, Q hangi tuştaysa). Her adımda dinleyici yeni bir bağlantıyla açılır ki
+// yazılanı güncel düzenle çözsün.
+TEST(X11Girdi, DuzenOturumOrtasindaDegisinceTuslarDogruKalir) {
+  test::XSunucusu x("640x480x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  ASSERT_EQ(test::komut_calistir({"setxkbmap", "us"}).durum, 0);
+  auto u = girdi_uygulayici_kur();
+  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
+  GirdiUygulayici& g = **u;
+  g.ekran_ayarla(EkranBilgisi{"Ekran 1", 0, 0, 640, 480, true});
+
+  struct Konum {
+    std::uint16_t tarama;
+    bool shift, ctrl;
+    char32_t beklenen;
+  };
+  struct Adim {
+    std::vector<std::string> setxkbmap;
+    int grup;                    // kilitlenecek grup
+    std::u32string karakterler;  // yazılan ve beklenen
+    std::vector<Konum> konumlar;
+    std::string duzen_kodu;
+  };
+  // Tarama kodları: A 0x1E, Q 0x10, Y 0x15, Z 0x2C, 2 0x03, M 0x32, Enter 0x1C.
+  const Adim adimlar[] = {
+      {{"us"}, 0, U"qazwm;ğ", {{0x1E, false, false, U'a'}, {0x10, true, false, U'Q'}}, "en-us"},
+      {{"fr"},
+       0,
+       U"qazwm;éğ",
+       {{0x1E, false, false, U'a'}, {0x10, true, false, U'Q'}, {0x10, false, true, U'q'}, {0x03, true, false, U'@'},
+        {0x32, false, false, U'm'}, {0x1C, false, false, U'\r'}},
+       "040c040c"},
+      {{"-layout", "us,ru"}, 1, U"жqğ", {{0x1E, false, false, U'a'}, {0x2C, true, false, U'Z'}}, "04190419"},
+      {{"de"}, 0, U"yzäğq", {{0x15, false, false, U'y'}, {0x2C, true, false, U'Z'}, {0x1E, false, false, U'a'}},
+       "04070407"},
+  };
+  const auto tus = [&](std::uint16_t tarama, bool basili) { g.olay_uygula(GirdiOlayi::Tus{tarama, false, basili}); };
+  for (const auto& a : adimlar) {
+    SCOPED_TRACE(a.setxkbmap.back());
+    std::vector<std::string> komut{"setxkbmap"};
+    komut.insert(komut.end(), a.setxkbmap.begin(), a.setxkbmap.end());
+    ASSERT_EQ(test::komut_calistir(komut).durum, 0);
+    Dinleyici dinleyici(640, 480);
+    ASSERT_TRUE(dinleyici.hazir());
+    if (a.grup != 0) {
+      ASSERT_TRUE(XkbLockGroup(dinleyici.ekran(), XkbUseCoreKbd, a.grup));
+      XSync(dinleyici.ekran(), False);
+    }
+    for (char32_t c : a.karakterler) {
+      g.olay_uygula(GirdiOlayi::Karakter{c});
+      EXPECT_EQ(dinleyici.karakter_bekle(), c) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+    for (const auto& k : a.konumlar) {
+      if (k.shift) tus(0x2A, true);
+      if (k.ctrl) tus(0x1D, true);
+      tus(k.tarama, true);
+      tus(k.tarama, false);
+      if (k.ctrl) tus(0x1D, false);
+      if (k.shift) tus(0x2A, false);
+      EXPECT_EQ(dinleyici.karakter_bekle(), k.beklenen) << "tarama 0x" << std::hex << k.tarama;
+    }
+    EXPECT_EQ(klavye_duzeni_kodu(), a.duzen_kodu);
+    XkbLockGroup(dinleyici.ekran(), XkbUseCoreKbd, 0);
+    XSync(dinleyici.ekran(), False);
+  }
 }
 
 }  // namespace

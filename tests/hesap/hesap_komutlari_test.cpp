@@ -7,6 +7,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "tests/ortak/hesap_ortami.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/uc_birim.hpp"
 
 namespace kestrova {
 namespace {
@@ -71,6 +72,27 @@ TEST_F(GirisKomutu, KurulumKoduVeKayit) {
   const auto yanlis = giris("gizli parola\n000000\n");
   EXPECT_EQ(yanlis.kod, 1);
   EXPECT_EQ(yanlis.hata, "Hata: Doğrulama kodu yanlış\n");
+}
+
+// Parola uçbirimde yazılırken ekranda görünmez; ardından okunan doğrulama kodu görünür (yankı
+// yalnız parola okunurken kapalıdır ve sonra geri gelir).
+TEST_F(GirisKomutu, UcBirimdeParolaYankilanmaz) {
+  std::vector<std::string> o = ortam->ortam();
+  o.push_back("https_proxy=http://127.0.0.1:9");
+  o.push_back("HTTPS_PROXY=http://127.0.0.1:9");
+  test::UcBirimdekiProgram p(test::program_yolu(), {"giris", "ayse@ornek.com"}, o);
+  ASSERT_TRUE(p.basladi());
+  ASSERT_TRUE(p.yanki_kapanmasini_bekle()) << p.ekran();
+  p.yaz("gizli parola\n");
+  ASSERT_TRUE(p.ekranda_bekle("Doğrulayıcıdaki kod:")) << p.ekran();
+  EXPECT_TRUE(p.yanki_acik());
+  p.yaz("123456\n");
+  EXPECT_EQ(p.bitmesini_bekle(), 0) << p.ekran();
+  EXPECT_EQ(p.ekran().find("gizli parola"), std::string::npos) << p.ekran();
+  EXPECT_NE(p.ekran().find("123456"), std::string::npos) << p.ekran();
+  const auto l = ortam->sunucu.istekler();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l[0].govde, R"({"email":"ayse@ornek.com","password":"gizli parola"})");
 }
 
 TEST_F(GirisKomutu, Hatalar) {

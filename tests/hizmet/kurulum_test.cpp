@@ -166,21 +166,21 @@ TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
   ASSERT_TRUE(ayarlar_sonra);
   EXPECT_EQ(ayarlar_sonra->ayarlar, ayarlar_once->ayarlar);
 
-  // Durdurma: host kapanış olayı kurulmadan biter.
+  // Durdurma: host kapanış olayı kurulmadan biter; hizmetin olayları onunla birlikte kaldırılır.
+  auto kapan = AdliOlay::ac(HOST_KAPAN_OLAYI);
+  ASSERT_TRUE(kapan);
   auto kaldir = m.calistir({"hizmet", "kaldir"});
   ASSERT_EQ(kaldir.kod, 0) << kaldir.hata;
   EXPECT_EQ(kaldir.cikti, "Kestrova hizmeti kaldırıldı\n");
   EXPECT_TRUE(bekle([&] { return ::kill(static_cast<pid_t>(*tasinan), 0) != 0; }, 10s));
   EXPECT_NE(m.gunluk().find(" hizmet durdu\n"), std::string::npos);
-  auto kapan = AdliOlay::ac(HOST_KAPAN_OLAYI);
-  ASSERT_TRUE(kapan);
   EXPECT_FALSE(kapan->kurulu_mu());
+  EXPECT_FALSE(AdliOlay::ac(HOST_KAPAN_OLAYI));
+  EXPECT_FALSE(AdliOlay::ac(SAS_OLAYI));
   // Kaldırma, çalışırken silinen hizmetin kaydını yöneticisi kaldırana dek bekler: hemen ardından
   // gelen kurma ya da programın kaldırılması kaydı yarı silinmiş bulmaz.
   EXPECT_FALSE(std::filesystem::exists(m.dizin / "pd" / "kestrova-hizmetler" / "Kestrova"));
   EXPECT_TRUE(degerleri_oku(KayitKoku::YerelMakine, GUVENLIK_DUVARI_ANAHTARI).empty());
-  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
-  AdliOlay::kaldir(SAS_OLAYI);
   EXPECT_EQ(m.calistir({"kaldir"}).kod, 0);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
@@ -145,6 +146,47 @@ TEST_F(OturumTest, SidVeKisiselKimlik) {
   EXPECT_TRUE(oturum_kullanicisina_ait_mi("s-1-22-1-" + std::to_string(kullanici.uid())));
   EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::string("S-1-22-1-0")));
   EXPECT_FALSE(oturum_kullanicisina_ait_mi(sid + "0"));
+}
+
+// Hizmetin hostu oturumun kullanıcısını oturum tablosundan alır: ortamında kullanıcı ve ekran
+// olmasa da (giriş ekranında başlamış host) başka bir hesabın kişisel kimliği ona ait sayılmaz.
+// Bilinmeyen kullanıcı yalnız oturumda kimse oturum açmamışken vardır.
+TEST(OturumKullanicisi, HizmetHostundaKullaniciOturumTablosundan) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  test::GeciciDizin dizin;
+  test::GeciciKullanici kullanici{dizin.yol()};
+  if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı (useradd yok)";
+  OrtamDegiskeni k{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni d{"DISPLAY", std::nullopt};
+  OrtamDegiskeni o{"KESTROVA_OTURUM", "2"};
+  auto tablo = [](const std::string& metin) {
+    std::filesystem::create_directories(oturum_tablosu_yolu().parent_path());
+    std::ofstream(oturum_tablosu_yolu()) << metin;
+    ::chmod(oturum_tablosu_yolu().c_str(), 0644);
+  };
+  const std::string sid = "S-1-22-1-" + std::to_string(kullanici.uid());
+  struct Vaka {
+    const char* ad;
+    std::string tablo;
+    std::optional<std::string> beklenen;  // oturumun kullanıcısının tanımlayıcısı
+  };
+  const Vaka vakalar[] = {
+      {"oturum açılmış", "konsol 2\noturum 2 etkin " + kullanici.ad() + " -\n", sid},
+      {"giriş ekranı", "konsol 2\noturum 2 etkin - -\n", std::nullopt},
+      {"kök hesabı sayılmaz", "konsol 2\noturum 2 etkin root -\n", std::nullopt},
+  };
+  for (const auto& v : vakalar) {
+    SCOPED_TRACE(v.ad);
+    tablo(v.tablo);
+    EXPECT_EQ(oturum_kullanici_sid(), v.beklenen);
+    EXPECT_TRUE(oturum_kullanicisina_ait_mi(v.beklenen.value_or("S-1-5-21-1")));
+    EXPECT_EQ(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")), !v.beklenen.has_value());
+  }
+  // Oturumda sonradan oturum açan kullanıcı olarak çalışılır.
+  tablo("konsol 2\noturum 2 etkin " + kullanici.ad() + " -\n");
+  uid_t icerdeki = 0;
+  ASSERT_TRUE(kullanici_olarak_calistir([&] { icerdeki = geteuid(); }).tamam());
+  EXPECT_EQ(icerdeki, kullanici.uid());
 }
 
 TEST(Surec, SureVeKod) {

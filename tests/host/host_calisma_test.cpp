@@ -7,7 +7,9 @@
 
 #include <fmt/core.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cekirdek/tel/yayin.hpp"
@@ -364,6 +366,104 @@ TEST(AdliOlayTest, KurulunaBekleyenUyanir) {
   yaratilan->sifirla();
   EXPECT_FALSE(acilan->kurulu_mu());
   AdliOlay::kaldir(ad);
+}
+
+// Hizmet kipindeki hostun günlüğü çalışırken de sınırlıdır: sınırı aşan yazıdan hemen sonra
+// `host.1.log` olur ve yeni günlük açılır; iki parça da sınırı en çok bir yazı kadar geçer.
+TEST(HostGunlugu, CalisirkenSinirdaDondurulur) {
+  constexpr std::size_t PARCA = 64 * 1024;
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    host_gunlugunu_yonlendir();
+    std::string satir(PARCA, 'x');
+    satir.back() = '\n';
+    for (int i = 0; i < 48; ++i) {  // 3 MiB
+      if (::write(STDERR_FILENO, satir.data(), satir.size()) != static_cast<ssize_t>(satir.size())) ::_exit(2);
+      // Yazar bekçiden yavaştır (reddedilen bağlantıların satırları gibi): günlük sınırın altına
+      // inene dek beklenir; inmezse döndürülmüyor demektir.
+      const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      for (;;) {
+        struct stat st {};
+        if (::fstat(STDERR_FILENO, &st) != 0) ::_exit(4);
+        if (static_cast<std::uintmax_t>(st.st_size) <= HOST_GUNLUGU_SINIRI) break;
+        if (std::chrono::steady_clock::now() > son) ::_exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    ::_exit(0);
+  }
+  int durum = 0;
+  ASSERT_EQ(::waitpid(pid, &durum, 0), pid);
+  ASSERT_TRUE(WIFEXITED(durum));
+  EXPECT_EQ(WEXITSTATUS(durum), 0) << "günlük sınırı aştı ve döndürülmedi";
+  const auto klasor = hizmet_veri_klasoru();
+  std::error_code hk;
+  EXPECT_LE(std::filesystem::file_size(klasor / "host.log", hk), HOST_GUNLUGU_SINIRI);
+  const auto eski = std::filesystem::file_size(klasor / "host.1.log", hk);
+  EXPECT_FALSE(hk);
+  EXPECT_GT(eski, HOST_GUNLUGU_SINIRI);
+  EXPECT_LE(eski, HOST_GUNLUGU_SINIRI + PARCA);
+}
+
+// Yetkisiz bir hesap hizmetin "kapan" olayını önceden kurulu yaratıp hostu düşüremez, kökün olayını
+// açıp kilidini de tutamaz: genel olaylar yalnız kökün 0700 klasöründedir. Başka bir hesabın klasörü
+// ya da o klasördeki yabancı bir dosya da olay diye açılmaz.
+TEST(AdliOlayTest, BaskaHesapGenelOlayiTutamaz) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  GeciciDizin dizin;
+  ::chmod(dizin.yol().c_str(), 0755);
+  test::GeciciKullanici kullanici(dizin.yol());
+  if (!kullanici.hazir()) GTEST_SKIP() << "sınama hesabı yaratılamadı";
+  const char* k = std::getenv("KESTROVA_OLAY_KLASORU");
+  ASSERT_NE(k, nullptr);
+  const std::filesystem::path klasor(k);
+
+  // Hizmetten önce: hesap olayı yaratamaz (kökün klasörüne yazamaz).
+  EXPECT_EQ(test::kullanici_olarak_surecte(kullanici, [] {
+              auto o = AdliOlay::yarat(HOST_KAPAN_OLAYI);
+              if (!o) return 0;
+              o->kur();
+              return 1;
+            }),
+            0);
+  // Hizmet yaratır: kurulu değildir, klasör yalnız kökündür; hesap olayı açamaz.
+  auto kapan = AdliOlay::yarat(HOST_KAPAN_OLAYI);
+  ASSERT_TRUE(kapan) << kapan.hata().mesaj;
+  EXPECT_FALSE(kapan->kurulu_mu());
+  struct stat st {};
+  ASSERT_EQ(::stat(klasor.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(test::kullanici_olarak_surecte(kullanici, [] { return AdliOlay::ac(HOST_KAPAN_OLAYI) ? 1 : 0; }), 0);
+  EXPECT_EQ(test::kullanici_olarak_surecte(kullanici, [] { return AdliOlay::yarat(HOST_KAPAN_OLAYI) ? 1 : 0; }), 0);
+  EXPECT_FALSE(kapan->kurulu_mu());
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  EXPECT_FALSE(std::filesystem::exists(klasor));  // son olayla klasör de gider
+
+  // Klasördeki yabancı dosya (sahibi hesap): kök onu açmaz, yerine olay da yaratmaz.
+  auto sas = AdliOlay::yarat(SAS_OLAYI);
+  ASSERT_TRUE(sas) << sas.hata().mesaj;
+  const auto yabanci = klasor / (std::string(std::getenv("KESTROVA_OLAY_ONEKI")) + "Global-Kestrova-HostKapan");
+  const int fd = ::open(yabanci.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, 4096), 0);
+  ASSERT_EQ(::fchown(fd, kullanici.uid(), kullanici.gid()), 0);
+  ::close(fd);
+  EXPECT_FALSE(AdliOlay::yarat(HOST_KAPAN_OLAYI));
+  EXPECT_FALSE(AdliOlay::ac(HOST_KAPAN_OLAYI));
+  std::filesystem::remove(yabanci);
+  AdliOlay::kaldir(SAS_OLAYI);
+
+  // Hesabın kendi klasörü olay klasörü diye verilirse: kök oraya olay koymaz.
+  const auto acik = dizin.yol() / "acik";
+  std::filesystem::create_directories(acik);
+  ::chmod(acik.c_str(), 01777);
+  const auto hesabin = acik / "olaylar";
+  ASSERT_EQ(test::kullanici_olarak_surecte(kullanici, [&] { return ::mkdir(hesabin.c_str(), 0700) == 0 ? 0 : 1; }), 0);
+  OrtamDegiskeni baska{"KESTROVA_OLAY_KLASORU", hesabin.string()};
+  EXPECT_FALSE(AdliOlay::yarat(HOST_KAPAN_OLAYI));
+  EXPECT_TRUE(std::filesystem::is_empty(hesabin));
 }
 
 

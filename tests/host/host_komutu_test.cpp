@@ -186,7 +186,7 @@ TEST_F(HostKomutu, BaslatamayanHataDosyaninAdiVeNedeniyle) {
                                   d.neden));
   }
   // Bozuk koruma anahtarı: yeni kimlik korunamaz; hata anahtar dosyasını adlandırır.
-  const auto anahtar = dizin.yol() / "ev" / ".local" / "share" / "Kestrova" / "koruma-anahtari.bin";
+  const auto anahtar = dizin.yol() / "ev" / ".config" / "Kestrova" / "koruma-anahtari.bin";
   std::filesystem::create_directories(anahtar.parent_path());
   std::ofstream(anahtar) << "bozuk";
   const auto r = calistir({"--sentetik", "--sunucu-yok", "--port", "0"});

@@ -30,6 +30,7 @@ class KorumaTest : public ::testing::Test {
   GeciciDizin dizin;
   OrtamDegiskeni ev{"HOME", (dizin.yol() / "ev").string()};
   OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
+  OrtamDegiskeni xdg_yap{"XDG_CONFIG_HOME", std::nullopt};
   OrtamDegiskeni makine{"ProgramData", (dizin.yol() / "makine").string()};
   OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
   OrtamDegiskeni pkexec{"PKEXEC_UID", std::nullopt};
@@ -56,23 +57,75 @@ TEST_F(KorumaTest, AnahtarDosyalariDarIzinlerleYaratilir) {
   ASSERT_TRUE(koru(baytlar("x")).tamam());
   ASSERT_TRUE(makine_icin_koru(baytlar("x")).tamam());
   struct stat st {};
-  ASSERT_EQ(::stat((dizin.yol() / "ev/.local/share/Kestrova/koruma-anahtari.bin").c_str(), &st), 0);
+  ASSERT_EQ(::stat((dizin.yol() / "ev/.config/Kestrova/koruma-anahtari.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((dizin.yol() / "ev/.config/Kestrova").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
   ASSERT_EQ(::stat((dizin.yol() / "makine/Kestrova/anahtar/makine-anahtari.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   ASSERT_EQ(::stat((dizin.yol() / "makine/Kestrova/anahtar").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 01777u);
 }
 
-// Kullanıcı anahtarı veri klasörünün varsayılanıyla aynı kurala uyar: XDG_DATA_HOME verilmişse
-// anahtar da oradadır (veri onun altında, anahtarı ev klasöründe olmaz).
-TEST_F(KorumaTest, AnahtarXdgVeriYerinde) {
-  OrtamDegiskeni x{"XDG_DATA_HOME", (dizin.yol() / "xdg").string()};
-  OrtamDegiskeni yerel{"LOCALAPPDATA", std::nullopt};
-  ASSERT_TRUE(koru(baytlar("x")).tamam());
-  EXPECT_TRUE(std::filesystem::exists(dizin.yol() / "xdg/Kestrova/koruma-anahtari.bin"));
-  EXPECT_FALSE(std::filesystem::exists(dizin.yol() / "ev/.local/share/Kestrova/koruma-anahtari.bin"));
-  EXPECT_EQ(veri_klasoru(), dizin.yol() / "xdg/Kestrova");
+// Kullanıcı anahtarı koruduğu verinin yanında değil, yapılandırma yerindedir (XDG_CONFIG_HOME, yoksa
+// ~/.config): veri klasörünün başka bir eve kopyası anahtarsızdır, içindeki kaplar açılmaz.
+TEST_F(KorumaTest, AnahtarVeriKlasorununDisinda) {
+  struct Durum {
+    const char* ad;
+    std::optional<std::string> veri_yeri, yapilandirma_yeri;
+    const char* anahtar;
+  };
+  const Durum durumlar[] = {
+      {"öntanımlılar", std::nullopt, std::nullopt, "ev/.config/Kestrova/koruma-anahtari.bin"},
+      {"XDG yerleri", "xdg-veri", "xdg-yap", "xdg-yap/Kestrova/koruma-anahtari.bin"},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    GeciciDizin kok;
+    OrtamDegiskeni ev_{"HOME", (kok.yol() / "ev").string()};
+    OrtamDegiskeni veri_yeri{"XDG_DATA_HOME", d.veri_yeri ? std::optional((kok.yol() / *d.veri_yeri).string()) : std::nullopt};
+    OrtamDegiskeni yap_yeri{"XDG_CONFIG_HOME",
+                            d.yapilandirma_yeri ? std::optional((kok.yol() / *d.yapilandirma_yeri).string()) : std::nullopt};
+    OrtamDegiskeni yerel{"LOCALAPPDATA", std::nullopt};
+    const auto veri = veri_klasoru();
+    ASSERT_TRUE(korumali_dosya_yaz(veri / "kimlik.bin", baytlar("sır")).tamam());
+    EXPECT_TRUE(std::filesystem::exists(kok.yol() / d.anahtar));
+    for (const auto& g : std::filesystem::recursive_directory_iterator(veri))
+      EXPECT_NE(g.path().filename(), "koruma-anahtari.bin") << g.path();
+    // Veri klasörünün kopyası başka bir evde: kap açılmaz.
+    const auto kopya = kok.yol() / "baska-ev" / ".local" / "share" / "Kestrova";
+    std::filesystem::create_directories(kopya.parent_path());
+    std::filesystem::copy(veri, kopya, std::filesystem::copy_options::recursive);
+    OrtamDegiskeni baska{"HOME", (kok.yol() / "baska-ev").string()};
+    OrtamDegiskeni baska_veri{"XDG_DATA_HOME", std::nullopt};
+    OrtamDegiskeni baska_yap{"XDG_CONFIG_HOME", std::nullopt};
+    EXPECT_EQ(veri_klasoru(), kopya);
+    EXPECT_FALSE(korumali_dosya_oku(kopya / "kimlik.bin").has_value());
+  }
+}
+
+// Eski sürümün veri yerinde bıraktığı anahtar ilk kullanımda yapılandırma yerine taşınır; onunla
+// korunmuş her şey açılmaya devam eder.
+TEST_F(KorumaTest, EskiYerdekiAnahtarTasinir) {
+  const auto yeni = dizin.yol() / "ev/.config/Kestrova/koruma-anahtari.bin";
+  const auto eski = dizin.yol() / "ev/.local/share/Kestrova/koruma-anahtari.bin";
+  auto k = koru(baytlar("eski sırlar"));
+  ASSERT_TRUE(k.tamam());
+  // Eski sürümün düzeni: anahtar veri yerinde.
+  std::filesystem::create_directories(eski.parent_path());
+  std::filesystem::rename(yeni, eski);
+  ASSERT_FALSE(std::filesystem::exists(yeni));
+  EXPECT_EQ(korumayi_coz(*k).deger_yoksa(Baytlar{}), baytlar("eski sırlar"));
+  EXPECT_TRUE(std::filesystem::exists(yeni));
+  EXPECT_FALSE(std::filesystem::exists(eski));
+  struct stat st {};
+  ASSERT_EQ(::stat(yeni.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Taşınmış anahtarla yeni kaplar da eskiyle birlikte açılır.
+  auto k2 = koru(baytlar("yeni"));
+  ASSERT_TRUE(k2.tamam());
+  EXPECT_EQ(korumayi_coz(*k).deger_yoksa(Baytlar{}), baytlar("eski sırlar"));
+  EXPECT_EQ(korumayi_coz(*k2).deger_yoksa(Baytlar{}), baytlar("yeni"));
 }
 
 TEST_F(KorumaTest, BozukVeYabanciKaplarAcilmaz) {

@@ -59,8 +59,15 @@ bool komut(const std::string& satir) {
 
 }  // namespace
 
-AgAlani ag_alanina_gir(bool baglama_alani) {
+AgAlani ag_alanina_gir(bool baglama_alani, bool yalniz_geri_dongu) {
   if (std::getenv(ICERIDE) != nullptr) {
+    if (yalniz_geri_dongu) {
+      if (!komut("link set lo up")) {
+        ADD_FAILURE() << "ağ ad alanı kurulamadı: ip link set lo up";
+        return AgAlani::Disarida;
+      }
+      return AgAlani::Icinde;
+    }
     const char* kurulum[] = {
         "link set lo up",
         "link add kv0 type veth peer name kv1",

@@ -45,6 +45,7 @@ constexpr std::array KOKLER{
     // Yerel kanalın klasörü (/run/kestrova), adlı olaylar, hizmet yöneticisi.
     KokDegiskeni{"KESTROVA_BORU_KLASORU", T::yol, "boru"},
     KokDegiskeni{"KESTROVA_OLAY_ONEKI", T::onek},
+    KokDegiskeni{"KESTROVA_OLAY_KLASORU", T::yol, "olaylar"},
     KokDegiskeni{"KESTROVA_HIZMET_YONETICISI", T::program},
     // Açılışta başlatan systemd birimi (/etc/systemd/system, /run/systemd/system) ve masaüstü
     // menüsünün uygulamalar klasörü (kurulumun kısayolu).

@@ -13,7 +13,7 @@ namespace kestrova::test {
 
 using namespace std::chrono_literals;
 
-SinamaKanali::SinamaKanali() {
+SinamaKanali::SinamaKanali(std::function<void(BoruSunucuAyari&)> ayarla) : ayarla_(std::move(ayarla)) {
   if (geteuid() != 0 || !kullanici.hazir()) return;
   std::filesystem::create_directories(urun_makine_klasoru());
   std::ofstream(urun_makine_klasoru() / "oturumlar.txt")
@@ -45,6 +45,8 @@ BoruSunucuAyari SinamaKanali::ayar() {
   // Hesap istekleri hostun gerçek kancalarıyla (kişisel kimlik önbellekten geçerek saklanır).
   boru_hesap_kancalarini_kur(a.kancalar, host.kalici);
   a.durum_araligi = 100ms;
+  a.gunluk = [g = gunluk_](const std::string& satir) { g->ile([&](std::vector<std::string>& v) { v.push_back(satir); }); };
+  if (ayarla_) ayarla_(a);
   return a;
 }
 

@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "cekirdek/tel/kilitli.hpp"
 #include "kestrova/boru/boru_sunucusu.hpp"
 #include "kestrova/host/host_calisma.hpp"
 #include "tests/ortak/ham_boru.hpp"
@@ -24,8 +28,11 @@ class SinamaKanali {
   static constexpr std::uint32_t HOSTUN_OTURUMU = 5;
   static constexpr uid_t NOBODY = 65534;  // tabloda 6 numaralı oturumda
 
-  SinamaKanali();
+  // `ayarla`: sunucunun ayarlarına sınamanın eklediği (ör. ret günlüğünün aralığı).
+  explicit SinamaKanali(std::function<void(BoruSunucuAyari&)> ayarla = {});
   bool hazir() const { return hazir_; }
+  // Sunucunun günlüğe yazdığı satırlar (reddedilen bağlantılar), yazılış sırasıyla.
+  std::vector<std::string> gunluk_satirlari() const { return gunluk_->oku(); }
   // Aynı host durumuyla bu süreçte bir sunucu daha (kanalı alamaması beklenir); döndüğünde biter.
   void ikinci_sunucuyu_calistir();
   BoruSunucuAyari ayar();
@@ -42,6 +49,8 @@ class SinamaKanali {
   std::shared_ptr<CalismaZamani> calisma;
 
  private:
+  std::function<void(BoruSunucuAyari&)> ayarla_;
+  std::shared_ptr<Kilitli<std::vector<std::string>>> gunluk_ = std::make_shared<Kilitli<std::vector<std::string>>>();
   bool hazir_ = false;
 };
 

@@ -455,7 +455,8 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     t.aktarim = 6;
     t.adet = 1;
     t.ad = "z.bin";
-    t.boyut = 1ull << 40;  // 1 TiB: sıfırla doldurulursa diski doldururdu
+    // Sıfırla doldurulursa 64 MiB'lık dosya kalırdı (daha büyüğü boş yer denetiminde reddedilir).
+    t.boyut = 64ull << 20;
     OturumMesaji m = t;
     (void)co_await o.izleyici.d->yazici(m);
     KOSUL_BEKLE([&] {
@@ -467,7 +468,7 @@ TEST_F(AktarimQuic, KabulEdilenKonumunOtesiGecersiz) {
     auto akis = co_await o.izleyici.baglanti.tek_yonlu_ac();
     EXPECT_TRUE(akis);
     Baytlar govde;
-    akis_basligi_kodla(DosyaAkisBasligi{5, (1ull << 40) - 10}, govde);
+    akis_basligi_kodla(DosyaAkisBasligi{5, (64ull << 20) - 10}, govde);
     // Akış türü (2) ve uzunluk önekli başlık.
     Baytlar bas(1, 2);
     const auto cerceve = test::ham_cerceve(govde);

@@ -2,6 +2,8 @@
 // tek kullanımlık şifrenin yenilenmesi; sahte saatle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/ortak/bellek_baglanti.hpp"
 #include "tests/ortak/quic_cifti.hpp"
 
@@ -38,17 +40,19 @@ class Kabul : public ::testing::Test {
     return g;
   }
 
-  // Sunucuya yeni bir bağlantı verir; görüntüleyici ucunu döndürür.
-  std::shared_ptr<BellekBaglantisi> dagit(asio::any_io_executor ex) {
+  // Sunucuya `kaynak`tan yeni bir bağlantı verir; görüntüleyici ucunu döndürür.
+  std::shared_ptr<BellekBaglantisi> dagit(asio::any_io_executor ex, std::string kaynak = "192.0.2.1") {
     auto [g, h] = BellekBaglantisi::cift();
-    baglantiyi_dagit(sunucu(), h, ex);
+    baglantiyi_dagit(sunucu(), h, ex, std::move(kaynak));
     return g;
   }
 
+  // Bütün bağlantı işleri bitti ve yer boş.
   Gorev<void> yer_bosalsin() {
     auto s = sunucu();
-    co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
+    co_await test::kosul_bekle([&] { return s->karsilanan.load() == 0 && !s->mesgul.load(); });
   }
+  std::size_t kanitsiz() { return sunucu()->kanitsizlar.ile([](KanitsizTablosu& t) { return t.sayi(); }); }
 
   std::vector<HostOlayi> olaylari_al() {
     std::vector<HostOlayi> v;
@@ -139,33 +143,176 @@ TEST_F(Kabul, HataSatiriVeBitti) {
   EXPECT_NE(o[0].al<HostOlayi::Bitti>(), nullptr);
 }
 
-TEST_F(Kabul, SessizKarsiTarafYeriSonsuzaDekTutamaz) {
-  // Akış açmayan ve merhabadan sonra susan iki karşı taraf: ikisi de 30 s sonra düşer.
-  for (bool akis_acar : {false, true}) {
-    SCOPED_TRACE(akis_acar);
-    calistir([&](asio::any_io_executor ex) -> Gorev<void> {
-      auto g = dagit(ex);
-      if (akis_acar) {
-        auto a = co_await g->akis_ac();
-        (void)a;
-      }
-      co_await saat->uyuyan_bekle(30s);
-      saat->ilerlet(29s);
-      EXPECT_TRUE(sunucu()->mesgul.load());
-      saat->ilerlet(1s);
-      co_await yer_bosalsin();
-      EXPECT_TRUE(g->kapali());
-      // Yer boşaldı: sonraki izleyici girer.
-      auto g2 = dagit(ex);
-      auto r = co_await goruntuleyici_el_sikismasi(*g2, izleyici("abc234"));
-      EXPECT_TRUE(r.tamam()) << metni(r);
-      g2->kapat(0, "bitti");
-      co_await yer_bosalsin();
-    });
-  }
+TEST_F(Kabul, SessizKarsiTarafYerTutmaz) {
+  // TLS'i bitirip susan karşı taraflar (akış açmayan ve merhabadan önce susan) tek oturum yerini
+  // tutmaz: o sırada gelen şifreli izleyici hemen girer. Sessizler kendi süreleri (10 s) dolunca
+  // düşer; oturum sürerken düştükleri için Bitti göndermezler.
+  calistir([&](asio::any_io_executor ex) -> Gorev<void> {
+    auto s1 = dagit(ex, "198.51.100.7");
+    auto s2 = dagit(ex, "198.51.100.8");
+    auto a = co_await s2->akis_ac();
+    (void)a;
+    co_await test::kosul_bekle([&] { return kanitsiz() == 2; });
+    EXPECT_FALSE(sunucu()->mesgul.load());
+    auto g = dagit(ex);
+    auto r = co_await goruntuleyici_el_sikismasi(*g, izleyici("abc234"));
+    EXPECT_TRUE(r.tamam()) << metni(r);
+    EXPECT_TRUE(sunucu()->mesgul.load());
+    co_await saat->uyuyan_bekle(10s);
+    saat->ilerlet(9s);
+    EXPECT_FALSE(s1->kapali());
+    saat->ilerlet(1s);
+    co_await test::kosul_bekle([&] { return s1->kapali() && s2->kapali(); });
+    g->kapat(0, "bitti");
+    co_await yer_bosalsin();
+  });
   auto s = satirlari_al();
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0], "oturum bitti: el sıkışma zaman aşımına uğradı");
+  EXPECT_EQ(s[1], "oturum bitti: el sıkışma zaman aşımına uğradı");
+  auto o = olaylari_al();
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_NE(o[0].al<HostOlayi::Baglandi>(), nullptr);
+  EXPECT_NE(o[1].al<HostOlayi::Bitti>(), nullptr);
+}
+
+TEST_F(Kabul, KanitsizlarSinirdaEnEskisiKesilir) {
+  // Sınır: toplam 4, kaynak başına 2. Her satır: sırayla bağlanan susan karşı tarafların
+  // kaynakları, sonra şifreli izleyicinin kaynağı ve kesilmesi beklenen susanların sırası.
+  struct Durum {
+    const char* ad;
+    std::vector<std::string> susanlar;
+    std::string izleyici;
+    std::vector<std::size_t> kesilenler;
+  };
+  const Durum durumlar[] = {
+      // Aynı adresin (aynı NAT'ın) arkasındaki izleyici o adresin en eskisinin yerini alır.
+      {"ayni adres", {"10.0.0.1", "10.0.0.1"}, "10.0.0.1", {0}},
+      // Payını aşan kaynak kendi en eskisini keser, başkasınınkini değil.
+      {"pay", {"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.1"}, "10.0.0.3", {0}},
+      // Toplam dolunca en kalabalık kaynağın en eskisi kesilir.
+      {"toplam", {"10.0.0.2", "10.0.0.1", "10.0.0.1", "10.0.0.3"}, "10.0.0.4", {1}},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    auto s = host_durumu_kur(baglam, nullptr, nullptr, saat);
+    s->sinirlar = KanitsizSinirlar{4, 2};
+    asio::io_context io2;
+    test::calistir(io2, [&]() -> Gorev<void> {
+      auto ex = co_await asio::this_coro::executor;
+      std::vector<std::shared_ptr<BellekBaglantisi>> susanlar;
+      for (const auto& k : d.susanlar) {
+        auto [g, h] = BellekBaglantisi::cift();
+        baglantiyi_dagit(s, h, ex, k);
+        susanlar.push_back(g);
+        // Sıra belli olsun: her biri tabloya girsin.
+        const std::size_t n = susanlar.size();
+        co_await test::kosul_bekle([&] {
+          return s->kanitsizlar.ile([](KanitsizTablosu& t) { return t.sayi(); }) == std::min<std::size_t>(n, 4) ||
+                 std::any_of(susanlar.begin(), susanlar.end(), [](auto& x) { return x->kapali(); });
+        });
+      }
+      auto [g, h] = BellekBaglantisi::cift();
+      baglantiyi_dagit(s, h, ex, d.izleyici);
+      auto r = co_await goruntuleyici_el_sikismasi(*g, izleyici("abc234"));
+      EXPECT_TRUE(r.tamam()) << metni(r);
+      std::vector<std::size_t> kesilen;
+      for (std::size_t i = 0; i < susanlar.size(); ++i)
+        if (susanlar[i]->kapali()) kesilen.push_back(i);
+      EXPECT_EQ(kesilen, d.kesilenler);
+      g->kapat(0, "bitti");
+      for (auto& x : susanlar) x->kapat(0, "bitti");
+      co_await test::kosul_bekle([&] { return s->karsilanan.load() == 0; });
+    }());
+  }
+  for (const auto& satir : satirlari_al()) {
+    if (satir.find("kesildi") != std::string::npos) {
+      EXPECT_EQ(satir, "oturum bitti: kanıtsız el sıkışma çok: en eskilerden bu, yenisine yer açmak için kesildi");
+    }
+  }
+}
+
+TEST_F(Kabul, KanitlanipYeriDoluBulanMesgulYanitiAlir) {
+  // İki izleyici de el sıkışmaya girer; yeri önce kanıtlanan alır, sonra kanıtlanan meşgul yanıtını
+  // alır (olay göndermez, 500 ms sonra "mesgul" ile kapanır).
+  calistir([&](asio::any_io_executor ex) -> Gorev<void> {
+    auto g1 = dagit(ex, "192.0.2.1");
+    auto g2 = dagit(ex, "192.0.2.2");
+    auto r1 = co_await goruntuleyici_el_sikismasi(*g1, izleyici("abc234"));
+    EXPECT_TRUE(r1.tamam()) << metni(r1);
+    auto r2 = co_await goruntuleyici_el_sikismasi(*g2, izleyici("abc234"));
+    EXPECT_EQ(metni(r2), "Bu bilgisayara şu an başka biri bağlı");
+    co_await saat->uyuyan_bekle(500ms);
+    saat->ilerlet(500ms);
+    co_await test::kosul_bekle([&] { return g2->kapali(); });
+    EXPECT_EQ(g2->kapanis(), std::make_pair(std::uint64_t{0}, std::string("mesgul")));
+    g1->kapat(0, "bitti");
+    co_await yer_bosalsin();
+  });
+  auto o = olaylari_al();
+  ASSERT_EQ(o.size(), 2u);
+  EXPECT_NE(o[0].al<HostOlayi::Baglandi>(), nullptr);
+  EXPECT_NE(o[1].al<HostOlayi::Bitti>(), nullptr);
+  EXPECT_TRUE(satirlari_al().empty());
+}
+
+TEST_F(Kabul, KilitKaynakBasina) {
+  // Bir adresten beş yanlış şifre o adresi kilitler; başka adresten gelen sahibi girer.
+  calistir([&](asio::any_io_executor ex) -> Gorev<void> {
+    for (int i = 0; i < 5; ++i) {
+      auto g = dagit(ex, "203.0.113.9");
+      EXPECT_EQ(metni(co_await goruntuleyici_el_sikismasi(*g, izleyici("yanlis"))), "Şifre yanlış");
+      g->kapat(0, "bitti");
+      co_await yer_bosalsin();
+    }
+    auto g = dagit(ex, "203.0.113.9");
+    EXPECT_EQ(metni(co_await goruntuleyici_el_sikismasi(*g, izleyici("abc234"))),
+              "Çok fazla hatalı deneme; 11 dakika sonra yeniden deneyin");
+    g->kapat(0, "bitti");
+    co_await yer_bosalsin();
+    auto sahip = dagit(ex, "192.0.2.1");
+    auto r = co_await goruntuleyici_el_sikismasi(*sahip, izleyici("abc234"));
+    EXPECT_TRUE(r.tamam()) << metni(r);
+    sahip->kapat(0, "bitti");
+    co_await yer_bosalsin();
+    // Sahibin oturumu saldırganın kilidini açmaz.
+    auto yine = dagit(ex, "203.0.113.9");
+    EXPECT_EQ(metni(co_await goruntuleyici_el_sikismasi(*yine, izleyici("abc234"))),
+              "Çok fazla hatalı deneme; 11 dakika sonra yeniden deneyin");
+    yine->kapat(0, "bitti");
+    co_await yer_bosalsin();
+  });
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("203.0.113.9").sayac, 5u);
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("192.0.2.1").sayac, 0u);
+}
+
+TEST_F(Kabul, GenelKilitCokKaynaktanTahminiYavaslatir) {
+  // On kaynaktan beşer yanlış (50, genel eşik): her kaynak kilitlenir ve genel kilit başlar. Hiç
+  // yanlışı olmayan kaynak doğru şifreyle yine girer; yeni bir kaynak ise tek yanlışla kilitlenir.
+  calistir([&](asio::any_io_executor ex) -> Gorev<void> {
+    for (int k = 0; k < 10; ++k) {
+      for (int i = 0; i < 5; ++i) {
+        auto g = dagit(ex, "198.18.0." + std::to_string(k + 1));
+        (void)co_await goruntuleyici_el_sikismasi(*g, izleyici("yanlis"));
+        g->kapat(0, "bitti");
+        co_await yer_bosalsin();
+      }
+    }
+    auto sahibi = dagit(ex, "192.0.2.50");
+    auto r = co_await goruntuleyici_el_sikismasi(*sahibi, izleyici("abc234"));
+    EXPECT_TRUE(r.tamam()) << metni(r);
+    sahibi->kapat(0, "bitti");
+    co_await yer_bosalsin();
+    const std::pair<const char*, std::string> sira[] = {
+        {"yanlis", "Şifre yanlış"}, {"abc234", "Çok fazla hatalı deneme; 11 dakika sonra yeniden deneyin"}};
+    for (const auto& [sifre, beklenen] : sira) {
+      auto yeni = dagit(ex, "192.0.2.60");
+      EXPECT_EQ(metni(co_await goruntuleyici_el_sikismasi(*yeni, izleyici(sifre))), beklenen);
+      yeni->kapat(0, "bitti");
+      co_await yer_bosalsin();
+    }
+  });
+  EXPECT_TRUE(sunucu()->kilit.oku().genel.bitis.has_value());
 }
 
 TEST_F(Kabul, RettenSonraKapatmayanIzleyiciBesSaniyedeDuser) {
@@ -174,7 +321,7 @@ TEST_F(Kabul, RettenSonraKapatmayanIzleyiciBesSaniyedeDuser) {
     auto r = co_await goruntuleyici_el_sikismasi(*g, izleyici("yanlis"));
     EXPECT_EQ(metni(r), "Şifre yanlış");
     co_await saat->uyuyan_bekle(5s);
-    EXPECT_TRUE(sunucu()->mesgul.load());
+    EXPECT_EQ(sunucu()->karsilanan.load(), 1u);
     EXPECT_FALSE(g->kapali());
     saat->ilerlet(5s);
     co_await yer_bosalsin();
@@ -263,7 +410,7 @@ TEST_F(Kabul, OnayDurumlari) {
     asio::io_context io2;
     test::calistir(io2, [&]() -> Gorev<void> {
       auto [g, h] = BellekBaglantisi::cift();
-      baglantiyi_dagit(s, h, co_await asio::this_coro::executor);
+      baglantiyi_dagit(s, h, co_await asio::this_coro::executor, "192.0.2.1");
       auto gd = izleyici("abc234");
       gd.onay_bildirimi = [&](const OturumMesaji::OnayBekleniyor& o) {
         bildirimler.push_back(o.sure);
@@ -280,7 +427,7 @@ TEST_F(Kabul, OnayDurumlari) {
       auto r = co_await goruntuleyici_el_sikismasi(*g, gd);
       EXPECT_EQ(metni(r), d.beklenen);
       g->kapat(0, "bitti");
-      co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
+      co_await test::kosul_bekle([&] { return s->karsilanan.load() == 0 && !s->mesgul.load(); });
     }());
     EXPECT_EQ(bildirimler, std::vector<std::uint32_t>{30});
     EXPECT_EQ(betik->cagri, 1);

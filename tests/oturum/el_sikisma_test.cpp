@@ -144,10 +144,10 @@ TEST_F(ElSikisma, KisitlamaParolayiHemenReddeder) {
 }
 
 TEST_F(ElSikisma, KabuldeOlaylarVeKilitSifirlanir) {
-  sunucu()->kilit.yaz(KilitKaydi{std::nullopt, 3});
+  sunucu()->kilit.ile([](KilitTablosu& t) { t.kaynaklar[""].kayit = KilitKaydi{std::nullopt, 3}; });
   auto r = baglan_esz(izleyici("abc234"));
   ASSERT_TRUE(r.izleyici.tamam()) << hata_metni(r.izleyici);
-  EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("").sayac, 0u);
   auto o = olaylari_al();
   ASSERT_EQ(o.size(), 1u);
   ASSERT_NE(o[0].al<HostOlayi::Baglandi>(), nullptr);
@@ -161,23 +161,23 @@ TEST_F(ElSikisma, KilitSahteSaatle) {
     EXPECT_EQ(hata_metni(r.izleyici), "Şifre yanlış");
     saat->ilerlet(1s);
   }
-  EXPECT_FALSE(sunucu()->kilit.oku().bitis);
+  EXPECT_FALSE(sunucu()->kilit.oku().kaynak("").bitis);
   auto besinci = baglan_esz(izleyici("yanlis"));
   EXPECT_EQ(hata_metni(besinci.izleyici), "Şifre yanlış");
-  ASSERT_TRUE(sunucu()->kilit.oku().bitis);
+  ASSERT_TRUE(sunucu()->kilit.oku().kaynak("").bitis);
 
   // Kilitteyken doğru şifre de reddedilir ve sayılmaz.
   saat->ilerlet(5s);
   auto altinci = baglan_esz(izleyici("abc234"));
   EXPECT_EQ(hata_metni(altinci.izleyici), "Çok fazla hatalı deneme; 10 dakika sonra yeniden deneyin");
-  EXPECT_EQ(sunucu()->kilit.oku().sayac, 5u);
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("").sayac, 5u);
 
   // Süre dolunca kayıt temizlenir; yanlış şifre yeniden 1'den sayılır.
   saat->ilerlet(595s);
   auto sonra = baglan_esz(izleyici("yanlis"));
   EXPECT_EQ(hata_metni(sonra.izleyici), "Şifre yanlış");
-  EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
-  EXPECT_FALSE(sunucu()->kilit.oku().bitis);
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("").sayac, 1u);
+  EXPECT_FALSE(sunucu()->kilit.oku().kaynak("").bitis);
   auto dogru = baglan_esz(izleyici("abc234"));
   EXPECT_TRUE(dogru.izleyici.tamam()) << hata_metni(dogru.izleyici);
 }
@@ -324,7 +324,7 @@ TEST_F(BetikliIzleyici, BosOnayListesiYanlisSifredir) {
   ASSERT_TRUE(r.tamam());
   EXPECT_FALSE(*r);
   EXPECT_EQ(neden, "Şifre yanlış");
-  EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("").sayac, 1u);
 }
 
 TEST_F(BetikliIzleyici, IkinciMesajOnayDegilse) {
@@ -631,7 +631,7 @@ TEST_F(HesapKipi, ReddedilenBiletParolayaDusmez) {
   EXPECT_EQ(hata_metni(r.izleyici), "Hesabınız bu bilgisayara şifresiz bağlanamaz; şifreyle bağlanın");
   ASSERT_TRUE(r.host.tamam());
   EXPECT_FALSE(*r.host);
-  EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
+  EXPECT_EQ(sunucu()->kilit.oku().kaynak("").sayac, 0u);
 }
 
 TEST_F(HesapKipi, SorLuBiletOnayKancasiIster) {

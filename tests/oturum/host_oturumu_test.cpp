@@ -996,6 +996,47 @@ TEST(HostOturumu, DuranEkrandaSessizOturumKopmaz) {
   EXPECT_TRUE(izleyici_sonucu) << izleyici_sonucu.hata().zincir();
 }
 
+// Yerel kullanıcının yanıtı boşta kalma süresinden çok sonra gelir (süreler kısaltılmış: boşta
+// kalma 1 s): bekleme boyunca iki yön de sessizdir, bağlantı yine de kopmaz. Geç gelen izin
+// oturumu açar; hiç gelmeyen yanıt izleyiciye "yanıt vermedi" gerekçesiyle ulaşır.
+TEST(HostOturumu, OnayBeklemesiBostaKalmaSuresindenUzunSurer) {
+  struct Durum {
+    const char* ad;
+    std::optional<std::chrono::milliseconds> yanit;  // yok: yanıt hiç gelmez
+    const char* beklenen_hata;                        // boş: kabul
+  };
+  const Durum durumlar[] = {
+      {"geç izin", 2500ms, ""},
+      {"yanıtsız", std::nullopt,
+       "Bilgisayardaki kullanıcı yanıt vermedi (ya da ekran başında oturum açmış kimse yok)"},
+  };
+  auto tasima = std::make_shared<TasimaAyari>();
+  tasima->bosta_kalma_suresi = 1000ms;
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    auto yanit = d.yanit;
+    Ortam o(
+        [yanit](HostBaglami& b) {
+          b.kancalar.onay_kancasi = [yanit](std::string, std::uint32_t) -> Gorev<std::optional<bool>> {
+            asio::steady_timer t(co_await asio::this_coro::executor);
+            t.expires_after(yanit.value_or(std::chrono::hours(1)));
+            (void)co_await t.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+            co_return true;
+          };
+        },
+        tasima);
+    o.sunucu->sureler.onay = 3500ms;
+    std::vector<std::uint32_t> bildirimler;
+    auto g = o.izleyici(GECICI);
+    g.onay_bildirimi = [&](const M::OnayBekleniyor& ob) { bildirimler.push_back(ob.sure); };
+    auto s = o.calistir(std::move(g), [](Izleyici&) -> Gorev<void> { co_return; });
+    EXPECT_EQ(bildirimler, std::vector<std::uint32_t>{30});
+    EXPECT_EQ(o.el_sikisma_hatasi, d.beklenen_hata);
+    ASSERT_TRUE(s.host) << s.host.hata().zincir();
+    EXPECT_EQ(*s.host, std::string_view(d.beklenen_hata).empty());
+  }
+}
+
 TEST(HostOturumu, GoruntuleyiciOturumuylaUctanUca) {
   ::unsetenv("KESTROVA_KARO");
   for (std::uint16_t surum : {std::uint16_t{2}, std::uint16_t{3}}) {

@@ -137,7 +137,7 @@ class QuicKabul : public ::testing::Test, public test::QuicCifti {
     co_await govde();
     h.kapat();
     co_await kabul->bekle();
-    co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
+    co_await test::kosul_bekle([&] { return s->karsilanan.load() == 0 && !s->mesgul.load(); });
   }
 
   ElSikismaGirdisi izleyici(std::string sifre) const { return test::ornek_izleyici(std::move(sifre), izleyici_anahtari); }
@@ -173,10 +173,13 @@ class QuicKabul : public ::testing::Test, public test::QuicCifti {
     co_await yer_bosalsin();
     co_return std::move(iz.sonuc);
   }
+  // Bütün bağlantı işleri bitti ve yer boş.
   Gorev<void> yer_bosalsin() {
     auto s = sunucu();
-    co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
+    co_await test::kosul_bekle([&] { return s->karsilanan.load() == 0 && !s->mesgul.load(); });
   }
+  // Geri döngüden gelen izleyicilerin kilit kaydı.
+  KilitKaydi kilit() { return sunucu()->kilit.oku().kaynak("127.0.0.1"); }
   Gorev<void> yer_dolsun() {
     auto s = sunucu();
     co_await test::kosul_bekle([&] { return s->mesgul.load(); });
@@ -293,7 +296,7 @@ TEST_F(QuicKabul, ParolaDurumlari) {
     calistir([&]() -> Gorev<void> { r = co_await baglan_ve_birak(izleyici(d.sifre)); });
     if (*d.hata) {
       EXPECT_EQ(metni(r), d.hata);
-      EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+      EXPECT_EQ(kilit().sayac, 1u);
     } else {
       ASSERT_TRUE(r.tamam()) << metni(r);
       EXPECT_EQ(r->bilgi.kalici, d.kalici_mi);
@@ -311,9 +314,9 @@ TEST_F(QuicKabul, KilitSahteSaatle) {
       EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("yanlis"))), "Şifre yanlış");
       saat->ilerlet(1s);
     }
-    EXPECT_FALSE(sunucu()->kilit.oku().bitis);
+    EXPECT_FALSE(kilit().bitis);
     EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("yanlis"))), "Şifre yanlış");
-    EXPECT_TRUE(sunucu()->kilit.oku().bitis);
+    EXPECT_TRUE(kilit().bitis);
 
     // Kilitteyken doğru şifre de reddedilir ve sayılmaz.
     saat->ilerlet(5s);
@@ -322,15 +325,15 @@ TEST_F(QuicKabul, KilitSahteSaatle) {
     saat->ilerlet(541s);
     EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("abc234"))),
               "Çok fazla hatalı deneme; 1 dakika sonra yeniden deneyin");
-    EXPECT_EQ(sunucu()->kilit.oku().sayac, 5u);
+    EXPECT_EQ(kilit().sayac, 5u);
 
     // Süre dolunca sayım yeniden başlar; doğru şifre girer ve sayacı sıfırlar.
     saat->ilerlet(54s);
     EXPECT_EQ(metni(co_await baglan_ve_birak(izleyici("yanlis"))), "Şifre yanlış");
-    EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+    EXPECT_EQ(kilit().sayac, 1u);
     auto dogru = co_await baglan_ve_birak(izleyici("abc234"));
     EXPECT_TRUE(dogru.tamam()) << metni(dogru);
-    EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
+    EXPECT_EQ(kilit().sayac, 0u);
   });
   EXPECT_TRUE(satirlari_al().empty());
 }
@@ -349,7 +352,7 @@ Baytlar cerceve_basi(std::uint32_t uzunluk, std::size_t govde = 0) {
   return b;
 }
 
-TEST_F(QuicKabul, DogrulanmamisKarsiTarafYeriTutamaz) {
+TEST_F(QuicKabul, DogrulanmamisKarsiTarafYerTutmaz) {
   // Açılan akışlar sınama boyunca tutulur: bırakılan bir akış taşımada bitirilmiş sayılır.
   struct Tutulan {
     std::vector<CiftYonluAkis> cift;
@@ -422,10 +425,13 @@ TEST_F(QuicKabul, DogrulanmamisKarsiTarafYeriTutamaz) {
       co_await d.davranis(*b, tut);
       if (d.sure_dolmali) {
         co_await saat->uyuyan_bekle(31s);
-        // Yer doluyken gelen izleyici meşgul yanıtını alır.
+        // Kanıt vermeyen karşı taraf tek oturum yerini tutmaz: bu arada gelen izleyici girer.
         auto ara = co_await baglan(izleyici("abc234"));
-        EXPECT_EQ(metni(ara.sonuc), "Bu bilgisayara şu an başka biri bağlı");
+        EXPECT_TRUE(ara.sonuc.tamam()) << metni(ara.sonuc);
+        co_await acilisi_oku(ara);
         ara.baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
+        auto s = sunucu();
+        co_await test::kosul_bekle([&] { return !s->mesgul.load(); });
         EXPECT_FALSE(b->kapanma_nedeni());
         saat->ilerlet(31s);
       }
@@ -500,7 +506,7 @@ TEST_F(QuicBetik, PakeMesajSayisiYanlis) {
     EXPECT_EQ(satirlari_al(), std::vector<std::string>{"oturum bitti: beklenmeyen el sıkışma mesajı"});
     ASSERT_TRUE(kapanis);
     uygulama_kapanisi_bekle(*kapanis, KAPANIS_BITTI, GEREKCE_BITTI);
-    EXPECT_EQ(sunucu()->kilit.oku().sayac, 0u);
+    EXPECT_EQ(kilit().sayac, 0u);
   }
 }
 
@@ -613,7 +619,7 @@ TEST_F(QuicAradakiAdam, ParolaKanitiTutmaz) {
   auto r = aracili_baglan(izleyici("abc234"));
   EXPECT_EQ(metni(r), "Şifre yanlış");
   // Host için bu yanlış bir şifredir: sayılır, oturum olmaz.
-  EXPECT_EQ(sunucu()->kilit.oku().sayac, 1u);
+  EXPECT_EQ(kilit().sayac, 1u);
   auto o = olaylari_al();
   ASSERT_EQ(o.size(), 1u);
   EXPECT_NE(o[0].al<HostOlayi::Bitti>(), nullptr);

@@ -187,5 +187,132 @@ TEST(TasimaRetry, JetonAdreseBagliVeKisaOmurlu) {
   EXPECT_TRUE(tamam);
 }
 
+// Doğrulama etiketi bozuk İlk paketler: her biri uçta yeni bir kayıt açıp (ngtcp2 bağlantısı, TLS
+// oturumu, el sıkışma tablosunda yer) orada bırakırsa (kapanış dönemine ya da ertelenmiş silmeye
+// dek bile) bir sel belleği ve tabloyu doldurur. Paket açılamıyorsa işlendiği anda uçta hiçbir şey
+// kalmamalı; aynı paketin bozulmamışı ise bağlantı açar.
+TEST(TasimaCop, BozukEtiketliIlkPaketUctaIzBirakmaz) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto su = host_ucu_kur(adres("127.0.0.1"));
+    if (!su) co_return false;
+    auto yakalanan = std::make_shared<std::optional<Paket>>();
+    UcSecenekleri is;
+    is.paket_suzgeci = [yakalanan](bool giden, std::span<const std::uint8_t> p) {
+      if (!giden) return false;
+      if (!*yakalanan) *yakalanan = Paket(p.begin(), p.end());
+      return true;
+    };
+    auto iu = es_ucu_kur(is);
+    if (!iu) co_return false;
+    (void)co_await baglantiyi_bekle(*iu, hedefi(*su), 300ms);
+    iu->kapat();
+    EXPECT_TRUE(yakalanan->has_value());
+    if (!*yakalanan) co_return false;
+    Paket bozuk = **yakalanan;
+    // Her pakette başka bir hedef kimliği (ilk anahtarlar ondan türer: etiket tutmaz) ve bozuk
+    // son bayt (doğrulama etiketi).
+    bozuk.back() ^= 0x5a;
+    for (int i = 0; i < 200; ++i) {
+      bozuk[6] = static_cast<std::uint8_t>(i);
+      bozuk[7] = static_cast<std::uint8_t>(i >> 8);
+      const std::string ip = "127.0.1." + std::to_string(1 + i);
+      EXPECT_EQ(su->paketi_isle(bozuk, adres(ip.c_str(), 40000)), 0u) << "bozuk ilk paket uçta kayıt bıraktı";
+    }
+    // Başlığı geçerli, gövdesi rastgele İlk paketler (sel aracının ürettiği gibi).
+    for (int i = 0; i < 200; ++i) {
+      Paket p(1200);
+      for (auto& x : p) x = static_cast<std::uint8_t>(std::rand());
+      const std::uint8_t bas[] = {0xc3, 0, 0, 0, 1, 8};
+      std::copy(std::begin(bas), std::end(bas), p.begin());
+      p[14] = 8;
+      p[23] = 0;  // jeton yok
+      const std::size_t govde = 1200 - 26;
+      p[24] = static_cast<std::uint8_t>(0x40 | (govde >> 8));
+      p[25] = static_cast<std::uint8_t>(govde & 0xff);
+      const std::string ip = "127.0.4." + std::to_string(1 + i);
+      EXPECT_EQ(su->paketi_isle(p, adres(ip.c_str(), 40000)), 0u) << "rastgele gövdeli ilk paket uçta kayıt bıraktı";
+    }
+    EXPECT_EQ(su->paketi_isle(**yakalanan, adres("127.0.2.1", 40000)), 1u) << "bozulmamış ilk paket bağlantı açmadı";
+    su->kapat();
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Retry'ı izleyen sel: selcinin her denemesi Retry jetonuyla adresini kanıtlar, sonra sunucunun
+// hiçbir yanıtını işlemez (el sıkışmayı bitirmez, yalnız İlk paketini yineler). Saniyede 150 deneme
+// el sıkışma tablosunu doldurur; gerçek istemciler (başka adresten ya da selcinin kendi adresinden,
+// aynı NAT'ın ardındaki gibi) yine hızla bağlanır.
+struct RetrySeli {
+  const char* ad;
+  int kaynak;           // selcinin adres sayısı
+  bool kurbanin_adresi;  // selci gerçek istemcinin adresinden (127.0.0.1) gelir
+};
+
+// Saniyede 150 deneme, adreslere sırayla; `dur` kurulunca (en geç iki dakikada) biter.
+Gorev<void> retry_seli(std::vector<Uc> selciler, SoketAdresi hedef, std::shared_ptr<std::atomic<int>> biten,
+                       std::shared_ptr<std::atomic<int>> baslayan, std::shared_ptr<std::atomic<bool>> dur) {
+  asio::steady_timer t(co_await asio::this_coro::executor);
+  auto an = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; !*dur && i < 150 * 120; ++i) {
+    asio::co_spawn(t.get_executor(), bitmeyen_deneme(selciler[i % selciler.size()], hedef, biten), asio::detached);
+    ++*baslayan;
+    an += std::chrono::microseconds(1000000 / 150);
+    t.expires_at(an);
+    co_await t.async_wait(asio::use_awaitable);
+  }
+}
+
+class TasimaRetrySeli : public ::testing::TestWithParam<RetrySeli> {};
+
+TEST_P(TasimaRetrySeli, GercekIstemciTabloDoluykenBaglanir) {
+  const RetrySeli d = GetParam();
+  auto tamam = gorev_calistir([d]() -> Gorev<bool> {
+    auto ex = co_await asio::this_coro::executor;
+    auto su = host_ucu_kur(adres("127.0.0.1"));
+    if (!su) co_return false;
+    UcSecenekleri selci;
+    selci.paket_suzgeci = [](bool giden, std::span<const std::uint8_t> p) { return !giden && !retry_mi(p); };
+    std::vector<Uc> selciler;
+    for (int k = 0; k < d.kaynak; ++k) {
+      const std::string ip = d.kurbanin_adresi ? std::string("127.0.0.1") : "127.0.0." + std::to_string(2 + k);
+      auto u = adresten_uc(ex, ip.c_str(), selci);
+      if (!u) co_return false;
+      selciler.push_back(*u);
+    }
+    // Sel gerçek istemciler bitince durur.
+    auto biten = std::make_shared<std::atomic<int>>(0);
+    auto baslayan = std::make_shared<std::atomic<int>>(0);
+    auto dur = std::make_shared<std::atomic<bool>>(false);
+    const SoketAdresi hedef = hedefi(*su);
+    asio::co_spawn(ex, retry_seli(selciler, hedef, biten, baslayan, dur), asio::detached);
+    // Tablo dolacak kadar deneme (400: 256'lık tablo ve 10 s'lik el sıkışma süresiyle dolar).
+    KOSUL_BEKLE([&] { return baslayan->load() >= 400; });
+
+    for (int n = 0; n < 3; ++n) {
+      SCOPED_TRACE(n);
+      auto iu = es_ucu_kur();
+      if (!iu) co_return false;
+      using namespace asio::experimental::awaitable_operators;
+      auto [kb, bb] = co_await (sinirli_bekle(su->kabul_et(), 5s) && baglantiyi_bekle(*iu, hedef, 5s));
+      EXPECT_FALSE(bb.zaman_asimi()) << "gerçek istemci Retry selinde 5 s içinde bağlanamadı";
+      EXPECT_TRUE(!bb.zaman_asimi() && bb->tamam());
+      EXPECT_TRUE(!kb.zaman_asimi() && kb->tamam());
+      iu->kapat();
+    }
+    *dur = true;
+    for (auto& u : selciler) u.kapat();
+    KOSUL_BEKLE([&] { return biten->load() == baslayan->load(); });
+    su->kapat();
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sel, TasimaRetrySeli,
+                         ::testing::Values(RetrySeli{"altmis_dort_adres", 64, false},
+                                           RetrySeli{"kurbanin_adresi", 1, true}),
+                         [](const auto& b) { return std::string(b.param.ad); });
+
 }  // namespace
 }  // namespace kestrova

@@ -91,3 +91,76 @@ TEST(GeciciSifre, UzunlukVeAbece) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(KilitTablosu, KaynaklarAyriSayilir) {
+  KilitTablosu t;
+  AnZaman t0{};
+  for (int i = 0; i < 5; ++i) hatali_denemeyi_kaydet(t, "203.0.113.9", t0 + i * 1s);
+  ASSERT_TRUE(kalan_kilit_suresi(t, "203.0.113.9", t0 + 5s));
+  EXPECT_EQ(*kalan_kilit_suresi(t, "203.0.113.9", t0 + 9s), 595s);
+  EXPECT_FALSE(kalan_kilit_suresi(t, "192.0.2.1", t0 + 9s));
+  // Başka kaynağın oturumu kilidi açmaz; kendi oturumu kendi sayımını sıfırlar.
+  hatali_denemeyi_kaydet(t, "192.0.2.1", t0 + 10s);
+  kilidi_sifirla(t, "192.0.2.1");
+  EXPECT_EQ(t.kaynak("192.0.2.1").sayac, 0u);
+  EXPECT_TRUE(kalan_kilit_suresi(t, "203.0.113.9", t0 + 10s));
+  // Süre dolunca kaynağın kaydı temizlenir.
+  EXPECT_FALSE(kalan_kilit_suresi(t, "203.0.113.9", t0 + 604s));
+  EXPECT_EQ(t.kaynaklar.count("203.0.113.9"), 0u);
+}
+
+TEST(KilitTablosu, GenelEsikPenceredeSayar) {
+  struct Durum {
+    const char* ad;
+    std::chrono::seconds aralik;  // ardışık hatalar arası
+    bool genel;
+  };
+  // 50 hata, her biri başka kaynaktan: 600 s'lik pencereye sığarsa genel kilit, sığmazsa yok.
+  const Durum durumlar[] = {{"pencere icinde", 1s, true}, {"pencereye sigmaz", 13s, false}};
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    KilitTablosu t;
+    AnZaman an{};
+    for (std::uint32_t i = 0; i < GENEL_KILIT_ESIGI; ++i) {
+      hatali_denemeyi_kaydet(t, "198.18.0." + std::to_string(i), an);
+      if (i + 1 < GENEL_KILIT_ESIGI) an += d.aralik;
+    }
+    an += 1s;
+    // Yanlış denemiş kaynak genel kilit bitene dek geri çevrilir.
+    const auto k = kalan_kilit_suresi(t, "198.18.0.0", an);
+    EXPECT_EQ(k.has_value(), d.genel);
+    if (k) {
+      EXPECT_EQ(*k, 599s);
+    }
+    // Hiç yanlışı olmayan kaynak geri çevrilmez; genel kilitte ilk yanlışı onu kilitler.
+    EXPECT_FALSE(kalan_kilit_suresi(t, "192.0.2.1", an));
+    hatali_denemeyi_kaydet(t, "192.0.2.1", an);
+    const auto yeni = kalan_kilit_suresi(t, "192.0.2.1", an);
+    EXPECT_EQ(yeni.has_value(), d.genel);
+    if (yeni) {
+      EXPECT_EQ(*yeni, 600s);
+    }
+  }
+}
+
+TEST(KilitTablosu, SinirdaKilitliOlanlarKalir) {
+  KilitTablosu t;
+  AnZaman an{};
+  for (int i = 0; i < 5; ++i) hatali_denemeyi_kaydet(t, "kilitli", an);
+  for (std::size_t i = 0; i < KILIT_TABLOSU_SINIRI + 10; ++i) {
+    an += 1ms;
+    hatali_denemeyi_kaydet(t, "k" + std::to_string(i), an);
+  }
+  EXPECT_LE(t.kaynaklar.size(), KILIT_TABLOSU_SINIRI);
+  EXPECT_TRUE(t.kaynak("kilitli").bitis.has_value());
+  EXPECT_EQ(t.kaynaklar.count("k0"), 0u);  // en eski kilitsiz
+  EXPECT_EQ(t.kaynak("k" + std::to_string(KILIT_TABLOSU_SINIRI + 9)).sayac, 1u);
+}
+
+}  // namespace
+}  // namespace kestrova
