@@ -29,6 +29,12 @@ void GirdiKuyrugu::ekle(PencereGirdisi o) {
 }
 
 KareGirdisi GirdiKuyrugu::kare_girdisi() {
+  KareGirdisi g = parca_al();
+  son_dugme_ekranda_ = g.dugme_ekranda;
+  return g;
+}
+
+KareGirdisi GirdiKuyrugu::parca_al() {
   KareGirdisi g;
   enum class Grup { Yok, Fare, Klavye } grup = Grup::Yok;
   std::array<bool, GIRDI_TUS_SAYISI> tus_degisti{};
@@ -63,6 +69,7 @@ KareGirdisi GirdiKuyrugu::kare_girdisi() {
           dugme_degisti[o.kod] = true;
           fare_tuslari_[o.kod] = o.basili;
           g.fare_tuslari.emplace_back(o.kod, o.basili);
+          if (o.ekran) g.dugme_ekranda = o.ekran;
           fare_sabit = true;
         }
         g.fare = std::pair{o.x, o.y};
@@ -133,6 +140,7 @@ KareGirdisi GirdiKuyrugu::kare_girdisi() {
 
 KareGirdisi GirdiKuyrugu::hepsini_birak() {
   olaylar_.clear();
+  son_dugme_ekranda_.reset();
   KareGirdisi g;
   for (int k = 0; k < GIRDI_TUS_SAYISI; ++k)
     if (tuslar_[k]) {

@@ -39,14 +39,19 @@ struct PencereGirdisi {
   bool basili = false;  // Tus, FareTusu: basıldı mı bırakıldı mı; Odak: odak geldi mi
   float x = 0, y = 0;   // FareKonumu, FareTusu: pencere içinde nokta; Teker: yatay ve dikey dönüş
   std::string metin;    // Metin: UTF-8
+  // FareTusu: olayın ekrandaki yeri, piksel (pencere sistemi verdiyse).
+  std::optional<std::pair<int, int>> ekran;
 
-  static PencereGirdisi fare(float x, float y) { return {Tur::FareKonumu, 0, false, x, y, {}}; }
-  static PencereGirdisi fare_ayrildi() { return {Tur::FareAyrildi, 0, false, 0, 0, {}}; }
-  static PencereGirdisi fare_tusu(int tus, bool basili, float x, float y) { return {Tur::FareTusu, tus, basili, x, y, {}}; }
-  static PencereGirdisi teker(float yatay, float dikey) { return {Tur::Teker, 0, false, yatay, dikey, {}}; }
-  static PencereGirdisi tus(int kod, bool basili) { return {Tur::Tus, kod, basili, 0, 0, {}}; }
-  static PencereGirdisi yazi(std::string m) { return {Tur::Metin, 0, false, 0, 0, std::move(m)}; }
-  static PencereGirdisi odak(bool var) { return {Tur::Odak, 0, var, 0, 0, {}}; }
+  static PencereGirdisi fare(float x, float y) { return {Tur::FareKonumu, 0, false, x, y, {}, {}}; }
+  static PencereGirdisi fare_ayrildi() { return {Tur::FareAyrildi, 0, false, 0, 0, {}, {}}; }
+  static PencereGirdisi fare_tusu(int tus, bool basili, float x, float y,
+                                  std::optional<std::pair<int, int>> ekran = std::nullopt) {
+    return {Tur::FareTusu, tus, basili, x, y, {}, ekran};
+  }
+  static PencereGirdisi teker(float yatay, float dikey) { return {Tur::Teker, 0, false, yatay, dikey, {}, {}}; }
+  static PencereGirdisi tus(int kod, bool basili) { return {Tur::Tus, kod, basili, 0, 0, {}, {}}; }
+  static PencereGirdisi yazi(std::string m) { return {Tur::Metin, 0, false, 0, 0, std::move(m), {}}; }
+  static PencereGirdisi odak(bool var) { return {Tur::Odak, 0, var, 0, 0, {}, {}}; }
 };
 
 // Bir karenin girdisi: kuyruğun başından alınan parçanın özeti, olay sırasıyla.
@@ -60,6 +65,8 @@ struct KareGirdisi {
   std::string metin;
   std::optional<bool> odak;
   bool yineleme = false;  // basılı bir tuş yinelendi
+  // Bu karede durum değiştiren fare düğmesi olayının ekrandaki yeri (pencere sistemi verdiyse).
+  std::optional<std::pair<int, int>> dugme_ekranda;
 
   // Arayüzün durumunu değiştiren bir şey var mı (tuş, düğme, metin, tekerlek, odak).
   bool durum_degisti() const {
@@ -85,13 +92,19 @@ class GirdiKuyrugu {
 
   bool tus_basili(int kod) const { return kod >= 0 && kod < GIRDI_TUS_SAYISI && tuslar_[kod]; }
   bool fare_tusu_basili(int tus) const { return tus >= 0 && tus < GIRDI_FARE_TUSU_SAYISI && fare_tuslari_[tus]; }
+  // Son alınan parçada durum değiştiren fare düğmesi olayının ekrandaki yeri (yoksa yok): o karede
+  // imlecin yeri odur, şimdiki yer değil.
+  std::optional<std::pair<int, int>> son_dugme_ekranda() const { return son_dugme_ekranda_; }
 
  private:
+  KareGirdisi parca_al();
+
   DegistiriciMi degistirici_mi_;
   std::deque<PencereGirdisi> olaylar_;
   // Alınan parçaların sonundaki durum (kuyruktakiler henüz sayılmaz).
   std::array<bool, GIRDI_TUS_SAYISI> tuslar_{};
   std::array<bool, GIRDI_FARE_TUSU_SAYISI> fare_tuslari_{};
+  std::optional<std::pair<int, int>> son_dugme_ekranda_;
 };
 
 }  // namespace kestrova

@@ -19,6 +19,9 @@
 //   yeniden görününce ya da gösterilince bütün kare çizilir.
 // - Ekran görüntüsü: kare çizildikten sonra arka tampon glReadPixels ile okunur, satırlar ters
 //   çevrilir, PNG olarak bütün dosya yazılır.
+// - Farenin yerleri X olaylarından (SDL_SYSWMEVENT) alınır: SDL düğme olayına bildiği son yeri koyar,
+//   pencere durağan imlecin altında taşınınca (X gidiş olayı göndermez) o yer eskir. Pencere
+//   taşınınca (ConfigureNotify) imlecin yeri sunucuya sorulur.
 // - Ölçek 1: X11'de nokta pikseldir.
 // - Yalnız X11 sürücüsü: X ekranı yoksa pencere açılamaz.
 #include <SDL.h>
@@ -37,6 +40,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -173,7 +178,8 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         })),
         yenileyici_(std::make_shared<SdlYenileyici>(istekler_)),
         kuyruk_([d = sdl_degistiricileri()](int kod) { return d.iceriyor(kod); }),
-        zamanlayici_(s.olcum_kipi ? std::chrono::nanoseconds(0) : yenileme_donemi(w)) {}
+        zamanlayici_(s.olcum_kipi ? std::chrono::nanoseconds(0) : yenileme_donemi(w)),
+        x11_(x11_bilgisi(w)) {}
   ~SdlPencere() override {
     istekler_->kapat();
     for (SDL_Cursor* c : imlecler_)
@@ -219,7 +225,12 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   std::vector<std::filesystem::path> birakilan_dosyalar() const override { return birakilanlar_; }
   std::optional<PencereDikdortgeni> dis_dikdortgen() const override {
     int x = 0, y = 0, w = 0, h = 0, ust = 0, sol = 0, alt = 0, sag = 0;
-    SDL_GetWindowPosition(w_, &x, &y);
+    // İç alanın ekrandaki yeri sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi
+    // çerçevesine aldıktan sonra yanlış olabilir (ilk yerin iki katı görüldü).
+    ::Window cocuk = 0;
+    if (!x11_ || !XTranslateCoordinates(x11_->gosterge, x11_->pencere, DefaultRootWindow(x11_->gosterge), 0, 0, &x, &y,
+                                        &cocuk))
+      SDL_GetWindowPosition(w_, &x, &y);
     SDL_GetWindowSize(w_, &w, &h);
     SDL_GetWindowBordersSize(w_, &ust, &sol, &alt, &sag);
     const float s = olcek();
@@ -235,6 +246,16 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
                         static_cast<float>(r.y + r.h)};
   }
   std::optional<std::pair<int, int>> imlec_konumu() const override {
+    // Bu karede bir düğme durum değiştirdiyse imlecin yeri o olayınkidir.
+    if (auto d = kuyruk_.son_dugme_ekranda()) return d;
+    // SDL'in bildiği yer, son okunan girdi olayınınkidir; sunucuya taze bir soru sorulur.
+    if (x11_) {
+      ::Window kok = 0, cocuk = 0;
+      int kx = 0, ky = 0, px = 0, py = 0;
+      unsigned maske = 0;
+      if (XQueryPointer(x11_->gosterge, x11_->pencere, &kok, &cocuk, &kx, &ky, &px, &py, &maske))
+        return std::pair{kx, ky};
+    }
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     return std::pair{x, y};
@@ -419,21 +440,34 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         }
         hemen();
         break;
+      case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) x_olayi(e.syswm.msg->msg.x11.event);
+        break;
       case SDL_MOUSEMOTION:
         if (bu_pencere(e.motion.windowID))
           kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEBUTTONUP: {
+        // SDL düğme olayına farenin bildiği son yerini koyar; pencere durağan imlecin altında
+        // taşındıysa (sürükleme) o yer eskidir. Olayın kendi yeri X olayından alınır.
+        const bool basildi = e.type == SDL_MOUSEBUTTONDOWN;
+        float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+        std::optional<std::pair<int, int>> ekran;
+        if (auto xd = std::exchange(x_dugme_, std::nullopt); xd && xd->dugme == e.button.button && xd->basildi == basildi) {
+          x = static_cast<float>(xd->x);
+          y = static_cast<float>(xd->y);
+          ekran = std::pair{xd->kok_x, xd->kok_y};
+        }
         // İmleç pencereden çıkınca SDL farenin odağını bırakır; pencerenin dışında bırakılan düğmenin
         // olayı (basış bu pencerede, pencere onu tutuyordu: sürükleme) pencere kimliksiz gelir. O
         // bırakış da bu pencerenindir; basılı olmayan bir düğmenin bırakılışını kuyruk saymaz.
         if (const int d = fare_dugmesi(e.button.button);
-            d >= 0 && (bu_pencere(e.button.windowID) || (e.type == SDL_MOUSEBUTTONUP && e.button.windowID == 0))) {
-          kuyruk_.ekle(PencereGirdisi::fare_tusu(d, e.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(e.button.x),
-                                            static_cast<float>(e.button.y)));
+            d >= 0 && (bu_pencere(e.button.windowID) || (!basildi && e.button.windowID == 0))) {
+          kuyruk_.ekle(PencereGirdisi::fare_tusu(d, basildi, x, y, ekran));
         }
         break;
+      }
       case SDL_MOUSEWHEEL:
         if (bu_pencere(e.wheel.windowID)) {
           const float yon = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
@@ -471,6 +505,8 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
             kuyruk_.ekle(PencereGirdisi::odak(false));
             break;
           case SDL_WINDOWEVENT_MOVED:
+            if (!secenekler_.olcum_kipi) zamanlayici_.donem_ayarla(yenileme_donemi(w_));
+            break;
           case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             if (!secenekler_.olcum_kipi) zamanlayici_.donem_ayarla(yenileme_donemi(w_));
             break;
@@ -489,6 +525,54 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
       default:
         break;
     }
+  }
+
+  // SDL'e ulaşan X olayı (SDL onu işlemeden önce kuyruğa koyar; ardından gelen SDL olayları bundandır).
+  void x_olayi(const XEvent& xe) {
+    if (!x11_) return;
+    switch (xe.type) {
+      case ButtonPress:
+      case ButtonRelease: {
+        if (xe.xbutton.window != x11_->pencere) break;
+        // SDL'in düğme numaraları: 1-3 aynı, 4-7 tekerlek, 8 ve sonrası yan düğmeler (X1, X2).
+        const unsigned b = xe.xbutton.button;
+        const Uint8 sdl = b > 7 ? static_cast<Uint8>(b - (8 - SDL_BUTTON_X1)) : static_cast<Uint8>(b);
+        x_dugme_ = XDugmesi{sdl, xe.type == ButtonPress, xe.xbutton.x, xe.xbutton.y, xe.xbutton.x_root, xe.xbutton.y_root};
+        break;
+      }
+      case MotionNotify:
+        // SDL, yeri bildiğiyle aynı gidişi atar; bildiği yer pencere taşınınca eskidiğinden gerçek
+        // bir gidiş de atılabilir. Gidiş X olayının yeriyle girer (aynısı gelirse birleşir).
+        if (xe.xmotion.window == x11_->pencere)
+          kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(xe.xmotion.x), static_cast<float>(xe.xmotion.y)));
+        break;
+      case ConfigureNotify:
+        // Pencere taşındı ya da boyu değişti (SDL kendi taşımasını zaten bildiği için bildirmez).
+        if (xe.xconfigure.window == x11_->pencere) imleci_sor();
+        break;
+      case EnterNotify:
+        if (xe.xcrossing.window == x11_->pencere)
+          kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(xe.xcrossing.x), static_cast<float>(xe.xcrossing.y)));
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Pencere durağan imlecin altında taşınınca X gidiş olayı göndermez: imlecin pencere içindeki
+  // yeni yeri sunucuya sorulur (dışındaysa ayrılış olayı gelir). Yoksa arayüz takımı imleci eski
+  // yerinde sanır: orada başka bir öğe varsa o öğe önceki karede imlecin altında sayılır ve
+  // üstüne binilebilen bir öğe (şeridin tutamağı) sonraki basışı almaz.
+  void imleci_sor() {
+    if (!x11_) return;
+    ::Window kok = 0, cocuk = 0;
+    int kx = 0, ky = 0, px = 0, py = 0;
+    unsigned maske = 0;
+    if (!XQueryPointer(x11_->gosterge, x11_->pencere, &kok, &cocuk, &kx, &ky, &px, &py, &maske)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(w_, &w, &h);
+    if (px >= 0 && py >= 0 && px < w && py < h)
+      kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(px), static_cast<float>(py)));
   }
 
   void imleci_guncelle() {
@@ -543,6 +627,13 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     }
   }
 
+  struct XDugmesi {
+    Uint8 dugme;  // SDL'in numarası
+    bool basildi;
+    int x, y;          // pencere içinde, olay anında
+    int kok_x, kok_y;  // ekranda
+  };
+
   SDL_Window* w_;
   PencereSecenekleri secenekler_;
   Uint32 olay_turu_;
@@ -550,6 +641,8 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   std::shared_ptr<SdlYenileyici> yenileyici_;
   GirdiKuyrugu kuyruk_;
   KareZamanlayicisi zamanlayici_;
+  std::optional<X11Bilgisi> x11_;
+  std::optional<XDugmesi> x_dugme_;  // son X düğme olayı; ondan doğan SDL olayını bekler
   KareSurucusu* surucu_ = nullptr;
   ArayuzGorunumu gorunum_;
   bool koyu_ = false;
@@ -637,6 +730,8 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
+  // X olayları da gelir: düğme olaylarının kendi yerleri onlardadır.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -111,6 +111,7 @@ SDL_AKTAR(SDL_Surface *, SDL_CreateRGBSurfaceFrom, (void *pixels, int width, int
 SDL_AKTAR(SDL_Cursor *, SDL_CreateSystemCursor, (SDL_SystemCursor id), (id))
 SDL_AKTAR(SDL_Window *, SDL_CreateWindow, (const char *title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags))
 SDL_AKTAR(void, SDL_DestroyWindow, (SDL_Window * window), (window))
+SDL_AKTAR(Uint8, SDL_EventState, (Uint32 type, int state), (type, state))
 SDL_AKTAR(int, SDL_FlashWindow, (SDL_Window * window, SDL_FlashOperation operation), (window, operation))
 SDL_AKTAR(void, SDL_FreeCursor, (SDL_Cursor * cursor), (cursor))
 SDL_AKTAR(void, SDL_FreeSurface, (SDL_Surface * surface), (surface))

@@ -80,6 +80,26 @@ TEST(GirdiKuyrugu, OlaylarKarelereBolunur) {
   }
 }
 
+// Düğme olayının ekrandaki yeri yalnız düğmenin durum değiştirdiği parçada bilinir (o karede
+// imlecin yeri odur); sonraki parçada ve hepsi bırakılınca kalmaz.
+TEST(GirdiKuyrugu, DugmeninEkrandakiYeriKendiParcasindadir) {
+  GirdiKuyrugu k([](int) { return false; });
+  k.ekle(G::fare_tusu(0, true, 12, 23, std::pair{512, 23}));
+  k.ekle(G::tus(A, true));
+  k.ekle(G::fare_tusu(0, false, 40, 23, std::pair{540, 23}));
+  k.ekle(G::fare_tusu(0, true, 41, 23));
+  std::vector<std::optional<std::pair<int, int>>> yerler;
+  while (!k.bos()) {
+    const KareGirdisi g = k.kare_girdisi();
+    EXPECT_EQ(g.dugme_ekranda, k.son_dugme_ekranda());
+    yerler.push_back(k.son_dugme_ekranda());
+  }
+  using Y = std::optional<std::pair<int, int>>;
+  EXPECT_EQ(yerler, (std::vector<Y>{std::pair{512, 23}, Y{}, std::pair{540, 23}, Y{}}));
+  (void)k.hepsini_birak();
+  EXPECT_FALSE(k.son_dugme_ekranda());
+}
+
 TEST(GirdiKuyrugu, HepsiniBirakBekleyenleriAtarBasililariBirakir) {
   GirdiKuyrugu k([](int kod) { return kod == CTRL; });
   k.ekle(G::tus(CTRL, true));
