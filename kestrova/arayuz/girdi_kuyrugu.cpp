@@ -31,6 +31,8 @@ void GirdiKuyrugu::ekle(PencereGirdisi o) {
 KareGirdisi GirdiKuyrugu::kare_girdisi() {
   KareGirdisi g = parca_al();
   son_dugme_ekranda_ = g.dugme_ekranda;
+  if (g.fare) fare_yeri_ = g.fare;
+  else if (g.fare_disarida) fare_yeri_.reset();
   return g;
 }
 
@@ -63,6 +65,13 @@ KareGirdisi GirdiKuyrugu::parca_al() {
       case PencereGirdisi::Tur::FareTusu: {
         const bool gecis = fare_tusu_gecerli(o.kod) && fare_tuslari_[o.kod] != o.basili;
         if (fare_sabit && !ayni_yer(o.x, o.y)) return g;
+        if (gecis && o.basili && !fare_sabit && !(fare_yeri_ && fare_yeri_->first == o.x && fare_yeri_->second == o.y)) {
+          // Arayüz takımı imleci başka yerde sanıyor (pencere durağan imlecin altında taşındı):
+          // önce bir kare imleç basışın yerine gelir, basış sonraki karede.
+          g.fare = std::pair{o.x, o.y};
+          g.fare_disarida = false;
+          return g;
+        }
         if (gecis) {
           if (dugme_degisti[o.kod] || grup == Grup::Klavye) return g;
           grup = Grup::Fare;

@@ -5,6 +5,8 @@
 // - her tuş ve her fare düğmesi karede en çok bir kez durum değiştirir (ikincisi sonraki karede);
 // - bir fare düğmesi durum değiştirince farenin yeri o karede sabittir: düğme olayının kendi yeri
 //   geçerlidir, başka bir yere gidiş sonraki kareye kalır;
+// - basış, farenin önceki karedeki yerinden başka bir yerdeyse önce bir kare fare oraya gelir
+//   (arayüz takımı üst üste binen öğelerde önceki karenin imleç altındakine bakar), basış sonrakinde;
 // - fare düğmeleri ile klavye (tuşlar ve metin) aynı karede karışmaz: odak değişimi sırası korunur;
 // - metin, kendisini üreten basış dışında bir tuş basışından sonra gelirse sonraki kareye kalır
 //   (arayüz takımı bir karede metni tuşlardan önce işler; sıra böyle bozulmaz);
@@ -105,6 +107,7 @@ class GirdiKuyrugu {
   std::array<bool, GIRDI_TUS_SAYISI> tuslar_{};
   std::array<bool, GIRDI_FARE_TUSU_SAYISI> fare_tuslari_{};
   std::optional<std::pair<int, int>> son_dugme_ekranda_;
+  std::optional<std::pair<float, float>> fare_yeri_;  // alınan parçaların sonunda farenin yeri
 };
 
 }  // namespace kestrova

@@ -54,16 +54,16 @@ TEST(GirdiKuyrugu, OlaylarKarelereBolunur) {
        {"T224+ T4+", "T4- T224-"}},
       {"basıştan sonraki değiştirici sonraki karede", {G::tus(A, true), G::tus(CTRL, true)}, {"T4+", "T224+"}},
       {"tıklama yerinde", {G::fare(10, 10), G::fare_tusu(0, true, 10, 10), G::fare_tusu(0, false, 10, 10)},
-       {"F10,10 D0+", "F10,10 D0-"}},
+       {"F10,10", "F10,10 D0+", "F10,10 D0-"}},
       {"tıklamanın yeri düğme olayınınki",
        {G::fare(5, 5), G::fare_tusu(0, true, 30, 40), G::fare(50, 60), G::fare_tusu(0, false, 50, 60)},
-       {"F30,40 D0+", "F50,60 D0-"}},
-      {"tıklamadan sonraki tuş sonraki karede", {G::fare_tusu(0, true, 1, 1), G::tus(A, true)}, {"F1,1 D0+", "T4+"}},
-      {"tuştan sonraki tıklama sonraki karede", {G::tus(A, true), G::fare_tusu(0, true, 1, 1)}, {"T4+", "F1,1 D0+"}},
+       {"F30,40", "F30,40 D0+", "F50,60 D0-"}},
+      {"tıklamadan sonraki tuş sonraki karede", {G::fare_tusu(0, true, 1, 1), G::tus(A, true)}, {"F1,1", "F1,1 D0+", "T4+"}},
+      {"tuştan sonraki tıklama sonraki karede", {G::tus(A, true), G::fare_tusu(0, true, 1, 1)}, {"F1,1 T4+", "F1,1 D0+"}},
       {"iki düğme aynı yerde bir karede", {G::fare_tusu(0, true, 1, 1), G::fare_tusu(1, true, 1, 1)},
-       {"F1,1 D0+ D1+"}},
+       {"F1,1", "F1,1 D0+ D1+"}},
       {"odak kaybı basılıları bırakır", {G::tus(A, true), G::fare_tusu(0, true, 2, 2), G::odak(false), G::tus(B, true)},
-       {"T4+", "F2,2 D0+", "T4- D0- O-", "T5+"}},
+       {"F2,2 T4+", "F2,2 D0+", "T4- D0- O-", "T5+"}},
       {"gidişler birleşir", {G::fare(1, 1), G::fare(2, 2), G::fare(3, 3)}, {"F3,3"}},
       {"dışarı çıkış", {G::fare(1, 1), G::fare_ayrildi()}, {"Fd"}},
       {"tekerlek birleşir", {G::teker(0, 1), G::teker(0, 2)}, {"W0,3"}},
@@ -95,7 +95,7 @@ TEST(GirdiKuyrugu, DugmeninEkrandakiYeriKendiParcasindadir) {
     yerler.push_back(k.son_dugme_ekranda());
   }
   using Y = std::optional<std::pair<int, int>>;
-  EXPECT_EQ(yerler, (std::vector<Y>{std::pair{512, 23}, Y{}, std::pair{540, 23}, Y{}}));
+  EXPECT_EQ(yerler, (std::vector<Y>{Y{}, std::pair{512, 23}, Y{}, std::pair{540, 23}, Y{}, Y{}}));
   (void)k.hepsini_birak();
   EXPECT_FALSE(k.son_dugme_ekranda());
 }
