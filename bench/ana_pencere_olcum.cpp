@@ -127,7 +127,10 @@ class OlcumPenceresi final : public PencereUygulamasi {
 void kare_olc() {
   test::VeriOrtami veri;
   KareSonuclari sonuc;
-  auto r = pencereyi_calistir(ana::ana_pencere_secenekleri(), [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
+  // Sürekli çizimin bütün bedeli ölçülür: kare saati beklenmez, her kare baştan çizilir.
+  PencereSecenekleri secenekler = ana::ana_pencere_secenekleri();
+  secenekler.olcum_kipi = true;
+  auto r = pencereyi_calistir(secenekler, [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
     pencereyi_temalandir(p);
     ana::UygulamaCevresi c;
     c.dis = ana::yerlesik_dis_islemler();
@@ -207,7 +210,10 @@ void sayfa_kareleri_olc() {
   std::vector<ana::Sayfa> sirali;
   for (const auto& s : sayfalar) sirali.push_back(s.second);
   std::vector<std::vector<double>> sureler(sayfalar.size());
-  auto r = pencereyi_calistir(ana::ana_pencere_secenekleri(), [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
+  // Sürekli çizimin bütün bedeli ölçülür: kare saati beklenmez, her kare baştan çizilir.
+  PencereSecenekleri secenekler = ana::ana_pencere_secenekleri();
+  secenekler.olcum_kipi = true;
+  auto r = pencereyi_calistir(secenekler, [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
     pencereyi_temalandir(p);
     ana::UygulamaCevresi c;
     c.dis = ana::yerlesik_dis_islemler();

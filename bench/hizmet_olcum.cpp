@@ -8,7 +8,9 @@
 //    ilk başlatılışı) ve tek başına bir host açılışıyla karşılaştırılır. Hizmet sürecinin,
 //    yöneticisinin ve (Xvfb varsa) tepsinin 30 s boyunca boştaki işlemcisi; oturum değişince yeni
 //    oturumda hostun hizmet vermesine dek geçen süre (hedef ≈ 3 s + host açılışı).
-//  KESTROVA_OLCUM_KISA=1: boşta ölçümleri 2 s, oturum değişimi ölçülmez.
+//  Yardımcı çizgiler: hizmetin kendi beklemeleri (oturum turu 1 s, pencere yokken devir beklemesi
+//  yok) artı tek başına bir hostun açılışı; hedef, ölçülen sürenin bunların 1 s içinde olması.
+//  KESTROVA_OLCUM_KISA=1: boşta ölçümleri 10 s, oturum değişimi ölçülmez.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,9 @@ namespace {
 
 using Saat = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// Hizmetin oturum turu (gözetim döngüsü saniyede bir oturumlara bakar).
+constexpr double OTURUM_TURU = 1.0;
 
 void yaz(const std::string& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
@@ -313,7 +318,7 @@ void gercek_hizmet(bool kisa) {
     }
     std::this_thread::sleep_for(2s);  // açılış işi ölçüme girmesin
   }
-  const auto olcum = kisa ? 2s : 30s;
+  const auto olcum = kisa ? 10s : 30s;
   const double h0 = surec_islemcisi(hizmet), y0 = surec_islemcisi(yonetici), t0 = tepsi > 0 ? surec_islemcisi(tepsi) : 0;
   std::this_thread::sleep_for(olcum);
   const double sn = std::chrono::duration<double>(olcum).count();
@@ -367,6 +372,16 @@ void gercek_hizmet(bool kisa) {
   yaz(fmt::format("tek başına host açılışı (kanal): {:.2f} s; Kur'da hizmetin payı {:.2f} s, açılışta {}\n",
                   *host_acilisi, *yanit - *host_acilisi,
                   acilis_yaniti ? fmt::format("{:.2f} s", *acilis_yaniti - *host_acilisi) : std::string("-")));
+  // Yardımcı çizgi: hizmetin kendi beklemeleri (oturum turu 1 s; devir: pencere yok, bekleme yok)
+  // ve host açılışı; Kur'da bunlara hizmet kur komutunun süresi eklenir.
+  const double kur_cizgisi = kur_suresi + OTURUM_TURU + *host_acilisi;
+  const double acilis_cizgisi = OTURUM_TURU + *host_acilisi;
+  yaz(fmt::format("yardımcı çizgiler: Kur {:.2f} s (komut {:.2f} + oturum turu {:.1f} + host açılışı {:.2f}), ölçülen "
+                  "{:.2f} s, fark {:+.2f} s (hedef ≤ +1 s); açılış {:.2f} s, ölçülen {}\n",
+                  kur_cizgisi, kur_suresi, OTURUM_TURU, *host_acilisi, *yanit, *yanit - kur_cizgisi, acilis_cizgisi,
+                  acilis_yaniti ? fmt::format("{:.2f} s, fark {:+.2f} s (hedef ≤ +1 s)", *acilis_yaniti,
+                                              *acilis_yaniti - acilis_cizgisi)
+                                : std::string("-")));
   if (tasima)
     yaz(fmt::format("oturum değişiminden yeni hostun hizmet vermesine: {:.2f} s; hizmetin payı {:.2f} s (hedef ≈ 3 s + "
                     "host açılışı = {:.2f} s)\n",

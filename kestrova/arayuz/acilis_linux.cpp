@@ -37,8 +37,11 @@ std::optional<std::string> pencere_basligi(Display* d, Window w) {
 }
 
 // Başlığı ve sınıfı (ad ve sınıf adı) "Kestrova" mı: tepsinin şeridi de "Kestrova" başlıklıdır,
-// sınıfı başkadır.
+// sınıfı başkadır; bildirim simgesinin ve menülerinin kendi sınıfları ya da başlıksız, pencere
+// yöneticisine kapalı pencereleri vardır.
 bool kestrova_mi(Display* d, Window w) {
+  XWindowAttributes oz{};
+  if (!XGetWindowAttributes(d, w, &oz) || oz.override_redirect) return false;
   XClassHint sinif{};
   if (!XGetClassHint(d, w, &sinif)) return false;
   const bool uygun = sinif.res_name && sinif.res_class && std::strcmp(sinif.res_name, "Kestrova") == 0 &&

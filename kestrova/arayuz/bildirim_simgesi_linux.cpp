@@ -215,12 +215,13 @@ class X11Simge final : public BildirimSimgesi {
     derinlik_ = derinlik;
     simge_ = XCreateWindow(d_, kok_, 0, 0, 32, 32, 0, derinlik, InputOutput, gorunum, maske, &oz);
     if (!simge_) return Hata("bildirim simgesi penceresi yaratılamadı");
+    // Kendi başlığı ve sınıfı: ana pencereyi arayan (başlığı ve sınıfı "Kestrova") onu bulmasın.
     XClassHint sinif;
-    char ad[] = "Kestrova";
+    char ad[] = "Kestrova bildirim simgesi";
     sinif.res_name = ad;
     sinif.res_class = ad;
     XSetClassHint(d_, simge_, &sinif);
-    XStoreName(d_, simge_, "Kestrova");
+    XStoreName(d_, simge_, ad);
     // Boyut ipuçları: standart bir tepsi (XEMBED'le gömen) simgeyi bunlarla boyutlar; ipucu
     // olmayan pencereyi 1 piksel genişliğinde gömer. Tepsi simge boyunu verir, simge ona uyar.
     XSizeHints boyut{};

@@ -1,6 +1,7 @@
 #include "kestrova/arayuz/bilesenler.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -215,6 +216,10 @@ void ekran_simgesi_ciz(ImDrawList* c, float cx, float cy, RenkRgba renk, float b
   sekilleri_ciz(c, ekran_simgesi_sekilleri(cx, cy, renk, boy));
 }
 
+std::string sigdirilmis(Yazi yazi, std::string_view m, float genislik) {
+  return sigdir(m, genislik, [&](std::string_view t) { return yazi_olcusu(yazi, t.data(), t.data() + t.size()).x; });
+}
+
 void renkli_metin(Yazi yazi, RenkRgba renk, const char* m) {
   YaziKapsami k(yazi);
   ImGui::PushStyleColor(ImGuiCol_Text, im_renk4(renk));
@@ -229,11 +234,58 @@ void ortali_metin(Yazi yazi, RenkRgba renk, const char* m) {
   renkli_metin(yazi, renk, m);
 }
 
+std::string sarma_satirlari(Yazi yazi, std::string_view m, float genislik) {
+  ImFont* f = yazi.font ? yazi.font : ImGui::GetFont();
+  const float olcek = f->FontSize > 0 ? yazi.boy / f->FontSize : 1.0f;
+  const auto harfli = [](const char* a, const char* b) {
+    for (; a < b; ++a) {
+      const auto c = static_cast<unsigned char>(*a);
+      if (c >= 0x80 || std::isalnum(c)) return true;  // UTF-8 harfleri de sayılır
+    }
+    return false;
+  };
+  std::string sonuc;
+  const char* s = m.data();
+  const char* son = m.data() + m.size();
+  while (s < son) {
+    const char* kes = f->CalcWordWrapPositionA(olcek, s, son, genislik);
+    if (kes >= son) {
+      sonuc.append(s, son);
+      break;
+    }
+    if (kes == s) {  // sığmayan tek karakter yine de ilerler (UTF-8 dizisi bölünmeden)
+      kes = s + 1;
+      while (kes < son && (static_cast<unsigned char>(*kes) & 0xC0) == 0x80) ++kes;
+      if (kes >= son) {
+        sonuc.append(s, son);
+        break;
+      }
+    }
+    if (*kes != '\n') {
+      // Kesilen yerden önceki belirteç harfsizse onu da sonraki satıra bırak.
+      const char* b = kes;
+      while (b > s && b[-1] == ' ') --b;
+      const char* t = b;
+      while (t > s && t[-1] != ' ') --t;
+      if (t > s && !harfli(t, b)) kes = t;
+    }
+    const char* satir_sonu = kes;
+    while (satir_sonu > s && satir_sonu[-1] == ' ') --satir_sonu;
+    sonuc.append(s, satir_sonu);
+    sonuc.push_back('\n');
+    s = kes;
+    if (s < son && *s == '\n') ++s;
+    while (s < son && *s == ' ') ++s;
+  }
+  return sonuc;
+}
+
 void sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik) {
   YaziKapsami k(yazi);
+  const std::string satirlar = sarma_satirlari(yazi, m, genislik);
   ImGui::PushStyleColor(ImGuiCol_Text, im_renk4(renk));
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + genislik);
-  ImGui::TextUnformatted(m);
+  ImGui::TextUnformatted(satirlar.data(), satirlar.data() + satirlar.size());
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
 }

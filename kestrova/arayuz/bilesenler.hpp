@@ -75,10 +75,16 @@ void sekilleri_ciz(ImDrawList* cizici, const Sekiller& sekiller);
 
 // Renkli metin, verilen yazıyla (imlecin yerinde, bir öğe olarak).
 void renkli_metin(Yazi yazi, RenkRgba renk, const char* m);
+// Metin bu yazıyla `genislik`e sığmıyorsa "…" ile biten kısaltması (bkz. `sigdir`).
+std::string sigdirilmis(Yazi yazi, std::string_view m, float genislik);
 // Yatayda ortalanmış metin (geçerli satırın kullanılabilir genişliğinde).
 void ortali_metin(Yazi yazi, RenkRgba renk, const char* m);
-// Genişliğe göre sarılan metin.
+// Genişliğe göre sarılan metin (satırlar `sarma_satirlari` ile).
 void sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik);
+// Sarmanın satır sonları: metin, satırların kesildiği boşluklar yerine satır sonlarıyla. Satırlar
+// boşluklarda kesilir (ImGui'nin sarması gibi); harf ya da rakam taşımayan bir belirteç ("(|",
+// "-") satırın sonunda kalmaz, ardındaki sözcükle sonraki satıra geçer.
+std::string sarma_satirlari(Yazi yazi, std::string_view m, float genislik);
 // Genişliğe göre sarılan, her satırı ortalanmış metin.
 void ortali_sarili_metin(Yazi yazi, RenkRgba renk, const char* m, float genislik);
 

@@ -139,4 +139,23 @@ std::string ilk_karakterler(std::string_view metin, std::size_t n) {
   return utf8_yaz(std::u32string_view(k).substr(0, n));
 }
 
+std::string sigdir(std::string_view metin, float genislik, const std::function<float(std::string_view)>& olc) {
+  if (olc(metin) <= genislik) return std::string(metin);
+  static constexpr std::string_view UC = "…";
+  const std::u32string k = utf8_coz(metin);
+  // Karakter sayısında ikili arama: baş + "…" sığan en uzun baş.
+  std::size_t az = 0, cok = k.size();
+  const auto adayi = [&](std::size_t n) {
+    std::string bas = utf8_yaz(std::u32string_view(k).substr(0, n));
+    while (!bas.empty() && bas.back() == ' ') bas.pop_back();
+    return bas + std::string(UC);
+  };
+  while (az < cok) {
+    const std::size_t orta = (az + cok + 1) / 2;
+    if (olc(adayi(orta)) <= genislik) az = orta;
+    else cok = orta - 1;
+  }
+  return adayi(az);
+}
+
 }  // namespace kestrova

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,10 @@ std::string ucerli_grupla(std::uint32_t numara);
 
 // Metnin ilk `n` karakteri (bayt değil; bir harfin ortasından kesilmez).
 std::string ilk_karakterler(std::string_view metin, std::size_t n);
+
+// Tek satırlık bir metni `genislik`e sığdırır: sığıyorsa olduğu gibi; sığmıyorsa "…" ile biten,
+// sığan en uzun baş (karakter sınırında kesilir, "…"dan önceki boşluklar atılır); "…" bile
+// sığmıyorsa "…". `olc` bir metnin çizildiği genişliği verir.
+std::string sigdir(std::string_view metin, float genislik, const std::function<float(std::string_view)>& olc);
 
 }  // namespace kestrova

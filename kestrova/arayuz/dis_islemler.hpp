@@ -107,8 +107,9 @@ class DisIslemler {
   virtual void guncelleme_artiklarini_sil() = 0;
 };
 
-// Bu yapının gerçeklemesi: adres defteri istemcisi yok, giriş kaydı `cihaz-kaydi.json`dan, giriş ve
-// hesap açma hesap sunucusuyla; paylaşım ve güncelleme "bu sürümde henüz yok" hatasıyla döner.
+// Bu yapının gerçeklemesi: adres defteri istemcisi yok, giriş kaydı `cihaz-kaydi.json`dan; giriş,
+// hesap açma, bilgisayarlar ve paylaşımlar hesap sunucusuyla (kestrova/hesap), sürüm denetimi,
+// indirme ve kurulum güncelleme sunucusuyla.
 std::shared_ptr<DisIslemler> yerlesik_dis_islemler();
 
 }  // namespace kestrova::ana

@@ -35,7 +35,12 @@ Bos goruntuleyici_ac(const std::filesystem::path& program, std::uint64_t kimlik,
                      const std::string& sifre, std::shared_ptr<SonucKanali> gonderici,
                      std::shared_ptr<Yenileyici> baglam);
 
-// Okuyucuların gövdeleri (sınamalar kendi borularıyla çağırır). `hata_ucu` kapanınca biter.
+// Okuyucuların gövdeleri (sınamalar kendi borularıyla çağırır); uç kapanınca biterler. Satır bir
+// satır sonuna dek sürer (önündeki satır başı satırın değildir); satır sonsuz biten son satır da
+// okunur; 64 KiB'yi aşan satır bütünüyle atılır. Çıktı okuyucusu "@kalici" ve `baglandi_satiri`
+// satırlarını sonuç olarak gönderir (her birinden sonra yeniler), ötekileri yok sayar; hata
+// okuyucusu `hata_satiri` satırlarının sonuncusunu `son_hata`ya koyar.
+void goruntuleyici_ciktisini_oku(int cikti_ucu, std::uint64_t kimlik, SonucKanali& kanal, Yenileyici* baglam);
 void goruntuleyici_hatalarini_oku(int hata_ucu, std::shared_ptr<std::mutex> kilit,
                                   std::shared_ptr<std::optional<std::string>> son_hata);
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -21,6 +22,7 @@ namespace kestrova::ana {
 namespace {
 
 constexpr std::size_t TAMPON = 8192;
+constexpr std::size_t EN_UZUN_SATIR = 65536;
 
 // Satır satır okur (satır sonu '\n'; önündeki '\r' satıra dahil değil); akış bitince ya da okuma
 // hatasında döner.
@@ -28,6 +30,9 @@ template <class F>
 void satirlari_oku(int uc, F&& satir) {
   char tampon[TAMPON];
   std::string birikim;
+  // Satır sonu gelmeyen dev bir satır belleği doldurmasın: 64 KiB'yi aşan satır atılır, ama sonu
+  // (bir sonraki satır sonuna dek) de onundur; yeni bir satır sanılmaz.
+  bool atliyor = false;
   for (;;) {
     const ssize_t n = ::read(uc, tampon, sizeof tampon);
     if (n < 0 && errno == EINTR) continue;
@@ -35,15 +40,18 @@ void satirlari_oku(int uc, F&& satir) {
     birikim.append(tampon, static_cast<std::size_t>(n));
     std::size_t bas = 0;
     for (std::size_t k; (k = birikim.find('\n', bas)) != std::string::npos; bas = k + 1) {
+      if (std::exchange(atliyor, false)) continue;
       std::string_view s(birikim.data() + bas, k - bas);
       if (s.ends_with('\r')) s.remove_suffix(1);
       satir(s);
     }
     birikim.erase(0, bas);
-    // Satır sonu gelmeyen dev bir satır belleği doldurmasın: 64 KiB üstü atılır.
-    if (birikim.size() > 65536) birikim.clear();
+    if (birikim.size() > EN_UZUN_SATIR) {
+      birikim.clear();
+      atliyor = true;
+    }
   }
-  if (!birikim.empty()) {
+  if (!birikim.empty() && !atliyor) {
     std::string_view s(birikim);
     if (s.ends_with('\r')) s.remove_suffix(1);
     satir(s);
@@ -96,16 +104,7 @@ Sonuc<Cocuk> baslat(const std::filesystem::path& program, const std::vector<std:
 void cikti_oku(Cocuk cocuk, std::uint64_t kimlik, std::shared_ptr<SonucKanali> kanal, std::shared_ptr<Yenileyici> baglam,
                std::thread hata_okuyucu, std::shared_ptr<std::mutex> kilit,
                std::shared_ptr<std::optional<std::string>> son_hata) {
-  satirlari_oku(cocuk.cikti, [&](std::string_view s) {
-    if (s == "@kalici") {
-      kanal->gonder(IsSonucu{sonuclar::KaliciKullanildi{kimlik}});
-    } else if (auto b = baglandi_satiri(s)) {
-      kanal->gonder(IsSonucu{sonuclar::GoruntuleyiciBaglandi{std::move(b->ad), kimlik, b->numara}});
-    } else {
-      return;
-    }
-    if (baglam) baglam->yenile();
-  });
+  goruntuleyici_ciktisini_oku(cocuk.cikti, kimlik, *kanal, baglam.get());
   // Önce süreç biter, sonra hata okuyucusu; böylece son hata tamamdır.
   int durum = 0;
   while (::waitpid(cocuk.pid, &durum, 0) < 0 && errno == EINTR) {
@@ -123,6 +122,19 @@ void cikti_oku(Cocuk cocuk, std::uint64_t kimlik, std::shared_ptr<SonucKanali> k
 }
 
 }  // namespace
+
+void goruntuleyici_ciktisini_oku(int cikti_ucu, std::uint64_t kimlik, SonucKanali& kanal, Yenileyici* baglam) {
+  satirlari_oku(cikti_ucu, [&](std::string_view s) {
+    if (s == "@kalici") {
+      kanal.gonder(IsSonucu{sonuclar::KaliciKullanildi{kimlik}});
+    } else if (auto b = baglandi_satiri(s)) {
+      kanal.gonder(IsSonucu{sonuclar::GoruntuleyiciBaglandi{std::move(b->ad), kimlik, b->numara}});
+    } else {
+      return;
+    }
+    if (baglam) baglam->yenile();
+  });
+}
 
 void goruntuleyici_hatalarini_oku(int hata_ucu, std::shared_ptr<std::mutex> kilit,
                                   std::shared_ptr<std::optional<std::string>> son_hata) {

@@ -36,6 +36,7 @@ class AnaPencere final : public PencereUygulamasi {
  public:
   explicit AnaPencere(std::unique_ptr<Uygulama> u) : u_(std::move(u)) {}
   void kare(kestrova::Pencere& p) override { kare_guncelle(*u_, p); }
+  void gizliyken(kestrova::Pencere& p) override { gizli_kare_guncelle(*u_, p); }
 
  private:
   std::unique_ptr<Uygulama> u_;
@@ -47,7 +48,10 @@ std::unique_ptr<PencereUygulamasi> ana_pencere_uygulamasi(std::unique_ptr<Uygula
   return std::make_unique<AnaPencere>(std::move(u));
 }
 
-void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
+namespace {
+
+// 1.–4. adımlar: sonuçlar, tepsi seçimleri, kapatma isteği, host durumu.
+void kareye_al(Uygulama& u, kestrova::Pencere& pencere) {
   u.arayuz_penceresi = &pencere;
   // 1. Sonuçlar.
   sonuclari_uygula(u);
@@ -80,6 +84,28 @@ void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
   }
   // 4. Host durumu.
   host_durumunu_al(u, std::chrono::steady_clock::now());
+}
+
+// 11. adım ve sonuçların ve eylemlerin pencereden istedikleri.
+void eylemleri_yurut(Uygulama& u, kestrova::Pencere& pencere) {
+  eylemleri_isle(u);
+  if (u.istekler.dikkat) pencere.dikkat_iste(DikkatDuzeyi::Bilgi);
+  if (u.istekler.odak) pencere.odaklan();
+  if (u.istekler.panoya) ImGui::SetClipboardText(u.istekler.panoya->c_str());
+  u.istekler = {};
+}
+
+}  // namespace
+
+void gizli_kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
+  kareye_al(u, pencere);
+  pencere.sonraki_kare(2s);
+  eylemleri_yurut(u, pencere);
+}
+
+void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
+  // 1.–4.
+  kareye_al(u, pencere);
   // 5. Arayüz resmi.
   if (u.arayuz_kaydet) {
     ++u.kare_sayaci;
@@ -108,12 +134,7 @@ void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere) {
   // 10. Bırakılan dosyalar.
   birakilan_dosyalari_al(u, pencere.birakilan_dosyalar());
   // 11. Eylemler.
-  eylemleri_isle(u);
-  // Sonuçların ve eylemlerin pencereden istedikleri.
-  if (u.istekler.dikkat) pencere.dikkat_iste(DikkatDuzeyi::Bilgi);
-  if (u.istekler.odak) pencere.odaklan();
-  if (u.istekler.panoya) ImGui::SetClipboardText(u.istekler.panoya->c_str());
-  u.istekler = {};
+  eylemleri_yurut(u, pencere);
 }
 
 }  // namespace kestrova::ana

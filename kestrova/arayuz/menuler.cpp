@@ -65,7 +65,8 @@ HesapMenusuGirdisi hesap_menusu_girdisi(const Uygulama& u, bool hizmet_kurulu) {
   HesapMenusuGirdisi g;
   const std::optional<HesapOzeti> h = hesap_ozeti(u);
   if (h && h->kullanici) {
-    g.ad = h->kullanici->ad;
+    // Adı boş bir kullanıcı kaydında başlık e-postasıdır.
+    g.ad = h->kullanici->ad.empty() ? h->kullanici->eposta : h->kullanici->ad;
     g.kullanici_var = true;
   }
   g.takma_ad = kendi_takma_ad(u);
@@ -139,19 +140,6 @@ void pencere_govdesi(Pencere& pencere, Uygulama& u, const Palet& p, bool& kapans
           baglanti_istegi_penceresi(u, p, d, kapansin, eylemler);
         else if constexpr (std::is_same_v<T, pc::Paylas>) paylas_penceresi(u, p, d, kapansin, eylemler);
         else static_assert(sizeof(T) == 0, "pencere türü eksik");
-      },
-      pencere.deger);
-}
-
-void pencere_yer_tutucusu(Pencere& pencere, const Palet& p) {
-  renkli_metin(kalin_yazi(17), p.yazi, pencere_basligi(pencere));
-  std::visit(
-      [&](auto& d) {
-        using T = std::decay_t<decltype(d)>;
-        if constexpr (std::is_same_v<T, pencereler::Kayit>) {
-          KayitAlanlari alanlar{d.ad, d.adres, d.port, d.sube_id, d.sube_metni, d.port_var, d.subeler};
-          kayit_alanlari_izgarasi(alanlar, p);
-        }
       },
       pencere.deger);
 }

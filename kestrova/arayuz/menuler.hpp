@@ -37,8 +37,6 @@ void paylasilan_pc_menusu(kestrova::Pencere& arayuz, const Palet& p, const Payla
 // Bekleyen iletişim penceresinin gövdesi: türüne göre o pencerenin işlevi (kestrova/sayfalar).
 // `kapansin` kalkarsa pencere karenin sonunda kapanır.
 void pencere_govdesi(Pencere& pencere, Uygulama& u, const Palet& p, bool& kapansin, std::vector<Eylem>& eylemler);
-// Pencerelerin işlevleri gelene dek gövdenin gösterdiği: türün başlığı, kayıt düzenleyicisinde ızgara.
-void pencere_yer_tutucusu(Pencere& pencere, const Palet& p);
 // Türün başlığı (sıra numarasıyla).
 const char* pencere_basligi(const Pencere& pencere);
 

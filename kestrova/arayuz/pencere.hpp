@@ -7,7 +7,13 @@
 // Sahiplik ve iş parçacıkları: `pencereyi_calistir` çağıran iş parçacığında döner ve pencere
 // kapanana dek bekler; kurucu ve her kare o iş parçacığında çalışır. Başka iş parçacıklarından
 // pencereye ulaşan tek yol `Yenileyici`dir (yeniden çizim istekleri). Pencere olay olmadıkça
-// çizmez: bir kare, girdiyle, bir yenileme isteğiyle ya da bir karenin istediği süre dolunca çizilir.
+// çizmez: bir kare, girdiyle, bir yenileme isteğiyle ya da bir karenin istediği süre dolunca çizilir;
+// görünen pencerede kareler ekranın yenileme hızını geçmez, gizli ya da küçültülmüş pencerede hiç
+// çizilmez (uyanınca uygulamanın `gizliyken` kancası çalışır). Kuralların ayrıntısı ve girdinin
+// karelere dağıtılışı kare_surucusu.hpp ve girdi_kuyrugu.hpp'dedir.
+//
+// Açılışta pencere, açıldığı ekranın çalışma alanına sığdırılır (gerekirse küçültülür, en küçük
+// boyutun altına inmeden) ve ortalanır.
 //
 // Boyutlar nokta cinsindendir; ölçek (piksel / nokta) X11'de 1'dir. Çalışma alanı ve imleç piksel.
 #pragma once
@@ -69,6 +75,9 @@ struct PencereSecenekleri {
   // aralıkla kaydedilir; yoksa hiç tutulmaz.
   std::optional<std::filesystem::path> durum_dosyasi;
   std::chrono::seconds durum_kayit_araligi{30};
+  // Ölçümler için (bir karenin bütün bedelini ölçmek): kareler kare saatini ve takas ekranın
+  // yenilenmesini beklemez; her kare baştan çizilip takas edilir (yalnız değişenin çizilmesi kapalı).
+  bool olcum_kipi = false;
 };
 
 enum class DikkatDuzeyi : std::uint8_t { Bilgi, Kritik };
@@ -133,8 +142,18 @@ class Pencere {
   virtual std::shared_ptr<Yenileyici> yenileyici() = 0;
   // Bu karenin resmi, kare çizildikten sonra PNG olarak bu yola (bütün dosya olarak) yazılır.
   virtual void ekran_goruntusu_al(std::filesystem::path yol) = 0;
-  // 0'dan başlayan kare sayacı.
+  // 0'dan başlayan kare sayacı: bu kareden önce biten kareler. Bir karede düzen oturana dek
+  // uygulamanın karesi birden çok kez çağrılabilir (geçişler); sayaç o geçişlerde aynıdır.
   virtual std::uint64_t kare_sayaci() const = 0;
+  // Çizilen kareler (son geçişi çizime giden kareler).
+  virtual std::uint64_t cizilen_kare_sayaci() const { return 0; }
+  // Bunlardan ekrana gerçekten gidenler (takas edilenler; önceki kareden farkı olmayan kare takas
+  // edilmez) ve onlardan yalnız değişen bölgesi yeniden çizilenler.
+  struct TakasSayilari {
+    std::uint64_t takas = 0;
+    std::uint64_t parcali = 0;
+  };
+  virtual TakasSayilari takas_sayilari() const { return {}; }
 
   virtual std::optional<Doku> doku_yukle(const RgbaResim& resim) = 0;
   // Bu pencerenin tema durumu; her kare başında onun seçtiği görünüm uygulanır.
@@ -148,6 +167,9 @@ class PencereUygulamasi {
  public:
   virtual ~PencereUygulamasi() = default;
   virtual void kare(Pencere& pencere) = 0;
+  // Pencere gizli ya da küçültülmüşken uyanınca, yine ImGui'nin karesi içinde; hiçbir şey
+  // gösterilmez. Olağanı bütün karedir.
+  virtual void gizliyken(Pencere& pencere) { kare(pencere); }
 };
 
 // Pencere hazır olunca bir kez çağrılır (yazıları ve görünümü kurar, uygulamayı yaratır).
@@ -156,6 +178,11 @@ using PencereKurucu = std::function<Sonuc<std::unique_ptr<PencereUygulamasi>>(Pe
 // Pencereyi açar, kurucuyu çalıştırır ve pencere kapanana dek kareleri çizer. Pencere sistemi
 // açılamazsa ya da kurucu başarısız olursa hata; pencere kapanınca başarı.
 Bos pencereyi_calistir(const PencereSecenekleri& secenekler, const PencereKurucu& kurucu);
+
+// Bu karenin düzeni önceki karede ölçülen bir boya dayanıyordu ve o boy bu karede değişti (ör. sağa
+// dayalı bir öğe grubunun genişliği): pencere katmanı bu kareyi göstermeden bir kez daha geçer.
+// Çizim kodu, UI iş parçacığında, her yerden çağırabilir.
+void duzen_degisti();
 
 // Metni ve bir satır sonunu standart hataya yazar, sonra "Kestrova" başlıklı bir hata kutusunda
 // gösterir ve kullanıcı kutuyu kapatınca döner (pencere sistemi yoksa yalnız yazar).

@@ -1,14 +1,27 @@
-// Linux: pencere katmanı SDL2 (X11 sürücüsü), OpenGL 3 ve ImGui'nin SDL2/OpenGL3 arka uçlarıyla.
+// Linux: pencere katmanı SDL2 (X11 sürücüsü), OpenGL 3 ve ImGui'nin OpenGL3 arka ucuyla.
 //
 // - Pencere gizli yaratılır; X11 sınıfı (WM_CLASS) ve seçenekler gösterilmeden önce ayarlanır.
 //   "Görev çubuğunda yok" _NET_WM_STATE_SKIP_TASKBAR, "gösterilince etkinleşmez"
-//   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar).
-// - Döngü olay bekler: SDL_WaitEventTimeout, bekleme süresi en yakın kare isteğine göre. Başka iş
-//   parçacıklarının yenileme istekleri kayıtlı bir SDL kullanıcı olayıyla döngüyü uyandırır
-//   (SDL_PushEvent iş parçacığı güvenlidir). Girdiden sonra iki kare daha çizilir: ImGui bir
-//   tıklamanın ve üstüne gelmenin sonucunu bir sonraki karede gösterir.
+//   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar). Açılış
+//   boyu ve yeri ekranın çalışma alanına sığdırılır.
+// - Döngü kare_surucusu'dur; bu dosya onun arka ucudur. Olaylar SDL_WaitEventTimeout ile beklenir;
+//   fare, tuş ve metin olayları (yerleriyle) girdi kuyruğuna girer ve ImGui'ye kuyruktan verilir
+//   (ImGui'nin SDL arka ucunun olay işleyicisi ve kare başı kullanılmaz: o, düğme ve tuş durumunu
+//   karede bir kez okur ve fareyi karenin başındaki yerinden alır). SDL arka ucu yalnız tuş
+//   eşlemesi (SDL tarama kodları) ve pano için kurulur; imleç biçimi burada ayarlanır.
+// - Başka iş parçacıklarının yenileme istekleri kayıtlı bir SDL kullanıcı olayıyla döngüyü uyandırır
+//   (SDL_PushEvent iş parçacığı güvenlidir); yolda bir uyandırma varken yenisi gönderilmez.
+// - Takas, sürücü veriyorsa dikey eşitlemeyle (aralık 1) yapılır; kare saatinin dönemi ekranın
+//   yenileme hızıdır (bilinmiyorsa 60/s).
+// - Yalnız değişen çizilir (cizim_hasari): önceki kareyle aynı çizim verisinde ne çizim ne takas
+//   yapılır; arka tampon takastan sonra korunuyorsa (açılışta sınanır; yazılımla çizen sürücüler)
+//   yalnız hasar kutusu temizlenip kesme kutusuyla yeniden çizilir. Boyut değişince, pencere
+//   yeniden görününce ya da gösterilince bütün kare çizilir.
 // - Ekran görüntüsü: kare çizildikten sonra arka tampon glReadPixels ile okunur, satırlar ters
 //   çevrilir, PNG olarak bütün dosya yazılır.
+// - Farenin yerleri X olaylarından (SDL_SYSWMEVENT) alınır: SDL düğme olayına bildiği son yeri koyar,
+//   pencere durağan imlecin altında taşınınca (X gidiş olayı göndermez) o yer eskir. Pencere
+//   taşınınca (ConfigureNotify) imlecin yeri sunucuya sorulur.
 // - Ölçek 1: X11'de nokta pikseldir.
 // - Yalnız X11 sürücüsü: X ekranı yoksa pencere açılamaz.
 #include <SDL.h>
@@ -22,15 +35,18 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <optional>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
+#include <utility>
 
 #include <fmt/core.h>
 
+#include "kestrova/arayuz/cizim_hasari.hpp"
+#include "kestrova/arayuz/kare_surucusu.hpp"
 #include "kestrova/arayuz/pencere.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
@@ -42,34 +58,14 @@ namespace {
 
 using SabitSaat = std::chrono::steady_clock;
 
-// Yenileme isteklerinin ortak durumu: pencere kapanınca `acik` düşer, istekler yok sayılır.
-struct YenilemeDurumu {
-  std::mutex kilit;
-  bool acik = true;
-  Uint32 olay_turu = 0;
-  std::atomic<std::int64_t> en_erken{INT64_MAX};  // SabitSaat'in nanosaniyesi
-
-  void iste(SabitSaat::time_point zaman) {
-    const std::int64_t ns = zaman.time_since_epoch().count();
-    std::int64_t eski = en_erken.load();
-    while (ns < eski && !en_erken.compare_exchange_weak(eski, ns)) {
-    }
-    std::lock_guard k(kilit);
-    if (!acik) return;
-    SDL_Event e{};
-    e.type = olay_turu;
-    SDL_PushEvent(&e);
-  }
-};
-
 class SdlYenileyici final : public Yenileyici {
  public:
-  explicit SdlYenileyici(std::shared_ptr<YenilemeDurumu> d) : d_(std::move(d)) {}
+  explicit SdlYenileyici(std::shared_ptr<YenilemeIstekleri> d) : d_(std::move(d)) {}
   void yenile() override { d_->iste(SabitSaat::now()); }
   void yenile(std::chrono::milliseconds sonra) override { d_->iste(SabitSaat::now() + sonra); }
 
  private:
-  std::shared_ptr<YenilemeDurumu> d_;
+  std::shared_ptr<YenilemeIstekleri> d_;
 };
 
 struct X11Bilgisi {
@@ -100,25 +96,108 @@ void x11_durum_ekle(const X11Bilgisi& x, const char* durum) {
                   reinterpret_cast<const unsigned char*>(&a), 1);
 }
 
-class SdlPencere final : public Pencere {
- public:
-  SdlPencere(SDL_Window* w, const PencereSecenekleri& s) : w_(w), secenekler_(s) {
-    durum_ = std::make_shared<YenilemeDurumu>();
-    durum_->olay_turu = SDL_RegisterEvents(1);
-    yenileyici_ = std::make_shared<SdlYenileyici>(durum_);
+// SDL'in tarama kodlarıyla değiştirici tuşlar (ImGui'nin SDL arka ucu tuşları bu kodlarla dizinler).
+DegistiriciKodlari sdl_degistiricileri() {
+  DegistiriciKodlari d;
+  d.ctrl = {SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL};
+  d.shift = {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT};
+  d.alt = {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT};
+  d.super = {SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI};
+  return d;
+}
+
+int fare_dugmesi(Uint8 sdl) {
+  switch (sdl) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
   }
+}
+
+// Çizim tamponunda tamsayı piksel kutusu [x0, x1) × [y0, y1), satırlar yukarıdan aşağı.
+struct PikselKutusu {
+  int x0, y0, x1, y1;
+};
+
+PikselKutusu piksel_kutusu(const HasarDikdortgeni& h, ImVec2 konum, int w, int hy) {
+  auto sinirla = [](float v, int en_cok) { return std::clamp(static_cast<int>(v), 0, en_cok); };
+  return PikselKutusu{sinirla(std::floor(h.x0 - konum.x), w), sinirla(std::floor(h.y0 - konum.y), hy),
+                      sinirla(std::ceil(h.x1 - konum.x), w), sinirla(std::ceil(h.y1 - konum.y), hy)};
+}
+
+// Her komutun kesme dikdörtgenini, ImGui'nin OpenGL arka ucunun ondan kuracağı tamsayı kesme
+// kutusuna çevirip hasar kutusuyla keser (ölçek 1). Böylece kutunun içinde her piksel bütün
+// karedeki gibi çizilir, dışında hiçbir şey çizilmez.
+void kesmeleri_daralt(ImDrawData& veri, const PikselKutusu& k, int hy) {
+  const ImVec2 o = veri.DisplayPos;
+  for (int i = 0; i < veri.CmdListsCount; ++i) {
+    for (ImDrawCmd& c : veri.CmdLists[i]->CmdBuffer) {
+      const float x0 = c.ClipRect.x - o.x, y0 = c.ClipRect.y - o.y, x1 = c.ClipRect.z - o.x, y1 = c.ClipRect.w - o.y;
+      if (x1 <= x0 || y1 <= y0) continue;
+      // Arka ucun kutusu: x = (int)x0, gen = (int)(x1 - x0), y_gl = (int)(hy - y1), yuk = (int)(y1 - y0).
+      const int ax0 = static_cast<int>(x0);
+      const int ax1 = ax0 + static_cast<int>(x1 - x0);
+      const int ay1 = hy - static_cast<int>(static_cast<float>(hy) - y1);
+      const int ay0 = ay1 - static_cast<int>(y1 - y0);
+      const int kx0 = std::max(ax0, k.x0), ky0 = std::max(ay0, k.y0);
+      const int kx1 = std::min(ax1, k.x1), ky1 = std::min(ay1, k.y1);
+      if (kx1 <= kx0 || ky1 <= ky0) {
+        c.ClipRect = ImVec4(o.x, o.y, o.x, o.y);  // boş: arka uç atlar
+        continue;
+      }
+      c.ClipRect = ImVec4(o.x + static_cast<float>(kx0), o.y + static_cast<float>(ky0), o.x + static_cast<float>(kx1),
+                          o.y + static_cast<float>(ky1));
+    }
+  }
+}
+
+// Ekranın yenileme dönemi; bilinmiyorsa 60/s.
+std::chrono::nanoseconds yenileme_donemi(SDL_Window* w) {
+  int ekran = SDL_GetWindowDisplayIndex(w);
+  if (ekran < 0) ekran = 0;
+  SDL_DisplayMode kip{};
+  int hiz = 60;
+  if (SDL_GetCurrentDisplayMode(ekran, &kip) == 0 && kip.refresh_rate >= 20 && kip.refresh_rate <= 500)
+    hiz = kip.refresh_rate;
+  return std::chrono::nanoseconds(1'000'000'000LL / hiz);
+}
+
+class SdlPencere final : public Pencere, public KareArkaUcu {
+ public:
+  SdlPencere(SDL_Window* w, const PencereSecenekleri& s)
+      : w_(w),
+        secenekler_(s),
+        olay_turu_(SDL_RegisterEvents(1)),
+        istekler_(std::make_shared<YenilemeIstekleri>([t = olay_turu_] {
+          SDL_Event e{};
+          e.type = t;
+          SDL_PushEvent(&e);
+        })),
+        yenileyici_(std::make_shared<SdlYenileyici>(istekler_)),
+        kuyruk_([d = sdl_degistiricileri()](int kod) { return d.iceriyor(kod); }),
+        zamanlayici_(s.olcum_kipi ? std::chrono::nanoseconds(0) : yenileme_donemi(w)),
+        x11_(x11_bilgisi(w)) {}
   ~SdlPencere() override {
-    std::lock_guard k(durum_->kilit);
-    durum_->acik = false;
+    istekler_->kapat();
+    for (SDL_Cursor* c : imlecler_)
+      if (c) SDL_FreeCursor(c);
   }
 
+  // Pencere.
   void goster() override {
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, secenekler_.gosterilince_etkinlesir ? "0" : "1");
     SDL_ShowWindow(w_);
+    zamanlayici_.iste(SabitSaat::now());
   }
   void gizle() override { SDL_HideWindow(w_); }
   void kucult() override { SDL_MinimizeWindow(w_); }
-  void geri_getir() override { SDL_RestoreWindow(w_); }
+  void geri_getir() override {
+    SDL_RestoreWindow(w_);
+    zamanlayici_.iste(SabitSaat::now());
+  }
   void odaklan() override {
     if (kucultulmus_mu()) return;
     SDL_RaiseWindow(w_);
@@ -131,6 +210,7 @@ class SdlPencere final : public Pencere {
   void ic_boyut_ayarla(PencereBoyutu b) override {
     const float s = olcek();
     SDL_SetWindowSize(w_, static_cast<int>(b.w * s + 0.5f), static_cast<int>(b.h * s + 0.5f));
+    zamanlayici_.iste(SabitSaat::now());
   }
   void konum_ayarla(float x, float y) override {
     int sol = 0, ust = 0;
@@ -145,7 +225,12 @@ class SdlPencere final : public Pencere {
   std::vector<std::filesystem::path> birakilan_dosyalar() const override { return birakilanlar_; }
   std::optional<PencereDikdortgeni> dis_dikdortgen() const override {
     int x = 0, y = 0, w = 0, h = 0, ust = 0, sol = 0, alt = 0, sag = 0;
-    SDL_GetWindowPosition(w_, &x, &y);
+    // İç alanın ekrandaki yeri sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi
+    // çerçevesine aldıktan sonra yanlış olabilir (ilk yerin iki katı görüldü).
+    ::Window cocuk = 0;
+    if (!x11_ || !XTranslateCoordinates(x11_->gosterge, x11_->pencere, DefaultRootWindow(x11_->gosterge), 0, 0, &x, &y,
+                                        &cocuk))
+      SDL_GetWindowPosition(w_, &x, &y);
     SDL_GetWindowSize(w_, &w, &h);
     SDL_GetWindowBordersSize(w_, &ust, &sol, &alt, &sag);
     const float s = olcek();
@@ -161,6 +246,16 @@ class SdlPencere final : public Pencere {
                         static_cast<float>(r.y + r.h)};
   }
   std::optional<std::pair<int, int>> imlec_konumu() const override {
+    // Bu karede bir düğme durum değiştirdiyse imlecin yeri o olayınkidir.
+    if (auto d = kuyruk_.son_dugme_ekranda()) return d;
+    // SDL'in bildiği yer, son okunan girdi olayınınkidir; sunucuya taze bir soru sorulur.
+    if (x11_) {
+      ::Window kok = 0, cocuk = 0;
+      int kx = 0, ky = 0, px = 0, py = 0;
+      unsigned maske = 0;
+      if (XQueryPointer(x11_->gosterge, x11_->pencere, &kok, &cocuk, &kx, &ky, &px, &py, &maske))
+        return std::pair{kx, ky};
+    }
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     return std::pair{x, y};
@@ -171,13 +266,12 @@ class SdlPencere final : public Pencere {
     return static_cast<std::uint64_t>(x->pencere);
   }
 
-  void sonraki_kare(std::chrono::milliseconds en_gec) override {
-    const auto z = SabitSaat::now() + en_gec;
-    if (z < sonraki_) sonraki_ = z;
-  }
+  void sonraki_kare(std::chrono::milliseconds en_gec) override { zamanlayici_.iste(SabitSaat::now() + en_gec); }
   std::shared_ptr<Yenileyici> yenileyici() override { return yenileyici_; }
   void ekran_goruntusu_al(std::filesystem::path yol) override { goruntu_yolu_ = std::move(yol); }
-  std::uint64_t kare_sayaci() const override { return kare_; }
+  std::uint64_t kare_sayaci() const override { return surucu_ ? surucu_->sayilar().kare : 0; }
+  std::uint64_t cizilen_kare_sayaci() const override { return surucu_ ? surucu_->sayilar().cizilen : 0; }
+  TakasSayilari takas_sayilari() const override { return takaslar_; }
 
   std::optional<Doku> doku_yukle(const RgbaResim& r) override {
     if (r.genislik == 0 || r.yukseklik == 0 || r.rgba.size() != std::size_t{r.genislik} * r.yukseklik * 4)
@@ -194,44 +288,313 @@ class SdlPencere final : public Pencere {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(r.genislik), static_cast<GLsizei>(r.yukseklik), 0,
                  GL_RGBA, GL_UNSIGNED_BYTE, r.rgba.data());
     dokular_.push_back(t);
+    hasar_.hepsi_bozuk();
     return Doku{t, r.genislik, r.yukseklik};
   }
   ArayuzGorunumu& gorunum() override { return gorunum_; }
   bool koyu() const override { return koyu_; }
 
-  // Döngünün kullandıkları.
-  void olay_isle(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) kapatma_istendi_ = true;
-    if (e.type == SDL_DROPFILE && e.drop.file) {
-      birakilanlar_.emplace_back(e.drop.file);
-      SDL_free(e.drop.file);
+  // Kare arka ucu.
+  SabitSaat::time_point simdi() override { return SabitSaat::now(); }
+  void olaylari_bekle(std::optional<SabitSaat::time_point> son) override {
+    SDL_Event e;
+    bool var = false;
+    if (!son) {
+      var = SDL_WaitEventTimeout(&e, 60 * 60 * 1000) != 0;
+    } else {
+      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*son - SabitSaat::now()).count();
+      var = ms > 0 ? SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 60 * 60 * 1000))) != 0
+                   : SDL_PollEvent(&e) != 0;
     }
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-        e.window.windowID == SDL_GetWindowID(w_))
-      kapatma_istendi_ = true;
+    while (var) {
+      olay_isle(e);
+      var = SDL_PollEvent(&e) != 0;
+    }
   }
-  Uint32 uyandirma_turu() const { return durum_->olay_turu; }
-  SabitSaat::time_point sonraki_zaman() const {
-    const auto istek = SabitSaat::time_point(SabitSaat::duration(durum_->en_erken.load()));
-    return std::min(sonraki_, istek);
+  bool cizilebilir() override {
+    const Uint32 f = SDL_GetWindowFlags(w_);
+    const bool c = (f & SDL_WINDOW_SHOWN) && !(f & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+    if (!c) hasar_.hepsi_bozuk();  // görününce ilk kare bütün çizilir
+    return c;
   }
-  void kare_basla() {
-    sonraki_ = SabitSaat::time_point::max();
-    // Zamanı gelmiş istekler bu karede karşılanır; daha ilerisi için olanlar (o arada başka bir iş
-    // parçacığından gelmiş olabilir) yerinde kalır.
-    std::int64_t v = durum_->en_erken.load();
-    if (v <= SabitSaat::now().time_since_epoch().count()) durum_->en_erken.compare_exchange_strong(v, INT64_MAX);
+  void gecis_basi() override {
+    ImGuiIO& io = ImGui::GetIO();
+    int w = 0, h = 0, cw = 0, ch = 0;
+    SDL_GetWindowSize(w_, &w, &h);
+    SDL_GL_GetDrawableSize(w_, &cw, &ch);
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    if (w > 0 && h > 0)
+      io.DisplayFramebufferScale = ImVec2(static_cast<float>(cw) / static_cast<float>(w),
+                                          static_cast<float>(ch) / static_cast<float>(h));
+    ImGui_ImplOpenGL3_NewFrame();
     kapatma_iptal_ = false;
     koyu_ = gorunum_.kare_basi();
   }
-  // Kare bitti: kapanmalı mı.
-  bool kare_bitti() {
-    ++kare_;
+  bool gecis_sonu() override {
+    imleci_guncelle();
     const bool kapan = kapat_ || (kapatma_istendi_ && !kapatma_iptal_);
     kapatma_istendi_ = false;
     birakilanlar_.clear();
     return kapan;
   }
+  void ciz() override {
+    ImDrawData* veri = ImGui::GetDrawData();
+    if (!veri) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(w_, &w, &h);
+    if (w != tampon_w_ || h != tampon_h_) {
+      tampon_w_ = w;
+      tampon_h_ = h;
+      hasar_.hepsi_bozuk();
+    }
+    if (ImGui::GetIO().Fonts->TexID != yazi_dokusu_) {
+      yazi_dokusu_ = ImGui::GetIO().Fonts->TexID;
+      hasar_.hepsi_bozuk();
+    }
+    if (secenekler_.olcum_kipi) hasar_.hepsi_bozuk();
+    HasarDikdortgeni hasar = hasar_.karsilastir(*veri);
+    bool parcali_cizildi = false;
+    const bool goruntu = goruntu_yolu_.has_value();
+    if (hasar.bos() && !goruntu) return;  // ekranda değişen yok: ne çizim ne takas
+    // Arka tampon takastan sonra korunmuyorsa ya da ölçek 1 değilse yalnız bütün kare çizilebilir.
+    const bool parcali = arka_korunur_ && veri->FramebufferScale.x == 1.0f && veri->FramebufferScale.y == 1.0f;
+    if (!parcali && (goruntu || !hasar.bos()))
+      hasar = {veri->DisplayPos.x, veri->DisplayPos.y, veri->DisplayPos.x + veri->DisplaySize.x,
+               veri->DisplayPos.y + veri->DisplaySize.y};
+    if (!hasar.bos()) {
+      const RenkRgba& t = secenekler_.temizleme_rengi;
+      glViewport(0, 0, w, h);
+      const PikselKutusu k = piksel_kutusu(hasar, veri->DisplayPos, w, h);
+      const bool tam = k.x0 == 0 && k.y0 == 0 && k.x1 == w && k.y1 == h;
+      parcali_cizildi = !tam;
+      if (!tam) {
+        kesmeleri_daralt(*veri, k, h);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(k.x0, h - k.y1, k.x1 - k.x0, k.y1 - k.y0);
+      }
+      glClearColor(t.r / 255.0f, t.g / 255.0f, t.b / 255.0f, t.a / 255.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(veri);
+      glDisable(GL_SCISSOR_TEST);
+    }
+    goruntuyu_yaz();
+    if (!hasar.bos()) {
+      SDL_GL_SwapWindow(w_);
+      ++takaslar_.takas;
+      if (parcali_cizildi) ++takaslar_.parcali;
+    }
+  }
+  // Takastan sonra arka tamponun içeriği kalıyor mu (yazılımla çizen sürücülerde kalır): iki
+  // farklı renkle temizleyip takas eder, arka tampondan ikincisini okursa kalır. Pencerede
+  // görünen son renk temizleme rengidir.
+  void arka_tamponu_sina() {
+    const RenkRgba& t = secenekler_.temizleme_rengi;
+    const RenkRgba once{t.r, t.g, static_cast<std::uint8_t>(t.b ^ 1), 255};
+    const RenkRgba sonra{t.r, t.g, t.b, 255};
+    for (const RenkRgba& r : {once, sonra}) {
+      glClearColor(r.r / 255.0f, r.g / 255.0f, r.b / 255.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      SDL_GL_SwapWindow(w_);
+    }
+    std::uint8_t piksel[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, piksel);
+    arka_korunur_ = piksel[0] == sonra.r && piksel[1] == sonra.g && piksel[2] == sonra.b;
+  }
+
+  // pencereyi_calistir'ın kullandıkları.
+  void calistir(PencereUygulamasi& uygulama) {
+    KareSurucusu surucu(*this, *this, uygulama, kuyruk_, zamanlayici_, *istekler_, sdl_degistiricileri());
+    surucu_ = &surucu;
+    arka_tamponu_sina();
+    zamanlayici_.iste(SabitSaat::now());  // ilk kare hemen
+    surucu.calistir();
+    surucu_ = nullptr;
+  }
+  void dokulari_birak() {
+    if (!dokular_.empty()) glDeleteTextures(static_cast<GLsizei>(dokular_.size()), dokular_.data());
+    dokular_.clear();
+  }
+
+ private:
+  bool bu_pencere(Uint32 kimlik) const { return kimlik == SDL_GetWindowID(w_); }
+  // Klavye olayları odaktaki pencereye gider; odak henüz bilinmiyorsa (0) süreçteki tek pencereye.
+  bool klavyesi(Uint32 kimlik) const { return kimlik == 0 || bu_pencere(kimlik); }
+
+  void olay_isle(const SDL_Event& e) {
+    const auto hemen = [&] { zamanlayici_.iste(SabitSaat::now()); };
+    if (e.type == olay_turu_) {
+      istekler_->uyandirma_alindi();
+      return;
+    }
+    switch (e.type) {
+      case SDL_QUIT:
+        kapatma_istendi_ = true;
+        hemen();
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          birakilanlar_.emplace_back(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        hemen();
+        break;
+      case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) x_olayi(e.syswm.msg->msg.x11.event);
+        break;
+      case SDL_MOUSEMOTION:
+        if (bu_pencere(e.motion.windowID))
+          kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        // SDL düğme olayına farenin bildiği son yerini koyar; pencere durağan imlecin altında
+        // taşındıysa (sürükleme) o yer eskidir. Olayın kendi yeri X olayından alınır.
+        const bool basildi = e.type == SDL_MOUSEBUTTONDOWN;
+        float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+        std::optional<std::pair<int, int>> ekran;
+        if (auto xd = std::exchange(x_dugme_, std::nullopt); xd && xd->dugme == e.button.button && xd->basildi == basildi) {
+          x = static_cast<float>(xd->x);
+          y = static_cast<float>(xd->y);
+          ekran = std::pair{xd->kok_x, xd->kok_y};
+        }
+        // İmleç pencereden çıkınca SDL farenin odağını bırakır; pencerenin dışında bırakılan düğmenin
+        // olayı (basış bu pencerede, pencere onu tutuyordu: sürükleme) pencere kimliksiz gelir. O
+        // bırakış da bu pencerenindir; basılı olmayan bir düğmenin bırakılışını kuyruk saymaz.
+        if (const int d = fare_dugmesi(e.button.button);
+            d >= 0 && (bu_pencere(e.button.windowID) || (!basildi && e.button.windowID == 0))) {
+          kuyruk_.ekle(PencereGirdisi::fare_tusu(d, basildi, x, y, ekran));
+        }
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        if (bu_pencere(e.wheel.windowID)) {
+          const float yon = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+          kuyruk_.ekle(PencereGirdisi::teker(yon * e.wheel.preciseX, yon * e.wheel.preciseY));
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (klavyesi(e.key.windowID)) {
+          const int kod = static_cast<int>(e.key.keysym.scancode);
+          // SDL'in X11 sürücüsü aynı anda gelen bir bırakma ve basmayı (tuşun yinelenmesi; kısa art
+          // arda basışlar da böyle görünür) bırakmasız bir "yineleme" basışına çevirir: o, bir
+          // bırakma ve yeni bir basıştır.
+          if (e.type == SDL_KEYDOWN && e.key.repeat) kuyruk_.ekle(PencereGirdisi::tus(kod, false));
+          kuyruk_.ekle(PencereGirdisi::tus(kod, e.type == SDL_KEYDOWN));
+        }
+        break;
+      case SDL_TEXTINPUT:
+        if (klavyesi(e.text.windowID)) kuyruk_.ekle(PencereGirdisi::yazi(e.text.text));
+        break;
+      case SDL_WINDOWEVENT:
+        if (!bu_pencere(e.window.windowID)) break;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            kapatma_istendi_ = true;
+            hemen();
+            break;
+          case SDL_WINDOWEVENT_LEAVE:
+            kuyruk_.ekle(PencereGirdisi::fare_ayrildi());
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            kuyruk_.ekle(PencereGirdisi::odak(true));
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            kuyruk_.ekle(PencereGirdisi::odak(false));
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+            if (!secenekler_.olcum_kipi) zamanlayici_.donem_ayarla(yenileme_donemi(w_));
+            break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            if (!secenekler_.olcum_kipi) zamanlayici_.donem_ayarla(yenileme_donemi(w_));
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            hasar_.hepsi_bozuk();  // pencerenin içeriği yeniden gösterilmeli
+            hemen();
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // SDL'e ulaşan X olayı (SDL onu işlemeden önce kuyruğa koyar; ardından gelen SDL olayları bundandır).
+  void x_olayi(const XEvent& xe) {
+    if (!x11_) return;
+    switch (xe.type) {
+      case ButtonPress:
+      case ButtonRelease: {
+        if (xe.xbutton.window != x11_->pencere) break;
+        // SDL'in düğme numaraları: 1-3 aynı, 4-7 tekerlek, 8 ve sonrası yan düğmeler (X1, X2).
+        const unsigned b = xe.xbutton.button;
+        const Uint8 sdl = b > 7 ? static_cast<Uint8>(b - (8 - SDL_BUTTON_X1)) : static_cast<Uint8>(b);
+        x_dugme_ = XDugmesi{sdl, xe.type == ButtonPress, xe.xbutton.x, xe.xbutton.y, xe.xbutton.x_root, xe.xbutton.y_root};
+        break;
+      }
+      case MotionNotify:
+        // SDL, yeri bildiğiyle aynı gidişi atar; bildiği yer pencere taşınınca eskidiğinden gerçek
+        // bir gidiş de atılabilir. Gidiş X olayının yeriyle girer (aynısı gelirse birleşir).
+        if (xe.xmotion.window == x11_->pencere)
+          kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(xe.xmotion.x), static_cast<float>(xe.xmotion.y)));
+        break;
+      case ConfigureNotify:
+        // Pencere taşındı ya da boyu değişti (SDL kendi taşımasını zaten bildiği için bildirmez).
+        if (xe.xconfigure.window == x11_->pencere) imleci_sor();
+        break;
+      case EnterNotify:
+        if (xe.xcrossing.window == x11_->pencere)
+          kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(xe.xcrossing.x), static_cast<float>(xe.xcrossing.y)));
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Pencere durağan imlecin altında taşınınca X gidiş olayı göndermez: imlecin pencere içindeki
+  // yeni yeri sunucuya sorulur (dışındaysa ayrılış olayı gelir). Yoksa arayüz takımı imleci eski
+  // yerinde sanır: orada başka bir öğe varsa o öğe önceki karede imlecin altında sayılır ve
+  // üstüne binilebilen bir öğe (şeridin tutamağı) sonraki basışı almaz.
+  void imleci_sor() {
+    if (!x11_) return;
+    ::Window kok = 0, cocuk = 0;
+    int kx = 0, ky = 0, px = 0, py = 0;
+    unsigned maske = 0;
+    if (!XQueryPointer(x11_->gosterge, x11_->pencere, &kok, &cocuk, &kx, &ky, &px, &py, &maske)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(w_, &w, &h);
+    if (px >= 0 && py >= 0 && px < w && py < h)
+      kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(px), static_cast<float>(py)));
+  }
+
+  void imleci_guncelle() {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.ConfigFlags & ImGuiConfigFlags_NoMouseCursorChange) return;
+    const ImGuiMouseCursor c = ImGui::GetMouseCursor();
+    if (c == imlec_) return;
+    imlec_ = c;
+    if (io.MouseDrawCursor || c == ImGuiMouseCursor_None) {
+      SDL_ShowCursor(SDL_FALSE);
+      return;
+    }
+    static constexpr SDL_SystemCursor SISTEM[ImGuiMouseCursor_COUNT] = {
+        SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZEALL,
+        SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENESW,
+        SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO};
+    const int i = c >= 0 && c < ImGuiMouseCursor_COUNT ? c : ImGuiMouseCursor_Arrow;
+    if (!imlecler_[i]) imlecler_[i] = SDL_CreateSystemCursor(SISTEM[i]);
+    if (imlecler_[i]) SDL_SetCursor(imlecler_[i]);
+    SDL_ShowCursor(SDL_TRUE);
+  }
+
   void goruntuyu_yaz() {
     if (!goruntu_yolu_) return;
     int w = 0, h = 0;
@@ -263,27 +626,61 @@ class SdlPencere final : public Pencere {
         fmt::print(stderr, "ekran görüntüsü yazılamadı: {}\n", r.hata().zincir());
     }
   }
-  void dokulari_birak() {
-    if (!dokular_.empty()) glDeleteTextures(static_cast<GLsizei>(dokular_.size()), dokular_.data());
-    dokular_.clear();
-  }
 
- private:
+  struct XDugmesi {
+    Uint8 dugme;  // SDL'in numarası
+    bool basildi;
+    int x, y;          // pencere içinde, olay anında
+    int kok_x, kok_y;  // ekranda
+  };
+
   SDL_Window* w_;
   PencereSecenekleri secenekler_;
-  std::shared_ptr<YenilemeDurumu> durum_;
+  Uint32 olay_turu_;
+  std::shared_ptr<YenilemeIstekleri> istekler_;
   std::shared_ptr<SdlYenileyici> yenileyici_;
+  GirdiKuyrugu kuyruk_;
+  KareZamanlayicisi zamanlayici_;
+  std::optional<X11Bilgisi> x11_;
+  std::optional<XDugmesi> x_dugme_;  // son X düğme olayı; ondan doğan SDL olayını bekler
+  KareSurucusu* surucu_ = nullptr;
   ArayuzGorunumu gorunum_;
   bool koyu_ = false;
   bool kapat_ = false;
   bool kapatma_istendi_ = false;
   bool kapatma_iptal_ = false;
   std::vector<std::filesystem::path> birakilanlar_;
-  SabitSaat::time_point sonraki_ = SabitSaat::time_point::min();
   std::optional<std::filesystem::path> goruntu_yolu_;
-  std::uint64_t kare_ = 0;
   std::vector<GLuint> dokular_;
+  CizimHasari hasar_;
+  TakasSayilari takaslar_;
+  bool arka_korunur_ = false;
+  int tampon_w_ = 0, tampon_h_ = 0;
+  ImTextureID yazi_dokusu_ = nullptr;
+  ImGuiMouseCursor imlec_ = ImGuiMouseCursor_COUNT;
+  std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> imlecler_{};
 };
+
+// Açılış boyunu ve yerini, pencerenin açıldığı ekranın çalışma alanına sığdırır: alandan büyükse
+// küçültülür (en küçük boyutun altına inmeden), alanın ortasına konur.
+void calisma_alanina_sigdir(SDL_Window* w, const PencereSecenekleri& s) {
+  int ekran = SDL_GetWindowDisplayIndex(w);
+  if (ekran < 0) ekran = 0;
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return;
+  int ust = 0, sol = 0, alt = 0, sag = 0;
+  if (SDL_GetWindowBordersSize(w, &ust, &sol, &alt, &sag) != 0) ust = sol = alt = sag = 0;
+  int gen = 0, yuk = 0;
+  SDL_GetWindowSize(w, &gen, &yuk);
+  const int en_gen = s.en_kucuk_boyut ? static_cast<int>(s.en_kucuk_boyut->w + 0.5f) : 1;
+  const int en_yuk = s.en_kucuk_boyut ? static_cast<int>(s.en_kucuk_boyut->h + 0.5f) : 1;
+  const int yeni_gen = std::max(std::min(gen, r.w - sol - sag), en_gen);
+  const int yeni_yuk = std::max(std::min(yuk, r.h - ust - alt), en_yuk);
+  if (yeni_gen != gen || yeni_yuk != yuk) SDL_SetWindowSize(w, yeni_gen, yeni_yuk);
+  const int x = r.x + sol + std::max(0, (r.w - sol - sag - yeni_gen) / 2);
+  const int y = r.y + ust + std::max(0, (r.h - ust - alt - yeni_yuk) / 2);
+  SDL_SetWindowPosition(w, x, y);
+}
 
 // Pencere, GL bağlamı ve ImGui bağlamı; nesneyle birlikte kapanır. SDL'in video alt sistemi süreç
 // boyunca açık kalır: kapatılınca OpenGL sürücüsü bellekten atılır ve sürücünün kendi iç
@@ -333,6 +730,8 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
+  // X olayları da gelir: düğme olaylarının kendi yerleri onlardadır.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -358,11 +757,13 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
     SDL_SetWindowMinimumSize(o.pencere, static_cast<int>(s.en_kucuk_boyut->w + 0.5f),
                              static_cast<int>(s.en_kucuk_boyut->h + 0.5f));
   if (s.simge) simgeyi_ayarla(o.pencere, *s.simge);
+  calisma_alanina_sigdir(o.pencere, s);
 
   o.gl = SDL_GL_CreateContext(o.pencere);
   if (!o.gl) return Hata(fmt::format("OpenGL bağlamı açılamadı: {}", SDL_GetError()));
   SDL_GL_MakeCurrent(o.pencere, o.gl);
-  SDL_GL_SetSwapInterval(0);
+  // Sürücü veriyorsa takas ekranın yenilenmesini bekler; vermese de kareler kare saatine bağlıdır.
+  if (s.olcum_kipi || SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
 
   IMGUI_CHECKVERSION();
   o.imgui = ImGui::CreateContext();
@@ -385,60 +786,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   if (!sonuc) return std::move(sonuc).hata();
   std::unique_ptr<PencereUygulamasi> uygulama = std::move(*sonuc);
   if (s.baslangicta_gorunur) p.goster();
-
-  const RenkRgba& t = s.temizleme_rengi;
-  int ek_kare = 1;  // ilk kare hemen
-  bool bitti = false;
-  while (!bitti) {
-    SDL_Event e;
-    bool olay_var = false;
-    if (ek_kare > 0) {
-      olay_var = SDL_PollEvent(&e) != 0;
-    } else {
-      const auto kalan = p.sonraki_zaman() - SabitSaat::now();
-      const auto ms = std::chrono::ceil<std::chrono::milliseconds>(kalan).count();
-      if (ms > 0) {
-        olay_var = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(ms, 60 * 60 * 1000))) != 0;
-      } else {
-        olay_var = SDL_PollEvent(&e) != 0;
-      }
-    }
-    // Basılan düğmenin yeri: arayüz takımı imleci karenin başında SDL'in son durumundan okur; bir
-    // kareye birikmiş bas-yürü-bırak olaylarında basış o yerde görülmezdi (hızlı sürükleme basılan
-    // öğeyi hiç tutmazdı). Düğme olayı kareyi bitirir, kalanlar sonraki karelere kalır.
-    std::optional<ImVec2> basis;
-    while (olay_var) {
-      ImGui_ImplSDL2_ProcessEvent(&e);
-      p.olay_isle(e);
-      // Yenileme isteği dışındaki her olay (girdi, pencere olayları) iki kare çizdirir.
-      if (e.type != p.uyandirma_turu()) ek_kare = 2;
-      if (e.type == SDL_MOUSEBUTTONDOWN) {
-        basis = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-        break;
-      }
-      if (e.type == SDL_MOUSEBUTTONUP) break;
-      olay_var = SDL_PollEvent(&e) != 0;
-    }
-    if (ek_kare == 0 && p.sonraki_zaman() > SabitSaat::now()) continue;
-    if (ek_kare > 0) --ek_kare;
-
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    if (basis) io.MousePos = *basis;
-    p.kare_basla();
-    ImGui::NewFrame();
-    uygulama->kare(p);
-    ImGui::Render();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(o.pencere, &w, &h);
-    glViewport(0, 0, w, h);
-    glClearColor(t.r / 255.0f, t.g / 255.0f, t.b / 255.0f, t.a / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    p.goruntuyu_yaz();
-    SDL_GL_SwapWindow(o.pencere);
-    bitti = p.kare_bitti();
-  }
+  p.calistir(*uygulama);
   if (io.IniFilename) ImGui::SaveIniSettingsToDisk(io.IniFilename);
   uygulama.reset();
   p.dokulari_birak();

@@ -263,7 +263,11 @@ struct Uygulayici {
     if (auto* o = acik<p::BaglantiIstegi>(u); o && o->kimlik == s.kimlik) u.acik_pencere.reset();
   }
 
-  void operator()(sonuclar::SurumKontrolu& s) { guncelleme_durumunu_yaz(u, s.surum); }
+  void operator()(sonuclar::SurumKontrolu& s) {
+    guncelleme_durumunu_yaz(u, s.surum);
+    // Dönemsel denetim daha yeni bir sürüm bulduysa kullanıcının dikkati istenir (bilgi düzeyinde).
+    if (s.surum) u.istekler.dikkat = true;
+  }
 
   void operator()(sonuclar::SurumDenetimi& s) {
     if (const auto* hata = std::get_if<std::string>(&s.surum)) {

@@ -70,7 +70,9 @@ std::string hesap_ipucu(const HesapOzeti& h) {
 
 std::optional<HesapOzeti> hesap_ozeti(const Uygulama& u) {
   if (!u.cihaz_kaydi) return std::nullopt;
-  return HesapOzeti{std::nullopt, u.cihaz_kaydi->firmaId};
+  std::optional<Kullanici> kullanici;
+  if (const auto& k = u.cihaz_kaydi->kullanici) kullanici = Kullanici{k->ad, k->eposta};
+  return HesapOzeti{std::move(kullanici), u.cihaz_kaydi->firmaId};
 }
 
 UstCubukGirdisi ust_cubuk_girdisi(const Uygulama& u) {

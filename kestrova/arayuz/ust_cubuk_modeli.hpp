@@ -75,8 +75,8 @@ struct UstCubukGirdisi {
   std::optional<HesapOzeti> hesap;  // yoksa çıkış yapılmış
 };
 UstCubukGirdisi ust_cubuk_girdisi(const Uygulama& u);
-// Cihaz kaydının hesap özeti. Bu yapının cihaz kaydı kullanıcıyı ve firmanın kısa adını taşımaz;
-// firma yerine firma kimliği durur, kullanıcı yoktur.
+// Cihaz kaydının hesap özeti: kaydın kullanıcısı (girişin yanıtı verdiyse). Kayıt firmanın kısa
+// adını taşımaz; firma yerine firma kimliği durur.
 std::optional<HesapOzeti> hesap_ozeti(const Uygulama& u);
 
 }  // namespace kestrova::ana

@@ -152,8 +152,10 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
       if (c >= '0' && c <= '9') u->ayar_sekmesi = static_cast<std::uint32_t>(c - '0');
     }
   } else {
-    // 12. İlk okuma, tarama ve çevrimiçi görevi.
+    // 12. İlk okuma, tarama ve çevrimiçi görevi. Kayıtlı bir giriş varsa hesabın bilgisayarları
+    // ("Bilgisayarlarım", "Benimle paylaşılanlar") da yüklenir; yoksa yeniden girişe dek görünmezlerdi.
     defteri_yukle_baslat(*u);
+    bilgisayarlarimi_yukle_baslat(*u);
     if (u->cevre.ag_gorevleri) {
       if (u->cevre.yerel_tarama) {
         u->ag_taraniyor = true;

@@ -239,7 +239,10 @@ struct Uygulama {
 
 // Kare güncellemesi: bir kare, sırayla (kare.cpp).
 void kare_guncelle(Uygulama& u, kestrova::Pencere& pencere);
-// Pencere katmanına verilen uygulama: her karede `kare_guncelle`.
+// Pencere gizli ya da küçültülmüşken uyanınca: yalnız sonuçlar, tepsi seçimleri, kapatma isteği,
+// host durumu, 2 s'lik yenileme ve eylemler; hiçbir şey çizilmez.
+void gizli_kare_guncelle(Uygulama& u, kestrova::Pencere& pencere);
+// Pencere katmanına verilen uygulama: her karede `kare_guncelle`, gizliyken `gizli_kare_guncelle`.
 std::unique_ptr<PencereUygulamasi> ana_pencere_uygulamasi(std::unique_ptr<Uygulama> u);
 
 // Pencerenin kendi bildirim alanı simgesi (kurucunun 13. adımı); simge kurulamazsa yok.

@@ -128,7 +128,10 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   sg.pencere_istekleri = istekler;
   sg.yukleme_kuyrugu = yuklemeler;
   sg.hedefe_ulas = varsayilan_hedefe_ulas();
-  sg.bilet_al = varsayilan_bilet_al();
+  // Şifre verildiyse bağlantı şifreyle kanıtlanır: bilet alınırsa oturum hesap kipine geçer ve
+  // hesabı tanımayan bir host, bilinen şifreye rağmen bağlantıyı geri çevirir. Hesapla (şifresiz)
+  // bağlanırken bilet istenir.
+  if (sec->sifre.empty()) sg.bilet_al = varsayilan_bilet_al();
   GoruntuleyiciBaglami gb;
   gb.sifre = sec->sifre;
   gb.klavye = [hazirlik]() -> Sonuc<std::string> {

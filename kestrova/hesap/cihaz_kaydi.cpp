@@ -22,6 +22,10 @@ std::optional<CihazKaydi> cihaz_kaydini_oku(const std::filesystem::path& yol) {
   CihazKaydi k;
   k.firmaId = firma->metin();
   if (const json::Deger* j = d->bul("jeton"); j && j->metin_mi()) k.jeton = yerel_coz(j->metin());
+  if (const json::Deger* u = d->bul("kullanici")) {
+    CihazKullanicisi kullanici{json_metin_uyesi(*u, "ad"), json_metin_uyesi(*u, "eposta")};
+    if (!kullanici.ad.empty() || !kullanici.eposta.empty()) k.kullanici = std::move(kullanici);
+  }
   return k;
 }
 
@@ -32,6 +36,12 @@ Bos cihaz_kaydini_yaz(const CihazKaydi& kayit, const std::filesystem::path& yol)
     auto korunmus = yerel_sifrele(*kayit.jeton);
     if (!korunmus) return std::move(korunmus).hata();
     d.koy("jeton", std::move(*korunmus));
+  }
+  if (kayit.kullanici) {
+    json::Deger u = json::Deger::bos_nesne();
+    u.koy("ad", kayit.kullanici->ad);
+    u.koy("eposta", kayit.kullanici->eposta);
+    d.koy("kullanici", std::move(u));
   }
   return dosya_atomik_yaz(yol, json_degeri_yaz(d), 0600);
 }

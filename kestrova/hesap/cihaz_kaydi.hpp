@@ -2,9 +2,11 @@
 // jetonu) ve cihaz adına yapılan çağrıların iki başlığı.
 //
 // Dosya: veri klasöründe `cihaz-kaydi.json`, sıkışık JSON {"firmaId":…,"jeton":"dp1:…"}; jeton bu
-// hesaba bağlı korumalı biçimdedir (`yerel_sifrele`), hiçbir zaman düz metin değil. Dosya bütün
-// olarak ve yalnız sahibine açık (0600) yazılır. Bellekteki kayıtta jeton düz metindir. Her çağıran
-// kaydı gerektiğinde yeniden okur; modül durum tutmaz.
+// hesaba bağlı korumalı biçimdedir (`yerel_sifrele`), hiçbir zaman düz metin değil. Girişin yanıtı
+// kullanıcıyı verdiyse kayıt onu da taşır: "kullanici":{"ad":…,"eposta":…} (yoksa anahtar yazılmaz;
+// bu anahtarı bilmeyen okuyucu onu yok sayar). Dosya bütün olarak ve yalnız sahibine açık (0600)
+// yazılır. Bellekteki kayıtta jeton düz metindir. Her çağıran kaydı gerektiğinde yeniden okur;
+// modül durum tutmaz.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +22,18 @@ namespace kestrova {
 
 inline constexpr std::string_view CIHAZ_KAYDI_DOSYASI = "cihaz-kaydi.json";
 
+// Girişin yanıtındaki kullanıcı; boş alan "yok" demektir.
+struct CihazKullanicisi {
+  std::string ad;
+  std::string eposta;
+  bool operator==(const CihazKullanicisi&) const = default;
+};
+
 struct CihazKaydi {
   std::string firmaId;
   std::optional<std::string> jeton;  // düz metin; yoksa (ya da boşsa) kayıt cihaz başlıklarına yetmez
+  // Giriş yapan kullanıcı (ad ve e-posta), girişin yanıtı verdiyse; hesap düğmesi ve menüsü için.
+  std::optional<CihazKullanicisi> kullanici = std::nullopt;
   bool operator==(const CihazKaydi&) const = default;
 };
 

@@ -24,7 +24,7 @@ void oturumu_kapat(const std::string& erisim, const std::string& yenileme) {
 
 // Kayıt adımı: kullanıcının erişim jetonuyla cihazın kaydını alır ve saklar.
 Sonuc<CihazKaydi> cihazi_kaydet(const std::string& erisim, const std::optional<std::string>& yenileme,
-                                const KayitBaglami& baglam) {
+                                const KayitBaglami& baglam, std::optional<CihazKullanicisi> kullanici) {
   auto yanit = api_json_cagir(
       "POST", "/kestrova/cihaz", {{"Authorization", "Bearer " + erisim}},
       nesne({{"ad", baglam.ad},
@@ -37,9 +37,19 @@ Sonuc<CihazKaydi> cihazi_kaydet(const std::string& erisim, const std::optional<s
   const json::Deger* jeton = yanit->bul("jeton");
   if (!firma || !firma->metin_mi() || !jeton || !jeton->metin_mi() || jeton->metin().empty())
     return Hata(std::string(SUNUCU_YANITI_BEKLENMEDIK));
-  CihazKaydi kayit{firma->metin(), jeton->metin()};
+  CihazKaydi kayit{firma->metin(), jeton->metin(), std::move(kullanici)};
   if (Bos y = cihaz_kaydini_yaz(kayit); !y) return Hata(fmt::format("Cihaz kaydı saklanamadı: {}", y.hata().mesaj));
   return kayit;
+}
+
+// Girişin yanıtındaki kullanıcı: "user" nesnesinin "name" ve "email" metinleri (ikisi de boşsa yok).
+std::optional<CihazKullanicisi> yanit_kullanicisi(const json::Deger& yanit) {
+  const json::Deger* u = yanit.bul("user");
+  if (!u) return std::nullopt;
+  CihazKullanicisi k{std::string(unicode_bosluk_kirp(json_metin_uyesi(*u, "name"))),
+              std::string(unicode_bosluk_kirp(json_metin_uyesi(*u, "email")))};
+  if (k.ad.empty() && k.eposta.empty()) return std::nullopt;
+  return k;
 }
 
 Sonuc<GirisYapildi> kod_adimi(std::string_view yol, std::string kod, std::string_view mfa_bileti,
@@ -72,7 +82,7 @@ Sonuc<GirisSonucu> giris_yanitini_isle(const json::Deger& yanit, const KayitBagl
     if (!erisim || !erisim->metin_mi()) return Hata(std::string(GIRIS_YANITI_BEKLENMEDIK));
     std::optional<std::string> yenileme;
     if (const json::Deger* y = yanit.bul("refreshToken"); y && y->metin_mi()) yenileme = y->metin();
-    auto kayit = cihazi_kaydet(erisim->metin(), yenileme, baglam);
+    auto kayit = cihazi_kaydet(erisim->metin(), yenileme, baglam, yanit_kullanicisi(yanit));
     if (!kayit) return std::move(kayit).hata();
     return GirisSonucu(GirisYapildi{std::move(*kayit)});
   }

@@ -189,10 +189,10 @@ void sayfa_ciz(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
   const ImVec2 boyut(vp->Size.x, std::max(0.0f, alan_sag_alt.y - sayfa_ust));
   switch (u.sayfa.tur) {
     case Sayfa::Tur::Baglan:
-      // Bağlan sayfası kendi panellerini yerleştirir (kök pencerenin iç kenarıyla).
-      ImGui::SetCursorScreenPos(ImVec2(vp->Pos.x + ImGui::GetStyle().WindowPadding.x,
-                                       sayfa_ust + ImGui::GetStyle().WindowPadding.y));
-      baglan_sayfasi(u, p, eylemler);
+      // Bağlan sayfası kendi panellerini yerleştirir; alanı, öteki sayfalarınki gibi, iç kenarsız
+      // bütün orta alandır.
+      panel("baglan", sol_ust, boyut, p.zemin, {}, Ayirici::Yok, p, [&] { baglan_sayfasi(u, p, eylemler); },
+            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
       break;
     case Sayfa::Tur::Gecmis:
       // Yalnız dikey kayan alan.

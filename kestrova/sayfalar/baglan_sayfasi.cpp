@@ -98,11 +98,15 @@ void kart(const BaglanKarti& k, float w, float h, const Palet& p, std::vector<Ey
   ImDrawList* c = ImGui::GetWindowDrawList();
   c->AddRectFilled(a, b, im_renk(p[1]), 14);
   c->AddRect(a, b, im_renk(ustunde ? p[9] : p[4]), 14, 0, 1);
+  // Sığmayan yazı kartın içinde "…" ile biter: soldan 16, sağdan 16 (noktanın yanında noktaya 8).
+  const float ic = w - 32;
+  const float baglam_ic = k.durum <= 1 ? w - 16 - (18 + 4 + 8) : ic;
   c->PushClipRect(a, b, true);
-  sol_orta(c, orantili_yazi(11.5f), p[8], a.x + 16, a.y + 20, k.baglam);
+  const Yazi baglam_yazisi = orantili_yazi(11.5f), ad_yazisi = kalin_yazi(13.5f), adres_yazisi = esaralikli_yazi(12);
+  sol_orta(c, baglam_yazisi, p[8], a.x + 16, a.y + 20, sigdirilmis(baglam_yazisi, k.baglam, baglam_ic));
   if (k.durum <= 1) c->AddCircleFilled(ImVec2(b.x - 18, a.y + 20), 4, im_renk(k.durum == 1 ? p[11] : p[12]));
-  sol_orta(c, kalin_yazi(13.5f), p[6], a.x + 16, b.y - 36, k.ad);
-  sol_orta(c, esaralikli_yazi(12), p[7], a.x + 16, b.y - 18, k.adres);
+  sol_orta(c, ad_yazisi, p[6], a.x + 16, b.y - 36, sigdirilmis(ad_yazisi, k.ad, ic));
+  sol_orta(c, adres_yazisi, p[7], a.x + 16, b.y - 18, sigdirilmis(adres_yazisi, k.adres, ic));
   c->PopClipRect();
   if (ustunde) {
     ImGui::SetTooltip("Bağlan");
@@ -225,12 +229,15 @@ void hedef_ve_oturumlar(float genislik, Uygulama& u, const Palet& p, std::vector
 
 void baglan_sayfasi(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler) {
   const ImVec2 alan = ImGui::GetContentRegionAvail();
+  const ImVec2 ust_sol = ImGui::GetCursorScreenPos();
   const float alt_h = alt_serit_yuksekligi(alan.y);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, im_renk4(p[0]));
   ImGui::BeginChild("baglan-orta", ImVec2(alan.x, std::max(0.0f, alan.y - alt_h)), false);
   orta_sutun(u, p, eylemler, alan.y);
   ImGui::EndChild();
+  // Alt şerit orta alanın hemen altında (öğe aralığı eklenmeden), sayfanın dibine dek.
+  ImGui::SetCursorScreenPos(ImVec2(ust_sol.x, ust_sol.y + std::max(0.0f, alan.y - alt_h)));
   // Alt şerit: iç kenar solda ve sağda 36, altta 28.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(36, 0));
   ImGui::BeginChild("baglan-alt", ImVec2(alan.x, alt_h), false,

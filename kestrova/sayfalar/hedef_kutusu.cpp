@@ -46,8 +46,9 @@ bool alt_tuslar_yok() {
 
 bool icinde(ImVec2 a, ImVec2 b, ImVec2 m) { return m.x >= a.x && m.x < b.x && m.y >= a.y && m.y < b.y; }
 
-// Açılır pencerenin gölgesi: 14 aşağıda, 40 bulanıklıkta; alttaki pencerenin çizim listesine,
-// artan saydamlıkla büyüyen katmanlar.
+// Açılır pencerenin gölgesi: 14 aşağıda, 40 bulanıklıkta; artan saydamlıkla büyüyen katmanlar.
+// Açılır pencerenin kendi çizim listesine, zemininden önce çizilir: alttaki pencerenin listesine
+// çizilen gölgeyi ondan sonra çizilen kardeş pencereler keskin bir çizgiyle keserdi.
 void golge(ImDrawList* c, ImVec2 a, ImVec2 b, bool koyu) {
   const float alfa = koyu ? 150.0f : 34.0f;
   constexpr int KATMAN = 10;
@@ -171,23 +172,24 @@ void hedef_kutusu(Uygulama& u, const Palet& p, std::vector<Eylem>& eylemler, flo
     ImGui::SetNextWindowSizeConstraints(ImVec2(genislik, 0), ImVec2(genislik, FLT_MAX));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 6));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 14);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, im_renk4(p[1]));
-    ImGui::PushStyleColor(ImGuiCol_Border, im_renk4(p[4]));
-    ImDrawList* alt = c;
+    // Zemin ve kenar pencerenin kendisinde değil, gölgenin üstüne elle çizilir.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     if (ImGui::Begin("hedef-oneriler", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
-                         ImGuiWindowFlags_NoNav)) {
+                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground)) {
       ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
       const ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
-      golge(alt, wp, ImVec2(wp.x + ws.x, wp.y + ws.y), p.koyu);
+      const ImVec2 we(wp.x + ws.x, wp.y + ws.y);
+      ImDrawList* l = ImGui::GetWindowDrawList();
+      golge(l, wp, we, p.koyu);
+      l->AddRectFilled(wp, we, im_renk(p[1]), 14);
+      l->AddRect(wp, we, im_renk(p[4]), 14, 0, 1);
       pencerede = icinde(wp, ImVec2(wp.x + ws.x, wp.y + ws.y), fare);
       oneri_listesi(genislik, oneriler, p, OneriListesiDurumu{u.secili_oneri, u.oneriler_acik, u.hedef_metni, q},
                     eylemler);
     }
     ImGui::End();
-    ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);
   }
   // Kutunun ve açılır pencerenin dışına birincil basış listeyi kapatır.

@@ -7,6 +7,7 @@
 
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/bilesenler.hpp"
+#include "kestrova/arayuz/pencere.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 
 namespace kestrova::ana {
@@ -40,6 +41,7 @@ void sagdan_sola(const char* kimlik, float satir_yuksekligi, const std::function
   icerik();
   ImGui::EndGroup();
   const ImVec2 olcu = ImGui::GetItemRectSize();
+  if (olcu.x != w || olcu.y != h) duzen_degisti();
   d->SetFloat(w_kimligi, olcu.x);
   d->SetFloat(h_kimligi, olcu.y);
   ImGui::PopID();
@@ -68,6 +70,7 @@ void oturum_seridi_metni(const std::string& ad, std::uint32_t numara, std::uint6
     renkli_metin(orantili_yazi(12.5f), RenkRgba{255, 255, 255, 220}, ek->c_str());
   }
   ImGui::EndGroup();
+  if (ImGui::GetItemRectSize().y != d->GetFloat(metin_kimligi, 0)) duzen_degisti();
   d->SetFloat(metin_kimligi, ImGui::GetItemRectSize().y);
   ImGui::SameLine();
   const float sol = ImGui::GetCursorScreenPos().x;

@@ -36,12 +36,6 @@ std::string paylasim_aciklamasi(bool yalniz_izleme, std::optional<std::uint32_t>
   return s;
 }
 
-std::string paylasim_durumu_metni(const Kisi& k) {
-  if (k.durum == "etkin") return "Erişebiliyor";
-  if (k.durum == "bekliyor") return "E-posta onayınızı bekliyor";
-  return k.durum;
-}
-
 std::string_view kaldir_dugmesi_metni(const Kisi& k) { return k.durum == "etkin" ? "Kaldır" : "Geri al"; }
 
 std::string sifre_kaydet_ipucu(bool defter_istemcisi_var) {

@@ -25,8 +25,8 @@ std::string paylasim_basari_metni(const std::optional<std::string>& hesap_eposta
 std::string kaldirma_metni(const Kisi& k);
 // Onay kutusunun altındaki satır.
 std::string paylasim_aciklamasi(bool yalniz_izleme, std::optional<std::uint32_t> sure_dk);
-// Kişi satırının durum metni ve düğmesi ("Kaldır" etkin paylaşımda, "Geri al" bekleyen davette).
-std::string paylasim_durumu_metni(const Kisi& k);
+// Kişi satırının düğmesi ("Kaldır" etkin paylaşımda, "Geri al" bekleyen davette); satırın metni
+// `kisi_satiri_metni`nindir (pencere_parcalari).
 std::string_view kaldir_dugmesi_metni(const Kisi& k);
 
 // Süre çipleri, sırasıyla; `dk` yoksa süresiz.

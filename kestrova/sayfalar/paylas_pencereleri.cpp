@@ -44,18 +44,6 @@ void cerceve(float genislik, ImVec2 ic, std::optional<RenkRgba> dolgu, std::opti
   ImGui::Dummy(ImVec2(genislik, b.y - a.y));
 }
 
-// Paylaşılan kişinin satırı: adı ve e-postası; izin, durum ve bitiş.
-void kisi_ayrintilari(const Kisi& k, const Palet& p) {
-  renkli_metin(orantili_yazi(13), p.yazi, k.ad ? fmt::format("{} · {}", *k.ad, k.eposta).c_str() : k.eposta.c_str());
-  std::string alt = fmt::format("{} · {}", izin_etiketi(k.izin, k.sor), paylasim_durumu_metni(k));
-  if (const auto b = k.bitis ? paylasim_bitisi_yaz(*k.bitis) : std::nullopt) {
-    alt += " · " + *b;
-  } else if (k.sureDk) {
-    alt += fmt::format(" · {} dk", *k.sureDk);
-  }
-  renkli_metin(orantili_yazi(12), p.yazi_soluk, alt.c_str());
-}
-
 }  // namespace
 
 void sifre_kaydet_penceresi(Uygulama& u, const Palet& p, pencereler::SifreKaydet& s, bool& kapansin,
@@ -125,7 +113,7 @@ void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& pp, bool&
       if (i > 0) ImGui::Dummy(ImVec2(0, 6));
       cerceve(W, ImVec2(12, 9), std::nullopt, p[4], [&] {
         paylasim_satiri(
-            k.id.c_str(), [&] { kisi_ayrintilari(k, p); },
+            k.id.c_str(), [&](float genislik) { kisi_satiri_metni(genislik, k, p); },
             [&] { kisi_kaldir_dugmesi(k, pp.is.bekliyor, p, kaldirilacak); });
       });
     }
@@ -178,8 +166,11 @@ void paylas_penceresi(Uygulama& u, const Palet& p, pencereler::Paylas& pp, bool&
     const std::string eposta(unicode_bosluk_kirp(pp.eposta));
     std::optional<std::string> kalici;
     if (kalici_sifre_gerekli(pp, bagli)) kalici = *pp.kalici;
-    // Pencere hesabın e-postasını tutmaz: metin "e-posta" sözcüğüyle yazılır.
-    std::string basari = paylasim_basari_metni(std::nullopt, eposta);
+    // Başarı metni hesabın e-postasıyla (giriş kaydı onu taşıyorsa); yoksa "e-posta" sözcüğüyle.
+    std::optional<std::string> hesap_epostasi;
+    if (u.cihaz_kaydi && u.cihaz_kaydi->kullanici && !u.cihaz_kaydi->kullanici->eposta.empty())
+      hesap_epostasi = u.cihaz_kaydi->kullanici->eposta;
+    std::string basari = paylasim_basari_metni(hesap_epostasi, eposta);
     pp.eposta.clear();
     paylas_baslat(u, pp.numara, eposta, pp.tam_izin, pp.sor, pp.sure_dk, std::move(kalici), std::move(basari));
   }

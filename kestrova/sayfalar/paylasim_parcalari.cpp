@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kestrova/arayuz/bilesenler.hpp"
+#include "kestrova/arayuz/pencere.hpp"
 #include "kestrova/sayfalar/paylas_modeli.hpp"
 
 namespace kestrova::ana {
@@ -50,14 +51,15 @@ void sure_secici(std::optional<std::uint32_t>& sure_dk, const Palet& p) {
   }
 }
 
-void paylasim_satiri(const char* kimlik, const std::function<void()>& ayrintilar, const std::function<void()>& dugmeler) {
+void paylasim_satiri(const char* kimlik, const std::function<void(float genislik)>& ayrintilar,
+                     const std::function<void()>& dugmeler) {
   const float w = ImGui::CalcItemWidth();
   const float sol = std::max(w - 96, 120.0f);
   ImGui::PushID(kimlik);
   const ImVec2 bas = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + sol);
-  ayrintilar();
+  ayrintilar(sol);
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   const float sol_yukseklik = ImGui::GetItemRectSize().y;
@@ -74,6 +76,7 @@ void paylasim_satiri(const char* kimlik, const std::function<void()>& ayrintilar
   if (olcu.x != sag_w || olcu.y != sag_h) {
     depo->SetFloat(gen, olcu.x);
     depo->SetFloat(yuk, olcu.y);
+    duzen_degisti();
   }
   // Satırın yüksekliği iki parçanın büyüğü.
   ImGui::SetCursorScreenPos(ImVec2(bas.x, bas.y + std::max(sol_yukseklik, olcu.y)));

@@ -19,8 +19,9 @@ void bag_uyarisi(std::string& sifre, bool& gorunur, const Palet& p);
 void izin_secici(bool& yalniz_izleme, const Palet& p);
 // "30 dk", "1 saat", "3 saat", "1 gün", "Süresiz"; sığmayan çip alt satıra geçer.
 void sure_secici(std::optional<std::uint32_t>& sure_dk, const Palet& p);
-// Bir paylaşımın satırı: solda ayrıntılar (genişlik en az 120, en çok kullanılabilir − 96), sağda,
-// dikeyde ortalı düğmeler; ikisini de çağıran çizer.
-void paylasim_satiri(const char* kimlik, const std::function<void()>& ayrintilar, const std::function<void()>& dugmeler);
+// Bir paylaşımın satırı: solda ayrıntılar (sütun genişliği kullanılabilir − 96, en az 120; ona
+// verilir), sağda, dikeyde ortalı düğmeler; ikisini de çağıran çizer.
+void paylasim_satiri(const char* kimlik, const std::function<void(float genislik)>& ayrintilar,
+                     const std::function<void()>& dugmeler);
 
 }  // namespace kestrova::ana

@@ -76,7 +76,9 @@ void kisi_satiri_metni(float genislik, const Kisi& kisi, const Palet& p) {
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2));
   ImGui::Dummy(ImVec2(genislik, 0));
-  renkli_metin(kalin_yazi(13.5f), p.yazi, (kisi.ad ? *kisi.ad : kisi.eposta).c_str());
+  // Tek satırlık başlık sütuna sığmazsa "…" ile biter.
+  const Yazi baslik = kalin_yazi(13.5f);
+  renkli_metin(baslik, p.yazi, sigdirilmis(baslik, kisi.ad ? *kisi.ad : kisi.eposta, genislik).c_str());
   sarili_metin(orantili_yazi(12), p.yazi_soluk, kisi_ayrinti_metni(kisi, static_cast<std::int64_t>(std::time(nullptr))).c_str(),
                genislik);
   ImGui::PopStyleVar();

@@ -2,8 +2,6 @@
 // olay işleyicileri, sürüm denetimi, ana pencerenin başlatılması.
 #include "kestrova/tepsi/tepsi.hpp"
 
-#include <cmath>
-
 #include <imgui.h>
 
 #include <fmt/core.h>
@@ -21,7 +19,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr auto KARE_ARALIGI = std::chrono::milliseconds(500);
 constexpr auto KAPATMA_BEKLEMESI = std::chrono::milliseconds(300);
 
 class TepsiPenceresi final : public PencereUygulamasi {
@@ -53,7 +50,7 @@ class TepsiPenceresi final : public PencereUygulamasi {
     for (int i = 0; i < k.ana_pencere_ac; ++i) g_.cevre.ana_pencereyi_baslat();
     if (k.odak_iste) p.odaklan();
     simgeyi_tazele(k);
-    p.sonraki_kare(KARE_ARALIGI);
+    p.sonraki_kare(kare_araligi(durum_, k.kip));
 
     SeritIcerigi icerik;
     icerik.kip = k.kip;
@@ -100,23 +97,17 @@ class TepsiPenceresi final : public PencereUygulamasi {
           g_.baglanti->gonder(tepsi_istekleri::OnayYanit{onay->kimlik, e == SeritEylemi::IzinVer});
         break;
       case SeritEylemi::SurukleBasla: {
-        // Düğmeye basıldığı andaki imleç, ekranda: pencere henüz kımıldamadı, basışın pencere
-        // içindeki yeri de bilinir. Şimdiki imleç değil: basış ile bu kare arasında imleç yürümüş
-        // olabilir (hızlı bir sürükleme birkaç olayda biter).
-        const auto dis = p.dis_dikdortgen();
-        const float s = p.olcek() > 0 ? p.olcek() : 1;
-        const float basilan = ImGui::GetIO().MouseClickedPos[0].x;
-        const int basis_x = dis ? static_cast<int>(std::lround(dis->x * s + basilan)) : imlec_x();
-        surukleme_basla(durum_, basis_x, dis);
-        surukle(p, imlec_x());
+        // Basışın karesinde imlecin yeri basış olayınınkidir (ekranda): basış ile bu kare arasında
+        // imleç yürümüş olabilir (hızlı bir sürükleme birkaç olayda biter); pencere henüz kımıldamadı.
+        surukleme_basla(durum_, imlec_x(), p.dis_dikdortgen());
         break;
       }
       case SeritEylemi::Surukle:
         surukle(p, imlec_x());
         break;
       case SeritEylemi::SurukleBitti: {
-        // Bırakıldığı yere son bir kez taşınır; kaydedilen, istenen bu son yerdir (pencerenin bilinen
-        // yeri, pencere yöneticisi taşımayı bildirene dek eskisidir).
+        // Bırakıldığı yere (bırakış olayının yeri) son bir kez taşınır; kaydedilen, istenen bu son
+        // yerdir (pencerenin bilinen yeri, pencere yöneticisi taşımayı bildirene dek eskisidir).
         const std::optional<float> son = surukle(p, imlec_x());
         std::optional<PencereDikdortgeni> dis = p.dis_dikdortgen();
         if (dis && son) dis->x = *son;

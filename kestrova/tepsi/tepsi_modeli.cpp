@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include <fmt/core.h>
 
@@ -19,6 +21,8 @@ namespace {
 
 constexpr auto ONAY_SURESI = std::chrono::seconds(30);
 constexpr auto ILK_KARE_ARALIGI = std::chrono::milliseconds(150);
+constexpr auto KARE_ARALIGI = std::chrono::milliseconds(500);
+constexpr auto BOSTA_KARE_ARALIGI = std::chrono::milliseconds(5000);
 
 template <class... F>
 struct Ziyaretci : F... {
@@ -159,6 +163,11 @@ SeritYerlesimi serit_yerlesimi(float genislik, bool logo_var, std::string_view a
   return y;
 }
 
+std::chrono::milliseconds kare_araligi(const TepsiDurumu& d, SeritKipi kip) {
+  const bool bos = kip == SeritKipi::Bos && !d.bekleyen_onay && !d.bagli_beri && !d.surukleniyor;
+  return bos ? BOSTA_KARE_ARALIGI : KARE_ARALIGI;
+}
+
 PencereKomutlari yerlesim_karari(TepsiDurumu& d, SeritKipi kip, float istenen_genislik,
                                  const std::optional<PencereDikdortgeni>& dis, const CalismaAlani& alan, float olcek,
                                  const std::function<float()>& konum_orani) {
@@ -249,7 +258,14 @@ float serit_konumunu_oku() {
   return m ? konum_coz(*m) : 0.5f;
 }
 
-void serit_konumunu_kaydet(float oran) { (void)dosya_atomik_yaz(serit_konum_yolu(), konum_yaz(oran)); }
+void serit_konumunu_kaydet(float oran) {
+  // Veri klasörü henüz yoksa (ilk sürükleme, başka bir şey yazılmadan) önce o yaratılır.
+  const auto yol = serit_konum_yolu();
+  std::error_code e;
+  std::filesystem::create_directories(yol.parent_path(), e);
+  if (Bos r = dosya_atomik_yaz(yol, konum_yaz(oran)); !r)
+    fmt::print(stderr, "şeridin yeri kaydedilemedi: {}\n", r.hata().zincir());
+}
 
 RgbaResim tepsi_simgesi_yap(bool nokta, std::span<const unsigned char> logo_png) {
   RgbaResim s{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0)};

@@ -198,6 +198,11 @@ struct PencereKomutlari {
   std::optional<std::chrono::milliseconds> sonraki_kare;
 };
 
+// İki kare arasındaki en uzun süre. Şerit boşken (bağlantı, onay ve sürükleme yok) karelerin işi
+// yalnız seyrek değişen menü metinleridir; pencereyi olaylar (oturum, onay, simge ve menü, kanalın
+// kopması) zaten uyandırır: 5 s. Bağlıyken ya da onay beklerken (oturum saati, geri sayım) 500 ms.
+std::chrono::milliseconds kare_araligi(const TepsiDurumu& d, SeritKipi kip);
+
 // Kipin yerleşim ve görünürlük kuralları. `konum_orani` yalnız şerit yeniden yerleşirken okunur.
 PencereKomutlari yerlesim_karari(TepsiDurumu& d, SeritKipi kip, float istenen_genislik,
                                  const std::optional<PencereDikdortgeni>& dis, const CalismaAlani& alan, float olcek,

@@ -10,7 +10,8 @@
 namespace kestrova::platform {
 
 // Şeridi gizli tutan iş parçacığının gövdesi: kendi pencere sistemi bağlantısıyla, pencere var
-// oldukça ve durdurulmadıkça her 200 ms'de bir, gizli bayrağı kalkmışken pencere görünürse gizler.
+// oldukça ve durdurulmadıkça, gizli bayrağı kalkmışken pencere görünür olunca (eşlenme olayıyla)
+// gizler; boşta uyanmaz.
 void seridi_gizli_tut(std::stop_token dur, std::uint64_t pencere, std::shared_ptr<const std::atomic<bool>> gizli);
 
 // Bu kullanıcı oturumunun kısa anahtarı (oturum başına kilit dosyalarının adı için).

@@ -2,6 +2,7 @@
 // denetimi ve tepsi penceresi.
 #include <cstdio>
 #include <cstdlib>
+#include <stop_token>
 
 #include <fmt/core.h>
 
@@ -20,7 +21,9 @@ namespace kestrova {
 
 namespace {
 
-constexpr auto BEKLEME = std::chrono::milliseconds(200);
+// Aktaranların beklemesi: durdurulunca kanal kapanır ve bekleme hemen biter, süre yalnız bir
+// güvenlik ağıdır (eskiden 200 ms'de bir uyanıp durdurma isteğine bakıyorlardı).
+constexpr auto BEKLEME = std::chrono::seconds(60);
 
 // Kanal aynası üstünden tepsinin bağlantısı.
 class BoruTepsiBaglantisi final : public TepsiBaglantisi {
@@ -64,6 +67,7 @@ class BoruTepsiBaglantisi final : public TepsiBaglantisi {
 // boşalınca) biter.
 void oturum_olaylarini_ilet(std::stop_token dur, std::shared_ptr<HostOlayKanali> kanal,
                             std::shared_ptr<TepsiKuyrugu> olaylar, std::shared_ptr<PencereHucresi> hucre) {
+  const std::stop_callback kapat(dur, [&kanal] { kanal->kapat(); });
   while (!dur.stop_requested() && !kanal->kapali_ve_bos()) {
     auto o = kanal->al(BEKLEME);
     if (!o) continue;
@@ -78,6 +82,7 @@ void oturum_olaylarini_ilet(std::stop_token dur, std::shared_ptr<HostOlayKanali>
 // bağlantısındadır, pencere yaşadıkça açık kalır.
 void onay_olaylarini_ilet(std::stop_token dur, std::shared_ptr<SinirsizKanal<OnayOlayi>> kanal,
                           std::shared_ptr<TepsiKuyrugu> olaylar, std::shared_ptr<PencereHucresi> hucre) {
+  const std::stop_callback kapat(dur, [&kanal] { kanal->kapat(); });
   while (!dur.stop_requested() && !kanal->kapali_ve_bos()) {
     auto o = kanal->al(BEKLEME);
     if (!o) continue;

@@ -2,6 +2,9 @@
 // hedef türleri, görüntüleyici satırları, sonuçların ve eylemlerin durum üstündeki etkileri.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include <fmt/core.h>
@@ -119,6 +122,71 @@ TEST(Goruntuleyici, HataOkuyucusundaSonSatirKazanir) {
   EXPECT_EQ(*son, "iki");
 }
 
+// İki akışın satır kuralları tek tabloda, gerçek borularla: çıktı akışında "@kalici" ve
+// "@baglandi <numara> <ad>", hata akışında son "Hata: " ya da "Bağlantı bitti: " satırı; başka her
+// satır yok sayılır. Sayısı çözülemeyen "@baglandi" satırı yok sayılır (0 numarayla bağlandı sayılmaz).
+TEST(Goruntuleyici, IkiAkisinSatirKurallari) {
+  struct Durum {
+    const char* ad;
+    bool hata_akisi;
+    std::string yazilan;
+    std::vector<std::string> beklenen;  // çıktı: "kalici" / "baglandi <numara> <ad>"; hata: son_hata ya da "yok"
+  };
+  const std::string uzun(73728, 'x');  // 64 KiB'yi aşan, okuma tamponunun katı bir satır
+  const std::vector<Durum> durumlar = {
+      {"bağlandı, adında boşluk", false, "@baglandi 123456789 Ofis PC\n", {"baglandi 123456789 Ofis PC"}},
+      {"bağlandı, boş ad", false, "@baglandi 5 \n", {"baglandi 5 "}},
+      {"bağlandı, artılı numara", false, "@baglandi +7 a\n", {"baglandi 7 a"}},
+      {"bağlandı, boşluksuz numara", false, "@baglandi 123456789\n", {}},
+      {"bağlandı, 32 biti aşan numara", false, "@baglandi 4294967296 x\n", {}},
+      {"bağlandı, çözülemeyen numara", false, "@baglandi 12a x\n@baglandi  x\n", {}},
+      {"kalıcı", false, "@kalici\n", {"kalici"}},
+      {"kalıcı, satır başıyla", false, "@kalici\r\n", {"kalici"}},
+      {"kalıcı, sonda boşluk", false, "@kalici \n", {}},
+      {"yol ve başka satırlar", false, "@yol Doğrudan\nmerhaba\n\n", {}},
+      {"satır sonsuz son satır", false, "@yol x\n@kalici", {"kalici"}},
+      {"dev satırın sonu yeni satır sayılmaz", false, uzun + "@kalici\n@baglandi 9 son\n", {"baglandi 9 son"}},
+      {"sıra korunur", false, "@baglandi 1 a\n@kalici\n@baglandi 2 b\n", {"baglandi 1 a", "kalici", "baglandi 2 b"}},
+      {"son hata kazanır", true, "ilk\nHata: bir\r\nara satır\nHata: iki\n", {"iki"}},
+      {"bağlantı bitti", true, "Bağlantı bitti: kapatıldı\n", {"kapatıldı"}},
+      {"boş hata metni", true, "Hata: \n", {""}},
+      {"öneksiz satırlar", true, "Hata:x\nUyarı: y\n@baglandi 1 a\n", {"yok"}},
+      {"dev satırın sonu hata sayılmaz", true, uzun + "Hata: sahte\n", {"yok"}},
+  };
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    int uc[2];
+    ASSERT_EQ(::pipe(uc), 0);
+    // Bütün yazılan borunun içinde dursun: okuyucu onu tampon boyunda parçalarla alır.
+    ASSERT_GE(::fcntl(uc[1], F_SETPIPE_SZ, 1 << 20), static_cast<int>(d.yazilan.size()));
+    ASSERT_EQ(::write(uc[1], d.yazilan.data(), d.yazilan.size()), static_cast<ssize_t>(d.yazilan.size()));
+    ::close(uc[1]);
+    std::vector<std::string> alinan;
+    if (d.hata_akisi) {
+      auto kilit = std::make_shared<std::mutex>();
+      auto son = std::make_shared<std::optional<std::string>>();
+      goruntuleyici_hatalarini_oku(uc[0], kilit, son);
+      alinan.push_back(son->value_or("yok"));
+    } else {
+      SonucKanali kanal;
+      goruntuleyici_ciktisini_oku(uc[0], 42, kanal, nullptr);
+      ::close(uc[0]);
+      while (auto s = kanal.hemen_al()) {
+        if (const auto* b = std::get_if<sonuclar::GoruntuleyiciBaglandi>(&s->deger)) {
+          EXPECT_EQ(b->kimlik, 42u);
+          alinan.push_back(fmt::format("baglandi {} {}", b->numara, b->ad));
+        } else if (const auto* k = std::get_if<sonuclar::KaliciKullanildi>(&s->deger)) {
+          EXPECT_EQ(k->kimlik, 42u);
+          alinan.push_back("kalici");
+        } else {
+          alinan.push_back("başka");
+        }
+      }
+    }
+    EXPECT_EQ(alinan, d.beklenen);
+  }
+}
+
 TEST(DurumIslevleri, NeZamanVeUzanti) {
   EXPECT_EQ(ne_zaman_yaz(1000, 1059), "az önce");
   EXPECT_EQ(ne_zaman_yaz(1000, 1060), "1 dk önce");
@@ -212,6 +280,25 @@ TEST_F(UygulamaSinamasi, KimlikAnahtariYoksaIsBaslamaz) {
   EXPECT_FALSE(u_->kimlik_anahtari);
   EXPECT_FALSE(u_->defter_istemcisi);
   EXPECT_FALSE(u_->defter_yukleniyor);
+}
+
+// Kayıtlı bir girişle açılışta hesabın bilgisayarları (kendi ve paylaşılanlar) yüklenir; giriş
+// yoksa sorulmaz.
+TEST_F(UygulamaSinamasi, KayitliGiristeBilgisayarlarAcilistaYuklenir) {
+  EXPECT_EQ(dis_->bilgisayar_sorgusu.load(), 0);
+  EXPECT_FALSE(u_->bilgisayarlarim);
+  dis_->kayit = CihazKaydi{"firma-1", std::string("jeton-1")};
+  dis_->bilgisayarlar.kendi = {KendiPc{300006001, "KASA-1", true, 0, false}};
+  dis_->bilgisayarlar.paylasilanlar = {PaylasilanPc{"p1", 300006009, "DEPO", "ece@ornek.com", "tam", false, std::nullopt}};
+  kur();
+  ASSERT_TRUE(kestrova::test::bekle(
+      [&] {
+        while (auto s = u_->sonuc_kanali->hemen_al()) sonucu_uygula(*u_, std::move(*s));
+        return u_->bilgisayarlarim.has_value();
+      },
+      20s));
+  EXPECT_EQ(*u_->bilgisayarlarim, dis_->bilgisayarlar);
+  EXPECT_EQ(dis_->bilgisayar_sorgusu.load(), 1);
 }
 
 TEST_F(UygulamaSinamasi, SonBaglantilarOnIkiVeAyniNumara) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kestrova/arayuz/acilis_platform.hpp"
 #include "kestrova/arayuz/bildirim_simgesi_kaydedici.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
@@ -96,6 +97,37 @@ class SimgeX : public ::testing::Test {
   Display* d = nullptr;
   Gelenler gelenler;
 };
+
+// Çalışan ana pencereyi arayan yalnız "Kestrova" başlıklı ve sınıflı ana pencereyi bulur:
+// bildirim simgesinin penceresinin kendi başlığı ve sınıfı vardır.
+TEST_F(SimgeX, AnaPencereAramasiSimgeyiBulmaz) {
+  SahteTepsiYoneticisi yonetici;
+  ASSERT_TRUE(yonetici.hazir());
+  auto s = bildirim_simgesi_kur(kurulum());
+  ASSERT_TRUE(s) << s.hata().mesaj;
+  ASSERT_TRUE(test::bekle([&] { return yonetici.yerlesenler().size() == 1; }, 20s));
+  // Simge penceresi kabın içinde, kendi başlığı ve sınıfıyla.
+  const auto simge = static_cast<Window>(yonetici.yerlesenler()[0]);
+  XClassHint sh{};
+  ASSERT_TRUE(XGetClassHint(d, simge, &sh));
+  EXPECT_STREQ(sh.res_class, "Kestrova bildirim simgesi");
+  XFree(sh.res_name);
+  XFree(sh.res_class);
+  EXPECT_FALSE(test::sinifli_pencere(d, "Kestrova", false));
+  EXPECT_FALSE(ana::platform::kestrova_penceresini_one_getir());
+  // Ana pencere (başlığı ve sınıfı "Kestrova") varken o bulunur.
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 100, 100, 0, 0, 0);
+  XClassHint sinif;
+  char ad[] = "Kestrova";
+  sinif.res_name = ad;
+  sinif.res_class = ad;
+  XSetClassHint(d, w, &sinif);
+  XStoreName(d, w, "Kestrova");
+  XSync(d, False);
+  EXPECT_TRUE(ana::platform::kestrova_penceresini_one_getir());
+  XDestroyWindow(d, w);
+  XSync(d, False);
+}
 
 TEST_F(SimgeX, YoneticiYoksaYaratilamaz) {
   auto s = bildirim_simgesi_kur(kurulum());

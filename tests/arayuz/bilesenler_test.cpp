@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "tests/ortak/basliksiz_arayuz.hpp"
 
@@ -188,6 +190,48 @@ TEST(Bilesenler, MetinYardimcilari) {
   EXPECT_EQ(ucerli_grupla(4294967295u), "4 294 967 295");
   EXPECT_EQ(ilk_karakterler("ğüşiöç", 3), "ğüş");
   EXPECT_EQ(ilk_karakterler("ab", 3), "ab");
+}
+
+// Sarma: her genişlikte satırlar boşluklarda kesilir (metin yerinde kalır), her satır sığar (tek
+// sözcük değilse) ve harfsiz bir belirteç ("(|") satırın sonunda kalmaz.
+TEST(Bilesenler, SarmaSatirlari) {
+  BasliksizArayuz a(800, 600);
+  const std::string csv =
+      "Sütunlar: ad, şube, numara (ya da adres/IP); isteğe bağlı tür (RDP/SSH), port, kullanıcı, etiketler (| "
+      "ile ayrılır). Olmayan şubeler açılır. Dosyayı pencereye de sürükleyebilirsiniz.";
+  a.kare([&] {
+    const Yazi y = orantili_yazi(12.5f);
+    int harfsiz_sonda_kalirdi = 0;
+    for (float g = 120; g <= 700; g += 1) {
+      const std::string s = sarma_satirlari(y, csv, g);
+      std::string yeniden = s;
+      std::replace(yeniden.begin(), yeniden.end(), '\n', ' ');
+      ASSERT_EQ(yeniden, csv) << g;
+      std::size_t bas = 0;
+      while (bas <= s.size()) {
+        const std::size_t son = std::min(s.find('\n', bas), s.size());
+        const std::string satir = s.substr(bas, son - bas);
+        EXPECT_FALSE(satir.ends_with("(|")) << g << ": " << satir;
+        if (satir.find(' ') != std::string::npos) {
+          EXPECT_LE(yazi_olcusu(y, satir.c_str()).x, g + 0.5f) << g << ": " << satir;
+        }
+        bas = son + 1;
+      }
+      // ImGui'nin kendi sarması bu genişlikte "(|"ı satır sonunda bırakıyor muydu?
+      ImFont* f = y.font ? y.font : ImGui::GetFont();
+      const char* p = csv.c_str();
+      while (*p) {
+        const char* k = f->CalcWordWrapPositionA(y.boy / f->FontSize, p, csv.c_str() + csv.size(), g);
+        if (k == p) ++k;
+        std::string_view satir(p, static_cast<std::size_t>(k - p));
+        while (!satir.empty() && satir.back() == ' ') satir.remove_suffix(1);
+        harfsiz_sonda_kalirdi += satir.ends_with("(|");
+        p = k;
+        while (*p == ' ') ++p;
+      }
+    }
+    EXPECT_GT(harfsiz_sonda_kalirdi, 0);  // sınanan genişliklerde durum gerçekten çıkıyor
+  });
 }
 
 TEST(Bilesenler, BasliksizKareDengeli) {

@@ -8,7 +8,10 @@
 #include <fstream>
 
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "kestrova/arayuz/uygulama.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/sahte_dis_islemler.hpp"
 #include "tests/ortak/sahte_arayuz_penceresi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -236,7 +239,7 @@ TEST(Menuler, PencereHazirliklari) {
 }
 
 TEST(Menuler, GorunenAdDosyasi) {
-  test::GeciciDizin d;
+  kestrova::test::GeciciDizin d;
   ::setenv("LOCALAPPDATA", d.yol().c_str(), 1);
   std::filesystem::remove(gorunen_ad_yolu());
   EXPECT_EQ(gorunen_adi_oku(), "");
@@ -246,8 +249,8 @@ TEST(Menuler, GorunenAdDosyasi) {
 }
 
 TEST(Menuler, BasliksizMenuVeGovde) {
-  test::BasliksizArayuz a;
-  test::SahteArayuzPenceresi arayuz(a.gorunum());
+  kestrova::test::BasliksizArayuz a;
+  kestrova::test::SahteArayuzPenceresi arayuz(a.gorunum());
   const Palet p = palet_yap(false);
   std::vector<Eylem> eylemler;
   const Menu m = kayit_menusu_modeli(kayit(KayitTuru::Kestrova, "987 654 321"), false, nullptr);
@@ -271,7 +274,13 @@ TEST(Menuler, BasliksizMenuVeGovde) {
   ASSERT_EQ(eylemler.size(), 1u);
   EXPECT_EQ(eylemler[0].al<eylemler::KaydaBaglan>()->kayit_id, "k1");
 
-  // Gövde: her tür çizilir (kimlik çakışması, Begin/End dengesi); kayıt düzenleyicisi ızgarasıyla.
+  // Gövde: her türün gerçek gövdesi çizilir (kimlik çakışması, Begin/End dengesi).
+  kestrova::test::VeriOrtami veri;
+  UygulamaCevresi c;
+  c.dis = std::make_shared<test::SahteDisIslemler>();
+  c.ag_gorevleri = false;
+  auto ur = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
+  ASSERT_TRUE(ur) << ur.hata().mesaj;
   std::vector<Pencere> hepsi{
       {pencereler::SifreKaydet{}},  {pencereler::Hesap{}},       {pencereler::KaliciSifre{}},
       {pencereler::Kayit{}},        {pencereler::Sube{}},        {pencereler::KasaSifresi{}},
@@ -283,7 +292,11 @@ TEST(Menuler, BasliksizMenuVeGovde) {
   ASSERT_EQ(hepsi.size(), std::variant_size_v<Pencere::Deger>);
   for (std::size_t i = 0; i < hepsi.size(); ++i) {
     EXPECT_EQ(hepsi[i].deger.index(), i);
-    a.kare([&] { pencere_yer_tutucusu(hepsi[i], p); });
+    a.kare([&] {
+      bool kapansin = false;
+      std::vector<Eylem> ey;
+      pencere_govdesi(hepsi[i], **ur, p, kapansin, ey);
+    });
   }
   EXPECT_STREQ(pencere_basligi(hepsi[15]), "Paylaş");
   EXPECT_STREQ(pencere_basligi(hepsi[3]), "Bilgisayar");

@@ -8,7 +8,11 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+#include <vector>
+
+#include <fmt/core.h>
 
 #include "kestrova/arayuz/bilesenler.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
@@ -265,6 +269,76 @@ TEST_F(PencereX, BilesenlerIkiGorunumde) {
     ASSERT_TRUE(resim);
     EXPECT_EQ(piksel(*resim, 515, 295), palet_yap(koyu).zemin);
   }
+}
+
+// Bir karenin sahnesi, adıma göre: duran yazılar ve düğmeler; adımla nokta sayısı değişen bir çizgi
+// (logonun ışığı gibi), değişen bir yazı, rengi değişen bir kutu ve yeri değişen küçük bir pencere.
+void sahne(const Palet& pal, int adim) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::Begin("kok", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  ImDrawList* c = ImGui::GetWindowDrawList();
+  std::vector<ImVec2> yol;
+  for (int i = 0; i <= 8 + adim % 7; ++i) yol.emplace_back(40.0f + i * 9.0f, 30.0f + ((i * 7 + adim) % 11) * 2.0f);
+  c->AddPolyline(yol.data(), static_cast<int>(yol.size()), im_renk(pal.vurgu), 0, 3.0f);
+  ImGui::SetCursorPos(ImVec2(10, 70));
+  renkli_metin(kalin_yazi(17), pal.yazi, "Duran başlık · Şifre İzni");
+  renkli_metin(orantili_yazi(13.5f), pal.yazi_ikincil, fmt::format("Kare {}", adim).c_str());
+  birincil_dugme(pal, "İzin ver");
+  ImGui::SameLine();
+  dugme(pal, "Reddet", ImVec2(88, 36));
+  const ImVec2 k(300, 40);
+  c->AddRectFilled(k, ImVec2(k.x + 60, k.y + 30), adim % 2 ? im_renk(pal.basari) : im_renk(pal.tehlike), 7);
+  for (int i = 0; i < 12; ++i) renkli_metin(orantili_yazi(13.5f), pal.yazi, fmt::format("Satır {}", i).c_str());
+  ImGui::End();
+  ImGui::SetNextWindowPos(ImVec2(200.0f + (adim % 5) * 13.0f, 160.0f + (adim % 3) * 9.0f));
+  ImGui::SetNextWindowSize(ImVec2(140, 70));
+  ImGui::Begin("kucuk", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  renkli_metin(orantili_yazi(13.5f), pal.yazi, "Küçük pencere");
+  ImGui::End();
+}
+
+// Yalnız değişen bölgesi çizilen kareler, aynı sahneyi baştan çizen bir pencereyle piksel piksel
+// aynıdır; hiç değişmeyen kare takas edilmez.
+TEST_F(PencereX, ParcaliCizilenKareBastanCizilenleAyni) {
+  constexpr int SON = 23;
+  PencereSecenekleri s;
+  s.baslik = "Parçalı";
+  s.ic_boyut = {520, 320};
+  const auto parcali = dizin / "parcali.png";
+  const auto bastan = dizin / "bastan.png";
+  Pencere::TakasSayilari takas;
+  std::uint64_t cizilen = 0;
+  // Her kare bir adım; son adımdan sonra iki kare daha aynı sahne (takas edilmemeli).
+  Bos r = calistir(s, [&](Pencere& p) {
+    const int adim = static_cast<int>(std::min<std::uint64_t>(p.cizilen_kare_sayaci(), SON));
+    sahne(palet_yap(p.koyu()), adim);
+    if (p.cizilen_kare_sayaci() == SON) takas = p.takas_sayilari();
+    if (p.cizilen_kare_sayaci() == SON + 2) {
+      cizilen = p.cizilen_kare_sayaci();
+      EXPECT_EQ(p.takas_sayilari().takas, takas.takas + 1) << "değişmeyen kareler takas edildi";
+      p.ekran_goruntusu_al(parcali);
+    }
+    if (p.cizilen_kare_sayaci() == SON + 3) p.kapat();
+    p.sonraki_kare(std::chrono::milliseconds(0));
+  });
+  ASSERT_TRUE(r) << r.hata().mesaj;
+  EXPECT_GE(takas.parcali, SON - 4u) << "kareler parçalı çizilmedi";
+  EXPECT_GT(cizilen, 0u);
+  r = calistir(s, [&](Pencere& p) {
+    sahne(palet_yap(p.koyu()), SON);
+    if (p.cizilen_kare_sayaci() == 0) p.ekran_goruntusu_al(bastan);
+    if (p.cizilen_kare_sayaci() == 1) p.kapat();
+    p.sonraki_kare(std::chrono::milliseconds(0));
+  });
+  ASSERT_TRUE(r) << r.hata().mesaj;
+  auto a = resmi_oku(parcali), b = resmi_oku(bastan);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->genislik, b->genislik);
+  ASSERT_EQ(a->yukseklik, b->yukseklik);
+  std::size_t farkli = 0;
+  for (std::size_t i = 0; i < a->rgba.size(); i += 4) farkli += std::memcmp(&a->rgba[i], &b->rgba[i], 4) != 0;
+  EXPECT_EQ(farkli, 0u);
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ TEST_F(HesapTest, KurulumlaGirisCihazKaydiVeOturumKapatma) {
   ASSERT_TRUE(g.tamam()) << g.hata().mesaj;
   EXPECT_EQ(g->kayit.firmaId, "firma-1");
   ASSERT_TRUE(g->kayit.jeton);
+  // Girişin yanıtındaki kullanıcı kayıtla saklanır (hesap düğmesi ve menüsü onu gösterir).
+  EXPECT_EQ(g->kayit.kullanici, std::optional<CihazKullanicisi>(CihazKullanicisi{"Ayşe Yılmaz", "ayse@ornek.com"}));
 
   const auto l = ortam->sunucu.istekler();
   ASSERT_EQ(yollar(l), (std::vector<std::string>{"POST /auth/login", "POST /auth/totp/setup", "POST /auth/totp/confirm",
@@ -235,6 +237,15 @@ TEST_F(HesapTest, CihazKaydiDosyasi) {
   std::filesystem::remove(cihaz_kaydi_yolu());
   EXPECT_FALSE(cihaz_kaydini_oku());
   EXPECT_FALSE(cihaz_basliklari(baglam.acik));
+  // Kullanıcı kaydı: yazılıp okunur; eski biçim (kullanıcısız) ve bozuk kullanıcı alanı kullanıcısız okunur.
+  const CihazKaydi tam{"f", std::string("j"), CihazKullanicisi{"Ayşe Yılmaz", "ayse@ornek.com"}};
+  ASSERT_TRUE(cihaz_kaydini_yaz(tam).tamam());
+  EXPECT_EQ(cihaz_kaydini_oku(), std::optional<CihazKaydi>(tam));
+  for (const char* eski : {R"({"firmaId":"f"})", R"({"firmaId":"f","kullanici":"x"})",
+                           R"({"firmaId":"f","kullanici":{"ad":"","eposta":5}})"}) {
+    ASSERT_TRUE(dosya_atomik_yaz(cihaz_kaydi_yolu(), std::string_view(eski)).tamam());
+    EXPECT_EQ(cihaz_kaydini_oku(), std::optional<CihazKaydi>(CihazKaydi{"f", std::nullopt})) << eski;
+  }
 }
 
 }  // namespace

@@ -33,6 +33,24 @@ inline std::unique_ptr<Uygulama> sinama_uygulamasi(std::shared_ptr<DisIslemler> 
   return std::move(*u);
 }
 
+// Açılışın işleri (adres defterinin ilk okuması; kayıtlı bir girişte `bilgisayarlar` ise hesabın
+// bilgisayarları) ayrı iş parçacıklarında koşar, sonuçları sırasız gelir: ikisi de gelene dek gelen
+// sonuçları uygular. Sonra gelen her sonuç sınamanın kendi isteğinindir.
+inline bool acilis_sonuclarini_uygula(Uygulama& u, bool bilgisayarlar,
+                                      std::chrono::seconds sinir = std::chrono::seconds(30)) {
+  bool defter = false, hesap = !bilgisayarlar;
+  return kestrova::test::bekle(
+      [&] {
+        while (auto s = u.sonuc_kanali->hemen_al()) {
+          defter = defter || std::holds_alternative<sonuclar::DefterSonucu>(s->deger);
+          hesap = hesap || std::holds_alternative<sonuclar::Bilgisayarlar>(s->deger);
+          ana::sonucu_uygula(u, std::move(*s));
+        }
+        return defter && hesap;
+      },
+      sinir);
+}
+
 class AcikPencereSurucusu {
  public:
   explicit AcikPencereSurucusu(Uygulama& u, bool koyu = false) : u_(u), arayuz_(900, 900, koyu), p_(palet_yap(koyu)) {}

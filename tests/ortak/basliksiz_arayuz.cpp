@@ -1,6 +1,9 @@
 #include "tests/ortak/basliksiz_arayuz.hpp"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
+#include <vector>
 
 namespace kestrova::test {
 
@@ -36,6 +39,14 @@ void BasliksizArayuz::kare(const std::function<void()>& ciz) {
   ImGui::Render();
 }
 
+void BasliksizArayuz::ham_kare(const std::function<void()>& ciz) {
+  ImGui::SetCurrentContext(baglam_);
+  gorunum_.kare_basi();
+  ImGui::NewFrame();
+  ciz();
+  ImGui::Render();
+}
+
 void BasliksizArayuz::fare(float x, float y, bool sol_basili) {
   ImGui::SetCurrentContext(baglam_);
   ImGuiIO& io = ImGui::GetIO();
@@ -64,6 +75,36 @@ std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* d, RenkRgba ren
     }
   }
   return k;
+}
+
+bool metin_cizildi(ImDrawData* d, Yazi yazi, std::string_view metin) {
+  ImFont* f = yazi.font ? yazi.font : ImGui::GetFont();
+  std::vector<const ImFontGlyph*> harfler;
+  const char* s = metin.data();
+  const char* son = metin.data() + metin.size();
+  while (s < son) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s, son);
+    s += n > 0 ? n : 1;
+    if (c == '\n' || c == ' ') continue;
+    const ImFontGlyph* g = f->FindGlyph(static_cast<ImWchar>(c));
+    if (g && g->Visible) harfler.push_back(g);
+  }
+  if (harfler.empty()) return false;
+  for (int i = 0; i < d->CmdListsCount; ++i) {
+    const ImVector<ImDrawVert>& v = d->CmdLists[i]->VtxBuffer;
+    for (int bas = 0; bas + static_cast<int>(harfler.size()) * 4 <= v.Size; ++bas) {
+      bool tuttu = true;
+      for (std::size_t h = 0; h < harfler.size() && tuttu; ++h) {
+        const ImDrawVert& a = v[bas + static_cast<int>(h) * 4];
+        const ImDrawVert& b = v[bas + static_cast<int>(h) * 4 + 2];
+        tuttu = a.uv.x == harfler[h]->U0 && a.uv.y == harfler[h]->V0 && b.uv.x == harfler[h]->U1 &&
+                b.uv.y == harfler[h]->V1;
+      }
+      if (tuttu) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace kestrova::test

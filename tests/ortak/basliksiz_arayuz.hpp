@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "kestrova/arayuz/tema_imgui.hpp"
@@ -23,6 +24,9 @@ class BasliksizArayuz {
 
   // Bir kare: NewFrame, bütün alanı kaplayan çerçevesiz bir pencere ("kok"), `ciz`, End, Render.
   void kare(const std::function<void()>& ciz);
+  // Kök pencere olmadan bir kare: NewFrame, `ciz`, Render (kendi pencerelerini açan ana pencerenin
+  // karesi için).
+  void ham_kare(const std::function<void()>& ciz);
   // Fare: bir sonraki karenin girdisi.
   void fare(float x, float y, bool sol_basili = false);
   // (x, y)'ye tıklar: basılı bir kare ve bırakılan bir kare; her karede `ciz` çalışır.
@@ -40,6 +44,9 @@ class BasliksizArayuz {
 // aralığındaki köşeler); düğme dolgularını ve benzeri tek renkli parçaları bulmak için.
 std::optional<std::pair<ImVec2, ImVec2>> renk_kutusu(ImDrawData* cizim, RenkRgba renk, float en_az_x = -FLT_MAX,
                                                      float en_cok_x = FLT_MAX);
+// Son karenin çiziminde bu metin bu yazıyla (aynı yazı tipinin harf resimleriyle, sırasıyla; boşluklar
+// ve satır sonları sayılmaz) tek parça olarak çizildi mi.
+bool metin_cizildi(ImDrawData* cizim, Yazi yazi, std::string_view metin);
 inline ImVec2 kutu_ortasi(const std::pair<ImVec2, ImVec2>& k) {
   return ImVec2((k.first.x + k.second.x) / 2, (k.first.y + k.second.y) / 2);
 }

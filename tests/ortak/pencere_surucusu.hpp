@@ -28,6 +28,10 @@ class KancaliUygulama final : public PencereUygulamasi {
     ic_->kare(p);
     if (sonra_) sonra_(p);
   }
+  void gizliyken(Pencere& p) override {
+    ic_->gizliyken(p);
+    if (sonra_) sonra_(p);
+  }
 
  private:
   std::unique_ptr<PencereUygulamasi> ic_;

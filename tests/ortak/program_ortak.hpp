@@ -54,6 +54,8 @@ class CalisanProgram {
   void sonlandir();
   // Sürece bir sinyal gönderir (bitmişse bir şey yapmaz).
   void sinyal_gonder(int sinyal);
+  // Sürecin kimliği (ör. /proc'tan ölçmek için).
+  pid_t pid() const { return pid_; }
 
  private:
   void oku(int bekleme_ms);

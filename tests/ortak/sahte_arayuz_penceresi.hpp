@@ -19,23 +19,26 @@ class SahteArayuzPenceresi final : public Pencere {
   explicit SahteArayuzPenceresi(ArayuzGorunumu& g) : gorunum_(g) {}
 
   std::vector<std::chrono::milliseconds> kare_istekleri;
+  std::vector<DikkatDuzeyi> dikkat_istekleri;
+  bool gorunur = true;
+  bool kapatma_istegi = false;
   // Bu karedeki en erken istek; `kare_basi` sıfırlar.
   std::optional<std::chrono::milliseconds> en_erken;
   void kare_basi() { en_erken.reset(); }
 
-  void goster() override {}
-  void gizle() override {}
+  void goster() override { gorunur = true; }
+  void gizle() override { gorunur = false; }
   void kucult() override {}
   void geri_getir() override {}
   void odaklan() override {}
-  void dikkat_iste(DikkatDuzeyi) override {}
+  void dikkat_iste(DikkatDuzeyi d) override { dikkat_istekleri.push_back(d); }
   void kapat() override {}
   void kapatmayi_iptal_et() override {}
   void ic_boyut_ayarla(PencereBoyutu) override {}
   void konum_ayarla(float, float) override {}
-  bool gorunur_mu() const override { return true; }
+  bool gorunur_mu() const override { return gorunur; }
   bool kucultulmus_mu() const override { return false; }
-  bool kapatma_istendi() const override { return false; }
+  bool kapatma_istendi() const override { return kapatma_istegi; }
   std::optional<PencereDikdortgeni> dis_dikdortgen() const override { return std::nullopt; }
   float olcek() const override { return 1; }
   std::optional<CalismaAlani> calisma_alani() const override { return std::nullopt; }

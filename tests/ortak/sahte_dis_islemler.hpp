@@ -2,6 +2,7 @@
 // günlüğü bellekte; istenen çağrılar hata verecek biçimde ayarlanır.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -119,6 +120,9 @@ class SahteDisIslemler : public DisIslemler {
   std::shared_ptr<SahteDefterDurumu> defter = std::make_shared<SahteDefterDurumu>();
   bool defter_var = false;
   std::optional<CihazKaydi> kayit;
+  // `bilgisayarlarimi_al`ın verdiği ve kaç kez çağrıldığı.
+  Bilgisayarlarim bilgisayarlar;
+  std::atomic<int> bilgisayar_sorgusu{0};
 
   std::unique_ptr<DefterIstemcisi> defter_ac(const Bayt32&) override {
     if (!defter_var) return nullptr;
@@ -143,7 +147,10 @@ class SahteDisIslemler : public DisIslemler {
     return Hata("yok");
   }
   Bos hesap_ac(const std::string&, const std::string&) override { return {}; }
-  Sonuc<Bilgisayarlarim> bilgisayarlarimi_al(const KisiselKimlik&) override { return Bilgisayarlarim{}; }
+  Sonuc<Bilgisayarlarim> bilgisayarlarimi_al(const KisiselKimlik&) override {
+    ++bilgisayar_sorgusu;
+    return bilgisayarlar;
+  }
   Bos paylas(const KisiselKimlik&, std::uint32_t, const std::string&, const std::string&, bool,
              std::optional<std::uint32_t>) override {
     return {};

@@ -87,15 +87,8 @@ std::optional<CozulmusResim> resim_cek(Uygulama& u, const std::filesystem::path&
   const Bos r = pencereyi_calistir(s, [&](kestrova::Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
     pencereyi_temalandir(p, koyu ? TemaTercihi::Koyu : TemaTercihi::Acik);
     return std::unique_ptr<PencereUygulamasi>(std::make_unique<IslevUygulamasi>([&](kestrova::Pencere& pc) {
-      std::vector<Eylem> eylemler;
-      const Palet p = palet_yap(pc.koyu());
-      ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize, im_renk(p.zemin));
-      ust_cubuk(pc, u, p, eylemler);
-      {
-        TamPencere kok("ana", 22);
-        ImGui::SetCursorPosY(UST_CUBUK_YUKSEKLIGI + 22);
-        baglan_sayfasi(u, p, eylemler);
-      }
+      // Ana pencerenin bütün karesi: üst çubuk, sayfa, açılır pencereler.
+      kare_guncelle(u, pc);
       pc.sonraki_kare(std::chrono::milliseconds(0));
       if (pc.kare_sayaci() == 20) pc.ekran_goruntusu_al(yol);
       if (pc.kare_sayaci() == 22) pc.kapat();
@@ -133,8 +126,8 @@ TEST(BaglanSayfasi, IkiGorunumdeResim) {
       ASSERT_TRUE(r.has_value());
       ASSERT_EQ(r->genislik, 1180u);
       const Palet p = palet_yap(koyu);
-      // Numara kartı (sol alt, lacivert) ve pencere zemini.
-      EXPECT_EQ(piksel(*r, 22 + 36 + 10, 760 - 22 - 28 - 10), p[19]);
+      // Numara kartı (sol alt, lacivert; sayfanın solundan 36, alttan 28) ve pencere zemini.
+      EXPECT_EQ(piksel(*r, 36 + 10, 760 - 28 - 10), p[19]);
       EXPECT_EQ(piksel(*r, 4, 300), p.zemin);
     }
   }

@@ -14,6 +14,7 @@
 #include "kestrova/hesap/cihaz_kaydi.hpp"
 #include "kestrova/sayfalar/ana_sayfalar.hpp"
 #include "kestrova/sayfalar/defter_modeli.hpp"
+#include "tests/ortak/acik_pencere_surucusu.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
 #include "tests/ortak/defter_ortami.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -136,7 +137,7 @@ class DefterKilidi : public ::testing::Test {
 };
 
 TEST_F(DefterKilidi, YanlisSifreBildirimdeDogrusuTamSayfa) {
-  sonucu_bekle();  // ilk okuma
+  ASSERT_TRUE(test::acilis_sonuclarini_uygula(*u_, true));  // ilk okuma ve hesabın bilgisayarları
   ASSERT_TRUE(u_->defter_gorunumu);
   EXPECT_TRUE(u_->defter_gorunumu->kasa_var);
   EXPECT_FALSE(u_->defter_gorunumu->kasa_acik);

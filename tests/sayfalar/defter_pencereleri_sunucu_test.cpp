@@ -30,7 +30,7 @@ class SunucudakiDefter : public ::testing::Test {
     ASSERT_TRUE(u_);
     ASSERT_TRUE(u_->defter_istemcisi) << "adres defteri istemcisi açılmadı";
     s_.emplace(*u_);
-    ASSERT_TRUE(s_->sonucu_uygula());  // ilk okuma
+    ASSERT_TRUE(test::acilis_sonuclarini_uygula(*u_, true));  // ilk okuma ve hesabın bilgisayarları
     ASSERT_TRUE(u_->defter_gorunumu);
   }
 

@@ -5,6 +5,7 @@
 
 #include "kestrova/hesap/sosyal.hpp"
 #include "kestrova/sayfalar/paylas_modeli.hpp"
+#include "kestrova/sayfalar/pencere_parcalari_modeli.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 
 namespace kestrova::ana {
@@ -227,7 +228,6 @@ TEST(PaylasModeli, Metinler) {
   k.durum = "bekliyor";
   EXPECT_EQ(kaldirma_metni(k), "Paylaşım geri alındı.");
   EXPECT_EQ(kaldir_dugmesi_metni(k), "Geri al");
-  EXPECT_EQ(paylasim_durumu_metni(k), "E-posta onayınızı bekliyor");
 
   EXPECT_EQ(paylasim_aciklamasi(false, std::nullopt), "Ekran, klavye/fare, dosya ve pano.");
   EXPECT_EQ(paylasim_aciklamasi(true, 60),
@@ -235,6 +235,33 @@ TEST(PaylasModeli, Metinler) {
             "açık bağlantısı bir dakika içinde kapanır.");
   EXPECT_EQ(sifre_kaydet_ipucu(true), "Kalıcı şifreyse adres defterine kaydedilir; bir dahaki sefere sorulmaz.");
   EXPECT_EQ(sifre_kaydet_ipucu(false), "Kalıcı şifreyse bu bilgisayara kaydedilir; bir dahaki sefere sorulmaz.");
+}
+
+// Paylaşım penceresinin kişi satırının ayrıntı satırı: e-posta (ad varsa), durum, izin, süre; bu sırayla.
+TEST(PaylasModeli, KisiSatirininAyrintisi) {
+  struct Durum {
+    std::optional<std::string> ad;
+    std::string durum, izin;
+    bool sor;
+    std::optional<std::uint32_t> sure;
+    std::string beklenen;
+  };
+  const std::vector<Durum> durumlar = {
+      {"Can", "etkin", "tam", false, std::nullopt, "can@ornek.com · Erişebiliyor · Tam denetim"},
+      {std::nullopt, "bekliyor", "izleme", true, 60, "Davet bekliyor · Yalnız izleme · her bağlantıda sorulur · 1 saat"},
+      {std::nullopt, "onay", "tam", false, 180, "E-posta onayınızı bekliyor · Tam denetim · 3 saat"},
+      {"Ece", "etkin", "izleme", false, 45, "can@ornek.com · Erişebiliyor · Yalnız izleme · süreli"},
+  };
+  for (const Durum& d : durumlar) {
+    Kisi k;
+    k.eposta = "can@ornek.com";
+    k.ad = d.ad;
+    k.durum = d.durum;
+    k.izin = d.izin;
+    k.sor = d.sor;
+    k.sureDk = d.sure;
+    EXPECT_EQ(kisi_ayrinti_metni(k, 0), d.beklenen);
+  }
 }
 
 }  // namespace

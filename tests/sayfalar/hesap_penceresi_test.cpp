@@ -9,7 +9,9 @@
 #include <fmt/core.h>
 
 #include "kestrova/arayuz/eylem_isleme.hpp"
+#include "kestrova/arayuz/menuler.hpp"
 #include "kestrova/arayuz/sonuclar.hpp"
+#include "kestrova/arayuz/ust_cubuk_modeli.hpp"
 #include "kestrova/arayuz/uygulama.hpp"
 #include "kestrova/defter/anahtar_deposu.hpp"
 #include "kestrova/hesap/uzak_bag.hpp"
@@ -252,6 +254,37 @@ TEST_F(HesapPenceresiSunucuyla, KapandiktanSonraGelenGirisYineGirer) {
   EXPECT_NE(s_->eylemler[0].al<eylemler::CikisYap>(), nullptr);
 }
 
+// Girişin yanıtındaki kullanıcı (ad, e-posta) hesap düğmesini ve menünün başlığını doldurur ve
+// cihaz kaydıyla saklanır: yeniden açılan uygulamada da görünür.
+TEST_F(HesapPenceresiSunucuyla, GiristenSonraHesapDugmesiDoluYenidenAcilistaDa) {
+  ortam_->sunucu.modeli_degistir([](kt::HesapModeli& m) {
+    m.kullanicilar["tek@ornek.com"] = {"parola-3", kt::HesapModeli::IkiAdim::Yok, "Tekin Aksoy"};
+  });
+  EXPECT_FALSE(ust_cubuk_girdisi(*u_).hesap);
+  ASSERT_TRUE(s_->yaz("##hesap-eposta", "tek@ornek.com"));
+  ASSERT_TRUE(s_->yaz("##hesap-sifre", "parola-3"));
+  ASSERT_TRUE(s_->tikla("Giriş yap"));
+  ASSERT_TRUE(s_->sonuc_uygula());
+  ASSERT_TRUE(u_->cihaz_kaydi);
+  const auto denetle = [](const Uygulama& u) {
+    const UstCubukGirdisi g = ust_cubuk_girdisi(u);
+    ASSERT_TRUE(g.hesap);
+    ASSERT_TRUE(g.hesap->kullanici);
+    EXPECT_EQ(g.hesap->kullanici->ad, "Tekin Aksoy");
+    EXPECT_EQ(g.hesap->kullanici->eposta, "tek@ornek.com");
+    EXPECT_EQ(bas_harfler(g.hesap->kullanici->ad), "TA");
+    const HesapMenusuGirdisi m = hesap_menusu_girdisi(u, false);
+    EXPECT_TRUE(m.kullanici_var);
+    EXPECT_EQ(m.ad, "Tekin Aksoy");
+  };
+  denetle(*u_);
+  // Yeniden açılış: kayıt dosyadan okunur.
+  u_.reset();
+  auto yeni = uygulama(yerlesik_dis_islemler());
+  ASSERT_TRUE(yeni);
+  denetle(*yeni);
+}
+
 TEST_F(HesapPenceresiSunucuyla, DugmeKapaliykenEnterGonderirHataSatiriGosterir) {
   ASSERT_TRUE(s_->yaz("##hesap-eposta", "ayse"));
   ASSERT_TRUE(s_->yaz("##hesap-sifre", "x"));
@@ -379,6 +412,31 @@ TEST(PaylasPenceresi, KaliciSifreHatasiAlaniBosaltirPaylasKapanir) {
   EXPECT_FALSE(s.paylas()->is.bekliyor);
   ASSERT_TRUE(s.yaz("##paylas-kalici", "dogru-sifre"));
   EXPECT_TRUE(paylas_etkin(*s.paylas(), false));
+}
+
+// Paylaşılan kişilerin satırları: kalın başlık (ad, yoksa e-posta) ve ayrıntı satırı (e-posta, durum,
+// izin, süre) kişi satırı metniyle çizilir.
+TEST(PaylasPenceresi, KisiSatirlariBaslikVeAyrintiSatiriyla) {
+  kt::VeriOrtami veri;
+  auto u = uygulama(std::make_shared<test::SahteDisIslemler>());
+  ASSERT_TRUE(u);
+  u->cihaz_kaydi = CihazKaydi{"firma-1", std::string("jeton")};
+  p::Paylas pp;
+  pp.numara = 123456789;
+  pp.etiket = "Ofis";
+  pp.kisiler_yuklendi = true;
+  pp.kisiler = {Kisi{"k1", "ayse@ornek.com", std::string("Ayşe Yılmaz"), "bekliyor", "tam", false, std::nullopt, 60},
+                Kisi{"k2", "can@ornek.com", std::nullopt, "etkin", "izleme", true, std::nullopt, std::nullopt}};
+  u->acik_pencere = Pencere{pp};
+  Surucu s(*u);
+  for (int i = 0; i < 3; ++i) s.kare();
+  ImDrawData* d = ImGui::GetDrawData();
+  const Yazi baslik = kalin_yazi(13.5f), ayrinti = orantili_yazi(12);
+  EXPECT_TRUE(kt::metin_cizildi(d, baslik, "Ayşe Yılmaz"));
+  EXPECT_TRUE(kt::metin_cizildi(d, ayrinti, "ayse@ornek.com · Davet bekliyor · Tam denetim · 1 saat"));
+  EXPECT_TRUE(kt::metin_cizildi(d, baslik, "can@ornek.com"));
+  EXPECT_TRUE(kt::metin_cizildi(d, ayrinti, "Erişebiliyor · Yalnız izleme · her bağlantıda sorulur"));
+  EXPECT_FALSE(kt::metin_cizildi(d, orantili_yazi(13), "Ayşe Yılmaz · ayse@ornek.com"));
 }
 
 TEST(SifreKaydetPenceresi, EnterYalnizSifreyleBaglanir) {

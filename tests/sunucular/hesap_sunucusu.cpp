@@ -310,12 +310,19 @@ struct HesapSunucusu::Ic : std::enable_shared_from_this<HesapSunucusu::Ic> {
   }
 
   std::string jeton(std::string_view onek) { return fmt::format("{}-{}-{}", onek, ++sayac, rastgele_hex(12)); }
-  HttpYaniti giris_basarisi() {
+  // `eposta`: giriş yapan kullanıcı; modelde adı varsa yanıt "user" nesnesini de taşır.
+  HttpYaniti giris_basarisi(const std::string& eposta = {}) {
     const std::string erisim = jeton("erisim");
     erisim_jetonlari.insert(erisim);
     json::Deger d = json::Deger::bos_nesne();
     d.koy("status", "success");
     d.koy("accessToken", erisim);
+    if (auto k = model.kullanicilar.find(eposta); k != model.kullanicilar.end() && !k->second.ad.empty()) {
+      json::Deger u = json::Deger::bos_nesne();
+      u.koy("name", k->second.ad);
+      u.koy("email", eposta);
+      d.koy("user", std::move(u));
+    }
     if (model.yenileme_jetonu) d.koy("refreshToken", jeton("yenileme"));
     return HttpYaniti::json(200, json_degeri_yaz(d));
   }
@@ -623,7 +630,7 @@ void HesapSunucusu::Ic::hazir_yollari_kur() {
          auto k = ic.model.kullanicilar.find(metin(*g, "email"));
          if (k == ic.model.kullanicilar.end() || k->second.parola != metin(*g, "password"))
            return ileti_yaniti(401, "E-posta ya da şifre yanlış");
-         if (k->second.iki_adim == HesapModeli::IkiAdim::Yok) return ic.giris_basarisi();
+         if (k->second.iki_adim == HesapModeli::IkiAdim::Yok) return ic.giris_basarisi(k->first);
          const std::string bilet = ic.jeton("mfa");
          ic.mfa_biletleri[bilet] = k->first;
          json::Deger d = json::Deger::bos_nesne();
@@ -656,8 +663,9 @@ void HesapSunucusu::Ic::hazir_yollari_kur() {
         return HttpYaniti::json(200, json_degeri_yaz(d));
       }
       if (kurulum) ic.model.kullanicilar[b->second].iki_adim = HesapModeli::IkiAdim::Kurulu;
+      const std::string eposta = b->second;
       ic.mfa_biletleri.erase(b);
-      return ic.giris_basarisi();
+      return ic.giris_basarisi(eposta);
     });
   };
   ekle("POST", "/auth/totp/confirm", kod_adimi(true));

@@ -111,8 +111,10 @@ struct HesapModeli {
   struct Kullanici {
     std::string parola;
     IkiAdim iki_adim = IkiAdim::Kurulacak;
+    // Girişin başarı yanıtının "user" nesnesindeki ad; boşsa yanıt "user" taşımaz.
+    std::string ad = {};
   };
-  std::map<std::string, Kullanici> kullanicilar{{"ayse@ornek.com", {"gizli parola", IkiAdim::Kurulacak}}};
+  std::map<std::string, Kullanici> kullanicilar{{"ayse@ornek.com", {"gizli parola", IkiAdim::Kurulacak, "Ayşe Yılmaz"}}};
   std::string dogru_kod = "123456";
   std::string totp_sirri = "JBSWY3DPEHPK3PXP";
   std::string firma_id = "firma-1";

@@ -61,6 +61,17 @@ std::optional<std::uint64_t> agacta_sinifli(Display* d, ::Window w, const std::s
   return bulunan;
 }
 
+// Ağaç gezilirken kapanan bir pencerenin (pencere yöneticisinin çerçevesi, geçici pencereler)
+// BadWindow hatası sınamayı bitirmesin.
+std::optional<std::uint64_t> sinifli_agacta(Display* d, const std::string& sinif) {
+  XSync(d, False);
+  auto eski = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  auto bulunan = agacta_sinifli(d, DefaultRootWindow(d), sinif);
+  XSync(d, False);
+  XSetErrorHandler(eski);
+  return bulunan;
+}
+
 class SeritSurukleme : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SeritSurukleme, HerSuruklemeTasirVeYeriKaydeder) {
@@ -95,7 +106,7 @@ TEST_P(SeritSurukleme, HerSuruklemeTasirVeYeriKaydeder) {
   std::optional<std::uint64_t> w;
   test::PencereYeri y;
   auto yer = [&] {
-    return (w = agacta_sinifli(d, DefaultRootWindow(d), "Kestrova tepsi")).has_value() && (y = test::pencere_yeri(d, *w)).gorunur &&
+    return (w = sinifli_agacta(d, "Kestrova tepsi")).has_value() && (y = test::pencere_yeri(d, *w)).gorunur &&
            y.h == 46 && y.y == 0;
   };
   ASSERT_TRUE(test::bekle(yer, 30s)) << (w ? "" : "pencere yok ") << y.x << "," << y.y << " " << y.w << "x" << y.h << " " << y.gorunur << "\n" << tepsi.hata();

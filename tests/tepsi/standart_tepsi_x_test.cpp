@@ -97,7 +97,7 @@ TEST(StandartTepsi, SimgeTepsininSimgeBoyundaGosterilir) {
   XWindowAttributes oz{};
   ASSERT_TRUE(test::bekle(
       [&] {
-        simge = siniftaki(d, DefaultRootWindow(d), "Kestrova");
+        simge = siniftaki(d, DefaultRootWindow(d), "Kestrova bildirim simgesi");
         if (!simge || !XGetWindowAttributes(d, *simge, &oz)) return false;
         ::Window kok = 0, ust = 0, *c = nullptr;
         unsigned n = 0;

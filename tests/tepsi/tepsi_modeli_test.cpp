@@ -419,5 +419,30 @@ TEST(TepsiModeli, TepsiSimgesi) {
   EXPECT_EQ(piksel(g, 0, 0).a, 0);
 }
 
+TEST(TepsiModeli, KareAraligiBostaUzun) {
+  // Boştaki şerit seyrek çizilir; bağlıyken, onay beklerken ya da sürüklenirken yarım saniyede bir.
+  struct Durum {
+    const char* ad;
+    SeritKipi kip;
+    bool onay, bagli, surukleniyor;
+    std::chrono::milliseconds beklenen;
+  };
+  const Durum durumlar[] = {
+      {"boş", SeritKipi::Bos, false, false, false, 5000ms},
+      {"bağlı", SeritKipi::Bagli, false, true, false, 500ms},
+      {"onay", SeritKipi::Onay, true, false, false, 500ms},
+      {"onay, kip henüz boş", SeritKipi::Bos, true, false, false, 500ms},
+      {"bağlandı, kip henüz boş", SeritKipi::Bos, false, true, false, 500ms},
+      {"sürükleniyor", SeritKipi::Bos, false, false, true, 500ms},
+  };
+  for (const auto& c : durumlar) {
+    TepsiDurumu d;
+    if (c.onay) d.bekleyen_onay = BekleyenOnay{"MUHASEBE-PC", 7, T0};
+    if (c.bagli) d.bagli_beri = T0;
+    d.surukleniyor = c.surukleniyor;
+    EXPECT_EQ(kare_araligi(d, c.kip), c.beklenen) << c.ad;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -1,0 +1,394 @@
+// Pencereden yapılan yolculuklar kullanıcının yaptığı gibi, kökte, kendi ağ ad alanında ve kendi
+// Xvfb'sinde; düğmelere gerçek fare tıklamalarıyla (XTest) basılır, yerleri ekran resminden ya da
+// pencerenin bilinen yerleşiminden (1200 × 760) bulunur, her adımın resmi ciktilar/'a yazılır.
+//  - "Kur": gerçek `kestrova` penceresi kendi hostuyla 0.0.0.0:7070'de; kurulum şeridinin "Kur"u,
+//    açılan gözetimsiz erişim penceresinin "Kur"u. Birkaç saniye içinde 7070'i yalnız hizmetin
+//    hostu tutar, numarası pencereninkidir, bir görüntüleyici (kestrova sina) 127.0.0.1:7070'e
+//    bağlanır; yeniden açılan pencere (kurulu kopya, --yeniden) hizmetin hostunun durumunu kanaldan
+//    gösterir (ekranda aynı numara); host.log'da hata yoktur.
+//  - "Değişiklikleri kaydet" kendi hostuyla: yeniden açılan pencerenin hostu tıklamadan kısa süre
+//    sonra 7070'de yanıt verir, numara aynıdır.
+//  - "Değişiklikleri kaydet" hizmet kuruluyken: hizmetin hostu ayarla kapanır, hizmet ilk
+//    beklemesinden sonra aynı numarayla yenisini başlatır; pencere yeniden açılır.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <fmt/core.h>
+
+#include "kestrova/arayuz/tema.hpp"
+#include "kestrova/hizmet/host_hizmet.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "tests/ortak/ag_alani.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
+#include "tests/ortak/hizmet_makinesi.hpp"
+#include "tests/ortak/surec_tanimlayicilari.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
+
+// Xlib en sonda: makroları gtest'inkilerle çakışmasın.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+using Saat = std::chrono::steady_clock;
+
+// Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse onu da içerenler.
+std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
+  std::vector<pid_t> v;
+  std::error_code hk;
+  for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
+    const auto ad = g.path().filename().string();
+    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto satir = metin_dosyasi_oku(g.path() / "cmdline").deger_yoksa("");
+    std::vector<std::string> s;
+    for (std::size_t b = 0; b < satir.size();) {
+      const auto e = satir.find('\0', b);
+      s.push_back(satir.substr(b, e == std::string::npos ? std::string::npos : e - b));
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+    if (s.empty() || s[0] != program.string()) continue;
+    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
+    v.push_back(static_cast<pid_t>(std::stol(ad)));
+  }
+  return v;
+}
+
+// Resmin bir dikdörtgeninde (sol, üst, sağ, alt; dahil) tam bu renkteki piksellerin kutusu.
+std::optional<test::RenkKutusu> bolgede_renk(const CozulmusResim& r, RenkRgba renk, int sol, int ust, int sag, int alt) {
+  test::RenkKutusu k{sag + 1, alt + 1, -1, -1};
+  for (int y = std::max(0, ust); y <= std::min(alt, static_cast<int>(r.yukseklik) - 1); ++y)
+    for (int x = std::max(0, sol); x <= std::min(sag, static_cast<int>(r.genislik) - 1); ++x) {
+      const std::uint8_t* p = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + static_cast<std::size_t>(x)) * 4];
+      if (p[0] != renk.r || p[1] != renk.g || p[2] != renk.b) continue;
+      k.sol = std::min(k.sol, x);
+      k.sag = std::max(k.sag, x);
+      k.ust = std::min(k.ust, y);
+      k.alt = std::max(k.alt, y);
+    }
+  if (k.sag < 0) return std::nullopt;
+  return k;
+}
+
+
+// Pencerenin ekranındaki numaranın resmi: bağlan sayfasının numara kartında (rengi `kart`), ilk
+// satırdaki beyaz yazının kutusu; kart ya da yazı yoksa boş bir resim.
+CozulmusResim ekrandaki_numara(const CozulmusResim& r, RenkRgba kart) {
+  const int w = static_cast<int>(r.genislik), h = static_cast<int>(r.yukseklik);
+  CozulmusResim kesit;
+  const auto k = bolgede_renk(r, kart, 0, h / 2, w / 2, h - 1);
+  if (!k) return kesit;
+  const auto y = bolgede_renk(r, RenkRgba{255, 255, 255, 255}, k->sol, k->ust + 30, k->sol + 320, k->ust + 70);
+  if (!y) return kesit;
+  kesit.genislik = static_cast<std::uint32_t>(y->sag - y->sol + 1);
+  kesit.yukseklik = static_cast<std::uint32_t>(y->alt - y->ust + 1);
+  for (int j = y->ust; j <= y->alt; ++j) {
+    const auto* satir = &r.rgba[(static_cast<std::size_t>(j) * r.genislik + static_cast<std::size_t>(y->sol)) * 4];
+    kesit.rgba.insert(kesit.rgba.end(), satir, satir + kesit.genislik * 4);
+  }
+  return kesit;
+}
+
+struct AcikPencere {
+  std::uint64_t kimlik = 0;
+  test::PencereYeri yer;
+};
+
+std::optional<AcikPencere> ana_pencere(Display* d) {
+  auto w = test::sinifli_pencere(d, "Kestrova");
+  if (!w) return std::nullopt;
+  AcikPencere a{*w, test::pencere_yeri(d, *w)};
+  if (!a.yer.gorunur || a.yer.w < 600) return std::nullopt;
+  return a;
+}
+
+// Bir masaüstü: Xvfb, oturum 1'i kökün o ekrandaki oturumu gösteren makine, pencerelerin ortamı.
+struct Masaustu {
+  Masaustu() {
+    d = XOpenDisplay(x.gosterge().c_str());
+    m.oturumlar("konsol 1\noturum 1 etkin root " + x.gosterge() + "\n");
+    std::filesystem::create_directories(m.dizin / "calisma");
+    ::chmod((m.dizin / "calisma").c_str(), 0700);
+    ortam = {"DISPLAY=" + x.gosterge(), "KESTROVA_SENTETIK=1", "XDG_RUNTIME_DIR=" + (m.dizin / "calisma").string(),
+             "KESTROVA_YEREL_YOK=1"};
+  }
+  ~Masaustu() {
+    // Ayrı başlatılan pencereler (yeniden açılanlar) sınamayla biter.
+    for (pid_t p : program_surecleri(test::program_yolu(), "--yeniden")) ::kill(p, SIGTERM);
+    for (pid_t p : program_surecleri(m.kurulu(), "--yeniden")) ::kill(p, SIGTERM);
+    if (d) XCloseDisplay(d);
+  }
+  bool hazir() const { return x.hazir() && d; }
+  // Görünen ana pencere, 60 s içinde (X, biten bir istemcinin pencere kimliklerini yenisine
+  // yeniden verebilir: yeniden açılan pencere, öncekinin süreci bittikten sonra aranır).
+  std::optional<AcikPencere> pencere_bekle() {
+    std::optional<AcikPencere> w;
+    if (!test::kosul_bekle([&] { return (w = ana_pencere(d)).has_value(); }, 60s)) return std::nullopt;
+    return w;
+  }
+  CozulmusResim resim(const AcikPencere& w) { return test::pencere_resmi(d, w.kimlik); }
+  void tikla(const AcikPencere& w, int x0, int y0) { test::tikla(d, w.yer.x + x0, w.yer.y + y0); }
+  // Makinenin numara dosyası (hostun yazdığı).
+  std::optional<std::uint32_t> numara() {
+    std::optional<std::uint32_t> n;
+    test::kosul_bekle(
+        [&] {
+          if (auto metin = metin_dosyasi_oku(ortak_klasor() / "numara.txt")) n = u32_ayristir(bosluk_kirp(*metin));
+          return n.has_value();
+        },
+        30s);
+    return n;
+  }
+  // Bağlan sayfasındaki numara kartının numara yazısı, "— — —" değil (dokuz rakam ve iki boşluk,
+  // 30 piksellik eş aralıklı yazıyla 150 pikselden geniş).
+  std::optional<CozulmusResim> numara_resmi(const AcikPencere& w) {
+    CozulmusResim r;
+    if (!test::kosul_bekle([&] { return (r = ekrandaki_numara(resim(w), palet[19])).genislik > 150; }, 30s))
+      return std::nullopt;
+    return r;
+  }
+
+  test::XSunucusu x{"1400x900x24"};
+  Display* d = nullptr;
+  test::HizmetMakinesi m;
+  std::vector<std::string> ortam;
+  const Palet palet = palet_yap(false);
+};
+
+// 7070'in tek sahibi `haric` dışında bir süreç olup bir görüntüleyiciye yanıt verene dek bekler
+// (yanlış şifreyle: "Şifre yanlış" yanıtı hostun el sıkışmayı bitirdiğidir); yanıt veren süreç.
+std::optional<pid_t> yanit_veren_host(const std::vector<pid_t>& haric, std::chrono::seconds sinir,
+                                      const std::filesystem::path& cikti) {
+  std::optional<pid_t> sahip;
+  const bool oldu = test::kosul_bekle(
+      [&] {
+        const auto s = test::udp_kapisi_sahipleri(7070);
+        if (s.size() != 1 || std::find(haric.begin(), haric.end(), s[0]) != haric.end()) return false;
+        const auto sina = test::program_calistir(test::program_yolu(),
+                                                 {"sina", "127.0.0.1:7070", "--sifre", "yanlis-sifre", "--cikti", cikti.string()});
+        if ((sina.cikti + sina.hata).find("Şifre yanlış") == std::string::npos) return false;
+        sahip = s[0];
+        return true;
+      },
+      sinir);
+  return oldu ? sahip : std::nullopt;
+}
+
+// Ayarlar sayfasında geçici şifrenin uzunluğunu değiştirip "Değişiklikleri kaydet"e basar;
+// tıklamanın anı.
+std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikPencere& w, const std::string& ad) {
+  m.tikla(w, 721, 29);  // üst çubukta "Ayarlar"
+  // Sayfa değişti: bağlan sayfasının numara kartı gitti.
+  if (!test::kosul_bekle(
+          [&] {
+            const CozulmusResim r = m.resim(w);
+            return !bolgede_renk(r, m.palet[19], 0, w.yer.h / 2, w.yer.w / 2, w.yer.h - 1).has_value();
+          },
+          20s))
+    return std::nullopt;
+  m.tikla(w, 1000, 244);  // güvenlik bölümünün "Geçici şifre" satırında "8"
+  std::optional<test::RenkKutusu> kaydet;
+  CozulmusResim r;
+  if (!test::kosul_bekle(
+          [&] {
+            r = m.resim(w);
+            kaydet = bolgede_renk(r, m.palet.vurgu, 800, 70, 1100, 150);
+            return kaydet && kaydet->sag - kaydet->sol + 1 >= 100;
+          },
+          20s))
+    return std::nullopt;
+  test::ciktiya_yaz(r, ad);
+  const auto an = Saat::now();
+  m.tikla(w, kaydet->orta_x(), kaydet->orta_y());
+  return an;
+}
+
+TEST(PencereYolculugu, KurTiklamasiylaHizmetinHostuAyniNumarayla) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_ALANINDA();
+  Masaustu m;
+  ASSERT_TRUE(m.hazir());
+
+  // Pencere kendi hostuyla 7070'de; numarası kartta.
+  test::CalisanProgram pencere(test::program_yolu(), {"--sunucu-yok"}, m.ortam);
+  auto w = m.pencere_bekle();
+  ASSERT_TRUE(w) << pencere.hata();
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] { return test::udp_kapisi_sahipleri(7070) == std::vector<pid_t>{pencere.pid()}; }, 30s))
+      << pencere.hata();
+  const auto numara = m.numara();
+  ASSERT_TRUE(numara);
+  const auto numara_resmi = m.numara_resmi(*w);
+  ASSERT_TRUE(numara_resmi);
+  CozulmusResim resim = m.resim(*w);
+  test::ciktiya_yaz(resim, "kur-1-pencere.png");
+
+  // Kurulum şeridinin "Kur"u (şeridin yeşil düğmesi, pencerenin sağ yarısında).
+  auto serit_kur = bolgede_renk(resim, m.palet[11], w->yer.w / 2, 80, w->yer.w - 1, w->yer.h / 2);
+  ASSERT_TRUE(serit_kur);
+  m.tikla(*w, serit_kur->orta_x(), serit_kur->orta_y());
+  // Gözetimsiz erişim penceresinin "Kur"u: vurgu renginde birincil düğme.
+  std::optional<test::RenkKutusu> kur;
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] {
+        resim = m.resim(*w);
+        kur = bolgede_renk(resim, m.palet.vurgu, 0, 80, w->yer.w - 1, w->yer.h - 1);
+        return kur && kur->sag - kur->sol + 1 >= 80;
+      },
+      20s));
+  test::ciktiya_yaz(resim, "kur-2-gozetimsiz-erisim.png");
+  const auto tiklama = Saat::now();
+  m.tikla(*w, kur->orta_x(), kur->orta_y());
+
+  // Pencere kurulu kopyayı --yeniden ile açıp biter; hizmetin hostu 7070'i alır.
+  EXPECT_EQ(pencere.bitmesini_bekle(60s), std::optional<int>(0)) << pencere.hata();
+  std::optional<std::uint32_t> host;
+  ASSERT_TRUE(test::kosul_bekle([&] { return (host = m.m.hostun_sureci(1)).has_value(); }, 30s)) << m.m.gunluk();
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] { return test::udp_kapisi_sahipleri(7070) == std::vector<pid_t>{static_cast<pid_t>(*host)}; }, 30s))
+      << m.m.host_gunlugu();
+  const auto durum = m.m.hostun_durumu(1);
+  ASSERT_TRUE(durum);
+  EXPECT_EQ(durum->numara, *numara);
+  EXPECT_EQ(durum->port, 7070);
+  // Bir görüntüleyici hizmetin hostuna bağlanır.
+  test::CalisanProgram sina(test::program_yolu(), {"sina", "127.0.0.1:7070", "--sifre", durum->gecici, "--cikti",
+                                                   (m.m.dizin / "sina.ppm").string()});
+  EXPECT_TRUE(sina.bekle(
+      [&] {
+        for (const auto& s : sina.satirlar())
+          if (s.starts_with("Bağlandı:")) return true;
+        return false;
+      },
+      30s))
+      << sina.hata();
+  const auto yanit_suresi = Saat::now() - tiklama;
+  sina.sonlandir();
+  EXPECT_LT(yanit_suresi, 20s);
+  std::printf("Kur tıklaması → hizmetin hostu görüntüleyiciye yanıt verdi: %.2f s\n",
+              std::chrono::duration<double>(yanit_suresi).count());
+
+  // Yeniden açılan pencere kurulu kopyadır ve hizmetin hostunun numarasını gösterir: kartın
+  // numara yazısı piksel piksel öncekidir.
+  std::vector<pid_t> yeni;
+  ASSERT_TRUE(test::kosul_bekle([&] { return !(yeni = program_surecleri(m.m.kurulu(), "--yeniden")).empty(); }, 30s));
+  EXPECT_EQ(yeni.size(), 1u);
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] {
+        w = ana_pencere(m.d);
+        if (!w) return false;
+        const CozulmusResim n = ekrandaki_numara(resim = m.resim(*w), m.palet[19]);
+        return n.genislik == numara_resmi->genislik && n.rgba == numara_resmi->rgba;
+      },
+      30s));
+  test::ciktiya_yaz(resim, "kur-3-yeniden-acilan.png");
+  EXPECT_EQ(test::udp_kapisi_sahipleri(7070), std::vector<pid_t>{static_cast<pid_t>(*host)});
+  EXPECT_EQ(m.m.host_gunlugu().find("Hata"), std::string::npos) << m.m.host_gunlugu();
+  EXPECT_EQ(m.m.host_gunlugu().find("Address already in use"), std::string::npos) << m.m.host_gunlugu();
+
+  for (pid_t y : yeni) ::kill(y, SIGTERM);
+  EXPECT_EQ(m.m.calistir({"hizmet", "kaldir"}).kod, 0);
+  EXPECT_EQ(m.m.calistir({"kaldir"}).kod, 0);
+  EXPECT_TRUE(test::kosul_bekle([&] { return program_surecleri(m.m.kurulu()).empty(); }, 15s));
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
+}
+
+TEST(PencereYolculugu, AyarKaydiKendiHostuylaYenidenAcilir) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_ALANINDA();
+  Masaustu m;
+  ASSERT_TRUE(m.hazir());
+  test::CalisanProgram pencere(test::program_yolu(), {"--sunucu-yok"}, m.ortam);
+  auto w = m.pencere_bekle();
+  ASSERT_TRUE(w) << pencere.hata();
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] { return test::udp_kapisi_sahipleri(7070) == std::vector<pid_t>{pencere.pid()}; }, 30s));
+  const auto numara = m.numara();
+  ASSERT_TRUE(numara);
+  const auto numara_resmi = m.numara_resmi(*w);
+  ASSERT_TRUE(numara_resmi);
+
+  const auto tiklama = ayari_degistirip_kaydet(m, *w, "ayar-1-kaydedilmemis.png");
+  ASSERT_TRUE(tiklama);
+  // Yeniden açılan pencerenin hostu 7070'de yanıt verir (yükte geniş bir sınır; gerçek süre ölçümde).
+  const auto host = yanit_veren_host({pencere.pid()}, 60s, m.m.dizin / "sina.ppm");
+  ASSERT_TRUE(host) << pencere.hata();
+  const auto sure = Saat::now() - *tiklama;
+  std::printf("Değişiklikleri kaydet → yeniden açılan pencerenin hostu yanıt verdi: %.2f s\n",
+              std::chrono::duration<double>(sure).count());
+  EXPECT_LT(sure, 10s);
+  EXPECT_EQ(pencere.bitmesini_bekle(10s), std::optional<int>(0));
+  const auto yeni = program_surecleri(test::program_yolu(), "--yeniden");
+  EXPECT_EQ(yeni, std::vector<pid_t>{*host});
+  // Aynı numara: dosyada ve yeni pencerenin kartında.
+  EXPECT_EQ(m.numara(), numara);
+  w = m.pencere_bekle();
+  ASSERT_TRUE(w);
+  const auto yeni_resim = m.numara_resmi(*w);
+  ASSERT_TRUE(yeni_resim);
+  EXPECT_TRUE(yeni_resim->genislik == numara_resmi->genislik && yeni_resim->rgba == numara_resmi->rgba);
+  test::ciktiya_yaz(m.resim(*w), "ayar-2-yeniden-acilan.png");
+}
+
+TEST(PencereYolculugu, AyarKaydiHizmetKuruluykenHizmetinHostuAyniNumaraylaDoner) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_ALANINDA();
+  Masaustu m;
+  ASSERT_TRUE(m.hazir());
+  auto kur = m.m.calistir({"hizmet", "kur"}, m.ortam);
+  ASSERT_EQ(kur.kod, 0) << kur.hata;
+  std::optional<std::uint32_t> host;
+  ASSERT_TRUE(test::kosul_bekle([&] { return (host = m.m.hostun_sureci(1)).has_value(); }, 60s)) << m.m.gunluk();
+  const auto ilk = m.m.hostun_durumu(1);
+  ASSERT_TRUE(ilk);
+  // Kurulu kopyanın penceresi hizmetin hostunu kanaldan gösterir.
+  test::CalisanProgram pencere(m.m.kurulu(), {}, m.ortam);
+  auto w = m.pencere_bekle();
+  ASSERT_TRUE(w) << pencere.hata();
+  const auto numara_resmi = m.numara_resmi(*w);
+  ASSERT_TRUE(numara_resmi);
+
+  const auto tiklama = ayari_degistirip_kaydet(m, *w, "hizmet-ayar-1-kaydedilmemis.png");
+  ASSERT_TRUE(tiklama);
+  // Hizmetin hostu ayarla kapanır; hizmet ilk beklemeden sonra yenisini başlatır (0,6 s kapanış +
+  // yaklaşık 4 s; yükte geniş bir sınır).
+  const auto yeni_host = yanit_veren_host({static_cast<pid_t>(*host)}, 60s, m.m.dizin / "sina.ppm");
+  ASSERT_TRUE(yeni_host) << m.m.gunluk();
+  const auto sure = Saat::now() - *tiklama;
+  std::printf("Değişiklikleri kaydet (hizmet) → hizmetin yeni hostu yanıt verdi: %.2f s\n",
+              std::chrono::duration<double>(sure).count());
+  EXPECT_LT(sure, 15s);
+  EXPECT_EQ(::kill(static_cast<pid_t>(*host), 0), -1);
+  const auto sonra = m.m.hostun_durumu(1);
+  ASSERT_TRUE(sonra);
+  EXPECT_EQ(sonra->numara, ilk->numara);
+  ASSERT_TRUE(sonra->ayarlar);
+  EXPECT_EQ(sonra->ayarlar->sifre_uzunlugu, 8u);
+  // Pencere yeniden açılır (kurulu kopya, --yeniden) ve aynı numarayı gösterir.
+  EXPECT_EQ(pencere.bitmesini_bekle(30s), std::optional<int>(0));
+  std::vector<pid_t> yeni;
+  ASSERT_TRUE(test::kosul_bekle([&] { return !(yeni = program_surecleri(m.m.kurulu(), "--yeniden")).empty(); }, 30s));
+  w = m.pencere_bekle();
+  ASSERT_TRUE(w);
+  const auto yeni_resim = m.numara_resmi(*w);
+  ASSERT_TRUE(yeni_resim);
+  EXPECT_TRUE(yeni_resim->genislik == numara_resmi->genislik && yeni_resim->rgba == numara_resmi->rgba);
+  test::ciktiya_yaz(m.resim(*w), "hizmet-ayar-2-yeniden-acilan.png");
+  EXPECT_EQ(m.m.host_gunlugu().find("Address already in use"), std::string::npos) << m.m.host_gunlugu();
+
+  for (pid_t y : yeni) ::kill(y, SIGTERM);
+  EXPECT_EQ(m.m.calistir({"hizmet", "kaldir"}).kod, 0);
+  EXPECT_EQ(m.m.calistir({"kaldir"}).kod, 0);
+  EXPECT_TRUE(test::kosul_bekle([&] { return program_surecleri(m.m.kurulu()).empty(); }, 15s));
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
+}
+
+}  // namespace
+}  // namespace kestrova
