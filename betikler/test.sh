@@ -50,7 +50,7 @@ makine_once=$(makine_yerleri)
 # Üç ağaç da birleşik derlenir (KESTROVA_BIRLESIK: sekizer kaynak bir birimde; ortak başlıklar
 # birim başına bir kez derlenir).
 # Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. -Og: temizleyicili eşyordam birimleri
-# -O1'in üçte ikisi sürede derlenir, testler yine iyileştirilmiş kodla koşar. Hata ayıklama bilgisi
+# -O1'in üçte ikisi sürede derlenir, sınanan kod yine iyileştirilmiş derlenir. Hata ayıklama bilgisi
 # yalnız satır tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir.
 cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -Og" \
   -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null

@@ -28,14 +28,14 @@ std::string yaz(const KareGirdisi& g) {
   return s;
 }
 
-struct Durum {
+struct KuyrukDurumu {
   const char* ad;
   std::vector<G> olaylar;
   std::vector<std::string> kareler;
 };
 
 TEST(GirdiKuyrugu, OlaylarKarelereBolunur) {
-  const std::vector<Durum> durumlar = {
+  const std::vector<KuyrukDurumu> durumlar = {
       {"basılıp bırakılan tuş iki karede", {G::tus(ENTER, true), G::tus(ENTER, false)}, {"T40+", "T40-"}},
       {"iki ayrı tuş bir karede", {G::tus(A, true), G::tus(B, true)}, {"T4+ T5+"}},
       {"harf ve metni bir karede, bırakılışı sonrakinde", {G::tus(A, true), G::yazi("a"), G::tus(A, false)},
@@ -70,7 +70,7 @@ TEST(GirdiKuyrugu, OlaylarKarelereBolunur) {
       {"yineleme durum değiştirmez", {G::tus(A, true), G::tus(A, true), G::tus(A, false)}, {"T4+ Y", "T4-"}},
       {"eşsiz bırakma yok sayılır", {G::tus(A, false), G::fare_tusu(2, false, 4, 4)}, {"F4,4"}},
   };
-  for (const Durum& d : durumlar) {
+  for (const KuyrukDurumu& d : durumlar) {
     SCOPED_TRACE(d.ad);
     GirdiKuyrugu k([](int kod) { return kod == CTRL; });
     for (const G& o : d.olaylar) k.ekle(o);

@@ -44,7 +44,7 @@ class PencereGirdisiX : public ::testing::Test {
 };
 test::XSunucusu* PencereGirdisiX::x_ = nullptr;
 
-Bos calistir(const PencereSecenekleri& s, std::function<void(Pencere&)> kare) {
+Bos kare_kare_calistir(const PencereSecenekleri& s, std::function<void(Pencere&)> kare) {
   return pencereyi_calistir(s, [&](Pencere& p) -> Sonuc<std::unique_ptr<PencereUygulamasi>> {
     pencereyi_temalandir(p, TemaTercihi::Acik);
     return std::unique_ptr<PencereUygulamasi>(std::make_unique<test::IslevUygulamasi>(kare));
@@ -94,7 +94,7 @@ Bos girdiyle_calistir(Sayac& sayac, const std::function<bool(const std::string& 
     if (!test::bekle(tamam, 60s)) return bitir("girdi gelmedi");
     bitir("");
   });
-  return calistir(s, [&](Pencere& p) {
+  return kare_kare_calistir(s, [&](Pencere& p) {
     kok_pencere();
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false)) ++sayac.enter;
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
@@ -232,7 +232,7 @@ TEST_F(PencereGirdisiX, TiklamaylaAcilanDiyalogIlkKaresindeSonYerinde) {
     yenileyici->yenile();
   });
 
-  Bos r = calistir(s, [&](Pencere& p) {
+  Bos r = kare_kare_calistir(s, [&](Pencere& p) {
     kok_pencere();
     ImGui::SetCursorPos(ImVec2(100, 100));
     if (ImGui::Button("Aç", ImVec2(120, 40))) {

@@ -104,7 +104,7 @@ TEST(SunucuYolu, YerelAgaYolYoksaSunucuyaGecilir) {
   KESTROVA_YALNIZ_GERI_DONGUDE();
   auto bulgu = test::sonuc_calistir([]() -> Gorev<Sonuc<std::optional<YerelBulgu>>> {
     const std::string sorgu = "KSTV?123456789";
-    const std::optional<std::uint32_t> istenen = NUMARA;
+    const std::optional<std::uint32_t> istenen = SABIT_NUMARA;
     const KesifAgAyari yayin;
     co_return co_await yerelde_ara(sorgu, istenen, yayin);
   });
@@ -126,7 +126,7 @@ TEST(SunucuYolu, YerelAgaYolYoksaSunucuyaGecilir) {
   test::HostOrtami h;
   auto s = bulus_ve_baglan(sunucu, h, yerelli, h.ayar());
   ASSERT_TRUE(s.ulasim) << s.ulasim.hata().zincir();
-  EXPECT_EQ(s.ulasim->numara, NUMARA);
+  EXPECT_EQ(s.ulasim->numara, SABIT_NUMARA);
   oturum_kabul_edildi(s);
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t OTURUM = 7;
+constexpr std::uint32_t YUK_OTURUMU = 7;
 
 // Kabul kuyruğunu dolduran bağlanma döngüsü (bu süreçte, başka hesapla): EAGAIN görene dek
 // bağlanır, bağlantıları tutar; kaç bağlantı kurduğunu `sayi_ucu`na yazar, `bitir_ucu` kapanana
@@ -45,7 +45,7 @@ int kuyrugu_doldur(int sayi_ucu, int bitir_ucu) {
   ::setrlimit(RLIMIT_NOFILE, &r);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  const std::string yol = (platform::boru_klasoru() / boru_adi(OTURUM)).string();
+  const std::string yol = (platform::boru_klasoru() / boru_adi(YUK_OTURUMU)).string();
   std::memcpy(a.sun_path, yol.c_str(), std::min(yol.size(), sizeof a.sun_path - 1));
   std::vector<int> tutulan;
   bool doldu = false;
@@ -80,7 +80,7 @@ TEST(BoruYuku, DoluKuyruktaIstemciYerAcilincaBaglanir) {
   test::GeciciDizin dizin;
   test::GeciciKullanici saldirgan(dizin.yol());
   if (!saldirgan.hazir()) GTEST_SKIP() << "sınama hesabı yaratılamadı";
-  auto dinleyici = platform::boru_dinle(OTURUM);
+  auto dinleyici = platform::boru_dinle(YUK_OTURUMU);
   ASSERT_TRUE(dinleyici) << dinleyici.hata().mesaj;
   const int dinleyen = dinleyici->soket;
 
@@ -116,7 +116,7 @@ TEST(BoruYuku, DoluKuyruktaIstemciYerAcilincaBaglanir) {
   std::optional<int> baglanti;
   istemci = std::thread([&] {
     istemci_tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    baglanti = platform::boruya_baglan(OTURUM, 60s);
+    baglanti = platform::boruya_baglan(YUK_OTURUMU, 60s);
     bitti = true;
   });
   ASSERT_TRUE(test::bekle([&] { return bitti || (istemci_tid && baglanmada_bekliyor(istemci_tid)); }));

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <fmt/core.h>
+
 #include "cekirdek/tel/sifre.hpp"
 
 namespace kestrova {
@@ -154,12 +156,12 @@ TEST(KilitTablosu, SinirdaKilitliOlanlarKalir) {
   for (int i = 0; i < 5; ++i) hatali_denemeyi_kaydet(t, "kilitli", an);
   for (std::size_t i = 0; i < KILIT_TABLOSU_SINIRI + 10; ++i) {
     an += 1ms;
-    hatali_denemeyi_kaydet(t, "k" + std::to_string(i), an);
+    hatali_denemeyi_kaydet(t, fmt::format("k{}", i), an);
   }
   EXPECT_LE(t.kaynaklar.size(), KILIT_TABLOSU_SINIRI);
   EXPECT_TRUE(t.kaynak("kilitli").bitis.has_value());
   EXPECT_EQ(t.kaynaklar.count("k0"), 0u);  // en eski kilitsiz
-  EXPECT_EQ(t.kaynak("k" + std::to_string(KILIT_TABLOSU_SINIRI + 9)).sayac, 1u);
+  EXPECT_EQ(t.kaynak(fmt::format("k{}", KILIT_TABLOSU_SINIRI + 9)).sayac, 1u);
 }
 
 }  // namespace
