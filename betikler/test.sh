@@ -110,7 +110,10 @@ asama_bitti "ölçümlerin kısa turu"
 
 # 5. Testler (en son: özet satırı çıktının sonunda kalsın).
 test_hata=0
-ctest --test-dir build/denetim -j "$is" --output-on-failure --timeout 600 || test_hata=1
+# Süreç düzeyindeki testlerin çoğu birkaç süreç (host, görüntüleyici, Xvfb) çalıştırır: işlemci
+# başına bir test makineyi üç katı yükler; testler işlemcilerin üçte ikisi kadar koşar (en az iki).
+test_is=$(( is * 2 / 3 )); [ "$test_is" -lt 2 ] && test_is=2
+ctest --test-dir build/denetim -j "$test_is" --output-on-failure --timeout 600 || test_hata=1
 asama_bitti "testler (ctest)"
 
 yer_hata=0

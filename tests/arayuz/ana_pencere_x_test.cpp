@@ -136,8 +136,8 @@ TEST_F(AnaPencereX, HizmetKipindeNumaraAynasiVeTepsi) {
   ASSERT_TRUE((*u)->host_durumu) << (*u)->host_hatasi.value_or("");
   ASSERT_TRUE((*u)->boru_uzerinden());
   // Açılışta tepsi yoktu: başlatıldı.
-  ASSERT_TRUE(kestrova::test::bekle([&] { return std::filesystem::exists(iz); }, 20s));
-  EXPECT_EQ(dosya_metni(iz), "tepsi\n");
+  // Sahte tepsi izini yazıp bitirene dek (dosya yazılmadan önce boş görünebilir).
+  EXPECT_TRUE(kestrova::test::bekle([&] { return dosya_metni(iz) == "tepsi\n"; }, 20s)) << dosya_metni(iz);
   std::filesystem::remove(iz);
   // Numara hostunkidir.
   std::uint32_t numara = 0;
@@ -165,8 +165,8 @@ TEST_F(AnaPencereX, HizmetKipindeNumaraAynasiVeTepsi) {
     EXPECT_FALSE(std::filesystem::exists(iz));
   }
   tepsi_yoksa_baslat((*u)->cevre.program);
-  ASSERT_TRUE(kestrova::test::bekle([&] { return std::filesystem::exists(iz); }, 20s));
-  EXPECT_EQ(dosya_metni(iz), "tepsi\n");
+  // Sahte tepsi izini yazıp bitirene dek (dosya yazılmadan önce boş görünebilir).
+  EXPECT_TRUE(kestrova::test::bekle([&] { return dosya_metni(iz) == "tepsi\n"; }, 20s)) << dosya_metni(iz);
   u->reset();
   host.sonlandir();
 }
