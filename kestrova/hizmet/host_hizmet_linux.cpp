@@ -19,6 +19,7 @@
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <fmt/core.h>
@@ -269,14 +270,16 @@ bool gerekirse_dondur(const std::filesystem::path& yol) {
   return gunlugu_bagla(yol);
 }
 
-// Günlüğe her yazılışta (inotify) boyuna bakar; sessiz hostta hiç uyanmaz. inotify yoksa 10 s'de bir.
+// Günlüğe her yazılışta (inotify) boyuna bakar; ayrıca 10 s'de bir (döndürmeyle yeni dosyanın
+// izlenmeye başlaması arasındaki yazılar olay bırakmaz). inotify yoksa yalnız 10 s'de bir.
 [[noreturn]] void gunluk_bekcisi(std::filesystem::path yol) {
   const int izleyici = ::inotify_init1(IN_CLOEXEC);
   int izlenen = izleyici >= 0 ? ::inotify_add_watch(izleyici, yol.c_str(), IN_MODIFY) : -1;
   alignas(inotify_event) char tampon[4096];
   for (;;) {
     if (izlenen >= 0) {
-      if (::read(izleyici, tampon, sizeof tampon) < 0 && errno != EINTR) izlenen = -1;
+      pollfd p{izleyici, POLLIN, 0};
+      if (::poll(&p, 1, 10000) > 0 && ::read(izleyici, tampon, sizeof tampon) < 0 && errno != EINTR) izlenen = -1;
     } else {
       std::this_thread::sleep_for(std::chrono::seconds(10));
     }
