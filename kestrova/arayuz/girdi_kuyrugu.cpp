@@ -1,5 +1,7 @@
 #include "kestrova/arayuz/girdi_kuyrugu.hpp"
 
+#include <utility>
+
 namespace kestrova {
 
 namespace {
@@ -126,16 +128,7 @@ KareGirdisi GirdiKuyrugu::parca_al() {
           break;
         }
         if (g.durum_degisti()) return g;
-        for (int k = 0; k < GIRDI_TUS_SAYISI; ++k)
-          if (tuslar_[k]) {
-            tuslar_[k] = false;
-            g.tuslar.emplace_back(k, false);
-          }
-        for (int b = 0; b < GIRDI_FARE_TUSU_SAYISI; ++b)
-          if (fare_tuslari_[b]) {
-            fare_tuslari_[b] = false;
-            g.fare_tuslari.emplace_back(b, false);
-          }
+        basililari_birak(g);
         g.odak = false;
         sonra_bitir = true;
         break;
@@ -151,17 +144,15 @@ KareGirdisi GirdiKuyrugu::hepsini_birak() {
   olaylar_.clear();
   son_dugme_ekranda_.reset();
   KareGirdisi g;
-  for (int k = 0; k < GIRDI_TUS_SAYISI; ++k)
-    if (tuslar_[k]) {
-      tuslar_[k] = false;
-      g.tuslar.emplace_back(k, false);
-    }
-  for (int b = 0; b < GIRDI_FARE_TUSU_SAYISI; ++b)
-    if (fare_tuslari_[b]) {
-      fare_tuslari_[b] = false;
-      g.fare_tuslari.emplace_back(b, false);
-    }
+  basililari_birak(g);
   return g;
+}
+
+void GirdiKuyrugu::basililari_birak(KareGirdisi& g) {
+  for (int k = 0; k < GIRDI_TUS_SAYISI; ++k)
+    if (std::exchange(tuslar_[k], false)) g.tuslar.emplace_back(k, false);
+  for (int b = 0; b < GIRDI_FARE_TUSU_SAYISI; ++b)
+    if (std::exchange(fare_tuslari_[b], false)) g.fare_tuslari.emplace_back(b, false);
 }
 
 }  // namespace kestrova

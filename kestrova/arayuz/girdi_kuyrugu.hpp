@@ -99,6 +99,8 @@ class GirdiKuyrugu {
   std::optional<std::pair<int, int>> son_dugme_ekranda() const { return son_dugme_ekranda_; }
 
  private:
+  // Basılı bütün tuşları ve düğmeleri bırakılmış sayar, bırakışları `g`ye ekler.
+  void basililari_birak(KareGirdisi& g);
   KareGirdisi parca_al();
 
   DegistiriciMi degistirici_mi_;
