@@ -97,18 +97,36 @@ KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar) {
 
 namespace {
 
+// Sınamanın baktığı pencereler başka süreçlerindir: bakılırken kapanan bir pencerenin BadWindow
+// hatası Xlib'in öntanımlı işleyicisiyle sınama sürecini bitirmesin (çağrı yalnız başarısız döner).
+class HatalariYut {
+ public:
+  explicit HatalariYut(Display* d) : d_(d) {
+    XSync(d_, False);
+    eski_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  ~HatalariYut() {
+    XSync(d_, False);
+    XSetErrorHandler(eski_);
+  }
+  HatalariYut(const HatalariYut&) = delete;
+  HatalariYut& operator=(const HatalariYut&) = delete;
+
+ private:
+  Display* d_;
+  XErrorHandler eski_ = nullptr;
+};
+
 template <class F>
 void cocuklari_gez(Display* d, F&& f) {
   ::Window kok, ust;
   ::Window* cocuklar = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &kok, &ust, &cocuklar, &n)) return;
-  // Gezilirken kapanan bir pencerenin BadWindow hatası sınamayı bitirmesin.
-  XSync(d, False);
-  auto eski = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  for (unsigned i = 0; i < n; ++i) f(cocuklar[i]);
-  XSync(d, False);
-  XSetErrorHandler(eski);
+  {
+    HatalariYut yut(d);
+    for (unsigned i = 0; i < n; ++i) f(cocuklar[i]);
+  }
   if (cocuklar) XFree(cocuklar);
 }
 
@@ -148,6 +166,7 @@ PencereYeri pencere_yeri(Display* d, std::uint64_t pencere) {
   PencereYeri y;
   const auto w = static_cast<::Window>(pencere);
   XWindowAttributes oz{};
+  HatalariYut yut(d);
   if (!w || !XGetWindowAttributes(d, w, &oz)) return y;
   ::Window cocuk;
   XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &y.x, &y.y, &cocuk);
@@ -161,7 +180,11 @@ namespace {
 CozulmusResim resim_al(Display* d, ::Window w, int x, int y, int gen, int yuk) {
   CozulmusResim r{static_cast<std::uint32_t>(gen), static_cast<std::uint32_t>(yuk), {}};
   if (gen <= 0 || yuk <= 0) return r;
-  XImage* g = XGetImage(d, w, x, y, static_cast<unsigned>(gen), static_cast<unsigned>(yuk), AllPlanes, ZPixmap);
+  XImage* g = nullptr;
+  {
+    HatalariYut yut(d);
+    g = XGetImage(d, w, x, y, static_cast<unsigned>(gen), static_cast<unsigned>(yuk), AllPlanes, ZPixmap);
+  }
   if (!g) return r;
   r.rgba.reserve(static_cast<std::size_t>(gen) * yuk * 4);
   for (int yy = 0; yy < yuk; ++yy)
@@ -210,8 +233,8 @@ void kapatma_iletisi_gonder(Display* d, std::uint64_t pencere) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
+  HatalariYut yut(d);
   XSendEvent(d, static_cast<::Window>(pencere), False, NoEventMask, &e);
-  XSync(d, False);
 }
 
 void ciktiya_yaz(const CozulmusResim& resim, const std::string& ad) {
