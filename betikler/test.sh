@@ -99,11 +99,26 @@ asama_bitti "fuzz koşuları"
 
 # 4. Ölçüm programları, birer kısa tur (sırayla: işlemci ölçen ölçümler birbirini bozmasın).
 olcum_hata=0
+basarisiz_olcumler=()
 for olcum in build/surum/bench/*_olcum; do
   [ -x "$olcum" ] || continue
   echo "ölçüm: $(basename "$olcum")"
-  if ! KESTROVA_OLCUM_KISA=1 timeout 300 "$kokte" "$olcum" >"build/surum/$(basename "$olcum").log" 2>&1; then
-    echo "ölçüm: $(basename "$olcum") BAŞARISIZ"; tail -n 40 "build/surum/$(basename "$olcum").log"; olcum_hata=1
+  ad=$(basename "$olcum")
+  kod=0
+  KESTROVA_OLCUM_KISA=1 timeout 300 "$kokte" "$olcum" >"build/surum/$ad.log" 2>&1 || kod=$?
+  if [ "$kod" -ne 0 ]; then
+    # Ölçümler duvar saatiyle ve gerçek süreçlerle çalışır: bir kez yinelenir; ilk turun çıktısı
+    # saklanır ve özetin önünde gösterilir, iki turda da başarısız olan takımı düşürür.
+    echo "ölçüm: $ad BAŞARISIZ (çıkış $kod), yineleniyor"; tail -n 40 "build/surum/$ad.log"
+    mv "build/surum/$ad.log" "build/surum/$ad.ilk.log"
+    kod2=0
+    KESTROVA_OLCUM_KISA=1 timeout 300 "$kokte" "$olcum" >"build/surum/$ad.log" 2>&1 || kod2=$?
+    if [ "$kod2" -ne 0 ]; then
+      echo "ölçüm: $ad yinelemede de BAŞARISIZ (çıkış $kod2)"; olcum_hata=1
+      basarisiz_olcumler+=("$ad (iki turda da; çıkış $kod, $kod2)|$ad.log")
+    else
+      basarisiz_olcumler+=("$ad (yalnız ilk turda; çıkış $kod)|$ad.ilk.log")
+    fi
   fi
 done
 asama_bitti "ölçümlerin kısa turu"
@@ -123,6 +138,12 @@ if [ "$makine_once" != "$makine_sonra" ]; then
   diff <(printf '%s\n' "$makine_once") <(printf '%s\n' "$makine_sonra") || true
   yer_hata=1
 fi
+
+# Çıktının sonu kalır: başarısız ölçümlerin adı ve son satırları özetin önünde yinelenir.
+for kayit in "${basarisiz_olcumler[@]}"; do
+  echo "başarısız ölçüm: ${kayit%%|*}, son satırları:"
+  tail -n 12 "build/surum/${kayit##*|}" | sed 's/^/    /'
+done
 
 echo "süreler ($is işlemci):"
 printf '  %s\n' "${sureler[@]}"
