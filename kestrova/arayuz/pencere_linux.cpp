@@ -19,9 +19,10 @@
 //   yeniden görününce ya da gösterilince bütün kare çizilir.
 // - Ekran görüntüsü: kare çizildikten sonra arka tampon glReadPixels ile okunur, satırlar ters
 //   çevrilir, PNG olarak bütün dosya yazılır.
-// - Farenin yerleri X olaylarından (SDL_SYSWMEVENT) alınır: SDL düğme olayına bildiği son yeri koyar,
-//   pencere durağan imlecin altında taşınınca (X gidiş olayı göndermez) o yer eskir. Pencere
-//   taşınınca (ConfigureNotify) imlecin yeri sunucuya sorulur.
+// - Farenin yerleri ve düğmeleri X olaylarından (SDL_SYSWMEVENT) alınır: SDL düğme olayına bildiği
+//   son yeri koyar, pencere durağan imlecin altında taşınınca (X gidiş olayı göndermez) o yer eskir.
+//   Pencere taşınınca (ConfigureNotify) imlecin yeri sunucuya sorulur. Pencereye ulaşmayan bir
+//   bırakış, sonraki işaretçi olaylarının düğme durumundan anlaşılıp eklenir.
 // - Ölçek 1: X11'de nokta pikseldir.
 // - Yalnız X11 sürücüsü: X ekranı yoksa pencere açılamaz.
 #include <SDL.h>
@@ -310,6 +311,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
       olay_isle(e);
       var = SDL_PollEvent(&e) != 0;
     }
+    birakislari_denetle();
   }
   bool cizilebilir() override {
     const Uint32 f = SDL_GetWindowFlags(w_);
@@ -449,22 +451,18 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
-        // SDL düğme olayına farenin bildiği son yerini koyar; pencere durağan imlecin altında
-        // taşındıysa (sürükleme) o yer eskidir. Olayın kendi yeri X olayından alınır.
+        // X11'de düğmeler X olaylarından alınır (x_olayi): SDL düğme olayına farenin bildiği son
+        // yerini koyar (pencere durağan imlecin altında taşındıysa eskidir) ve basılı sandığı bir
+        // düğmenin yeni basışını atar. SDL'in olayları yalnız X bilgisi yoksa kullanılır.
+        if (x11_) break;
         const bool basildi = e.type == SDL_MOUSEBUTTONDOWN;
-        float x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
-        std::optional<std::pair<int, int>> ekran;
-        if (auto xd = std::exchange(x_dugme_, std::nullopt); xd && xd->dugme == e.button.button && xd->basildi == basildi) {
-          x = static_cast<float>(xd->x);
-          y = static_cast<float>(xd->y);
-          ekran = std::pair{xd->kok_x, xd->kok_y};
-        }
         // İmleç pencereden çıkınca SDL farenin odağını bırakır; pencerenin dışında bırakılan düğmenin
         // olayı (basış bu pencerede, pencere onu tutuyordu: sürükleme) pencere kimliksiz gelir. O
         // bırakış da bu pencerenindir; basılı olmayan bir düğmenin bırakılışını kuyruk saymaz.
         if (const int d = fare_dugmesi(e.button.button);
             d >= 0 && (bu_pencere(e.button.windowID) || (!basildi && e.button.windowID == 0))) {
-          kuyruk_.ekle(PencereGirdisi::fare_tusu(d, basildi, x, y, ekran));
+          kuyruk_.ekle(PencereGirdisi::fare_tusu(d, basildi, static_cast<float>(e.button.x),
+                                                 static_cast<float>(e.button.y)));
         }
         break;
       }
@@ -534,29 +532,75 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
       case ButtonPress:
       case ButtonRelease: {
         if (xe.xbutton.window != x11_->pencere) break;
-        // SDL'in düğme numaraları: 1-3 aynı, 4-7 tekerlek, 8 ve sonrası yan düğmeler (X1, X2).
+        // SDL'in düğme numaraları: 1-3 aynı, 4-7 tekerlek (SDL'in tekerlek olayından alınır), 8 ve
+        // sonrası yan düğmeler (X1, X2).
         const unsigned b = xe.xbutton.button;
         const Uint8 sdl = b > 7 ? static_cast<Uint8>(b - (8 - SDL_BUTTON_X1)) : static_cast<Uint8>(b);
-        x_dugme_ = XDugmesi{sdl, xe.type == ButtonPress, xe.xbutton.x, xe.xbutton.y, xe.xbutton.x_root, xe.xbutton.y_root};
+        // Olayın durumu olaydan önceki düğmelerdir: basılı bildiğimiz bir düğme orada bırakılmışsa
+        // (bırakışı ulaşmadı) önce o bırakılır.
+        kayip_birakislar(xe.xbutton.state, xe.xbutton.x, xe.xbutton.y, xe.xbutton.x_root, xe.xbutton.y_root);
+        if (const int d = fare_dugmesi(sdl); d >= 0)
+          dugme_ekle(d, xe.type == ButtonPress, xe.xbutton.x, xe.xbutton.y, xe.xbutton.x_root, xe.xbutton.y_root);
         break;
       }
       case MotionNotify:
         // SDL, yeri bildiğiyle aynı gidişi atar; bildiği yer pencere taşınınca eskidiğinden gerçek
         // bir gidiş de atılabilir. Gidiş X olayının yeriyle girer (aynısı gelirse birleşir).
-        if (xe.xmotion.window == x11_->pencere)
+        if (xe.xmotion.window == x11_->pencere) {
+          kayip_birakislar(xe.xmotion.state, xe.xmotion.x, xe.xmotion.y, xe.xmotion.x_root, xe.xmotion.y_root);
           kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(xe.xmotion.x), static_cast<float>(xe.xmotion.y)));
+        }
         break;
       case ConfigureNotify:
         // Pencere taşındı ya da boyu değişti (SDL kendi taşımasını zaten bildiği için bildirmez).
         if (xe.xconfigure.window == x11_->pencere) imleci_sor();
         break;
       case EnterNotify:
-        if (xe.xcrossing.window == x11_->pencere)
+        if (xe.xcrossing.window == x11_->pencere) {
+          kayip_birakislar(xe.xcrossing.state, xe.xcrossing.x, xe.xcrossing.y, xe.xcrossing.x_root, xe.xcrossing.y_root);
           kuyruk_.ekle(PencereGirdisi::fare(static_cast<float>(xe.xcrossing.x), static_cast<float>(xe.xcrossing.y)));
+        }
+        break;
+      case LeaveNotify:
+        if (xe.xcrossing.window == x11_->pencere)
+          kayip_birakislar(xe.xcrossing.state, xe.xcrossing.x, xe.xcrossing.y, xe.xcrossing.x_root, xe.xcrossing.y_root);
         break;
       default:
         break;
     }
+  }
+
+  void dugme_ekle(int d, bool basildi, int x, int y, int kok_x, int kok_y) {
+    if (basildi)
+      x_basililar_ |= 1u << d;
+    else
+      x_basililar_ &= ~(1u << d);
+    kuyruk_.ekle(PencereGirdisi::fare_tusu(d, basildi, static_cast<float>(x), static_cast<float>(y), std::pair{kok_x, kok_y}));
+  }
+
+  // Bir düğmenin bırakılışı pencereye hiç ulaşmayabilir: pencere basışla tutulurken taşınır, sunucu
+  // bırakışı başka yere verir ya da hiç vermez (Xvfb'de hızlı bir bas-yürü-bırak). Arayüz takımı
+  // düğmeyi basılı sanıp bir sonraki basışı görmezdi. Basılı bildiğimiz bir düğme, sonraki bir
+  // işaretçi olayının (düğme, geçiş; gidişler SDL'e XInput2'yle gelir) ya da sunucuya sorulan
+  // durumda bırakılmışsa bırakış o yerde eklenir.
+  void kayip_birakislar(unsigned durum, int x, int y, int kok_x, int kok_y) {
+    static constexpr unsigned MASKE[3] = {Button1Mask, Button3Mask, Button2Mask};  // sol, sağ, orta
+    for (int d = 0; d < 3; ++d)
+      if ((x_basililar_ & (1u << d)) && !(durum & MASKE[d])) dugme_ekle(d, false, x, y, kok_x, kok_y);
+  }
+
+  // Olaylar bitince: basılı bildiğimiz bir düğme varsa işaretçinin durumu sunucuya sorulur. Soru
+  // gidiş-dönüştür: ondan önce doğan olaylar yanıttan önce gelir; kuyrukta olay varsa onlar önce
+  // işlenir (bir sonraki bekleyişte).
+  void birakislari_denetle() {
+    if (!x11_ || !(x_basililar_ & 7u)) return;
+    ::Window kok = 0, cocuk = 0;
+    int kx = 0, ky = 0, px = 0, py = 0;
+    unsigned maske = 0;
+    if (!XQueryPointer(x11_->gosterge, x11_->pencere, &kok, &cocuk, &kx, &ky, &px, &py, &maske)) return;
+    if (XEventsQueued(x11_->gosterge, QueuedAlready) > 0) return;
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    kayip_birakislar(maske, px, py, kx, ky);
   }
 
   // Pencere durağan imlecin altında taşınınca X gidiş olayı göndermez: imlecin pencere içindeki
@@ -627,13 +671,6 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     }
   }
 
-  struct XDugmesi {
-    Uint8 dugme;  // SDL'in numarası
-    bool basildi;
-    int x, y;          // pencere içinde, olay anında
-    int kok_x, kok_y;  // ekranda
-  };
-
   SDL_Window* w_;
   PencereSecenekleri secenekler_;
   Uint32 olay_turu_;
@@ -642,7 +679,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   GirdiKuyrugu kuyruk_;
   KareZamanlayicisi zamanlayici_;
   std::optional<X11Bilgisi> x11_;
-  std::optional<XDugmesi> x_dugme_;  // son X düğme olayı; ondan doğan SDL olayını bekler
+  unsigned x_basililar_ = 0;  // X olaylarından kuyruğa basılı girmiş düğmeler (kuyruğun numarasıyla)  // son X düğme olayı; ondan doğan SDL olayını bekler
   KareSurucusu* surucu_ = nullptr;
   ArayuzGorunumu gorunum_;
   bool koyu_ = false;

@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <fmt/core.h>
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -188,6 +190,56 @@ TEST_F(PencereGirdisiX, BirAndaGelenElliTiklamaKendiYerinde) {
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(sayac.yerler[i].x, tiklama_yeri(i).x) << i;
     EXPECT_EQ(sayac.yerler[i].y, tiklama_yeri(i).y) << i;
+  }
+}
+
+TEST_F(PencereGirdisiX, UlasmayanBirakisSonrakiTiklamayiYutmaz) {
+  // Bir basışın bırakılışı pencereye hiç ulaşmayabilir (pencere basışla tutulurken taşınınca Xvfb'de
+  // görüldü). Burada sunucunun hiç basmadığı bir düğmenin basışı pencereye gönderilir: bırakışı
+  // gelmez. Ardından gelen gerçek tıklamaların hepsi kendi yerinde sayılmalı (düğme basılı sanılırsa
+  // ilk tıklamanın basışı yutulur).
+  Sayac sayac;
+  Bos r = girdiyle_calistir(
+      sayac,
+      [](const std::string& id) {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return false;
+        const auto w = static_cast<::Window>(std::stoull(id));
+        const test::PencereYeri y = test::pencere_yeri(d, w);
+        XEvent e{};
+        e.xbutton.type = ButtonPress;
+        e.xbutton.window = w;
+        e.xbutton.root = DefaultRootWindow(d);
+        e.xbutton.time = CurrentTime;
+        e.xbutton.x = 300;
+        e.xbutton.y = 350;
+        e.xbutton.x_root = y.x + 300;
+        e.xbutton.y_root = y.y + 350;
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent(d, w, False, ButtonPressMask, &e);
+        XSync(d, False);
+        for (int i = 0; i < 10; ++i) {
+          const ImVec2 t = tiklama_yeri(i);
+          XTestFakeMotionEvent(d, -1, y.x + static_cast<int>(t.x), y.y + static_cast<int>(t.y), CurrentTime);
+          XTestFakeButtonEvent(d, 1, True, CurrentTime);
+          XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        }
+        XSync(d, False);
+        XCloseDisplay(d);
+        return true;
+      },
+      [&] { return sayac.tiklama.load() >= 11; }, 25ms);
+  ASSERT_TRUE(r) << r.hata().mesaj;
+  EXPECT_EQ(sayac.hata, "");
+  EXPECT_EQ(sayac.tiklama.load(), 11);
+  std::lock_guard k(sayac.kilit);
+  std::string yerler;
+  for (const ImVec2& v : sayac.yerler) yerler += fmt::format(" {},{}", v.x, v.y);
+  ASSERT_EQ(sayac.yerler.size(), 11u) << yerler;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(sayac.yerler[i + 1].x, tiklama_yeri(i).x) << i;
+    EXPECT_EQ(sayac.yerler[i + 1].y, tiklama_yeri(i).y) << i;
   }
 }
 

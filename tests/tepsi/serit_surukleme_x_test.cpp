@@ -137,7 +137,8 @@ TEST_P(SeritSurukleme, HerSuruklemeTasirVeYeriKaydeder) {
           return m && std::fabs(konum_coz(*m) - oran) < 0.003f;
         },
         5s))
-        << "yol " << yol << ": " << metin_dosyasi_oku(konum_dosyasi).deger_yoksa("<yok>") << " (beklenen " << oran << ")";
+        << "yol " << yol << ": " << metin_dosyasi_oku(konum_dosyasi).deger_yoksa("<yok>") << " (beklenen " << oran << ")\n"
+        << tepsi.hata();
     std::this_thread::sleep_for(200ms);
   }
   test::ciktiya_yaz(test::pencere_resmi(d, *w), pencere_yoneticisi ? "serit-surukleme-wm.png" : "serit-surukleme.png");
