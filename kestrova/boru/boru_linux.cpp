@@ -111,6 +111,17 @@ std::optional<int> boruya_baglan(std::uint32_t oturum, std::chrono::steady_clock
   return std::nullopt;
 }
 
+Sonuc<int> bekleyen_baglantiyi_al(int dinleyen) {
+  for (;;) {
+    const int s = ::accept4(dinleyen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s >= 0) return s;
+    // Kuyruktayken öteki ucu kapanan bağlantı atlanır.
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
+    return Hata(sistem_hata_metni(errno));
+  }
+}
+
 void soket_kapat(int soket) {
   if (soket >= 0) ::close(soket);
 }

@@ -41,6 +41,10 @@ inline std::optional<int> boruya_baglan(std::uint32_t oturum,
   return boruya_baglan(oturum, std::chrono::steady_clock::now() + bekleme);
 }
 
+// Dinleyen kanaldan kabul bekleyen bir bağlantıyı beklemeden alır (exec'te kapanan soket). Bekleyen
+// yoksa -1; dinleyen soket bozulduysa hata.
+Sonuc<int> bekleyen_baglantiyi_al(int dinleyen);
+
 // Soketi kapatır.
 void soket_kapat(int soket);
 
