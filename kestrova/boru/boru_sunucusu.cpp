@@ -241,8 +241,7 @@ Gorev<void> istemciyi_karsila(Soket baglanti, std::optional<platform::UcKimligi>
                               std::shared_ptr<const BoruSunucuAyari> ayar, std::shared_ptr<RetKaydi> ret) {
   // Süreci okunamayan istemci yönetici değildir, oturumu da bilinmez.
   const bool yetkili = kimlik && kimlik->hesap == 0;
-  const std::uint32_t oturum =
-      !kimlik ? OTURUM_YOK : yetkili ? host_oturumu : hesabin_oturumu(oturum_tablosunu_oku(), kimlik->hesap);
+  const std::uint32_t oturum = kimlik ? hesabin_oturumu(oturum_tablosunu_oku(), kimlik->hesap) : OTURUM_YOK;
   if (oturum != host_oturumu && !yetkili) {
     reddi_yaz(ret, fmt::format("başka oturumdan yetkisiz bağlantı reddedildi ({})", oturum), baglanti.get_executor());
     co_return;
@@ -270,6 +269,10 @@ constexpr std::size_t HESAP_BASINA_ISTEMCI = 32;
 // Bir turda kabul kuyruğundan en çok bu kadar bağlantı alınır; ardından hesapların sıradaki
 // bağlantıları karşılanır ve aynı iş parçacığındaki öteki işler çalışabilir.
 constexpr int TUR_BASINA_KABUL = 64;
+// Son sınır aşımından bu kadar sonra kabul kuyruğu olağan boyuna döner.
+constexpr auto SEL_SONU = std::chrono::seconds(1);
+// Sel sürerken kabul turlarının aralığı (tur başına en çok TUR_BASINA_KABUL bağlantı).
+constexpr auto SEL_TUR_ARALIGI = std::chrono::milliseconds(2);
 
 // Kabul edilmiş, karşılanmayı bekleyen bağlantılar: hesap başına bir sıra; hesaplar sırayla birer
 // bağlantıyla karşılanır (bir hesabın bağlantı seli ötekilerin önüne geçemez). Yalnız kapının
@@ -350,8 +353,16 @@ Gorev<void> kapiyi_ac(std::shared_ptr<Kapi> kapi, asio::any_io_executor ex, plat
   ret->durum.ile([&](RetKaydi::Durum& d) { d.gunluk = RetGunlugu(ayar_payi->ret_gunlugu); });
   ret->yaz = ayar_payi->gunluk ? ayar_payi->gunluk : standart_hataya_yaz;
   kabul.non_blocking(true, hk);
+  bool kisa = false;
+  std::chrono::steady_clock::time_point son_asim;
+  asio::steady_timer tur_zili(kapi->strand);
   for (;;) {
-    if (kapi->sira.empty()) {
+    if (kisa) {
+      // Sel sürerken turlar aralıklıdır: selin bağlanmaları kısa kuyrukta bekler, kanal bir işlemciyi
+      // onlarla doldurmaz; yeni bağlanan yine en çok kısa kuyruk kadar bağlantının ardından alınır.
+      tur_zili.expires_after(SEL_TUR_ARALIGI);
+      (void)co_await tur_zili.async_wait(as_tuple(asio::use_awaitable));
+    } else if (kapi->sira.empty()) {
       auto [bekleme] = co_await kabul.async_wait(asio::socket_base::wait_read, as_tuple(asio::use_awaitable));
       if (bekleme) {
         kanal_acilamadi(bekleme.message());
@@ -367,8 +378,15 @@ Gorev<void> kapiyi_ac(std::shared_ptr<Kapi> kapi, asio::any_io_executor ex, plat
       kanal_acilamadi(kapatilan.hata().mesaj);
       co_return;
     }
-    if (*kapatilan > 0)
+    // Bir hesap sınırını aştıkça (bağlantı seli) kuyruk kısadır; sel bitince olağan boyuna döner.
+    const auto simdi = std::chrono::steady_clock::now();
+    if (*kapatilan > 0) {
       reddi_yaz(ret, fmt::format("bağlantı sınırını aşan {} bağlantı kapatıldı", *kapatilan), ex);
+      son_asim = simdi;
+      if (!kisa) platform::kabul_kuyrugunu_kisalt(kabul.native_handle(), kisa = true);
+    } else if (kisa && simdi - son_asim > SEL_SONU) {
+      platform::kabul_kuyrugunu_kisalt(kabul.native_handle(), kisa = false);
+    }
     // Bekleyen bağlantısı olan her hesaptan bir bağlantı karşılanır.
     for (std::size_t n = kapi->sira.size(); n > 0; --n) {
       const std::uint32_t hesap = kapi->sira.front();
