@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -109,12 +111,15 @@ TEST_F(BaglanmaDongusu, OturumunIstemcisiHerDenemedeIlkDurumunuSuresindeAlir) {
   int sayi[2], bitir[2];
   ASSERT_EQ(::pipe2(sayi, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(bitir, O_CLOEXEC), 0);
-  std::thread dongu([&] {
-    (void)test::kullanici_olarak_surecte(saldirgan, [&] {
-      ::close(bitir[1]);
-      return baglanma_dongusu(sayi[1], bitir[0], 4);
-    });
-  });
+  // Döngünün süreci bu (tek) iş parçacığından çatallanır: başka bir iş parçacığı çatallanma anında
+  // bir kilidi (ör. bellek ayırıcının) tutuyor olamaz.
+  const pid_t dongu = ::fork();
+  ASSERT_GE(dongu, 0);
+  if (dongu == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(saldirgan.gid()) != 0 || ::setuid(saldirgan.uid()) != 0) ::_exit(254);
+    ::close(bitir[1]);
+    ::_exit(baglanma_dongusu(sayi[1], bitir[0], 4));
+  }
   // Hangi yoldan çıkılırsa çıkılsın döngü durdurulur ve beklenir.
   struct Toparla {
     std::function<void()> is;
@@ -122,7 +127,9 @@ TEST_F(BaglanmaDongusu, OturumunIstemcisiHerDenemedeIlkDurumunuSuresindeAlir) {
   } toparla{[&] {
     if (bitir[1] >= 0) ::close(bitir[1]);
     bitir[1] = -1;
-    if (dongu.joinable()) dongu.join();
+    int durum = 0;
+    while (::waitpid(dongu, &durum, 0) < 0 && errno == EINTR) {
+    }
     for (const int u : {sayi[0], sayi[1], bitir[0]}) ::close(u);
   }};
   // Döngü kanala ulaşıyor: reddedilen bağlantılar hostun günlüğüne düşer.
