@@ -396,8 +396,11 @@ Gorev<void> kapiyi_ac(std::shared_ptr<Kapi> kapi, asio::any_io_executor ex, plat
       h.bekleyen.pop_front();
       if (!h.bekleyen.empty()) kapi->sira.push_back(hesap);
       ++h.konusan;
+      auto bitince = [kapi, hesap](std::exception_ptr) {
+        asio::post(kapi->strand, [kapi, hesap] { yer_birak(*kapi, hesap); });
+      };
       asio::co_spawn(ex, istemciyi_karsila(std::move(b.baglanti), b.kimlik, durum, oturum, olaylar, ayar_payi, ret),
-                     [kapi, hesap](std::exception_ptr) { asio::post(kapi->strand, [kapi, hesap] { yer_birak(*kapi, hesap); }); });
+                     std::move(bitince));
     }
   }
 }

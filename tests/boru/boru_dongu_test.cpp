@@ -153,7 +153,8 @@ TEST_F(BaglanmaDongusu, OturumunIstemcisiHerDenemedeIlkDurumunuSuresindeAlir) {
     if (ilk && test::satir_turu(*ilk) == "Durum" && gecen <= ISTEMCI_SURESI)
       ++suresinde;
     else
-      gecikenler.push_back(fmt::format("{}. deneme: {} ({} ms)", i + 1, b ? "satır gelmedi" : "bağlanamadı", gecen.count()));
+      gecikenler.push_back(
+          fmt::format("{}. deneme: {} ({} ms)", i + 1, b ? "satır gelmedi" : "bağlanamadı", gecen.count()));
   }
   ::close(bitir[1]);
   bitir[1] = -1;
