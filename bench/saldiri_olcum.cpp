@@ -341,6 +341,8 @@ struct Durum {
   Olculen sina;     // kestrova sina süreci
   Olculen surec_ici;  // bu süreçteki bağlanma sürücüsü
   std::string ek;   // saldırının kendi sayıları
+  std::vector<double> yerel;  // hakkı olan yerel istemcinin ilk durum satırına dek süreleri, ms
+  std::size_t yerel_basarisiz = 0;
 };
 
 class Olcum {
@@ -485,7 +487,7 @@ class Olcum {
   Durum olc(std::string ad, int n, bool yerel_kanal = false, Saat::duration aralik = {}) {
     Durum d;
     d.ad = std::move(ad);
-    std::vector<double> yerel;
+    std::vector<double>& yerel = d.yerel;
     std::vector<std::string> yerel_hatalari;
     auto sonraki = Saat::now();
     for (int i = 0; i < n; ++i) {
@@ -505,6 +507,7 @@ class Olcum {
       d.ek = fmt::format("hakkı olan yerel istemci {}/{} (ilk durum satırı ortanca {:.1f} ms", yerel.size(), n,
                          ortanca(yerel));
       for (const auto& h : yerel_hatalari) d.ek += "; " + h;
+      d.yerel_basarisiz = yerel_hatalari.size();
       d.ek += ")";
     }
     return d;
@@ -566,7 +569,8 @@ int calis() {
   (void)o.surec_ici_baglan();
 
   std::vector<Durum> durumlar;
-  durumlar.push_back(o.olc("saldırı yok", n));
+  // Saldırısız durumda yerel istemci de ölçülür: döngü altındaki süresinin ölçütü.
+  durumlar.push_back(o.olc("saldırı yok", n, true));
   {
     SessizIstemciler s(o.hedef());
     if (!s.hazir()) {
@@ -608,7 +612,9 @@ int calis() {
     KanalDongusu k(120s);
     (void)bekle([&] { return k.denenen() >= 100; }, 10s);
     auto d = o.olc("yerel kanal bağlanma döngüsü", n, true);
-    d.ek += fmt::format("; nobody {} kez bağlandı ({} deneme)", k.baglanan(), k.denenen());
+    const double yerel_olcut = ortanca(durumlar.front().yerel);
+    d.ek += fmt::format("; saldırısız ortancanın {:.2f}×; nobody {} kez bağlandı ({} deneme)",
+                        yerel_olcut > 0 ? ortanca(d.yerel) / yerel_olcut : 0.0, k.baglanan(), k.denenen());
     durumlar.push_back(std::move(d));
   }
 
@@ -634,6 +640,7 @@ int calis() {
     if (!d.ek.empty()) fmt::print("  {}: {}\n", d.ad, d.ek);
   tablo("Hakkı olan görüntüleyici, kestrova sina (süreç açılışından \"Bağlandı:\"a)", &Durum::sina);
   tablo("Hakkı olan görüntüleyici, süreç içi sürücü (QUIC + el sıkışması, hostun kabulüne dek)", &Durum::surec_ici);
+  for (const auto& d : durumlar) hepsi = hepsi && d.yerel_basarisiz == 0;
   fmt::print("toplam süre {:.1f} s\n", std::chrono::duration<double>(Saat::now() - bas).count());
   return hepsi ? 0 : 1;
 }

@@ -24,6 +24,9 @@ std::filesystem::path soket_yolu(std::uint32_t oturum) { return boru_klasoru() /
 // Kabul bekleyen bağlantı kuyruğu: sınırsız kanal örneğinin karşılığı olarak büyük (çekirdek
 // net.core.somaxconn'a kırpar). Başka bir hesabın bağlanma döngüsü kuyruğu kolay dolduramasın.
 constexpr int BEKLEYEN_BAGLANTI = 4096;
+// Bir hesabın bağlantı seli sürerken kuyruk bu kadardır: yeni bağlanan sıradaki binlerce bağlantının
+// alınmasını beklemez.
+constexpr int SELDE_BEKLEYEN_BAGLANTI = 128;
 
 Hata yol_hatasi(const std::filesystem::path& yol, int kod) {
   return Hata(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
@@ -109,6 +112,22 @@ std::optional<int> boruya_baglan(std::uint32_t oturum, std::chrono::steady_clock
   }
   ::close(s);
   return std::nullopt;
+}
+
+Sonuc<int> bekleyen_baglantiyi_al(int dinleyen) {
+  for (;;) {
+    const int s = ::accept4(dinleyen, nullptr, nullptr, SOCK_CLOEXEC);
+    if (s >= 0) return s;
+    // Kuyruktayken öteki ucu kapanan bağlantı atlanır.
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return -1;
+    return Hata(sistem_hata_metni(errno));
+  }
+}
+
+void kabul_kuyrugunu_kisalt(int dinleyen, bool kisa) {
+  // Dinleyen sokette yeniden listen yalnız kuyruğun boyunu değiştirir.
+  (void)::listen(dinleyen, kisa ? SELDE_BEKLEYEN_BAGLANTI : BEKLEYEN_BAGLANTI);
 }
 
 void soket_kapat(int soket) {

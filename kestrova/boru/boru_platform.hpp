@@ -41,6 +41,15 @@ inline std::optional<int> boruya_baglan(std::uint32_t oturum,
   return boruya_baglan(oturum, std::chrono::steady_clock::now() + bekleme);
 }
 
+// Dinleyen kanaldan kabul bekleyen bir bağlantıyı beklemeden alır (exec'te kapanan soket). Bekleyen
+// yoksa -1; dinleyen soket bozulduysa hata.
+Sonuc<int> bekleyen_baglantiyi_al(int dinleyen);
+
+// Kabul bekleyen bağlantı kuyruğunun boyu: olağan (büyük; bağlantı patlamaları kuyrukta bekler) ya
+// da kısa. Kısa kuyrukta yeni bağlanan, bir hesabın bağlantı seli sürerken önündeki az sayıda
+// bağlantıdan sonra alınır; kuyruk doluysa bağlanma yer açılmasını bekler.
+void kabul_kuyrugunu_kisalt(int dinleyen, bool kisa);
+
 // Soketi kapatır.
 void soket_kapat(int soket);
 

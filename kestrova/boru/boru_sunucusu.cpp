@@ -1,8 +1,8 @@
 #include "kestrova/boru/boru_sunucusu.hpp"
 
-#include <atomic>
 #include <cstdio>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/core.h>
@@ -71,7 +71,7 @@ void reddi_yaz(const std::shared_ptr<RetKaydi>& r, std::string satir, const asio
 // Okunup işlenmeyi bekleyen en çok istek sayısı.
 constexpr std::size_t BEKLEYEN_ISTEK_SINIRI = 16;
 // Aynı anda en çok bu kadar istemci (kanalın örnek sınırı); fazlası bağlanır bağlanmaz kapatılır.
-constexpr int EN_COK_ISTEMCI = 255;
+constexpr std::size_t EN_COK_ISTEMCI = 255;
 
 // Bir istemcinin konuşması; bütün alanları yalnız kendi strand'inde kullanılır.
 struct Konusma {
@@ -235,11 +235,10 @@ Gorev<void> istemciyle_konus(std::shared_ptr<Konusma> k) {
   k->baglanti.close(hk);
 }
 
-// Bağlanan istemcinin kimliğine bakar; kabul ederse konuşur.
-Gorev<void> istemciyi_karsila(Soket baglanti, HostDurumu host, std::uint32_t host_oturumu,
-                              std::shared_ptr<Yayin<HostOlayi>> olaylar, std::shared_ptr<const BoruSunucuAyari> ayar,
-                              std::shared_ptr<RetKaydi> ret) {
-  const auto kimlik = platform::uc_kimligi(baglanti.native_handle());
+// Bağlanan istemcinin oturumuna bakar; kabul ederse konuşur, etmezse bağlantı hemen kapanır.
+Gorev<void> istemciyi_karsila(Soket baglanti, std::optional<platform::UcKimligi> kimlik, HostDurumu host,
+                              std::uint32_t host_oturumu, std::shared_ptr<Yayin<HostOlayi>> olaylar,
+                              std::shared_ptr<const BoruSunucuAyari> ayar, std::shared_ptr<RetKaydi> ret) {
   // Süreci okunamayan istemci yönetici değildir, oturumu da bilinmez.
   const bool yetkili = kimlik && kimlik->hesap == 0;
   const std::uint32_t oturum = kimlik ? hesabin_oturumu(oturum_tablosunu_oku(), kimlik->hesap) : OTURUM_YOK;
@@ -262,6 +261,150 @@ Gorev<void> istemciyi_karsila(Soket baglanti, HostDurumu host, std::uint32_t hos
   co_await asio::co_spawn(strand, istemciyle_konus(k), asio::use_awaitable);
 }
 
+// Kimliği okunamayan bağlantıların ortak hesabı.
+constexpr std::uint32_t HESAP_BILINMIYOR = UINT32_MAX;
+// Bir hesabın aynı anda en çok bu kadar bağlantısı olur (karşılanmayı bekleyen ve konuşan); fazlası
+// alınır alınmaz kapatılır: bir hesabın bağlanma döngüsü ötekilerin yerini tüketemez.
+constexpr std::size_t HESAP_BASINA_ISTEMCI = 32;
+// Bir turda kabul kuyruğundan en çok bu kadar bağlantı alınır; ardından hesapların sıradaki
+// bağlantıları karşılanır ve aynı iş parçacığındaki öteki işler çalışabilir.
+constexpr int TUR_BASINA_KABUL = 64;
+// Son sınır aşımından bu kadar sonra kabul kuyruğu olağan boyuna döner.
+constexpr auto SEL_SONU = std::chrono::seconds(1);
+// Sel sürerken kabul turlarının aralığı (tur başına en çok TUR_BASINA_KABUL bağlantı).
+constexpr auto SEL_TUR_ARALIGI = std::chrono::milliseconds(2);
+
+// Kabul edilmiş, karşılanmayı bekleyen bağlantılar: hesap başına bir sıra; hesaplar sırayla birer
+// bağlantıyla karşılanır (bir hesabın bağlantı seli ötekilerin önüne geçemez). Yalnız kapının
+// strand'inde kullanılır.
+struct Kapi {
+  struct Bekleyen {
+    Soket baglanti;
+    std::optional<platform::UcKimligi> kimlik;
+  };
+  struct Hesap {
+    std::deque<Bekleyen> bekleyen;
+    std::size_t konusan = 0;
+  };
+  explicit Kapi(asio::strand<asio::any_io_executor> s) : strand(std::move(s)) {}
+  asio::strand<asio::any_io_executor> strand;
+  std::unordered_map<std::uint32_t, Hesap> hesaplar;
+  std::deque<std::uint32_t> sira;  // bekleyen bağlantısı olan hesaplar, karşılanma sırasıyla
+  std::size_t toplam = 0;          // bütün bekleyen ve konuşan bağlantılar
+};
+
+// Konuşması biten bağlantının yeri (kapının strand'inde).
+void yer_birak(Kapi& kapi, std::uint32_t hesap) {
+  --kapi.toplam;
+  auto h = kapi.hesaplar.find(hesap);
+  if (h == kapi.hesaplar.end()) return;
+  --h->second.konusan;
+  if (h->second.konusan == 0 && h->second.bekleyen.empty()) kapi.hesaplar.erase(h);
+}
+
+// Kabul kuyruğundaki bağlantıları (en çok bir tur) alır ve hesaplarının sırasına koyar; hesabının
+// ya da kanalın sınırını aşan bağlantı hemen kapanır. Kapatılanların sayısı; dinleyen soket
+// bozulduysa hata.
+Sonuc<std::size_t> kuyrugu_al(Kapi& kapi, int dinleyen, const asio::any_io_executor& ex) {
+  std::size_t kapatilan = 0;
+  for (int i = 0; i < TUR_BASINA_KABUL; ++i) {
+    auto s = platform::bekleyen_baglantiyi_al(dinleyen);
+    if (!s) return std::move(s).hata();
+    if (*s < 0) break;
+    // Kimliğe bakmak ucuzdur (çekirdeğin sakladığı); oturuma bakmak karşılanırken, sırayla.
+    const auto kimlik = platform::uc_kimligi(*s);
+    const std::uint32_t hesap = kimlik ? kimlik->hesap : HESAP_BILINMIYOR;
+    auto [h, yeni] = kapi.hesaplar.try_emplace(hesap);
+    if (kapi.toplam >= EN_COK_ISTEMCI ||
+        h->second.bekleyen.size() + h->second.konusan >= HESAP_BASINA_ISTEMCI) {
+      platform::soket_kapat(*s);
+      ++kapatilan;
+      if (yeni) kapi.hesaplar.erase(h);
+      continue;
+    }
+    Soket baglanti(ex);
+    asio::error_code hk;
+    baglanti.assign(asio::local::stream_protocol(), *s, hk);
+    if (hk) {
+      platform::soket_kapat(*s);
+      if (yeni) kapi.hesaplar.erase(h);
+      continue;
+    }
+    if (h->second.bekleyen.empty()) kapi.sira.push_back(hesap);
+    h->second.bekleyen.push_back({std::move(baglanti), kimlik});
+    ++kapi.toplam;
+  }
+  return kapatilan;
+}
+
+Gorev<void> kapiyi_ac(std::shared_ptr<Kapi> kapi, asio::any_io_executor ex, platform::BoruDinleyicisi dinleyici,
+                      HostDurumu durum, std::uint32_t oturum, std::shared_ptr<Yayin<HostOlayi>> olaylar,
+                      BoruSunucuAyari ayar) {
+  asio::local::stream_protocol::acceptor kabul(kapi->strand);
+  asio::error_code hk;
+  kabul.assign(asio::local::stream_protocol(), dinleyici.soket, hk);
+  if (hk) {
+    platform::soket_kapat(dinleyici.soket);
+    kanal_acilamadi(hk.message());
+    co_return;
+  }
+  const auto ayar_payi = std::make_shared<const BoruSunucuAyari>(std::move(ayar));
+  auto ret = std::make_shared<RetKaydi>();
+  ret->durum.ile([&](RetKaydi::Durum& d) { d.gunluk = RetGunlugu(ayar_payi->ret_gunlugu); });
+  ret->yaz = ayar_payi->gunluk ? ayar_payi->gunluk : standart_hataya_yaz;
+  kabul.non_blocking(true, hk);
+  bool kisa = false;
+  std::chrono::steady_clock::time_point son_asim;
+  asio::steady_timer tur_zili(kapi->strand);
+  for (;;) {
+    if (kisa) {
+      // Sel sürerken turlar aralıklıdır: selin bağlanmaları kısa kuyrukta bekler, kanal bir işlemciyi
+      // onlarla doldurmaz; yeni bağlanan yine en çok kısa kuyruk kadar bağlantının ardından alınır.
+      tur_zili.expires_after(SEL_TUR_ARALIGI);
+      (void)co_await tur_zili.async_wait(as_tuple(asio::use_awaitable));
+    } else if (kapi->sira.empty()) {
+      auto [bekleme] = co_await kabul.async_wait(asio::socket_base::wait_read, as_tuple(asio::use_awaitable));
+      if (bekleme) {
+        kanal_acilamadi(bekleme.message());
+        co_return;
+      }
+    } else {
+      // Karşılanmayı bekleyen var: aynı iş parçacığındaki öteki işlere sıra verilir, sonra kuyruğa
+      // yeniden bakılır.
+      co_await asio::post(kapi->strand, asio::use_awaitable);
+    }
+    auto kapatilan = kuyrugu_al(*kapi, kabul.native_handle(), ex);
+    if (!kapatilan) {
+      kanal_acilamadi(kapatilan.hata().mesaj);
+      co_return;
+    }
+    // Bir hesap sınırını aştıkça (bağlantı seli) kuyruk kısadır; sel bitince olağan boyuna döner.
+    const auto simdi = std::chrono::steady_clock::now();
+    if (*kapatilan > 0) {
+      reddi_yaz(ret, fmt::format("bağlantı sınırını aşan {} bağlantı kapatıldı", *kapatilan), ex);
+      son_asim = simdi;
+      if (!kisa) platform::kabul_kuyrugunu_kisalt(kabul.native_handle(), kisa = true);
+    } else if (kisa && simdi - son_asim > SEL_SONU) {
+      platform::kabul_kuyrugunu_kisalt(kabul.native_handle(), kisa = false);
+    }
+    // Bekleyen bağlantısı olan her hesaptan bir bağlantı karşılanır.
+    for (std::size_t n = kapi->sira.size(); n > 0; --n) {
+      const std::uint32_t hesap = kapi->sira.front();
+      kapi->sira.pop_front();
+      auto& h = kapi->hesaplar[hesap];
+      Kapi::Bekleyen b = std::move(h.bekleyen.front());
+      h.bekleyen.pop_front();
+      if (!h.bekleyen.empty()) kapi->sira.push_back(hesap);
+      ++h.konusan;
+      auto bitince = [kapi, hesap](std::exception_ptr) {
+        asio::post(kapi->strand, [kapi, hesap] { yer_birak(*kapi, hesap); });
+      };
+      asio::co_spawn(ex, istemciyi_karsila(std::move(b.baglanti), b.kimlik, durum, oturum, olaylar, ayar_payi, ret),
+                     std::move(bitince));
+    }
+  }
+}
+
 }  // namespace
 
 Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> olaylar, BoruSunucuAyari ayar) {
@@ -274,37 +417,11 @@ Gorev<void> boruyu_dinle(HostDurumu durum, std::shared_ptr<Yayin<HostOlayi>> ola
     co_return;
   }
   auto ex = co_await asio::this_coro::executor;
-  asio::local::stream_protocol::acceptor kabul(ex);
-  asio::error_code hk;
-  kabul.assign(asio::local::stream_protocol(), dinleyici->soket, hk);
-  if (hk) {
-    platform::soket_kapat(dinleyici->soket);
-    kanal_acilamadi(hk.message());
-    co_return;
-  }
-  const auto ayar_payi = std::make_shared<const BoruSunucuAyari>(std::move(ayar));
-  auto ret = std::make_shared<RetKaydi>();
-  ret->durum.ile([&](RetKaydi::Durum& d) { d.gunluk = RetGunlugu(ayar_payi->ret_gunlugu); });
-  ret->yaz = ayar_payi->gunluk ? ayar_payi->gunluk : standart_hataya_yaz;
-  auto istemci_sayisi = std::make_shared<std::atomic<int>>(0);
-  // Bağlantılar exec'te kapanan soketler olarak alınır (asio'nun accept'i bayrağı koymaz).
-  kabul.non_blocking(true, hk);
-  for (;;) {
-    auto [bekleme] = co_await kabul.async_wait(asio::socket_base::wait_read, as_tuple(asio::use_awaitable));
-    asio::local::stream_protocol::socket baglanti(ex);
-    auto hata = bekleme ? bekleme : yerel_baglanti_al(kabul, baglanti);
-    if (hata == asio::error::would_block || hata == asio::error::try_again || hata == asio::error::connection_aborted)
-      continue;
-    if (hata) {
-      kanal_acilamadi(hata.message());
-      co_return;
-    }
-    if (istemci_sayisi->load() >= EN_COK_ISTEMCI) continue;  // bağlantı burada kapanır
-    // Bir sonraki bağlantı, bu istemciye bakılmadan önce kabul edilebilir.
-    istemci_sayisi->fetch_add(1);
-    asio::co_spawn(ex, istemciyi_karsila(std::move(baglanti), durum, oturum, olaylar, ayar_payi, ret),
-                   [istemci_sayisi](std::exception_ptr) { istemci_sayisi->fetch_sub(1); });
-  }
+  auto kapi = std::make_shared<Kapi>(asio::make_strand(ex));
+  // Kabul kapının strand'inde; bağlantılar işçilerin yürütücüsünde konuşur.
+  co_await asio::co_spawn(kapi->strand, kapiyi_ac(kapi, ex, *std::move(dinleyici), std::move(durum), oturum,
+                                                  std::move(olaylar), std::move(ayar)),
+                          asio::use_awaitable);
 }
 
 }  // namespace kestrova

@@ -5,6 +5,12 @@
 //
 // İstemci başına: 8192 baytlık okuma tamponu, en çok 1 MiB'lik bir satır, sınırlı olay kuyrukları.
 // Sessiz bir hosta bağlı istemci ilk `Durum`dan sonra hiçbir şey almaz.
+//
+// Kabul: kuyruktaki bağlantılar beklemeden alınır ve bağlanan hesaba göre sıralanır; her turda
+// bekleyen bağlantısı olan her hesabın bir bağlantısı karşılanır (oturuma bakılır, kabul edilen
+// konuşur). Bir hesabın en çok 32, kanalın en çok 255 bağlantısı olur; fazlası alınır alınmaz
+// kapanır. Başka bir hesabın bağlanma döngüsü, oturumun istemcilerini ve hostun öteki işlerini
+// bekletemez.
 #pragma once
 
 #include <chrono>

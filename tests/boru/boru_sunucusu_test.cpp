@@ -343,5 +343,29 @@ TEST_F(Kanal, AyniOturumdaIkinciSunucuKanaliAlamaz) {
   EXPECT_TRUE(tur_bekle(b, "Tamam"));
 }
 
+// Bir hesabın aynı anda en çok 32 bağlantısı olur: fazlası hiçbir şey almadan kapanır, öteki hesaplar
+// (burada kök) yine bağlanır; bağlantılarından biri biten hesap yeniden bağlanabilir.
+TEST_F(Kanal, HesapBasinaBaglantiSiniri) {
+  constexpr int SINIR = 32;
+  std::vector<HamBoru> acik;
+  for (int i = 0; i < SINIR; ++i) acik.push_back(kullanici_istemcisi());
+  auto fazla = HamBoru::baglan(HOSTUN_OTURUMU, kullanici.uid());
+  ASSERT_TRUE(fazla);
+  EXPECT_TRUE(fazla->kapandi(5s));
+  EXPECT_EQ(fazla->alinan_bayt(), 0u);
+  auto kok = istemci(std::nullopt);
+  EXPECT_TRUE(kok.yaz(R"({"tur":"Kes"})"));
+  EXPECT_TRUE(tur_bekle(kok, "Tamam"));
+  // Biten konuşmanın yeri sunucuda kapanışı görülünce boşalır: yeni bağlantı durumunu alana dek.
+  acik.pop_back();
+  EXPECT_TRUE(test::bekle(
+      [&] {
+        auto b = HamBoru::baglan(HOSTUN_OTURUMU, kullanici.uid());
+        auto ilk = b ? b->satir(5s) : std::nullopt;
+        return ilk && satir_turu(*ilk) == "Durum";
+      },
+      30s));
+}
+
 }  // namespace
 }  // namespace kestrova
