@@ -219,28 +219,60 @@ void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& ko
   HucreIzi& iz = ob->ara_izi;
   iz.boyutla(r.genislik, r.yukseklik);
   iz.temizle();
-  for (const Kopya& k : kopyalar) {
-    if (k.genislik == 0 || k.yukseklik == 0) continue;
-    const auto [I0, I1] = k.kaynak_x == k.hedef_x ? yatay_icerideki_ciktilar(t, k.kaynak_x, k.kaynak_x + k.genislik)
-                                                  : std::pair<uint32_t, uint32_t>{0, 0};
-    if (I0 >= I1) {
-      iz.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+  // Art arda gelen, yan yana sütun şeritlerinin aynı dikey kaymalı kopyaları (kaydırma bulucusu
+  // alanı şerit şerit bulur) birlikte taşınır: şeritlerin ortak satırlarında kenarlarındaki çıktılar
+  // da yalnız aynı kaymaya uğramış sütunlara dokunur. Şeritler sütunca ayrık olduğundan sıraları önemsizdir.
+  const std::size_t n = kopyalar.size();
+  const auto dikey_kayma = [](const Kopya& k) { return int64_t{k.hedef_y} - int64_t{k.kaynak_y}; };
+  for (std::size_t i = 0; i < n;) {
+    const Kopya& k = kopyalar[i];
+    if (k.genislik == 0 || k.yukseklik == 0) {
+      ++i;
       continue;
     }
-    kopyayla_tasi(iz, k);
-    uint32_t* a = ob->ara.data();
-    const std::size_t W = t.W, bayt = std::size_t{I1 - I0} * sizeof(uint32_t);
-    const auto satir_tasi = [&](uint32_t j) {
-      std::memmove(a + (k.hedef_y + j) * W + I0, a + (k.kaynak_y + j) * W + I0, bayt);
-    };
-    if (k.kaynak_y < k.hedef_y) {
-      for (uint32_t j = k.yukseklik; j-- > 0;) satir_tasi(j);
-    } else {
-      for (uint32_t j = 0; j < k.yukseklik; ++j) satir_tasi(j);
+    if (k.kaynak_x != k.hedef_x) {
+      iz.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+      ++i;
+      continue;
     }
-    // Kenar çıktıları kopyanın ilk ve son kaynak sütununa da dokunur.
-    iz.alan_ekle(k.hedef_x, k.hedef_y, 1, k.yukseklik);
-    iz.alan_ekle(k.hedef_x + k.genislik - 1, k.hedef_y, 1, k.yukseklik);
+    const int64_t dy = dikey_kayma(k);
+    uint32_t xb = k.hedef_x + k.genislik, y0 = k.hedef_y, y1 = k.hedef_y + k.yukseklik;  // ortak hedef satırları
+    std::size_t j = i + 1;
+    for (; j < n; ++j) {
+      const Kopya& m = kopyalar[j];
+      if (m.genislik == 0 || m.yukseklik == 0 || m.kaynak_x != m.hedef_x || m.hedef_x != xb || dikey_kayma(m) != dy) break;
+      xb += m.genislik;
+      y0 = std::max(y0, m.hedef_y);
+      y1 = std::min(y1, m.hedef_y + m.yukseklik);
+    }
+    for (std::size_t q = i; q < j; ++q) kopyayla_tasi(iz, kopyalar[q]);
+    const auto [I0, I1] = y0 < y1 ? yatay_icerideki_ciktilar(t, k.hedef_x, xb) : std::pair<uint32_t, uint32_t>{0, 0};
+    if (I0 < I1) {
+      uint32_t* a = ob->ara.data();
+      const std::size_t W = t.W, bayt = std::size_t{I1 - I0} * sizeof(uint32_t);
+      const auto satir_tasi = [&](uint32_t y) {
+        std::memmove(a + y * W + I0, a + static_cast<std::size_t>(int64_t{y} - dy) * W + I0, bayt);
+      };
+      if (dy > 0) {
+        for (uint32_t y = y1; y-- > y0;) satir_tasi(y);
+      } else {
+        for (uint32_t y = y0; y < y1; ++y) satir_tasi(y);
+      }
+      // Kenar çıktıları şeritlerin ilk ve son kaynak sütununa da dokunur.
+      iz.alan_ekle(k.hedef_x, y0, 1, y1 - y0);
+      iz.alan_ekle(xb - 1, y0, 1, y1 - y0);
+    }
+    // Ortak satırların dışında kalanlar (ya da taşınamayan şeritler) yeniden hesaplanır.
+    for (std::size_t q = i; q < j; ++q) {
+      const Kopya& m = kopyalar[q];
+      if (I0 >= I1) {
+        iz.alan_ekle(m.hedef_x, m.hedef_y, m.genislik, m.yukseklik);
+        continue;
+      }
+      if (m.hedef_y < y0) iz.alan_ekle(m.hedef_x, m.hedef_y, m.genislik, y0 - m.hedef_y);
+      if (m.hedef_y + m.yukseklik > y1) iz.alan_ekle(m.hedef_x, y1, m.genislik, m.hedef_y + m.yukseklik - y1);
+    }
+    i = j;
   }
   for (uint32_t h : hucreler) iz.hucre_ekle(h);
   if (iz.bos()) return;

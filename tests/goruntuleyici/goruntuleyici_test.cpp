@@ -433,6 +433,13 @@ TEST_F(Pencere, KaydirmalarOlcekliResimdeBastanCizimleAyni) {
       {{{{0, 200, 1920, 500, 0, 150}, {100, 300, 400, 200, 100, 310}}}, {5, 6}},
       // Yatay kopya (sütunlar kayar) ve resmin tam kenarına dayanan kopya.
       {{{{33, 40, 800, 300, 0, 40}}, {{0, 1, 1920, 1079, 0, 0}}}, {16 * 30 + 29}},
+      // Kaydırma bulucusunun şeritleri: yan yana, aynı kaymalı, satır aralıkları biraz farklı; ardından
+      // başka kaymalı bir şerit ve aradan boşluklu bir şerit.
+      {{{{256, 140, 64, 724, 256, 121}, {320, 140, 64, 727, 320, 121}, {384, 141, 128, 726, 384, 122},
+         {512, 140, 64, 727, 512, 121}, {576, 141, 64, 700, 576, 100}, {700, 140, 64, 700, 700, 121}}},
+       {2 * 30 + 5}},
+      // Aşağı kayan şeritler.
+      {{{{256, 100, 64, 600, 256, 119}, {320, 101, 64, 600, 320, 120}}}, {}},
       // Tek pikselli ve sıfır boylu kopyalar.
       {{{{5, 5, 1, 1, 9, 9}, {0, 0, 0, 0, 0, 0}}}, {}},
   };
