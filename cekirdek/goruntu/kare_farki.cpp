@@ -47,6 +47,21 @@ void HucreIzi::alan_ekle(std::uint32_t x, std::uint32_t y, std::uint32_t w, std:
     for (std::uint32_t c = x / hucre_kenari; c <= x1 / hucre_kenari; ++c) hucre_ekle(r * s + c);
 }
 
+void kopyayla_tasi(HucreIzi& iz, const Kopya& k) {
+  if (iz.tam() || iz.bos() || k.genislik == 0 || k.yukseklik == 0) return;
+  const std::uint64_t kx1 = std::uint64_t{k.kaynak_x} + k.genislik, ky1 = std::uint64_t{k.kaynak_y} + k.yukseklik;
+  const std::uint32_t sutun = iz.sutun_sayisi();
+  for (const std::uint32_t h : iz.hucreler()) {  // kopyası: ekleme listeyi büyütür
+    const std::uint64_t x0 = std::uint64_t{h % sutun} * hucre_kenari, y0 = std::uint64_t{h / sutun} * hucre_kenari;
+    const std::uint64_t ax = std::max<std::uint64_t>(x0, k.kaynak_x), ay = std::max<std::uint64_t>(y0, k.kaynak_y);
+    const std::uint64_t bx = std::min<std::uint64_t>({x0 + hucre_kenari, iz.genislik(), kx1});
+    const std::uint64_t by = std::min<std::uint64_t>({y0 + hucre_kenari, iz.yukseklik(), ky1});
+    if (ax >= bx || ay >= by) continue;
+    iz.alan_ekle(static_cast<std::uint32_t>(ax - k.kaynak_x + k.hedef_x), static_cast<std::uint32_t>(ay - k.kaynak_y + k.hedef_y),
+                 static_cast<std::uint32_t>(bx - ax), static_cast<std::uint32_t>(by - ay));
+  }
+}
+
 void HucreIzi::temizle() {
   for (std::uint32_t i : liste_) isaret_[i] = 0;
   liste_.clear();

@@ -52,6 +52,11 @@ class HucreIzi {
   std::vector<std::uint32_t> liste_;
 };
 
+// İzin değişen yerleri bir kopyadan sonra da değişen sayılsın diye: hücrelerin kopyanın kaynağında
+// kalan kısımları hedefe taşınmış olarak ize eklenir (kaynakta değişen bir yer, kopyadan sonra
+// hedefte de eskisinden farklıdır). Kopya resmin içinde olmalıdır; tam ya da boş iz değişmez.
+void kopyayla_tasi(HucreIzi& iz, const Kopya& kopya);
+
 // Hücrenin piksel sayısı (kenarda dar).
 std::uint32_t hucre_piksel_sayisi(std::uint32_t w, std::uint32_t h, std::uint32_t hucre);
 

@@ -195,19 +195,21 @@ void yatay_satir(const std::uint32_t* satir, const YatayDokunuslar& d, std::uint
   }
 }
 
-// Dikey geçişin bir çıktı satırı: n ara satırın ağırlıklı toplamı. Ağırlıklar bütün satır için
+// Dikey geçişin bir çıktı satırının aw pikseli: n ara satırın (satırlar arası `adim` piksel)
+// ağırlıklı toplamı. Ağırlıklar bütün satır için
 // aynıdır; toplamlar sütun parçalarında biriktirilir (sütunlar boyunca vektörlenir).
-void dikey_satir(const std::uint32_t* ust, std::size_t aw, const std::uint32_t* a, std::size_t n,
+void dikey_satir(const std::uint32_t* ust, std::size_t adim, std::size_t aw, const std::uint32_t* a, std::size_t n,
                  std::uint32_t* cikti) {
   constexpr std::size_t PARCA = 256;
   std::uint32_t s0[PARCA], s1[PARCA], s2[PARCA];
-  for (std::size_t x = 0; x < aw; x += PARCA) {
+  // Dörderli sığan sütunlar SSE2 çekirdeğinde (aynı tam sayı işlemleri); kalanlar bu döngüde.
+  for (std::size_t x = renk_ic::dikey_olcek(ust, adim, a, n, aw, cikti); x < aw; x += PARCA) {
     const std::size_t m = std::min(PARCA, aw - x);
     std::fill_n(s0, m, 0u);
     std::fill_n(s1, m, 0u);
     std::fill_n(s2, m, 0u);
     for (std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t* v = ust + k * aw + x;
+      const std::uint32_t* v = ust + k * adim + x;
       const std::uint32_t w = a[k];
       for (std::size_t j = 0; j < m; ++j) {
         s0[j] += w * (v[j] & 0xFF);
@@ -279,7 +281,68 @@ void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t,
         std::fill_n(h, aw, 0u);
         continue;
       }
-      dikey_satir(ara + (d.baslangic - r0) * aw, aw, d.agirliklar.data(), d.agirliklar.size(), h);
+      dikey_satir(ara + (d.baslangic - r0) * aw, aw, aw, d.agirliklar.data(), d.agirliklar.size(), h);
+    }
+  });
+}
+
+bool iki_gecisli(const OlcekTablosu& t) {
+  return t.w != 0 && t.h != 0 && t.W != 0 && t.H != 0 && !(t.w == t.W && t.h == t.H) && t.yatay.size() == t.W &&
+         t.dikey.size() == t.H;
+}
+
+std::pair<std::uint32_t, std::uint32_t> yatay_dokunan_ciktilar(const OlcekTablosu& t, std::uint32_t x0,
+                                                               std::uint32_t x1) {
+  x1 = std::min(x1, t.w);
+  if (x0 >= x1 || t.yatay.empty()) return {0, 0};
+  const auto [X0, X1] = dokunan_ciktilar(t.yatay, x0, x1);
+  return {static_cast<std::uint32_t>(X0), static_cast<std::uint32_t>(X1)};
+}
+
+std::pair<std::uint32_t, std::uint32_t> yatay_icerideki_ciktilar(const OlcekTablosu& t, std::uint32_t x0,
+                                                                 std::uint32_t x1) {
+  x1 = std::min(x1, t.w);
+  std::size_t i = 0;
+  const auto icinde = [&](const AgirlikSatiri& a) {
+    return !a.agirliklar.empty() && a.baslangic >= x0 && a.baslangic + a.agirliklar.size() <= x1;
+  };
+  while (i < t.yatay.size() && !icinde(t.yatay[i])) ++i;
+  std::size_t j = i;
+  while (j < t.yatay.size() && icinde(t.yatay[j])) ++j;
+  return {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)};
+}
+
+void yatay_gecis(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t, std::span<std::uint32_t> ara,
+                 std::uint32_t y0, std::uint32_t y1, std::uint32_t X0, std::uint32_t X1, unsigned isci) {
+  if (!iki_gecisli(t) || kaynak.size() < std::size_t{t.w} * t.h || ara.size() < std::size_t{t.W} * t.h) return;
+  y1 = std::min(y1, t.h);
+  X1 = std::min(X1, t.W);
+  if (y0 >= y1 || X0 >= X1) return;
+  const YatayDokunuslar& yd = yatay_dokunuslar(t.yatay, X0, X1);
+  // (İşçiler bu iş parçacığının dokunuş dizilerini başvuruyla kullanır.)
+  satirlara_bol(isci, y1 - y0, [&](std::size_t bas, std::size_t son) {
+    for (std::size_t r = y0 + bas; r < y0 + son; ++r)
+      yatay_satir(kaynak.data() + r * t.w, yd, ara.data() + r * t.W + X0);
+  });
+}
+
+void dikey_gecis(std::span<const std::uint32_t> ara, const OlcekTablosu& t, std::span<std::uint32_t> hedef,
+                 KareAlani alan, unsigned isci) {
+  if (!iki_gecisli(t) || ara.size() < std::size_t{t.W} * t.h || hedef.size() < std::size_t{t.W} * t.H) return;
+  const std::size_t tw = t.W;
+  const std::size_t X0 = std::min<std::size_t>(alan.x, tw), X1 = std::min<std::size_t>(std::size_t{alan.x} + alan.genislik, tw);
+  const std::size_t Y0 = std::min<std::size_t>(alan.y, t.H), Y1 = std::min<std::size_t>(std::size_t{alan.y} + alan.yukseklik, t.H);
+  if (X0 >= X1 || Y0 >= Y1) return;
+  const std::size_t aw = X1 - X0;
+  satirlara_bol(isci, Y1 - Y0, [&](std::size_t bas, std::size_t son) {
+    for (std::size_t Y = Y0 + bas; Y < Y0 + son; ++Y) {
+      const auto& d = t.dikey[Y];
+      std::uint32_t* h = hedef.data() + Y * tw + X0;
+      if (d.agirliklar.empty()) {
+        std::fill_n(h, aw, 0u);
+        continue;
+      }
+      dikey_satir(ara.data() + d.baslangic * tw + X0, tw, aw, d.agirliklar.data(), d.agirliklar.size(), h);
     }
   });
 }

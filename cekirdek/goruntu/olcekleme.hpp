@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cekirdek/goruntu/yakalama.hpp"
@@ -59,6 +60,25 @@ KareAlani etkilenen_alan(const OlcekTablosu& t, KareAlani alan);
 // ağırlıklar, aynı sıra, aynı yuvarlama). Kaynak ve boyut sınır durumları `olcekle`deki gibidir.
 void olcekle_bolge(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t, std::span<std::uint32_t> hedef,
                    KareAlani alan, unsigned isci_sayisi = 1);
+
+// İki geçiş ayrı ayrı (görüntüleyici yatay geçişin sonucunu kaynakla birlikte tutar: kaydırılan
+// satırların yatay geçişi de kayar, yeniden hesaplanmaz). Ara resim kaynağın h satırı × hedefin W
+// sütunudur; değerleri `olcekle_bolge`nin ara değerleriyle aynıdır, iki geçişin sonucu da onun
+// sonucuyla bayt bayt aynıdır. Yalnız iki geçişli tablolar içindir (`iki_gecisli`: boyutlar sıfır
+// değil, ölçek 1:1 değil); öbürlerinde bu işlevler bir şey yazmaz.
+bool iki_gecisli(const OlcekTablosu& t);
+// Kaynak sütunların [x0, x1) aralığına dokunan hedef sütunları [X0, X1) (hiçbiri yoksa boş).
+std::pair<std::uint32_t, std::uint32_t> yatay_dokunan_ciktilar(const OlcekTablosu& t, std::uint32_t x0,
+                                                               std::uint32_t x1);
+// Bütün dokunuşları kaynak sütunların [x0, x1) aralığında kalan hedef sütunlarının ilk bitişik dizisi.
+std::pair<std::uint32_t, std::uint32_t> yatay_icerideki_ciktilar(const OlcekTablosu& t, std::uint32_t x0,
+                                                                 std::uint32_t x1);
+// Kaynağın [y0, y1) satırlarının hedefin [X0, X1) sütunlarındaki yatay geçişini `ara`ya yazar.
+void yatay_gecis(std::span<const std::uint32_t> kaynak, const OlcekTablosu& t, std::span<std::uint32_t> ara,
+                 std::uint32_t y0, std::uint32_t y1, std::uint32_t X0, std::uint32_t X1, unsigned isci_sayisi = 1);
+// Hedefin `alan`ını (hedef koordinatları) ara resimden dikey geçişle yazar.
+void dikey_gecis(std::span<const std::uint32_t> ara, const OlcekTablosu& t, std::span<std::uint32_t> hedef,
+                 KareAlani alan, unsigned isci_sayisi = 1);
 
 // Kareyi `carpan` ile küçültür: her kenar (kenar × carpan) aşağı yuvarlanır, en az 16 yapılır ve
 // çift sayıya indirilir. Aynı boyut çıkarsa kopyası döner; yoksa pikseller opaktır (alfa 255).

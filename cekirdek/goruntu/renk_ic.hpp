@@ -40,4 +40,11 @@ std::size_t yuv_rgb_piksel(const std::uint8_t* y, const std::uint8_t* u, const s
 std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, const std::uint32_t* agirlik,
                         std::size_t K, std::size_t n, std::uint32_t* cikti);
 
+// Ölçeklemenin dikey geçişi, bir çıktı satırının ilk m pikselinden dörderli sığanlar: n ara satır
+// (`ust`, satırlar arası `adim` piksel), ağırlıkları `agirlik[0 .. n)` (her biri 32767'yi aşmamalı,
+// n en çok 256; değilse hiçbir şey yazılmaz). Kanal başına (Σ a·kanal + 8192) >> 14, 255'te kırpılır;
+// çıktı 0x00RRGGBB (ara satırların dördüncü baytı katılmaz).
+std::size_t dikey_olcek(const std::uint32_t* ust, std::size_t adim, const std::uint32_t* agirlik, std::size_t n,
+                        std::size_t m, std::uint32_t* cikti);
+
 }  // namespace kestrova::renk_ic

@@ -269,7 +269,46 @@ std::size_t yatay_olcek_k(const std::uint32_t* satir, const std::uint32_t* bas, 
   return X;
 }
 
+// Dikey geçişte iki satırın aynı sütundaki pikselleri: alt ve üst baytları yan yana dizilmiş 16 bitlik
+// kanal çiftleri (`madd` ağırlık çiftiyle kanal başına iki dokunuşun toplamını verir).
+inline void dikey_cift_ekle(__m128i a, __m128i b, __m128i w, __m128i (&t)[4]) {
+  const __m128i sifir = _mm_setzero_si128();
+  const __m128i alt = _mm_unpacklo_epi8(a, b), ust = _mm_unpackhi_epi8(a, b);
+  t[0] = _mm_add_epi32(t[0], _mm_madd_epi16(_mm_unpacklo_epi8(alt, sifir), w));
+  t[1] = _mm_add_epi32(t[1], _mm_madd_epi16(_mm_unpackhi_epi8(alt, sifir), w));
+  t[2] = _mm_add_epi32(t[2], _mm_madd_epi16(_mm_unpacklo_epi8(ust, sifir), w));
+  t[3] = _mm_add_epi32(t[3], _mm_madd_epi16(_mm_unpackhi_epi8(ust, sifir), w));
+}
+
 }  // namespace
+
+std::size_t dikey_olcek(const std::uint32_t* ust, std::size_t adim, const std::uint32_t* agirlik, std::size_t n,
+                        std::size_t m, std::uint32_t* cikti) {
+  if (n == 0 || n > 256) return 0;
+  for (std::size_t k = 0; k < n; ++k)
+    if (agirlik[k] > 32767) return 0;
+  const __m128i yuvarla = _mm_set1_epi32(8192);
+  const __m128i renk = _mm_set1_epi32(0x00FFFFFF);
+  std::size_t x = 0;
+  for (; x + 4 <= m; x += 4) {
+    __m128i t[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    std::size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+      const std::uint32_t* p = ust + k * adim + x;
+      dikey_cift_ekle(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + adim)), cift(static_cast<int>(agirlik[k]), static_cast<int>(agirlik[k + 1])), t);
+    }
+    if (k < n) {
+      const std::uint32_t* p = ust + k * adim + x;
+      dikey_cift_ekle(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128(), cift(static_cast<int>(agirlik[k]), 0), t);
+    }
+    for (__m128i& v : t) v = _mm_srli_epi32(_mm_add_epi32(v, yuvarla), 14);
+    // Toplamlar negatif değil: işaretli paketleme 32767'de, işaretsiz 255'te kırpar.
+    const __m128i p = _mm_packus_epi16(_mm_packs_epi32(t[0], t[1]), _mm_packs_epi32(t[2], t[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cikti + x), _mm_and_si128(p, renk));
+  }
+  return x;
+}
 
 std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, const std::uint32_t* agirlik,
                         std::size_t K, std::size_t n, std::uint32_t* cikti) {
@@ -283,6 +322,11 @@ std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, co
 }
 
 #else
+
+std::size_t dikey_olcek(const std::uint32_t*, std::size_t, const std::uint32_t*, std::size_t, std::size_t,
+                        std::uint32_t*) {
+  return 0;
+}
 
 std::size_t yatay_olcek(const std::uint32_t*, const std::uint32_t*, const std::uint32_t*, std::size_t, std::size_t,
                         std::uint32_t*) {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -23,7 +24,11 @@ using Saniye = std::chrono::steady_clock;
 
 using oturum_ic::sorunsuz;
 
+// Kanala sığmayan bir resim varken alma döngüsü bu aralıkla yeniden dener; başka bekleyen iş yokken
+// yalnız güvenlik ağı olarak BOSTA_BEKLEME'de bir uyanır (parça gelince ya da okuyucular bitince
+// zaten uyanır).
 constexpr std::chrono::milliseconds ALMA_BEKLEMESI{50};
+constexpr std::chrono::seconds BOSTA_BEKLEME{1};
 constexpr std::chrono::milliseconds BOYUT_BEKLEMESI{5};
 constexpr int BOYUT_DENEMESI = 200;
 constexpr std::chrono::milliseconds EK_BEKLEME{300};
@@ -160,14 +165,19 @@ void karo_degisikligini_isle(AlmaDurumu& d, const KaroGuncelleme& g, bool boyut_
     d.degisen.hepsi();
   }
   if (d.verilen != AlmaDurumu::Kaynak::Karo) d.degisen.hepsi();
-  // Kopya, verilen resmin üstünde (önünde yalnız kopyalar varken) aynı sonucu verir.
-  const bool kopya_kalir = tamam && d.farklar && d.degisen.bos();
+  // Kopya verilen resmin üstünde de aynı sonucu verir, kaynağında henüz verilmemiş bir değişiklik
+  // yoksa; varsa o yerler kopyanın hedefinde de değişmiş sayılır (hücre olarak gider). Pencere
+  // geride kalıp güncellemeler birikince de kaydırmalar kopya olarak kalır, kaydırılan alanın
+  // bütün hücreleri gitmez.
+  const bool kopya_kalir = tamam && d.farklar && !d.degisen.tam();
   const std::uint32_t sutunlar = karo_sutun_sayisi(d.tuval.genislik);
   for (const Kopya& k : g.kopyalar) {
-    if (kopya_kalir)
+    if (kopya_kalir) {
+      kopyayla_tasi(d.degisen, k);
       d.bekleyen_kopyalar.push_back(k);
-    else
+    } else {
       d.degisen.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+    }
   }
   for (const Karo& k : g.karolar) d.degisen.hucre_ekle(std::uint32_t{k.satir} * sutunlar + k.sutun);
 }
@@ -254,13 +264,24 @@ void resmi_ver(AlmaDurumu& d) {
   }
 }
 
+// Alma döngüsünün bir sonraki beklemesi: parça gelince zaten uyanır; bunun dışında yalnız sıralama
+// tamponlarından birinde kayıp kuralının işleyeceği an ya da kanala sığmamış bir resim onu bekletir.
+std::chrono::nanoseconds bekleme_suresi(const AlmaDurumu& d, std::chrono::nanoseconds sinir, Saniye::time_point simdi) {
+  if (d.bekleyen_resim) return ALMA_BEKLEMESI;
+  std::optional<Saniye::time_point> an = d.h264.kayip_ani(sinir);
+  if (const auto k = d.karo.kayip_ani(sinir); k && (!an || *k < *an)) an = k;
+  if (!an) return BOSTA_BEKLEME;
+  return std::clamp<std::chrono::nanoseconds>(*an - simdi, std::chrono::nanoseconds(0), BOSTA_BEKLEME);
+}
+
 // Alma döngüsü: çağıran resim almayı bırakınca hatasız, bağlantı kapanınca kapanış metniyle biter.
 Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
   d.son_iz = Saniye::now();
   for (;;) {
     if (d.iz) iz_satiri(d);
 
-    std::optional<GelenParca> parca = co_await d.parcalar->al(ALMA_BEKLEMESI);
+    const auto bekleme = bekleme_suresi(d, 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME), Saniye::now());
+    std::optional<GelenParca> parca = co_await d.parcalar->al(bekleme);
     if (parca) {
       if (d.iz) izde_say(d, *parca);
       sirala(d, std::move(*parca));

@@ -68,6 +68,12 @@ class ParcaKanali {
   // kapandıysa boş.
   Gorev<std::optional<GelenParca>> al(std::chrono::nanoseconds sure);
   void kapat();
+  // Bekleyen alıcıyı bir parça vermeden uyandırır (ör. okuyucu bitti: alıcı bağlantının durumuna
+  // baksın).
+  void uyandir() {
+    uyandirma_ = true;
+    alici_.cancel();
+  }
   bool kapali() const { return kapali_; }
   std::size_t bekleyen() const { return kuyruk_.size(); }
 
@@ -75,6 +81,7 @@ class ParcaKanali {
   std::deque<GelenParca> kuyruk_;
   std::size_t kapasite_;
   bool kapali_ = false;
+  bool uyandirma_ = false;  // alıcı beklemiyorken istenen uyandırma: sonraki alım beklemez
   asio::steady_timer alici_;        // alıcının süre sınırlı beklemesi; gönderim iptal ederek uyandırır
   asio::steady_timer gondericiler_;  // süresi hiç dolmaz; alım iptal ederek yer bekleyenleri uyandırır
 };

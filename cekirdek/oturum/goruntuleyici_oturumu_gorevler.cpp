@@ -82,10 +82,11 @@ Gorev<bool> ParcaKanali::gonder(GelenParca parca) {
 }
 
 Gorev<std::optional<GelenParca>> ParcaKanali::al(std::chrono::nanoseconds sure) {
-  if (kuyruk_.empty() && !kapali_) {
+  if (kuyruk_.empty() && !kapali_ && !uyandirma_) {
     alici_.expires_after(sure);
     (void)co_await alici_.async_wait(sorunsuz);
   }
+  uyandirma_ = false;
   if (kuyruk_.empty()) co_return std::nullopt;
   GelenParca p = std::move(kuyruk_.front());
   kuyruk_.pop_front();
@@ -183,7 +184,10 @@ Gorev<void> girdileri_yaz(Baglanti baglanti, std::shared_ptr<Kanal<GirdiOlayi>> 
 Gorev<void> datagramlari_oku(Baglanti baglanti, std::shared_ptr<ParcaKanali> kanal) {
   for (;;) {
     auto gelenler = co_await baglanti.datagramlari_al(TOPLU_DATAGRAM);
-    if (!gelenler) co_return;
+    if (!gelenler) {
+      kanal->uyandir();  // bağlantı kapandıysa alma döngüsü beklemeden görsün
+      co_return;
+    }
     for (const auto& d : *gelenler) {
       auto parca = datagram_parcasi(d);
       if (!parca) continue;
@@ -199,7 +203,10 @@ Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> ka
   auto ex = co_await asio::this_coro::executor;
   for (;;) {
     auto akislar = co_await baglanti.tek_yonlu_hepsini_kabul_et();
-    if (!akislar) co_return;
+    if (!akislar) {
+      kanal->uyandir();
+      co_return;
+    }
     // Her akış kendi görevinde okunur: tür baytını göndermeyen bir akış ötekileri bekletmez.
     // Okuyucular bağlantı ya da kanal kapanınca biter.
     for (AlmaAkisi& akis : *akislar) asio::co_spawn(ex, akisi_oku(std::move(akis), kanal, aktarim), asio::detached);

@@ -65,6 +65,12 @@ void SiraTamponu::sirayla_al(std::vector<SiraOgesi>& cikti) {
   }
 }
 
+std::optional<SiraTamponu::An> SiraTamponu::kayip_ani(std::chrono::nanoseconds bekleme_siniri) const {
+  if (parcalar_.empty() || anahtar_bekleniyor_) return std::nullopt;
+  // Kural, geçen süre sınırı aştığında işler: sınırdan bir an sonra.
+  return parcalar_.begin()->second.geldi + bekleme_siniri + std::chrono::nanoseconds(1);
+}
+
 std::vector<SiraOgesi> SiraTamponu::sira_tamponunu_bosalt(std::chrono::nanoseconds bekleme_siniri, An simdi) {
   std::vector<SiraOgesi> cikti;
   // 1. En yeni bekleyen anahtar kare.

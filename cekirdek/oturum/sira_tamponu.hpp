@@ -73,6 +73,11 @@ class SiraTamponu {
   // Karo kuralı.
   std::vector<SiraOgesi> sirali_olanlari_al(std::chrono::nanoseconds bekleme_siniri, An simdi);
 
+  // Kayıp kuralının bekleyen parçalar için bir sonraki işleyeceği an (ilk bekleyenin gelişinden
+  // `bekleme_siniri` sonra); o ana dek yeni bir parça gelmezse tampon kendiliğinden bir şey vermez.
+  // Bekleyen yoksa ya da (H.264 kuralında) anahtar kare beklenirken boş.
+  std::optional<An> kayip_ani(std::chrono::nanoseconds bekleme_siniri) const;
+
   std::uint32_t son() const { return son_; }
   bool anahtar_bekleniyor() const { return anahtar_bekleniyor_; }
   std::size_t bekleyen_sayisi() const { return parcalar_.size(); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fmt/core.h>
@@ -193,6 +194,96 @@ void one_getir(Goruntuleyici& g) {
 
 // --- Oturumdan gelen olaylar ---
 
+namespace {
+
+// Büyük bir alanı işçilere bölmeye değer; küçüğünü bölmek, bölmenin kendisinden pahalıdır.
+unsigned alan_iscisi(uint64_t piksel) { return piksel >= 65536 ? olcekleme_isci_sayisi() : 1u; }
+
+// Son resme uygulanmış bir farkı ölçekli önbelleğin yatay geçişine de uygular. Dikey bir kopyada
+// (kaynak ve hedef sütunu aynı) dokunuşlarının hepsi kopyanın sütunlarında kalan çıktıların yatay
+// geçişi satırlarıyla birlikte taşınır: bir satırın yatay geçişi yalnız o satırdan hesaplanır.
+// Ara resmin son resimle uyuşmayan yerleri bir izde birikir (taşınmayan kopyaların hedefleri,
+// taşınanların kenar sütunları, hücreler; bir kopyanın kaynağındaki uyuşmazlık hedefine de taşınır)
+// ve sonunda son resimden yeniden hesaplanır. Bütün resim ya da başka boy gelince ara resim
+// geçersizdir (çizim onu baştan kurar).
+void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& kopyalar,
+                       const std::vector<uint32_t>& hucreler) {
+  auto& ob = g.olcekli_onbellek;
+  if (!ob || !ob->ara_gecerli) return;
+  const Resim& r = *g.son_kare;
+  const OlcekTablosu& t = ob->tablo;
+  if (!fark || t.w != r.genislik || t.h != r.yukseklik || ob->ara.size() < std::size_t{t.W} * t.h) {
+    ob->ara_gecerli = false;
+    return;
+  }
+  HucreIzi& iz = ob->ara_izi;
+  iz.boyutla(r.genislik, r.yukseklik);
+  iz.temizle();
+  // Art arda gelen, yan yana sütun şeritlerinin aynı dikey kaymalı kopyaları (kaydırma bulucusu
+  // alanı şerit şerit bulur) birlikte taşınır: şeritlerin ortak satırlarında kenarlarındaki çıktılar
+  // da yalnız aynı kaymaya uğramış sütunlara dokunur. Şeritler sütunca ayrık olduğundan sıraları önemsizdir.
+  const std::size_t n = kopyalar.size();
+  const auto dikey_kayma = [](const Kopya& k) { return int64_t{k.hedef_y} - int64_t{k.kaynak_y}; };
+  for (std::size_t i = 0; i < n;) {
+    const Kopya& k = kopyalar[i];
+    if (k.genislik == 0 || k.yukseklik == 0) {
+      ++i;
+      continue;
+    }
+    if (k.kaynak_x != k.hedef_x) {
+      iz.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
+      ++i;
+      continue;
+    }
+    const int64_t dy = dikey_kayma(k);
+    uint32_t xb = k.hedef_x + k.genislik, y0 = k.hedef_y, y1 = k.hedef_y + k.yukseklik;  // ortak hedef satırları
+    std::size_t j = i + 1;
+    for (; j < n; ++j) {
+      const Kopya& m = kopyalar[j];
+      if (m.genislik == 0 || m.yukseklik == 0 || m.kaynak_x != m.hedef_x || m.hedef_x != xb || dikey_kayma(m) != dy) break;
+      xb += m.genislik;
+      y0 = std::max(y0, m.hedef_y);
+      y1 = std::min(y1, m.hedef_y + m.yukseklik);
+    }
+    for (std::size_t q = i; q < j; ++q) kopyayla_tasi(iz, kopyalar[q]);
+    const auto [I0, I1] = y0 < y1 ? yatay_icerideki_ciktilar(t, k.hedef_x, xb) : std::pair<uint32_t, uint32_t>{0, 0};
+    if (I0 < I1) {
+      uint32_t* a = ob->ara.data();
+      const std::size_t W = t.W, bayt = std::size_t{I1 - I0} * sizeof(uint32_t);
+      const auto satir_tasi = [&](uint32_t y) {
+        std::memmove(a + y * W + I0, a + static_cast<std::size_t>(int64_t{y} - dy) * W + I0, bayt);
+      };
+      if (dy > 0) {
+        for (uint32_t y = y1; y-- > y0;) satir_tasi(y);
+      } else {
+        for (uint32_t y = y0; y < y1; ++y) satir_tasi(y);
+      }
+      // Kenar çıktıları şeritlerin ilk ve son kaynak sütununa da dokunur.
+      iz.alan_ekle(k.hedef_x, y0, 1, y1 - y0);
+      iz.alan_ekle(xb - 1, y0, 1, y1 - y0);
+    }
+    // Ortak satırların dışında kalanlar (ya da taşınamayan şeritler) yeniden hesaplanır.
+    for (std::size_t q = i; q < j; ++q) {
+      const Kopya& m = kopyalar[q];
+      if (I0 >= I1) {
+        iz.alan_ekle(m.hedef_x, m.hedef_y, m.genislik, m.yukseklik);
+        continue;
+      }
+      if (m.hedef_y < y0) iz.alan_ekle(m.hedef_x, m.hedef_y, m.genislik, y0 - m.hedef_y);
+      if (m.hedef_y + m.yukseklik > y1) iz.alan_ekle(m.hedef_x, y1, m.genislik, m.hedef_y + m.yukseklik - y1);
+    }
+    i = j;
+  }
+  for (uint32_t h : hucreler) iz.hucre_ekle(h);
+  if (iz.bos()) return;
+  for (const HucreIzi::Dikdortgen& d : iz.dikdortgenler()) {
+    const auto [X0, X1] = yatay_dokunan_ciktilar(t, d.x, d.x + d.w);
+    yatay_gecis(r.pikseller, t, ob->ara, d.y, d.y + d.h, X0, X1, alan_iscisi(uint64_t{X1 - X0} * d.h));
+  }
+}
+
+}  // namespace
+
 void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciOlayi olay) {
   AracCubugu& c = g.arac_cubugu;
   const std::size_t tur = olay.index();
@@ -222,6 +313,7 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           if (!resme_uygula(g.son_kare, std::move(o.kare))) return;
           if (g.resim_izi.genislik() != g.son_kare->genislik || g.resim_izi.yukseklik() != g.son_kare->yukseklik)
             g.resim_izi.boyutla(g.son_kare->genislik, g.son_kare->yukseklik);
+          ara_resmi_ilerlet(g, fark, kopyalar, hucreler);
           if (fark) {
             for (const Kopya& k : kopyalar) g.resim_izi.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
             for (uint32_t h : hucreler) g.resim_izi.hucre_ekle(h);
@@ -668,15 +760,25 @@ void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std:
       ob->yukseklik = sh;
       buyuk_boyutla(ob->pikseller, static_cast<std::size_t>(sw) * sh);
     }
-    olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
+    // İki geçişli ölçeklemede yatay geçiş ara resimde kalır (farklar onu ilerletir).
+    ob->ara_gecerli = iki_gecisli(ob->tablo);
+    if (ob->ara_gecerli) {
+      if (ob->ara.size() != std::size_t{sw} * r.yukseklik) buyuk_boyutla(ob->ara, std::size_t{sw} * r.yukseklik);
+      yatay_gecis(r.pikseller, ob->tablo, ob->ara, 0, r.yukseklik, 0, sw, olcekleme_isci_sayisi());
+      dikey_gecis(ob->ara, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
+    } else {
+      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
+    }
     degisen.push_back({0, 0, sw, sh});
   } else {
     for (const HucreIzi::Dikdortgen& d : g.resim_izi.dikdortgenler()) {
       const KareAlani e = etkilenen_alan(ob->tablo, KareAlani{d.x, d.y, d.w, d.h});
       if (e.genislik == 0 || e.yukseklik == 0) continue;
-      // Küçük bir alanı işçilere bölmek, bölmenin kendisinden pahalıdır.
-      const bool buyuk = uint64_t{e.genislik} * e.yukseklik >= 65536;
-      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, e, buyuk ? olcekleme_isci_sayisi() : 1u);
+      const unsigned isci = alan_iscisi(uint64_t{e.genislik} * e.yukseklik);
+      if (ob->ara_gecerli)
+        dikey_gecis(ob->ara, ob->tablo, ob->pikseller, e, isci);
+      else
+        olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, e, isci);
       degisen.push_back({e.x, e.y, e.genislik, e.yukseklik});
     }
   }

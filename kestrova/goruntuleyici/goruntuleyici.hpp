@@ -334,6 +334,12 @@ struct Goruntuleyici {
     uint32_t genislik = 0, yukseklik = 0;
     uint32_t kare_no = 0;
     OlcekTablosu tablo;  // resmin boyundan bu boya
+    // Ölçeklemenin yatay geçişi (resmin her satırı, bu boyun sütunlarında), `ara_gecerli` iken son
+    // resimle her an uyumlu: fark gelir gelmez ilerletilir. Kaydırılan satırların yatay geçişi de
+    // kayar; çizimde değişen yer için yalnız dikey geçiş kalır.
+    std::vector<uint32_t> ara;
+    bool ara_gecerli = false;
+    HucreIzi ara_izi;  // bir farkta yatay geçişi yeniden hesaplanacak yerler (yeniden kullanılır)
   };
   std::optional<OlcekliOnbellek> olcekli_onbellek;
   // Ölçekli önbellek yapıldığından beri değişen resim hücreleri: önbellek yalnız onların değdiği

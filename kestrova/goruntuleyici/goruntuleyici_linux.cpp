@@ -384,9 +384,13 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     }
     while (!cikis_) {
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, 100)) {
+      // Döngüyü uyandıran her şey bir SDL olayıdır (pencere sistemi, kuyruğun ve dosya seçicinin
+      // uyandırmaları); süre yalnız güvenlik ağıdır. Bekleme X'ten okuyup kuyruğu doldurur; kuyrukta
+      // kalanlar yeniden okumadan alınır (SDL_PollEvent her çağrıda X bağlantısını yeniden yoklar,
+      // çoğu boş dönen okumalarla).
+      if (SDL_WaitEventTimeout(&e, GUVENLIK_BEKLEMESI_MS)) {
         sdl_olayi(g, e);
-        while (!cikis_ && SDL_PollEvent(&e)) sdl_olayi(g, e);
+        while (!cikis_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) sdl_olayi(g, e);
       }
       for (auto& olay : kuyruk_->bosalt()) {
         if (cikis_) break;
@@ -583,6 +587,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     return dosyalar;
   }
 
+  static constexpr int GUVENLIK_BEKLEMESI_MS = 1000;
   bool acik_ = false;
   Uint32 tur_ = 0;
   std::shared_ptr<OlayKuyrugu> kuyruk_;

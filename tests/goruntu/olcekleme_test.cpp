@@ -126,7 +126,8 @@ W rastgele_resim(std::uint32_t w, std::uint32_t h, std::uint32_t tohum) {
 TEST(Olcekle, TanimlaBirebir) {
   for (auto [w, h, Wh, Hh] : {std::array<std::uint32_t, 4>{64, 36, 43, 24}, {37, 23, 80, 51}, {100, 9, 7, 30},
                               {1, 5, 3, 2}, {1920, 20, 1280, 13}, {1920, 30, 1920, 17}, {333, 7, 332, 9},
-                              {2000, 3, 61, 2}, {300, 11, 120, 5}, {301, 4, 150, 4}, {19, 2, 9, 2}}) {
+                              {2000, 3, 61, 2}, {300, 11, 120, 5}, {301, 4, 150, 4}, {19, 2, 9, 2},
+                              {41, 300, 37, 7}, {13, 900, 6, 3}}) {
     W k = rastgele_resim(w, h, w * 31 + h);
     EXPECT_EQ(olcekle(k, w, h, Wh, Hh), tanimdaki_olcekleme(k, w, h, Wh, Hh)) << w << "x" << h << "->" << Wh << "x" << Hh;
     // Dördüncü bayt (dolgu) sonuca katılmaz.
@@ -162,6 +163,50 @@ TEST(Olcekle, DegisenAlanYenidenHesaplanirBastanOlceklemeyleAyni) {
       ++tohum;
     }
   }
+}
+
+// Geçişler ayrı ayrı: ara resmin bir kısmı (satır aralığı, sütun aralığı) yeniden yazılıp dikey geçiş
+// yalnız bir alanda koşsa da sonuç bütün ölçeklemeyle aynıdır; 1:1 tabloda işlevler bir şey yazmaz.
+TEST(Olcekle, IkiGecisAyriAyriBastanOlceklemeyleAyni) {
+  struct Durum {
+    std::uint32_t w, h, Wh, Hh;
+  };
+  const Durum durumlar[] = {{1920, 1080, 1280, 720}, {97, 61, 333, 250}, {300, 200, 299, 201}, {640, 480, 640, 240}};
+  std::uint32_t tohum = 11;
+  for (const Durum& d : durumlar) {
+    W kaynak = rastgele_resim(d.w, d.h, tohum++);
+    for (auto& p : kaynak) p |= 0x5A000000u;  // dolgu baytı sonuca katılmaz
+    const OlcekTablosu t = olcek_tablosu(d.w, d.h, d.Wh, d.Hh);
+    ASSERT_TRUE(iki_gecisli(t));
+    W ara(std::size_t(d.Wh) * d.h, 0xDEADBEEFu), hedef(std::size_t(d.Wh) * d.Hh, 0x01020304u);
+    yatay_gecis(kaynak, t, ara, 0, d.h, 0, d.Wh, 3);
+    dikey_gecis(ara, t, hedef, KareAlani{0, 0, d.Wh, d.Hh}, 2);
+    ASSERT_EQ(hedef, olcekle(kaynak, d.w, d.h, d.Wh, d.Hh)) << d.w << "x" << d.h;
+    // Bir kaynak alanı değişir: yalnız dokunduğu satırların ve sütunların yatay geçişi, sonra
+    // etkilenen alanın dikey geçişi.
+    const KareAlani a{d.w / 3, d.h / 4, 29, 13};
+    for (std::uint32_t y = a.y; y < a.y + a.yukseklik; ++y)
+      for (std::uint32_t x = a.x; x < a.x + a.genislik; ++x) kaynak[y * d.w + x] ^= 0x00C3A5E1u;
+    const auto [X0, X1] = yatay_dokunan_ciktilar(t, a.x, a.x + a.genislik);
+    yatay_gecis(kaynak, t, ara, a.y, a.y + a.yukseklik, X0, X1);
+    dikey_gecis(ara, t, hedef, etkilenen_alan(t, a), 1);
+    ASSERT_EQ(hedef, olcekle(kaynak, d.w, d.h, d.Wh, d.Hh)) << d.w << "x" << d.h << " alan";
+    // İçerideki sütunların bütün dokunuşları aralıkta, hemen dışındakilerin değil.
+    const auto [I0, I1] = yatay_icerideki_ciktilar(t, a.x, a.x + a.genislik);
+    ASSERT_LT(I0, I1);
+    for (std::uint32_t X = I0; X < I1; ++X) {
+      EXPECT_GE(t.yatay[X].baslangic, a.x);
+      EXPECT_LE(t.yatay[X].baslangic + t.yatay[X].agirliklar.size(), a.x + a.genislik);
+    }
+    for (const std::uint32_t X : {I0 - 1, I1})
+      EXPECT_TRUE(t.yatay[X].baslangic < a.x || t.yatay[X].baslangic + t.yatay[X].agirliklar.size() > a.x + a.genislik);
+  }
+  const OlcekTablosu bir = olcek_tablosu(8, 8, 8, 8);
+  EXPECT_FALSE(iki_gecisli(bir));
+  W k(64, 7), ara(64, 0), hedef(64, 0);
+  yatay_gecis(k, bir, ara, 0, 8, 0, 8);
+  dikey_gecis(ara, bir, hedef, KareAlani{0, 0, 8, 8});
+  EXPECT_EQ(hedef, W(64, 0));
 }
 
 Kare duz_kare(std::uint32_t w, std::uint32_t h, std::uint8_t b, std::uint8_t g, std::uint8_t r,

@@ -381,6 +381,86 @@ TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
   EXPECT_EQ(yuzey().kismi_sunumlar.size(), 2u);
 }
 
+// Kaydırmalar art arda (çizimler arasında birden çok fark, bir farkta birden çok kopya, pencerenin
+// bir kısmında yukarı ve aşağı, yatay kopya, kopyanın hemen ardından hedefine yazılan hücreler):
+// ölçekli resim her çizimde baştan bütün çizimle bayt bayt aynıdır; pencere boyu değişince de.
+TEST_F(Pencere, KaydirmalarOlcekliResimdeBastanCizimleAyni) {
+  ac();
+  yuzey().kalici_ = true;
+  baglan();
+  uint32_t tohum = 7;
+  auto rastgele = [&] {
+    tohum = tohum * 1664525u + 1013904223u;
+    return tohum >> 8;
+  };
+  Resim r{std::vector<uint32_t>(1920u * 1080u), 1920, 1080};
+  for (auto& v : r.pikseller) v = rastgele() | 0x5A000000u;  // dolgu baytı da dolu
+  olay(go::YeniKare{r});
+  ciz();
+  auto bastan = [&] {
+    std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
+    Yuzey y{p2.data(), p2.size(), p.w, p.h};
+    Goruntuleyici h = yeni();
+    h.son_kare = g.son_kare;
+    h.kare_sayisi = g.kare_sayisi;
+    h.arac_cubugu = g.arac_cubugu;
+    kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
+    return p2;
+  };
+  ASSERT_EQ(yuzey().p, bastan());
+  // Farkı yapar: kopyalar resme uygulanır, sonra verilen hücreler rastgele boyanır.
+  auto gonder = [&](std::vector<Kopya> kopyalar, std::vector<uint32_t> hucreler) {
+    ASSERT_TRUE(kopyalari_uygula(r.pikseller, 1920, 1080, kopyalar));
+    for (uint32_t h : hucreler) {
+      const uint32_t x0 = (h % 30) * 64, y0 = (h / 30) * 64;
+      for (uint32_t y = y0; y < std::min(y0 + 64, 1080u); ++y)
+        for (uint32_t x = x0; x < x0 + 64; ++x) r.pikseller[y * 1920 + x] = rastgele();
+    }
+    Resim f = fark(r, std::move(hucreler));
+    f.kopyalar = std::move(kopyalar);
+    olay(go::YeniKare{std::move(f)});
+  };
+  struct Adim {
+    std::vector<std::vector<Kopya>> farklar;  // bu çizimden önce gelen farkların kopyaları
+    std::vector<uint32_t> hucreler;           // son farkın hücreleri
+  };
+  const Adim adimlar[] = {
+      // Terminalin içi bir satır (19 piksel) yukarı, açılan satır hücrelerle.
+      {{{{240, 139, 990, 741, 240, 120}}}, {11 * 30 + 3, 11 * 30 + 4, 11 * 30 + 10}},
+      // İki kaydırma tek çizimde, ikincisi 3'ün katı değil ve aşağı.
+      {{{{240, 139, 990, 741, 240, 120}}, {{240, 120, 990, 700, 240, 125}}}, {}},
+      // Bir farkta iki kopya: ikincisi birincinin hedefinden okur.
+      {{{{0, 200, 1920, 500, 0, 150}, {100, 300, 400, 200, 100, 310}}}, {5, 6}},
+      // Yatay kopya (sütunlar kayar) ve resmin tam kenarına dayanan kopya.
+      {{{{33, 40, 800, 300, 0, 40}}, {{0, 1, 1920, 1079, 0, 0}}}, {16 * 30 + 29}},
+      // Kaydırma bulucusunun şeritleri: yan yana, aynı kaymalı, satır aralıkları biraz farklı; ardından
+      // başka kaymalı bir şerit ve aradan boşluklu bir şerit.
+      {{{{256, 140, 64, 724, 256, 121}, {320, 140, 64, 727, 320, 121}, {384, 141, 128, 726, 384, 122},
+         {512, 140, 64, 727, 512, 121}, {576, 141, 64, 700, 576, 100}, {700, 140, 64, 700, 700, 121}}},
+       {2 * 30 + 5}},
+      // Aşağı kayan şeritler.
+      {{{{256, 100, 64, 600, 256, 119}, {320, 101, 64, 600, 320, 120}}}, {}},
+      // Tek pikselli ve sıfır boylu kopyalar.
+      {{{{5, 5, 1, 1, 9, 9}, {0, 0, 0, 0, 0, 0}}}, {}},
+  };
+  for (std::size_t i = 0; i < std::size(adimlar); ++i) {
+    const Adim& a = adimlar[i];
+    for (std::size_t j = 0; j < a.farklar.size(); ++j)
+      gonder(a.farklar[j], j + 1 == a.farklar.size() ? a.hucreler : std::vector<uint32_t>{});
+    ciz();
+    ASSERT_EQ(g.son_kare->pikseller, r.pikseller) << i;
+    ASSERT_EQ(yuzey().p, bastan()) << "adım " << i;
+  }
+  // Boy değişir (ara resim yeniden kurulur), sonra bir kaydırma daha.
+  p.w = 1000;
+  pencere(po::Boyutlandi{});
+  ciz();
+  ASSERT_EQ(yuzey().p, bastan());
+  gonder({{240, 139, 990, 741, 240, 120}}, {2});
+  ciz();
+  ASSERT_EQ(yuzey().p, bastan());
+}
+
 // Uygulanamayan fark (önceki resim yok ya da başka boy) resmi değiştirmez.
 TEST_F(Pencere, UygulanamayanFarkYokSayilir) {
   ac();

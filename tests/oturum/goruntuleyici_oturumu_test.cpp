@@ -531,6 +531,63 @@ TEST_F(GoruntuleyiciOturumu, FarkKipindeKaydirmaKopyaOlarakGider) {
   EXPECT_EQ(ayna, beklenen);
 }
 
+// Pencere geride kalırken (resim kanalı dolu) biriken güncellemelerin kaydırmaları da kopya olarak
+// kalır: kopyadan önce değişen ve kopyanın kaynağında kalan yerler hedefte de hücre olarak gider;
+// birleşik fark, pencerenin elindeki resme uygulanınca hostun resmiyle piksel piksel aynıdır.
+TEST_F(GoruntuleyiciOturumu, FarkKipindeBirikenKaydirmalarKopyaKalir) {
+  const std::uint32_t W = 320, H = 256;
+  auto renk = [](std::uint32_t c, std::uint32_t r) { return 0x00100000u * (c + 1) + 0x00000100u * (r * 17 + 3); };
+  auto guncelleme = [&](std::vector<Kopya> kopyalar, std::vector<Karo> karolar) {
+    KaroGuncelleme u;
+    u.genislik = W;
+    u.yukseklik = H;
+    u.kopyalar = std::move(kopyalar);
+    u.karolar = std::move(karolar);
+    return u;
+  };
+  std::vector<Karo> hepsi;
+  for (std::uint16_t r = 0; r < karo_satir_sayisi(H); ++r)
+    for (std::uint16_t c = 0; c < karo_sutun_sayisi(W); ++c) hepsi.push_back(Karo{c, r, KaroIcerigi::Duz{renk(c, r)}});
+  const KaroGuncelleme adimlar[] = {
+      guncelleme({}, hepsi),
+      // Yalnız hücreler: biri sonraki kopyanın kaynağında.
+      guncelleme({}, {Karo{1, 1, KaroIcerigi::Duz{MAVI}}, Karo{0, 0, KaroIcerigi::Duz{YESIL}}}),
+      // 64..320 sütunları 64 satır yukarı, sonra bütün resim 10 satır yukarı (hücre sınırında değil).
+      guncelleme({Kopya{64, 64, 256, 192, 64, 0}}, {Karo{2, 3, KaroIcerigi::Duz{KIRMIZI}}}),
+      guncelleme({Kopya{0, 10, 320, 246, 0, 0}}, {Karo{4, 3, KaroIcerigi::Duz{MAVI}}}),
+  };
+  std::vector<std::uint32_t> beklenen(std::size_t{W} * H, 0);
+  {
+    Tuval t{beklenen, W, H};
+    for (const KaroGuncelleme& u : adimlar) ASSERT_TRUE(karo_guncellemesini_uygula(t, u).tamam());
+    beklenen = t.pikseller;
+  }
+  std::vector<GelenKare> kareler;
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
+    // Kimse resim almazken: ilk resim kanala sığar, sonrakiler oturumda birikir.
+    for (std::uint32_t i = 0; i < std::size(adimlar); ++i) {
+      co_await akisla(h, baslik(KARO | (i + 1), 10 * (i + 1), W, H), ikili_kodla(adimlar[i]), true);
+      co_await ileti_bekle(h, [i](const OturumMesaji& m) { return alindi_mi(m, KARO | (i + 1)); });
+    }
+    kareler.push_back(co_await kare_al(o));
+    kareler.push_back(co_await kare_al(o));
+    co_await cagiran_birakir(o, h);
+  };
+  o.kare_kanali = std::make_shared<Kanal<GelenKare>>(io.get_executor(), 1);
+  auto g = o.girdi();
+  g.farklar = true;
+  auto sonuc = calistir(o, io, s, std::move(g));
+  EXPECT_FALSE(sonuc.hata) << *sonuc.hata;
+  ASSERT_EQ(kareler.size(), 2u);
+  ASSERT_TRUE(kareler[0].hucreler.empty() && kareler[0].kopyalar.empty());
+  const GelenKare& fark = kareler[1];
+  EXPECT_EQ(fark.kopyalar, (std::vector<Kopya>{adimlar[2].kopyalar[0], adimlar[3].kopyalar[0]}));
+  EXPECT_LT(fark.hucreler.size(), 12u);  // kaydırılan alanın bütün hücreleri değil (20 hücre)
+  std::vector<std::uint32_t> ayna = kareler[0].pikseller;
+  ASSERT_TRUE(farki_uygula(ayna, W, H, fark.kopyalar, fark.hucreler, fark.pikseller));
+  EXPECT_EQ(ayna, beklenen);
+}
+
 TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnaylanir) {
   std::vector<OturumMesaji> gelenler;
   std::vector<GelenKare> kareler;

@@ -90,10 +90,14 @@ TEST(SiraTamponuH264, BoslukKayipIsaretiSonraAnahtarKare) {
   auto t = SiraTamponu::h264_tamponu();
   t.siraya_ekle(baslik(4, true), {}, T0);
   EXPECT_EQ(ozet(t.sira_tamponunu_bosalt(SINIR, T0)), "4");
+  EXPECT_EQ(t.kayip_ani(SINIR), std::nullopt);  // bekleyen yok: alıcının uyanması gerekmez
   t.siraya_ekle(baslik(6), {}, T0);
-  t.siraya_ekle(baslik(7), {}, T0);
+  t.siraya_ekle(baslik(7), {}, T0 + 5ms);
   EXPECT_EQ(ozet(t.sira_tamponunu_bosalt(SINIR, T0 + SINIR)), "");  // sınır kadar: bekler
-  EXPECT_EQ(ozet(t.sira_tamponunu_bosalt(SINIR, T0 + SINIR + 1ns)), "x");
+  // Kuralın işleyeceği an, ilk bekleyenin gelişinden sınır kadar sonrasının hemen ardı.
+  ASSERT_EQ(t.kayip_ani(SINIR), T0 + SINIR + 1ns);
+  EXPECT_EQ(ozet(t.sira_tamponunu_bosalt(SINIR, *t.kayip_ani(SINIR))), "x");
+  EXPECT_EQ(t.kayip_ani(SINIR), std::nullopt);  // anahtar kare beklenir: süreyle bir şey olmaz
   EXPECT_EQ(ozet(t.sira_tamponunu_bosalt(SINIR, T0 + 10s)), "");  // ikinci işaret yok
   t.siraya_ekle(baslik(5), {}, T0 + 10s);  // geç gelen
   EXPECT_EQ(ozet(t.sira_tamponunu_bosalt(SINIR, T0 + 10s)), "");
@@ -117,10 +121,15 @@ TEST(SiraTamponuKaro, BoslukSinirdanSonraKayipBildirilir) {
   const std::uint32_t s = 0x80000000u;
   t.siraya_ekle(baslik(s + 1), {}, T0);
   EXPECT_EQ(ozet(t.sirali_olanlari_al(SINIR, T0)), "1");
-  t.siraya_ekle(baslik(s + 3), {}, T0);
-  t.siraya_ekle(baslik(s + 4), {}, T0);
+  EXPECT_EQ(t.kayip_ani(SINIR), std::nullopt);
+  t.siraya_ekle(baslik(s + 4), {}, T0 + 3ms);
+  t.siraya_ekle(baslik(s + 3), {}, T0 + 7ms);
   EXPECT_EQ(ozet(t.sirali_olanlari_al(SINIR, T0 + SINIR)), "");
-  EXPECT_EQ(ozet(t.sirali_olanlari_al(SINIR, T0 + SINIR + 1ms)), "x2 3 4");
+  // İlk bekleyen numaranın (3) gelişine göre, sonra gelse de.
+  ASSERT_EQ(t.kayip_ani(SINIR), T0 + 7ms + SINIR + 1ns);
+  EXPECT_EQ(ozet(t.sirali_olanlari_al(SINIR, *t.kayip_ani(SINIR) - 1ns)), "");
+  EXPECT_EQ(ozet(t.sirali_olanlari_al(SINIR, *t.kayip_ani(SINIR))), "x2 3 4");
+  EXPECT_EQ(t.kayip_ani(SINIR), std::nullopt);
   t.siraya_ekle(baslik(s + 2), {}, T0 + 1s);  // kayıp sayıldıktan sonra gelen
   EXPECT_EQ(t.bekleyen_sayisi(), 0u);
 }
