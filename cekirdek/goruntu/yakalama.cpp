@@ -238,7 +238,7 @@ KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
   // güncellenecekse arka uç onları aynaya alırken aynı geçişte kareye de yazar.
   const EkranBilgisi& e = ekranlar_[secili_];
   KareHazirligi h = kareyi_hazirla(e.genislik, e.yukseklik);
-  auto k = h.tam ? arka_->yakala() : arka_->hedefle_yakala(h.kare.veri);
+  auto k = h.tam ? arka_->yakala() : arka_->hedefle_yakala(h.kare.veri, h.guncel);
   if (!k) {
     // Hedefe yarım yazılmış olabilecek kare bir daha kullanılmaz.
     if (!k.hata().gecici) return std::move(k).hata().hata;
@@ -316,6 +316,7 @@ EkranYakalayici::KareHazirligi EkranYakalayici::kareyi_hazirla(std::uint32_t gen
     h.tam = h.tam || adet != kare_surumu_ - k.surum;
   }
   if (h.tam) h.eski_alanlar.clear();
+  h.guncel = !h.tam && k.surum == kare_surumu_;
   return h;
 }
 

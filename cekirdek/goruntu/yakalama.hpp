@@ -193,9 +193,13 @@ class YakalamaArkasi {
   virtual ArkaSonucu<AynaGoruntusu> yakala() = 0;
   // Aynısı; `hedef` (genislik × yukseklik × 4 bayt, dolgusuz) boş değilse alınan yerler aynaya
   // alınırken aynı geçişte oraya da yazılır (`hedefe_yazildi`): kare aynadan ayrıca kopyalanmaz.
+  // `guncel`: hedef, son yakalamanın karesidir (aynanın son hâli). Öyleyse arka uç bu yakalamanın
+  // yerlerini yalnız hedefe yazıp aynayı orada eksik bırakabilir; eksik yerleri, aynanın gerektiği
+  // ilk yakalamada (hedefsiz ya da güncel olmayan hedefle) yeniden alır ve değişen alanlara katar.
   // Öntanımlısı hedefe yazmaz. Hata dönerse hedefin içeriği belirsizdir.
-  virtual ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef) {
+  virtual ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel) {
     (void)hedef;
+    (void)guncel;
     return yakala();
   }
 
@@ -235,6 +239,7 @@ class EkranYakalayici final : public Yakalayici {
   struct KareHazirligi {
     Kare kare;
     bool tam = true;  // bütün ayna kopyalanmalı (yedek yok ya da geçmiş yetmiyor)
+    bool guncel = false;  // bellek son yakalamanın karesi: yalnız bu yakalamanın alanları yazılır
     std::vector<KareAlani> eski_alanlar;
   };
   KareHazirligi kareyi_hazirla(std::uint32_t genislik, std::uint32_t yukseklik);
