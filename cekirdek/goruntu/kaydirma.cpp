@@ -60,26 +60,32 @@ std::optional<SeritKaydirmasi> ozetlerden_kaydirma(std::span<const SatirOzeti> e
   if (degisen.size() < en_az_degisen_satir) return std::nullopt;
 
   // Eski satırların dizini: özet -> satır sayısı ve ilk dört satır (artan); düz satırlar girmez.
-  // Açık adresli tablo, doğrusal yoklama; en az iki kat boş yer.
+  // Açık adresli tablo, doğrusal yoklama; en az iki kat boş yer. Tablo iş parçacığı başına
+  // kalıcıdır ve her aramada silinmez: damgası bu aramanınki olmayan yuva boştur.
   struct Yuva {
     uint64_t ozet;
-    uint32_t adet;  // 0: boş
+    uint32_t adet;
+    uint32_t damga;
     uint32_t satirlar[en_cok_esleme];
   };
   std::size_t yuva_sayisi = 16;
   while (yuva_sayisi < 2 * std::size_t{yukseklik}) yuva_sayisi *= 2;
   thread_local std::vector<Yuva> tablo;
-  tablo.assign(yuva_sayisi, Yuva{0, 0, {}});
+  thread_local uint32_t damga = 0;
+  if (tablo.size() != yuva_sayisi || ++damga == 0) {
+    tablo.assign(yuva_sayisi, Yuva{0, 0, 0, {}});
+    damga = 1;
+  }
   const std::size_t maske = yuva_sayisi - 1;
   auto yuva_bul = [&](uint64_t ozet) -> Yuva& {
     std::size_t i = static_cast<std::size_t>((ozet * 0x9E3779B97F4A7C15ull) >> 40) & maske;
-    while (tablo[i].adet != 0 && tablo[i].ozet != ozet) i = (i + 1) & maske;
+    while (tablo[i].damga == damga && tablo[i].ozet != ozet) i = (i + 1) & maske;
     return tablo[i];
   };
   for (uint32_t y = 0; y < yukseklik; ++y) {
     if (eo[y].duz) continue;
     Yuva& v = yuva_bul(eo[y].ozet);
-    v.ozet = eo[y].ozet;
+    if (v.damga != damga) v = Yuva{eo[y].ozet, 0, damga, {}};
     if (v.adet < en_cok_esleme) v.satirlar[v.adet] = y;
     ++v.adet;
   }
@@ -89,7 +95,7 @@ std::optional<SeritKaydirmasi> ozetlerden_kaydirma(std::span<const SatirOzeti> e
   std::vector<uint32_t> oylar(static_cast<std::size_t>(2 * H), 0);
   for (uint32_t y : degisen) {
     const Yuva& v = yuva_bul(yo[y].ozet);
-    if (v.adet < 1 || v.adet > en_cok_esleme) continue;
+    if (v.damga != damga || v.adet < 1 || v.adet > en_cok_esleme) continue;
     for (uint32_t j = 0; j < v.adet; ++j) ++oylar[static_cast<std::size_t>(int64_t{v.satirlar[j]} - y + H)];
   }
   int64_t kazanan = 0;

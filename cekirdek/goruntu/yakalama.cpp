@@ -234,20 +234,25 @@ KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
     case BeklemeSonucu::Degisti:
       break;
   }
-  auto k = arka_->yakala();
+  // Kare belleği yakalamadan önce seçilir: geri verilmiş kare yalnız bu yakalamanın alanlarıyla
+  // güncellenecekse arka uç onları aynaya alırken aynı geçişte kareye de yazar.
+  const EkranBilgisi& e = ekranlar_[secili_];
+  KareHazirligi h = kareyi_hazirla(e.genislik, e.yukseklik);
+  auto k = h.tam ? arka_->yakala() : arka_->hedefle_yakala(h.kare.veri, h.guncel);
   if (!k) {
+    // Hedefe yarım yazılmış olabilecek kare bir daha kullanılmaz.
     if (!k.hata().gecici) return std::move(k).hata().hata;
     kapat();
     return std::optional<Kare>();
   }
-  return std::optional<Kare>(kareyi_kur(*k));
+  return std::optional<Kare>(kareyi_kur(*k, std::move(h)));
 }
 
 namespace {
 constexpr std::size_t kGecmisUzunlugu = 4;
 constexpr std::size_t kEnCokYedek = 2;
+}  // namespace
 
-// `adet` pikseli kopyalar ve her piksel sözcüğünün üst baytını (dolgu) 255 yapar.
 void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
   std::uint32_t x = 0;
 #if defined(__SSE2__)
@@ -265,6 +270,7 @@ void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint3
   }
 }
 
+namespace {
 void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, Kare& k) {
   const std::uint32_t x1 = std::min(r.x + r.genislik, k.genislik), y1 = std::min(r.y + r.yukseklik, k.yukseklik);
   if (r.x >= x1 || r.y >= y1) return;
@@ -280,42 +286,60 @@ void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, Kare& k) {
 }
 }  // namespace
 
-Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a) {
-  ++kare_surumu_;
-  gecmis_.push_back({kare_surumu_, a.tam, a.degisen});
-  if (gecmis_.size() > kGecmisUzunlugu) gecmis_.erase(gecmis_.begin());
-
+EkranYakalayici::KareHazirligi EkranYakalayici::kareyi_hazirla(std::uint32_t genislik, std::uint32_t yukseklik) {
   // Aynı boyda geri verilmiş bir kare varsa onun belleği kullanılır: ondan bu yana değişen
-  // alanlar (geçmişte varsa) yazılır, yoksa bütün ayna kopyalanır.
-  Kare k;
+  // alanlar (geçmişte varsa) yazılır, yoksa bütün ayna kopyalanır. Geçmiş, bu yakalamanın kaydı
+  // eklendiğinde en eski kaydı düşeceğinden son kGecmisUzunlugu - 1 kayıttır.
+  KareHazirligi h;
   bool yedek = false;
   for (auto it = yedekler_.begin(); it != yedekler_.end(); ++it) {
-    if (it->genislik == a.genislik && it->yukseklik == a.yukseklik &&
-        it->veri.size() == std::size_t(a.genislik) * a.yukseklik * 4) {
-      k = std::move(*it);
+    if (it->genislik == genislik && it->yukseklik == yukseklik &&
+        it->veri.size() == std::size_t(genislik) * yukseklik * 4) {
+      h.kare = std::move(*it);
       yedekler_.erase(it);
       yedek = true;
       break;
     }
   }
-  std::vector<const GecmisKaydi*> gerekenler;
-  bool tam = !yedek || a.tam || k.surum == 0 || k.surum >= kare_surumu_;
-  if (!tam) {
-    for (const GecmisKaydi& g : gecmis_) {
+  const Kare& k = h.kare;
+  h.tam = !yedek || k.surum == 0 || k.surum > kare_surumu_;
+  if (!h.tam) {
+    const std::size_t bas = gecmis_.size() >= kGecmisUzunlugu ? gecmis_.size() - (kGecmisUzunlugu - 1) : 0;
+    std::uint64_t adet = 0;
+    for (std::size_t i = bas; i < gecmis_.size(); ++i) {
+      const GecmisKaydi& g = gecmis_[i];
       if (g.surum <= k.surum) continue;
-      tam = tam || g.tam;
-      gerekenler.push_back(&g);
+      h.tam = h.tam || g.tam;
+      ++adet;
+      h.eski_alanlar.insert(h.eski_alanlar.end(), g.alanlar.begin(), g.alanlar.end());
     }
-    tam = tam || gerekenler.size() != kare_surumu_ - k.surum;
+    h.tam = h.tam || adet != kare_surumu_ - k.surum;
   }
+  if (h.tam) h.eski_alanlar.clear();
+  h.guncel = !h.tam && k.surum == kare_surumu_;
+  return h;
+}
+
+Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a, KareHazirligi h) {
+  ++kare_surumu_;
+  gecmis_.push_back({kare_surumu_, a.tam, a.degisen});
+  if (gecmis_.size() > kGecmisUzunlugu) gecmis_.erase(gecmis_.begin());
+
+  Kare k = std::move(h.kare);
+  const std::size_t boy = std::size_t(a.genislik) * a.yukseklik * 4;
+  // Hedef yalnız bellek aynanın boyundaysa yazılmıştır.
+  const bool yazildi = a.hedefe_yazildi && !h.tam && k.veri.size() == boy;
   k.genislik = a.genislik;
   k.yukseklik = a.yukseklik;
-  if (tam) {
-    buyuk_boyutla(k.veri, std::size_t(a.genislik) * a.yukseklik * 4);
+  if (h.tam || k.veri.size() != boy || (a.tam && !yazildi)) {
+    buyuk_boyutla(k.veri, boy);
     alani_kopyala(a, KareAlani{0, 0, a.genislik, a.yukseklik}, k);
   } else {
-    for (const GecmisKaydi* g : gerekenler)
-      for (const KareAlani& r : g->alanlar) alani_kopyala(a, r, k);
+    // Eski alanlar güncel aynadan kopyalanır: bu yakalamanın alanlarıyla örtüşen yerlerine de
+    // aynanın güncel (hedefe yazılanla aynı) içeriği gelir.
+    for (const KareAlani& r : h.eski_alanlar) alani_kopyala(a, r, k);
+    if (!yazildi)
+      for (const KareAlani& r : a.degisen) alani_kopyala(a, r, k);
   }
   k.surum = kare_surumu_;
   k.degisen_tam = a.tam;

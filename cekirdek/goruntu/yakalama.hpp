@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,9 @@ struct AynaGoruntusu {
   bool tam = true;
   bool dolgusuz = false;
   std::vector<KareAlani> degisen;
+  // Bu yakalamanın aldığı yerler (`tam` ise bütün ekran, değilse `degisen`) çağıranın verdiği kare
+  // belleğine de, aynaya alınırken aynı geçişte yazıldı (alfa 255).
+  bool hedefe_yazildi = false;
 };
 
 class YakalamaArkasi {
@@ -187,6 +191,17 @@ class YakalamaArkasi {
   virtual ArkaSonucu<BeklemeSonucu> bekle(std::chrono::milliseconds sure) = 0;
   // Değişen yerleri (açılıştan sonraki ilk çağrıda bütün ekranı) aynaya alır.
   virtual ArkaSonucu<AynaGoruntusu> yakala() = 0;
+  // Aynısı; `hedef` (genislik × yukseklik × 4 bayt, dolgusuz) boş değilse alınan yerler aynaya
+  // alınırken aynı geçişte oraya da yazılır (`hedefe_yazildi`): kare aynadan ayrıca kopyalanmaz.
+  // `guncel`: hedef, son yakalamanın karesidir (aynanın son hâli). Öyleyse arka uç bu yakalamanın
+  // yerlerini yalnız hedefe yazıp aynayı orada eksik bırakabilir; eksik yerleri, aynanın gerektiği
+  // ilk yakalamada (hedefsiz ya da güncel olmayan hedefle) yeniden alır ve değişen alanlara katar.
+  // Öntanımlısı hedefe yazmaz. Hata dönerse hedefin içeriği belirsizdir.
+  virtual ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel) {
+    (void)hedef;
+    (void)guncel;
+    return yakala();
+  }
 
  protected:
   YakalamaArkasi() = default;
@@ -219,7 +234,16 @@ class EkranYakalayici final : public Yakalayici {
   EkranYakalayici(std::unique_ptr<YakalamaArkasi> arka, SatirYazici satir, Uyuyucu uyu);
   ArkaSonucu<void> yakalamayi_ac();
   void kapat();
-  Kare kareyi_kur(const AynaGoruntusu& ayna);
+  // Yakalamadan önce: yeni karenin belleği (aynı boyda geri verilmiş bir kare varsa o) ve onu
+  // güncel kılmak için aynadan kopyalanacak eski alanlar.
+  struct KareHazirligi {
+    Kare kare;
+    bool tam = true;  // bütün ayna kopyalanmalı (yedek yok ya da geçmiş yetmiyor)
+    bool guncel = false;  // bellek son yakalamanın karesi: yalnız bu yakalamanın alanları yazılır
+    std::vector<KareAlani> eski_alanlar;
+  };
+  KareHazirligi kareyi_hazirla(std::uint32_t genislik, std::uint32_t yukseklik);
+  Kare kareyi_kur(const AynaGoruntusu& ayna, KareHazirligi h);
 
   // Son yakalamaların değişen alanları: geri verilen eski bir kare bunlarla güncellenir.
   struct GecmisKaydi {
@@ -240,6 +264,9 @@ class EkranYakalayici final : public Yakalayici {
   std::vector<GecmisKaydi> gecmis_;  // en eskisi başta
   std::vector<Kare> yedekler_;
 };
+
+// `adet` pikseli kopyalar ve her piksel sözcüğünün üst baytını (dolgu) 255 yapar.
+void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet);
 
 // Bu platformun arka ucu (Linux'ta X11: DISPLAY'deki sunucu).
 ArkaSonucu<std::unique_ptr<YakalamaArkasi>> yakalama_arkasi_kur();

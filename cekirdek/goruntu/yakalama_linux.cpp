@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #include <fmt/format.h>
@@ -168,6 +169,7 @@ class X11Arkasi final : public YakalamaArkasi {
     }
     if (hasar_) XDamageSubtract(d, hasar_, None, None);
     bekleyen_.clear();
+    ayna_eksik_.clear();
     ilk_ = true;
     tam_gerekli_ = true;
     acik_ = true;
@@ -218,7 +220,9 @@ class X11Arkasi final : public YakalamaArkasi {
     }
   }
 
-  ArkaSonucu<AynaGoruntusu> yakala() override {
+  ArkaSonucu<AynaGoruntusu> yakala() override { return hedefle_yakala({}, false); }
+
+  ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel) override {
     if (!acik_) return gecici("yakalama açık değil");
     const auto w = alan_.genislik, h = alan_.yukseklik;
     // Bekleme sırasında gelmemiş hasarlar da alınsın (sonraki karede yeniden alınmak üzere).
@@ -227,12 +231,24 @@ class X11Arkasi final : public YakalamaArkasi {
     a.genislik = w;
     a.yukseklik = h;
     a.tam = tam_gerekli_;
+    hedef_ = hedef.size() == std::size_t(w) * h * 4 ? hedef.data() : nullptr;
+    // Hedef son karenin kendisiyse ara bölgeye alınan dar bantlar aynaya kopyalanmaz (kare aynanın
+    // yerini tutar); değilse aynanın eksik yerleri bu yakalamada yeniden alınır.
+    ayna_atla_ = hedef_ && guncel && shm_;
+    if (!ayna_atla_ && !ayna_eksik_.empty()) {
+      bekleyen_.insert(bekleyen_.end(), ayna_eksik_.begin(), ayna_eksik_.end());
+      ayna_eksik_.clear();
+    }
     if (a.tam) {
+      ayna_eksik_.clear();
       bekleyen_.clear();
+      const KareAlani hepsi{0, 0, w, h};
+      hedef_alanlari_ = std::span(&hepsi, 1);
       if (auto r = bant_al(Bant{0, w, 0, h}); !r) return std::move(r).hata();
     } else {
       a.degisen = std::move(bekleyen_);
       bekleyen_.clear();
+      hedef_alanlari_ = a.degisen;
       for (const Bant& b : bantlar(a.degisen, w)) {
         if (auto r = bant_al(b); !r) {
           // Alınamayan bant kaybolmasın: bir sonraki yakalama bütün ekranı alır.
@@ -242,6 +258,11 @@ class X11Arkasi final : public YakalamaArkasi {
       }
     }
     tam_gerekli_ = false;
+    // Çok parçalı eksik (uzun süre aynasız giden kareler) tek dikdörtgene indirilir.
+    if (ayna_eksik_.size() > 256) ayna_eksik_.assign(1, kapsayan(ayna_eksik_));
+    a.hedefe_yazildi = hedef_ != nullptr;
+    hedef_ = nullptr;
+    hedef_alanlari_ = {};
     a.dolgusuz = true;
     a.veri = shm_ ? reinterpret_cast<const std::uint8_t*>(shm_->data) : ayna_.data();
     a.satir_adimi = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(w) * 4;
@@ -290,19 +311,21 @@ class X11Arkasi final : public YakalamaArkasi {
     }
     if (r) XFree(r);
     // Çok parçalı bir hasar (binlerce küçük dikdörtgen) tek dikdörtgene indirilir.
-    if (bekleyen_.size() > 256) {
-      KareAlani b = bekleyen_.front();
-      std::uint32_t x1 = b.x + b.genislik, y1 = b.y + b.yukseklik;
-      for (const KareAlani& k : bekleyen_) {
-        b.x = std::min(b.x, k.x);
-        b.y = std::min(b.y, k.y);
-        x1 = std::max(x1, k.x + k.genislik);
-        y1 = std::max(y1, k.y + k.yukseklik);
-      }
-      b.genislik = x1 - b.x;
-      b.yukseklik = y1 - b.y;
-      bekleyen_.assign(1, b);
+    if (bekleyen_.size() > 256) bekleyen_.assign(1, kapsayan(bekleyen_));
+  }
+
+  static KareAlani kapsayan(const std::vector<KareAlani>& alanlar) {
+    KareAlani b = alanlar.front();
+    std::uint32_t x1 = b.x + b.genislik, y1 = b.y + b.yukseklik;
+    for (const KareAlani& k : alanlar) {
+      b.x = std::min(b.x, k.x);
+      b.y = std::min(b.y, k.y);
+      x1 = std::max(x1, k.x + k.genislik);
+      y1 = std::max(y1, k.y + k.yukseklik);
     }
+    b.genislik = x1 - b.x;
+    b.yukseklik = y1 - b.y;
+    return b;
   }
 
   // Ekranın alınacak bir parçası: [x0, x1) × [y0, y1).
@@ -382,6 +405,8 @@ class X11Arkasi final : public YakalamaArkasi {
       return kalici(fmt::format("desteklenmeyen ekran biçimi ({} bit/piksel)", bpp));
     }
     const bool ters = resim->byte_order != LSBFirst;
+    // Ara bölgeye alınan bant, hedef son kareyse yalnız hedefe yazılır.
+    const bool aynasiz = ayna_atla_ && shm_ && !dogrudan && !ters;
     const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(alan_.genislik) * 4;
     std::uint8_t* taban = shm_ ? reinterpret_cast<std::uint8_t*>(shm_->data) : ayna_.data();
     for (std::uint32_t y = b.y0; y < b.y1; ++y) {
@@ -399,10 +424,32 @@ class X11Arkasi final : public YakalamaArkasi {
         continue;
       }
       // Dördüncü bayt dolgu: aynada olduğu gibi kalır, kareye kopyalanırken 255 yapılır.
-      if (hedef != kaynak) std::memcpy(hedef, kaynak, std::size_t(bw) * 4);
+      if (hedef != kaynak && !aynasiz) std::memcpy(hedef, kaynak, std::size_t(bw) * 4);
     }
+    if (hedef_) hedefe_yaz(b, resim, ters, aynasiz);
     if (resim != &serit) XDestroyImage(resim);
     return {};
+  }
+
+  // Parçanın, bu yakalamanın alanlarına düşen yerleri kareye (dolgu baytı 255): satır az önce
+  // aynaya alındığından önbellektedir; bayt sırası ters resimde ayna (çevrilmiş hâli) okunur.
+  void hedefe_yaz(const Bant& b, const XImage* resim, bool ters, bool aynasiz) {
+    const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(alan_.genislik) * 4;
+    const std::uint8_t* taban = shm_ ? reinterpret_cast<const std::uint8_t*>(shm_->data) : ayna_.data();
+    const std::size_t hedef_adimi = std::size_t(alan_.genislik) * 4;
+    for (const KareAlani& r : hedef_alanlari_) {
+      const std::uint32_t x0 = std::max(b.x0, r.x), x1 = std::min<std::uint64_t>(b.x1, std::uint64_t{r.x} + r.genislik);
+      const std::uint32_t y0 = std::max(b.y0, r.y), y1 = std::min<std::uint64_t>(b.y1, std::uint64_t{r.y} + r.yukseklik);
+      if (x0 >= x1 || y0 >= y1) continue;
+      if (aynasiz) ayna_eksik_.push_back({x0, y0, x1 - x0, y1 - y0});
+      for (std::uint32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* kaynak =
+            ters ? taban + std::size_t(y) * adim + std::size_t(x0) * 4
+                 : reinterpret_cast<const std::uint8_t*>(resim->data) +
+                       std::size_t(y - b.y0) * static_cast<std::size_t>(resim->bytes_per_line) + std::size_t(x0 - b.x0) * 4;
+        dolgulu_kopyala(kaynak, hedef_ + std::size_t(y) * hedef_adimi + std::size_t(x0) * 4, x1 - x0);
+      }
+    }
   }
 
   bool shm_kur(Visual* gorsel, int derinlik) {
@@ -469,6 +516,12 @@ class X11Arkasi final : public YakalamaArkasi {
   bool acik_ = false, ilk_ = false, tam_gerekli_ = true;
   std::vector<KareAlani> bekleyen_;   // alınmayı bekleyen hasar, ekranın koordinatlarında
   std::vector<std::uint8_t> ayna_;    // paylaşılan bellek yoksa ekranın kalıcı kopyası
+  // Süren yakalamanın kare belleği (yoksa boş) ve oraya yazılacak alanlar.
+  std::uint8_t* hedef_ = nullptr;
+  std::span<const KareAlani> hedef_alanlari_;
+  bool ayna_atla_ = false;
+  // Aynanın eksik yerleri: yalnız karelere yazılmış (aynadaki içerikleri eski) alanlar.
+  std::vector<KareAlani> ayna_eksik_;
 };
 
 }  // namespace

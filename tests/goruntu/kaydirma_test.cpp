@@ -80,6 +80,31 @@ TEST(Kaydirma, SeciliSeritlerSecimsizleAyniKaymayiBulur) {
   }
 }
 
+// Aynı iş parçacığında art arda aramalar birbirini etkilemez: önceki aramanın eski satırları,
+// sonrakinin eşleşmesi olmaz (sonraki aramanın eski resminde o satırlar yok).
+TEST(Kaydirma, ArdArdaAramalarBirbirineKarismaz) {
+  const uint32_t G = 64, H = 300;
+  std::vector<uint32_t> ilk_kimlik(H), yeni_kimlik(H), baska_kimlik(H);
+  for (uint32_t y = 0; y < H; ++y) {
+    ilk_kimlik[y] = y + 1;
+    yeni_kimlik[y] = y + 21;  // ilk resim 20 satır yukarı kaymış
+    baska_kimlik[y] = 100000 + y;
+  }
+  const auto ilk = satirli_resim(G, ilk_kimlik), yeni = satirli_resim(G, yeni_kimlik);
+  const auto baska = satirli_resim(G, baska_kimlik);
+  for (int tur = 0; tur < 3; ++tur) {
+    const auto k = kaydirma_bul(ilk, yeni, G, H, 1);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].kaynak_y, k[0].hedef_y + 20);
+    EXPECT_TRUE(kaydirma_bul(baska, yeni, G, H, 1).empty()) << tur;
+  }
+  // Boyu değişen tablo da öncekinin kayıtlarını taşımaz.
+  const auto kisa_ilk = satirli_resim(G, std::vector<uint32_t>(ilk_kimlik.begin(), ilk_kimlik.begin() + 40));
+  const auto kisa_yeni = satirli_resim(G, std::vector<uint32_t>(yeni_kimlik.begin(), yeni_kimlik.begin() + 40));
+  EXPECT_EQ(kaydirma_bul(kisa_ilk, kisa_yeni, G, 40, 1).size(), 1u);
+  EXPECT_TRUE(kaydirma_bul(baska, yeni, G, H, 1).empty());
+}
+
 TEST(Kaydirma, BosAlanKaymaVermez) {
   const uint32_t G = 128, H = 200;
   std::vector<uint32_t> eski(G * H, 0x00FFFFFF), yeni = eski;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 
 #include "cekirdek/goruntu/yakalama.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
@@ -219,6 +220,66 @@ TEST(X11Yakalama, YalnizHasarAlinirGeriVerilenKareYetisir) {
   ASSERT_TRUE(tam.has_value());
   EXPECT_TRUE(tam->degisen_tam);
   EXPECT_EQ(tam->veri, hasarli.veri);
+}
+
+// Kareler bir ya da iki kare geç geri verilir (karo ve H.264 döngüleri gibi; gecikme çizimden
+// çizime değişir): geri verilen kare kendisinden sonraki yakalamaların hepsinin alanlarıyla
+// güncellenir, son karenin geri verilmesiyle eksik kalan ayna da gerektiğinde yetişir. Her çizimden
+// sonra gelen son kare, aynı ekranın baştan, bütün olarak yakalanışıyla bayt bayt aynıdır (dar ve
+// tam genişlikte bantlar, üst üste binen alanlar).
+TEST(X11Yakalama, GecGeriVerilenKarelerBirebirYetisir) {
+  test::XSunucusu x("320x200x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  Boyaci boyaci;
+  ASSERT_TRUE(boyaci.hazir());
+  struct Cizim {
+    int x, y;
+    unsigned w, h;
+    std::size_t gecikme;  // yakalarken elde tutulan kare sayısı (karo döngüsü 0, H.264 döngüsü 1)
+  };
+  const Cizim cizimler[] = {{30, 40, 17, 9, 0},   {0, 100, 320, 12, 0}, {35, 44, 60, 50, 0},  {200, 5, 90, 190, 1},
+                            {40, 60, 30, 30, 1},  {10, 10, 50, 20, 0},  {12, 150, 40, 9, 0},  {0, 0, 320, 200, 0},
+                            {100, 90, 80, 70, 0}, {1, 1, 3, 3, 1},      {150, 20, 60, 60, 1}, {5, 170, 200, 20, 0}};
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  Yakalayici& yak = **y;
+  std::deque<Kare> eldekiler;
+  std::vector<std::uint8_t> son;  // gelen son karenin içeriği
+  std::size_t gecikme = 0;
+  auto geri_ver = [&] {
+    while (eldekiler.size() > gecikme) {
+      yak.kare_iade(std::move(eldekiler.front()));
+      eldekiler.pop_front();
+    }
+  };
+  auto ilk = resim_bekle(yak, 1);
+  ASSERT_TRUE(ilk.has_value());
+  son = ilk->veri;
+  eldekiler.push_back(std::move(*ilk));
+  std::uint32_t tohum = 0x10;
+  for (const Cizim& c : cizimler) {
+    gecikme = c.gecikme;
+    boyaci.desen(c.x, c.y, c.w, c.h, tohum += 0x1F3);
+    // Bildirimler birkaç kareye bölünebilir: yeni kare gelmeyene dek alınır.
+    for (int bos = 0; bos < 3;) {
+      geri_ver();
+      auto r = yak.kare_al(100ms);
+      ASSERT_TRUE(r.tamam()) << r.hata().zincir();
+      if (r->has_value()) {
+        son = (**r).veri;
+        eldekiler.push_back(std::move(**r));
+        bos = 0;
+      } else {
+        ++bos;
+      }
+    }
+    auto tam = yakalayici_kur();
+    ASSERT_TRUE(tam.tamam()) << tam.hata().zincir();
+    auto referans = resim_bekle(**tam, 1);
+    ASSERT_TRUE(referans.has_value());
+    ASSERT_EQ(son, referans->veri) << "çizim " << c.x << "," << c.y;
+  }
 }
 
 TEST(X11Yakalama, TekGenislikOlduguGibiKalir) {
