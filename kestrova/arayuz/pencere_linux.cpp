@@ -679,7 +679,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   GirdiKuyrugu kuyruk_;
   KareZamanlayicisi zamanlayici_;
   std::optional<X11Bilgisi> x11_;
-  unsigned x_basililar_ = 0;  // X olaylarından kuyruğa basılı girmiş düğmeler (kuyruğun numarasıyla)  // son X düğme olayı; ondan doğan SDL olayını bekler
+  unsigned x_basililar_ = 0;  // X olaylarından kuyruğa basılı girmiş düğmeler (kuyruğun numarasıyla)
   KareSurucusu* surucu_ = nullptr;
   ArayuzGorunumu gorunum_;
   bool koyu_ = false;
