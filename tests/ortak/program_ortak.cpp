@@ -1,5 +1,6 @@
 #include "tests/ortak/program_ortak.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,8 +17,24 @@ namespace {
 
 int cikis_kodu(int durum) { return WIFEXITED(durum) ? WEXITSTATUS(durum) : 128 + WTERMSIG(durum); }
 
+// Çocuğun ortamı: bu sürecinki, `ortam`daki değişikliklerle ("AD=değer" koyar, "AD" siler).
+std::vector<std::string> cocugun_ortami(const std::vector<std::string>& ortam) {
+  std::vector<std::string> v;
+  for (char** e = environ; e && *e; ++e) v.emplace_back(*e);
+  for (const auto& d : ortam) {
+    const auto esit = d.find('=');
+    const std::string ad = d.substr(0, esit);
+    std::erase_if(v, [&](const std::string& m) { return m.size() > ad.size() && m.compare(0, ad.size(), ad) == 0 && m[ad.size()] == '='; });
+    if (esit != std::string::npos) v.push_back(d);
+  }
+  return v;
+}
+
 // Çocuğu başlatır: standart girdi `girdi`den, çıktı ve hata verilen boru uçlarına. Boruların
 // hepsi O_CLOEXEC açılmış olmalı (çocukta yalnız 0, 1, 2 kalır). Başlatılamazsa -1.
+// Argümanlar ve ortam çatallanmadan önce hazırlanır: sınama süreci çok iş parçacıklıdır, çatallanan
+// çocuk exec'e dek bellek ayıramaz (o anda başka bir iş parçacığının tuttuğu ayırıcı kilidi çocukta
+// hiç bırakılmaz; temizleyicinin ayırıcısı da böyledir).
 pid_t baslat(const std::filesystem::path& program, const std::vector<std::string>& argumanlar,
              const std::vector<std::string>& ortam, int girdi, int cikti, int hata) {
   std::vector<std::string> argv_metin{program.string()};
@@ -25,20 +42,16 @@ pid_t baslat(const std::filesystem::path& program, const std::vector<std::string
   std::vector<char*> argv;
   for (auto& a : argv_metin) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> ortam_metin = cocugun_ortami(ortam);
+  std::vector<char*> envp;
+  for (auto& e : ortam_metin) envp.push_back(e.data());
+  envp.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(girdi, 0);
     ::dup2(cikti, 1);
     ::dup2(hata, 2);
-    for (const auto& e : ortam) {
-      const auto esit = e.find('=');
-      if (esit == std::string::npos) {
-        ::unsetenv(e.c_str());
-      } else {
-        ::setenv(e.substr(0, esit).c_str(), e.substr(esit + 1).c_str(), 1);
-      }
-    }
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   return pid;
