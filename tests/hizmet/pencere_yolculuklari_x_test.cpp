@@ -37,9 +37,13 @@ namespace {
 using namespace std::chrono_literals;
 using Saat = std::chrono::steady_clock;
 
-// Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse onu da içerenler.
+// Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse onu da içerenler. Yeniden açılan
+// pencereler (`--yeniden`) yalnız bu sınamanınkilerdir: ortamlarında bu sınamanın HOME'u vardır
+// (aynı anda koşan başka bir yolculuğun pencereleri sayılmaz, bitişte de öldürülmez).
 std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
   std::vector<pid_t> v;
+  const char* ev = std::getenv("HOME");
+  const std::string bu_ev = ev ? std::string("HOME=") + ev : std::string();
   std::error_code hk;
   for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
     const auto ad = g.path().filename().string();
@@ -54,6 +58,11 @@ std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const
     }
     if (s.empty() || s[0] != program.string()) continue;
     if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
+    if (sozcuk == "--yeniden" && !bu_ev.empty()) {
+      const auto ortam = metin_dosyasi_oku(g.path() / "environ").deger_yoksa("");
+      if (ortam.find(std::string(1, '\0') + bu_ev + '\0') == std::string::npos && !ortam.starts_with(bu_ev + '\0'))
+        continue;
+    }
     v.push_back(static_cast<pid_t>(std::stol(ad)));
   }
   return v;

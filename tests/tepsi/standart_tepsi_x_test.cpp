@@ -63,6 +63,9 @@ TEST(StandartTepsi, SimgeTepsininSimgeBoyundaGosterilir) {
   if (test::komut_calistir({"sh", "-c", "command -v trayer"}).durum != 0) GTEST_SKIP() << "trayer yok (betikler/kur.sh)";
   Display* d = XOpenDisplay(x.gosterge().c_str());
   ASSERT_NE(d, nullptr);
+  // Ağaç gezilirken kapanan bir pencerenin (tepsinin geçici pencereleri) BadWindow hatası sınama
+  // sürecini bitirmesin: çağrı yalnız başarısız döner.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   test::GeciciDizin dizin;
   std::filesystem::create_directories(dizin / "boru");
   ::chmod((dizin / "boru").c_str(), 0755);
