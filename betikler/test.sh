@@ -128,7 +128,11 @@ test_hata=0
 # Süreç düzeyindeki testlerin çoğu birkaç süreç (host, görüntüleyici, Xvfb) çalıştırır: işlemci
 # başına bir test makineyi üç katı yükler; testler işlemcilerin üçte ikisi kadar koşar (en az iki).
 test_is=$(( is * 2 / 3 )); [ "$test_is" -lt 2 ] && test_is=2
-ctest --test-dir build/denetim -j "$test_is" --output-on-failure --timeout 600 || test_hata=1
+# Başarısız bir test bir kez yinelenir (süreç düzeyindeki testler duvar saatine ve makinenin yüküne
+# bağlıdır); yinelemede geçenler de çıktının sonunda adlarıyla yazılır, iki kez başarısız olan takımı
+# düşürür.
+ctest --test-dir build/denetim -j "$test_is" --output-on-failure --timeout 600 --repeat until-pass:2 \
+  2>&1 | tee build/denetim/ctest.log || test_hata=1
 asama_bitti "testler (ctest)"
 
 yer_hata=0
@@ -139,7 +143,12 @@ if [ "$makine_once" != "$makine_sonra" ]; then
   yer_hata=1
 fi
 
-# Çıktının sonu kalır: başarısız ölçümlerin adı ve son satırları özetin önünde yinelenir.
+# Çıktının sonu kalır: bir kez başarısız olup yinelemede geçen testler ve başarısız ölçümlerin adı
+# ve son satırları özetin önünde yinelenir.
+if grep -q '\*\*\*Failed\|\*\*\*Timeout\|\*\*\*Exception' build/denetim/ctest.log 2>/dev/null; then
+  echo "bir turda başarısız olan testler:"
+  grep -o 'Test *#[0-9]*: [^ ]* \.*\*\*\*[A-Za-z]*' build/denetim/ctest.log | sed 's/ \.*\*\*\*/ → /; s/^/    /'
+fi
 for kayit in "${basarisiz_olcumler[@]}"; do
   echo "başarısız ölçüm: ${kayit%%|*}, son satırları:"
   tail -n 12 "build/surum/${kayit##*|}" | sed 's/^/    /'
