@@ -771,7 +771,9 @@ TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
     asio::steady_timer bekle(co_await asio::this_coro::executor);
     bekle.expires_after(std::chrono::milliseconds(500));
     co_await bekle.async_wait(asio::use_awaitable);
-    EXPECT_EQ(sonuc_sayisi(yeni.izleyici), 0u) << "eski yazıcı açıkken yarım dosyaya yazıldı";
+    EXPECT_EQ(sonuc_sayisi(yeni.izleyici), 0u)
+        << "eski yazıcı açıkken yarım dosyaya yazıldı: "
+        << (sonuc_sayisi(yeni.izleyici) ? sonuclar(yeni.izleyici).at(0).hata.value_or("başarılı") : "");
     EXPECT_EQ(fs::file_size(yarim), yari);
     // Eski oturum kopar: yazıcısı biter, yeni alım kaldığı yerden sürer.
     eski.kapat();
