@@ -148,6 +148,38 @@ Sonuclar olc(const KareUretici& uret, int kare_sayisi, unsigned isci, bool h264,
   return s;
 }
 
+// Harf başına bayt, yazılan satırın karo ızgarasındaki yerine göre: 19 piksellik bir satır ya tek
+// bir 64'lük karo sırasında kalır ya da sıra sınırını keser (her harfi iki karoya düşer). Terminal
+// iş yükünün geometrisindedir (ilk satır y 122'de; iş yükü betiğinin xterm'inde yazı ilk satıra
+// düşer, o da 128'i keser). Her karede bir harf, imleç ilerler.
+void karo_sirasina_tasan_satirlar(const std::string& paragraf, int kare_sayisi, uint64_t butce) {
+  const ornek::Terminal t{G, Y, 242, 122, 110, 40};
+  double toplam[2] = {0, 0};
+  int adet[2] = {0, 0};
+  std::string ilkler[2];
+  for (uint32_t satir = 0; satir < t.satirlar; ++satir) {
+    const uint32_t ust = t.y0 + satir * ornek::Terminal::hh, alt = ust + ornek::Terminal::hh - 1;
+    const int tasar = ust / karo_kenari != alt / karo_kenari ? 1 : 0;
+    // Kısa turda her sınıftan ilk satır yeter.
+    if (olcum::kisa_kip() && adet[tasar] > 0) continue;
+    const std::string onek(satir, '\n');
+    const Sonuclar s = olc([&](int i) { return ornek::bgra(t.ekran(onek + paragraf.substr(0, 20 + static_cast<std::size_t>(i)))); },
+                           kare_sayisi, 1, false, butce);
+    toplam[tasar] += s.karo_bayt;
+    if (adet[tasar]++ == 0) ilkler[tasar] = fmt::format("{} (y {}–{})", satir, ust, alt);
+  }
+  fmt::print("harf başına bayt, terminal satırının karo sıralarına göre yerine göre ({} satır):\n", t.satirlar);
+  const char* adlar[2] = {"tek karo sırasında", "iki karo sırasına taşan"};
+  for (int k = 0; k < 2; ++k) {
+    if (adet[k] == 0) continue;
+    fmt::print("  {:<24} {:>2} satır, ortalama {:>6.0f} B/harf (ilki satır {})\n", adlar[k], adet[k],
+               toplam[k] / adet[k], ilkler[k]);
+  }
+  if (adet[0] > 0 && adet[1] > 0) {
+    fmt::print("  taşan satırda harf {:.2f} kat bayt tutar\n", (toplam[1] / adet[1]) / (toplam[0] / adet[0]));
+  }
+}
+
 int calistir() {
   const bool kisa = olcum::kisa_kip();
   const int kare_sayisi = kisa ? 4 : 60;
@@ -203,6 +235,7 @@ int calistir() {
   fmt::print("plan: kare_isle + karo_guncellemesi_yap + tel kodlaması (1 ve 4 işçi) bütçeyle; uygula: izleyicide "
              "karo_guncellemesini_uygula; sınırsız: bütçesiz, her kare tam gönderilince bayt/kare ve ms; "
              "PSNR 99 = kayıpsız\n");
+  karo_sirasina_tasan_satirlar(paragraf, kisa ? 4 : 30, butce);
   std::fflush(stdout);
   return 0;
 }
