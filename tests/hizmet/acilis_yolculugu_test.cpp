@@ -40,7 +40,14 @@ class Onder {
     const std::string e = "XAUTHORITY=" + cerez;
     char* envp[] = {const_cast<char*>(e.c_str()), nullptr};
     const char* argv[] = {"sleep", "300", nullptr};
-    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char* const*>(argv), envp) != 0) pid = -1;
+    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char* const*>(argv), envp) != 0) {
+      pid = -1;
+      return;
+    }
+    // posix_spawnp çocuk exec'e girince döner; çekirdek yeni ortamın yerini biraz sonra yazar. O
+    // ana dek /proc/<pid>/environ boş okunur: önder ortamı görünene dek beklenir.
+    const auto yol = fmt::format("/proc/{}/environ", pid);
+    (void)test::kosul_bekle([&] { return metin_dosyasi_oku(yol).deger_yoksa("").find(e) != std::string::npos; });
   }
   ~Onder() {
     if (pid > 0) {
