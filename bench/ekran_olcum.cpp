@@ -75,13 +75,19 @@ const char* const SIFRE = "olcum-sifresi-1";
 // başka bir kestrova programı (KESTROVA_OLCUM_ONCEKI, örneğin değişiklikten önceki derleme) karo kipinde.
 enum class Sistem { Karo, H264, Xvnc, X0, Onceki };
 
+// KESTROVA_OLCUM_ONCEKI_KIP=h264: önceki program H.264 kipinde koşar (adı da öyle yazılır).
+bool onceki_h264_kipi() {
+  const char* k = std::getenv("KESTROVA_OLCUM_ONCEKI_KIP");
+  return k && std::string(k) == "h264";
+}
+
 const char* sistem_adi(Sistem s) {
   switch (s) {
     case Sistem::Karo: return "kestrova-karo";
     case Sistem::H264: return "kestrova-h264";
     case Sistem::Xvnc: return "xvnc";
     case Sistem::X0: return "x0vnc";
-    case Sistem::Onceki: return "önceki-karo";
+    case Sistem::Onceki: return onceki_h264_kipi() ? "önceki-h264" : "önceki-karo";
   }
   return "?";
 }
@@ -135,8 +141,9 @@ struct Anlik {
 };
 
 // Hostun H.264 aşama dosyasından iki okuma arasındaki fark (cekirdek/oturum/asama_olcumu.hpp):
-// aşamalarda geçen işlemci, hostun kendi saatine göre bir çekirdeğin yüzdesi olarak, ve dönüşüm
-// ile kodlama çağrısının kare başına süresi. Satır adları `h264_asama_adlari`.
+// aşamalarda geçen işlemci, hostun kendi saatine göre bir çekirdeğin yüzdesi olarak, ve kare
+// başına (kodlayıcıya verilen kare) yakalama, dönüşüm, kodlayıcının kendi çağrısı ve döngü dışındaki
+// iş parçacıkları (çerçeve göndericisi, taşıma: paketleme ve gönderme). Satır adları `h264_asama_adlari`.
 std::map<std::string, double> asama_dosyasi(const std::string& metin) {
   std::map<std::string, double> m;
   std::istringstream g(metin);
@@ -158,7 +165,8 @@ const std::vector<std::string>& h264_asama_adlari() {
   static const std::vector<std::string> v = {
       "h264 kare/sn",        "h264 yakalama %",     "h264 küçültme %",         "h264 dönüşüm %",
       "h264 kodlama çağrısı %", "h264 teslim %",     "h264 döngü %",            "h264 diğer iş parçacıkları %",
-      "h264 dönüşüm ms/kare", "h264 kodlama ms/kare", "h264 yakalanan/sn",     "h264 atlanan/sn"};
+      "h264 dönüşüm ms/kare", "h264 kodlama ms/kare", "h264 yakalanan/sn",     "h264 atlanan/sn",
+      "h264 yakalama ms/kare", "h264 diğer iş parçacıkları ms/kare", "h264 pikselleri aynı/sn"};
   return v;
 }
 
@@ -182,9 +190,12 @@ std::map<std::string, double> h264_asamalari(const std::string& bas_metni, const
   if (kare > 0) {
     r[a[8]] = d("cevirme") / kare / 1e6;
     r[a[9]] = d("kodlama") / kare / 1e6;
+    r[a[12]] = d("yakalama.islemci") / kare / 1e6;
+    r[a[13]] = (d("surec") - d("dongu")) / kare / 1e6;
   }
   r[a[10]] = d("yakalanan") / (sure / 1e9);
   r[a[11]] = d("atlanan") / (sure / 1e9);
+  r[a[14]] = d("ayni") / (sure / 1e9);
   return r;
 }
 
@@ -763,8 +774,7 @@ int calistir() {
   if (secili("h264")) a.sistemler.push_back(Sistem::H264);
   if (const char* o = std::getenv("KESTROVA_OLCUM_ONCEKI"); o && *o) {
     a.onceki_program = o;
-    const char* kip = std::getenv("KESTROVA_OLCUM_ONCEKI_KIP");
-    a.onceki_h264 = kip && std::string(kip) == "h264";
+    a.onceki_h264 = onceki_h264_kipi();
     a.sistemler.push_back(Sistem::Onceki);
   }
   const bool vncviewer = program_var_mi("vncviewer");

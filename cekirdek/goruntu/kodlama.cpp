@@ -155,17 +155,21 @@ bool duzlem_ayni(const std::vector<std::uint8_t>& d, std::size_t adim, const Kar
   return ayni;
 }
 
-// Değişen alanları I420 resmine çevirir; resimde bir bayt bile değiştiyse true. (Hasar bildirilen
-// ama pikselleri aynı kalan yer — yeniden çizilen aynı harf, imleç — kodlayıcıya yeni bir şey vermez.)
+// Değişen alanları I420 resmine çevirir; resimde bir bayt bile değiştiyse (ya da bakılmadıysa) true.
+// (Hasar bildirilen ama pikselleri aynı kalan yer — yeniden çizilen aynı harf, imleç, satır —
+// kodlayıcıya yeni bir şey vermez.) Resmin sekizde birinden büyük bir alana bakılmaz, değişmiş
+// sayılır: böyle alanlar (video, kaydırma) hep değişir ve karşılaştırma dönüşümün süresini ikiye katlar.
 bool alanlari_cevir(const Kare& kare, I420Resim& i420, std::vector<std::uint8_t>& yedek) {
   const std::uint32_t w = kare.genislik, h = kare.yukseklik, W = i420.genislik, H = i420.yukseklik;
+  const std::uint64_t bakilan_en_cok = std::uint64_t{W} * H / 8;
   bool degisti = false;
   for (const KareAlani& a : kare.degisen) {
+    const KareAlani y = i420_alani(a, w, h, W, H);
+    if (!degisti && std::uint64_t{y.genislik} * y.yukseklik > bakilan_en_cok) degisti = true;
     if (degisti) {
       bgra_i420_bolge_cevir(kare.veri, w, h, i420, a);
       continue;
     }
-    const KareAlani y = i420_alani(a, w, h, W, H);
     if (y.genislik == 0 || y.yukseklik == 0) continue;
     const KareAlani uv{y.x / 2, y.y / 2, y.genislik / 2, y.yukseklik / 2};
     yedek.clear();
@@ -205,6 +209,7 @@ struct Kodlayici::Ic {
   std::vector<std::uint8_t> cikti;
   std::chrono::nanoseconds kodlama_suresi{0};
   std::chrono::nanoseconds cevirme_suresi{0};
+  std::uint64_t ayni_kare = 0;
 
   void yaz(const std::string& s) const { satir_yaz(satir, s); }
 };
@@ -227,8 +232,9 @@ std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k) {
   return k.ic_ ? k.ic_->kodlama_suresi : std::chrono::nanoseconds{0};
 }
 
-std::chrono::nanoseconds yazilim_cevirme_suresi(const Kodlayici& k) {
-  return k.ic_ ? k.ic_->cevirme_suresi : std::chrono::nanoseconds{0};
+KodlayiciSayaclari yazilim_sayaclari(const Kodlayici& k) {
+  if (!k.ic_) return {};
+  return KodlayiciSayaclari{k.ic_->cevirme_suresi, k.ic_->kodlama_suresi, k.ic_->ayni_kare};
 }
 
 std::string kodlayici_adi(const Kodlayici& k) {
@@ -341,7 +347,10 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   KodlanmisKare sonuc;
   sonuc.genislik = kare.genislik;
   sonuc.yukseklik = kare.yukseklik;
-  if (!s.i420_bekliyor && !a && !kur && !boyut_degisti) return sonuc;
+  if (!s.i420_bekliyor && !a && !kur && !boyut_degisti) {
+    ++s.ayni_kare;
+    return sonuc;
+  }
   SSourcePicture resim{};
   resim.iColorFormat = videoFormatI420;
   resim.iPicWidth = static_cast<int>(W);

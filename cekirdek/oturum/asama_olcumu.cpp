@@ -24,6 +24,7 @@ struct Toplamlar {
   std::uint64_t tur = 0, yakalanan = 0, kodlanan = 0, atlanan = 0, tazeleme = 0, bayt = 0;
   nanoseconds duvar[kAsamaSayisi]{}, islemci[kAsamaSayisi]{};
   nanoseconds cevirme{0}, kodlama{0}, dongu{0};
+  std::uint64_t ayni = 0;
 };
 
 Toplamlar& toplamlar() {
@@ -37,7 +38,7 @@ std::string metin(const Toplamlar& t, SabitSaat::time_point simdi) {
                    t.atlanan, t.tazeleme, t.bayt);
   for (std::size_t i = 0; i < kAsamaSayisi; ++i)
     s += fmt::format("asama {} {} {}\n", ASAMA_ADLARI[i], t.duvar[i].count(), t.islemci[i].count());
-  s += fmt::format("kodlayici cevirme {} kodlama {}\n", t.cevirme.count(), t.kodlama.count());
+  s += fmt::format("kodlayici cevirme {} kodlama {} ayni {}\n", t.cevirme.count(), t.kodlama.count(), t.ayni);
   s += fmt::format("islemci dongu {} surec {}\n", t.dongu.count(), surec_islemci_suresi().count());
   return s;
 }
@@ -107,10 +108,10 @@ void AsamaOlcumu::belki_yaz(bool simdi_yaz) {
       t.duvar[i] += std::exchange(duvar_[i], nanoseconds{0});
       t.islemci[i] += std::exchange(islemci_[i], nanoseconds{0});
     }
-    t.cevirme += cevirme_ - katilan_cevirme_;
-    t.kodlama += kodlama_ - katilan_kodlama_;
-    katilan_cevirme_ = cevirme_;
-    katilan_kodlama_ = kodlama_;
+    t.cevirme += kodlayici_.cevirme - katilan_.cevirme;
+    t.kodlama += kodlayici_.kodlama - katilan_.kodlama;
+    t.ayni += kodlayici_.ayni_kare - katilan_.ayni_kare;
+    katilan_ = kodlayici_;
     t.dongu += dongu - dongu_islemci_;
     dongu_islemci_ = dongu;
     dosyaya_yaz(dosya_, metin(t, simdi));

@@ -14,14 +14,17 @@
 //   tazeleme <durgun resim tazelemesi> bayt <gönderilen bayt>
 //   asama <ad> <duvar ns> <döngü iş parçacığının işlemci ns>   (ad: yakalama, olcekleme,
 //       kodla_cagrisi, teslim, bekleme)
-//   kodlayici cevirme <duvar ns> kodlama <duvar ns>   (kodla_cagrisi'nin içinden: BGRA → I420
-//       dönüşümü ve kodlayıcının kendi kodlama çağrısı)
+//   kodlayici cevirme <duvar ns> kodlama <duvar ns> ayni <kare>   (kodla_cagrisi'nin içinden: BGRA →
+//       I420 dönüşümü, kodlayıcının kendi kodlama çağrısı, pikselleri aynı çıktığı için kodlayıcıya
+//       verilmeyen kareler; bunlar `atlanan`a da sayılır)
 //   islemci dongu <ns> surec <ns>
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+#include "cekirdek/goruntu/kodlama.hpp"
 
 namespace kestrova {
 
@@ -61,11 +64,8 @@ class AsamaOlcumu {
     ++kodlanan_;
     bayt_ += bayt;
   }
-  // Kodlayıcının kendi sayaçları (toplam; döngü başından beri).
-  void kodlayici(std::chrono::nanoseconds cevirme, std::chrono::nanoseconds kodlama) {
-    cevirme_ = cevirme;
-    kodlama_ = kodlama;
-  }
+  // Kodlayıcının kendi sayaçları (toplam; döngünün kodlayıcısının kuruluşundan beri).
+  void kodlayici(const KodlayiciSayaclari& s) { kodlayici_ = s; }
   // Zamanı geldiyse (ya da `simdi_yaz`) toplamları sürecin toplamlarına katıp dosyaya yazar.
   void belki_yaz(bool simdi_yaz = false);
   ~AsamaOlcumu();
@@ -79,7 +79,7 @@ class AsamaOlcumu {
   std::uint64_t tur_ = 0, yakalanan_ = 0, kodlanan_ = 0, atlanan_ = 0, tazeleme_ = 0, bayt_ = 0;
   std::chrono::nanoseconds duvar_[kAsamaSayisi]{}, islemci_[kAsamaSayisi]{};
   // Kodlayıcının toplamları ve bunların sürecin toplamlarına katılmış kısmı.
-  std::chrono::nanoseconds cevirme_{0}, kodlama_{0}, katilan_cevirme_{0}, katilan_kodlama_{0};
+  KodlayiciSayaclari kodlayici_, katilan_;
   std::chrono::nanoseconds dongu_islemci_{0};  // son yazımdaki iş parçacığı süresi
 };
 

@@ -258,7 +258,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       }
       kronometre.ekle(Asama::KodlaCagrisi);
     }
-    olcum.kodlayici(yazilim_cevirme_suresi(kodlayici), yazilim_kodlama_suresi(kodlayici));
+    olcum.kodlayici(yazilim_sayaclari(kodlayici));
     if (!kod) return basarisiz(std::move(kod).hata());
     if (kod->veri.empty()) {  // kodlayıcı kareyi atladı: numara harcanmaz
       olcum.atlandi();

@@ -114,8 +114,8 @@ TEST(Kodlama, DegisenAlanlarlaCeviriAyniAkisiVerir) {
 }
 
 // Hasar bildirilen ama pikselleri aynı kalan bir kare kodlayıcıya gitmez (boş döner, kodlayıcının
-// süresi artmaz); anahtar resim istenince, gerçek bir değişiklikte ve kodlayıcının hız denetimi bir
-// önceki değişikliği atladıysa kodlanır.
+// süresi artmaz); anahtar resim istenince, gerçek bir değişiklikte, resmin sekizde birinden büyük
+// (bakılmayan) bir alanda ve kodlayıcının hız denetimi bir önceki değişikliği atladıysa kodlanır.
 Kare numarali(Kare k, std::uint64_t surum, std::vector<KareAlani> alanlar) {
   k.surum = surum;
   k.degisen_tam = alanlar.empty();
@@ -134,26 +134,31 @@ TEST(Kodlama, PikselleriAyniKalanKareKodlanmaz) {
   ASSERT_TRUE(ilk.tamam() && !ilk->veri.empty());
   ASSERT_TRUE(h264_coz(**coz, ilk->veri).tamam());
 
+  const KareAlani kucuk{30, 20, 11, 16}, buyuk{0, 0, 64, 48};
   struct Durum {
     const char* ad;
-    bool degistir;  // alanın pikselleri değişir
+    KareAlani alan;
+    bool degistir;  // küçük alanın pikselleri değişir
     bool anahtar;
     bool kodlanir;
   } durumlar[] = {
-      {"aynı pikseller", false, false, false},
-      {"aynı pikseller, anahtar istendi", false, true, true},
-      {"değişen pikseller", true, false, true},
-      {"yine aynı", false, false, false},
+      {"aynı pikseller", kucuk, false, false, false},
+      {"aynı pikseller, anahtar istendi", kucuk, false, true, true},
+      {"değişen pikseller", kucuk, true, false, true},
+      {"yine aynı", kucuk, false, false, false},
+      {"büyük alan, aynı pikseller", buyuk, false, false, true},
+      {"büyük alandan sonra aynı", kucuk, false, false, false},
   };
   for (const Durum& d : durumlar) {
     if (d.degistir)
       for (std::uint32_t y = 20; y < 36; ++y)
         for (std::uint32_t x = 30; x < 41; ++x) k.veri[(std::size_t(y) * k.genislik + x) * 4 + 1] ^= 0x55;
-    const auto once = yazilim_kodlama_suresi(kod);
-    auto s = kare_kodla(kod, numarali(k, ++surum, {KareAlani{30, 20, 11, 16}}), 2000, 30, d.anahtar);
+    const auto once = yazilim_sayaclari(kod);
+    auto s = kare_kodla(kod, numarali(k, ++surum, {d.alan}), 2000, 30, d.anahtar);
     ASSERT_TRUE(s.tamam()) << d.ad;
     EXPECT_EQ(!s->veri.empty(), d.kodlanir) << d.ad;
-    EXPECT_EQ(yazilim_kodlama_suresi(kod) != once, d.kodlanir) << d.ad;
+    EXPECT_EQ(yazilim_kodlama_suresi(kod) != once.kodlama, d.kodlanir) << d.ad;
+    EXPECT_EQ(yazilim_sayaclari(kod).ayni_kare - once.ayni_kare, d.kodlanir ? 0u : 1u) << d.ad;
     EXPECT_EQ(s->anahtar, d.anahtar) << d.ad;
     auto r = h264_coz(**coz, s->veri);
     ASSERT_TRUE(r.tamam()) << d.ad;
