@@ -328,14 +328,19 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   }
 
   const auto cevirme_basi = SabitSaat::now();
-  // Değişen alanların pikselleri aynı çıktıysa ve son kodlanan resimden bu yana gitmemiş bir
-  // değişiklik yoksa, anahtar resim de istenmiyorsa kodlayıcı çağrılmaz: kare atlanmış gibi boş
-  // döner (görüntüleyicinin resmi zaten bu resimdir).
+  // Yeni karenin değişen alanlarının pikselleri aynı çıktıysa ve son kodlanan resimden bu yana
+  // gitmemiş bir değişiklik yoksa, anahtar resim de istenmiyorsa kodlayıcı çağrılmaz: kare atlanmış
+  // gibi boş döner (görüntüleyicinin resmi zaten bu resimdir). Aynı karenin yeniden verilmesi ise
+  // açık bir yeniden kodlama isteğidir (tazeleme, ölçüm) ve hep kodlanır.
+  bool pikseller_ayni = false;
   if (kare.surum != 0 && kare.surum == s.i420_surumu && kare.genislik == s.i420_genislik &&
       kare.yukseklik == s.i420_yukseklik) {
     // Aynı kare: çevrilmiş hâli duruyor.
   } else if (degisim_bilinir(kare, s.i420_surumu, s.i420_genislik, s.i420_yukseklik)) {
-    if (alanlari_cevir(kare, s.i420, s.i420_yedegi)) s.i420_bekliyor = true;
+    if (alanlari_cevir(kare, s.i420, s.i420_yedegi))
+      s.i420_bekliyor = true;
+    else
+      pikseller_ayni = !s.i420_bekliyor;
   } else {
     bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
     s.i420_bekliyor = true;
@@ -347,7 +352,7 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   KodlanmisKare sonuc;
   sonuc.genislik = kare.genislik;
   sonuc.yukseklik = kare.yukseklik;
-  if (!s.i420_bekliyor && !a && !kur && !boyut_degisti) {
+  if (pikseller_ayni && !a && !kur && !boyut_degisti) {
     ++s.ayni_kare;
     return sonuc;
   }

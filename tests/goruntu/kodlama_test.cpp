@@ -167,6 +167,11 @@ TEST(Kodlama, PikselleriAyniKalanKareKodlanmaz) {
       EXPECT_GE(luma_psnr(k, **r), 30.0) << d.ad;
     }
   }
+  // Aynı karenin yeniden verilmesi açık bir istektir: anahtar istenmese de kodlanır.
+  const Kare son = numarali(k, surum, {kucuk});
+  auto yeniden = kare_kodla(kod, son, 2000, 30, false);
+  ASSERT_TRUE(yeniden.tamam());
+  EXPECT_FALSE(yeniden->veri.empty());
 }
 
 TEST(Kodlama, HizDenetimininAtladigiDegisiklikSonrakiAyniKaredeGider) {
