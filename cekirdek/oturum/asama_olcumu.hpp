@@ -18,6 +18,8 @@
 //       I420 dönüşümü, kodlayıcının kendi kodlama çağrısı, pikselleri aynı çıktığı için kodlayıcıya
 //       verilmeyen kareler; bunlar `atlanan`a da sayılır)
 //   islemci dongu <ns> surec <ns>
+// Döngünün dışındaki iş parçacıkları (çerçeve göndericisi ve taşıma: paketleme, gönderme; büyük
+// alanlarda dönüşümün işçileri) yalnız `surec - dongu` farkında görünür.
 #pragma once
 
 #include <chrono>
