@@ -23,7 +23,8 @@
 // faz süresi, sn (10); KESTROVA_OLCUM_4K=0 4K'yı atlar; KESTROVA_IS_YUKU iş yükü betiğinin yolu;
 // KESTROVA_OLCUM_SISTEM "karo,h264,xvnc,x0vnc" alt kümesi ("tigervnc" ikisi); KESTROVA_OLCUM_FAZ
 // "bos,yazi,kaydirma,video" alt kümesi; KESTROVA_OLCUM_ONCEKI=program aynı turlarda bir başka
-// kestrova programını da karo kipinde ölçer (önceki/yeni yan yana); KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
+// kestrova programını da karo kipinde (KESTROVA_OLCUM_ONCEKI_KIP=h264: H.264 kipinde) ölçer (önceki/yeni yan yana);
+// H.264 kipinde host aşama sürelerini yazar (KESTROVA_OLCUM_H264), faz başına aşama satırları; KESTROVA_OLCUM_PAKETLER=dosya aktarıcıdan geçen her UDP
 // datagramını dosyaya yazar. Paylaşılan makinede ölçüm bir çekirdek kümesine bağlanarak
 // çalıştırılır (`taskset -c 2-9 …`; alt süreçler kümeyi kalıtır).
 #include <fcntl.h>
@@ -42,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,13 +75,19 @@ const char* const SIFRE = "olcum-sifresi-1";
 // başka bir kestrova programı (KESTROVA_OLCUM_ONCEKI, örneğin değişiklikten önceki derleme) karo kipinde.
 enum class Sistem { Karo, H264, Xvnc, X0, Onceki };
 
+// KESTROVA_OLCUM_ONCEKI_KIP=h264: önceki program H.264 kipinde koşar (adı da öyle yazılır).
+bool onceki_h264_kipi() {
+  const char* k = std::getenv("KESTROVA_OLCUM_ONCEKI_KIP");
+  return k && std::string(k) == "h264";
+}
+
 const char* sistem_adi(Sistem s) {
   switch (s) {
     case Sistem::Karo: return "kestrova-karo";
     case Sistem::H264: return "kestrova-h264";
     case Sistem::Xvnc: return "xvnc";
     case Sistem::X0: return "x0vnc";
-    case Sistem::Onceki: return "önceki-karo";
+    case Sistem::Onceki: return onceki_h264_kipi() ? "önceki-h264" : "önceki-karo";
   }
   return "?";
 }
@@ -106,6 +114,7 @@ struct Ayarlar {
   bool kisa = false;
   fs::path program;
   fs::path onceki_program;
+  bool onceki_h264 = false;  // KESTROVA_OLCUM_ONCEKI_KIP=h264: önceki program H.264 kipinde
   fs::path is_yuku;
   std::vector<Sistem> sistemler;
   std::vector<std::string> fazlar;
@@ -121,13 +130,74 @@ struct FazOlcusu {
   double goruntuleyici = 0;
   double goruntuleyici_x = 0;
   double host_toplam() const { return host + host_x; }
+  std::map<std::string, double> asamalar;  // H.264 kipinde hostun aşama ölçümü (h264_asamalari)
 };
 
 struct Anlik {
   Saat::time_point an;
   double host = 0, host_x = 0, goruntuleyici = 0, goruntuleyici_x = 0;
   std::uint64_t bayt = 0, guncelleme = 0;
+  std::string h264_asamalari;  // hostun aşama dosyası (KESTROVA_OLCUM_H264), H.264 kipinde
 };
+
+// Hostun H.264 aşama dosyasından iki okuma arasındaki fark (cekirdek/oturum/asama_olcumu.hpp):
+// aşamalarda geçen işlemci, hostun kendi saatine göre bir çekirdeğin yüzdesi olarak, ve kare
+// başına (kodlayıcıya verilen kare) yakalama, dönüşüm, kodlayıcının kendi çağrısı ve döngü dışındaki
+// iş parçacıkları (çerçeve göndericisi, taşıma: paketleme ve gönderme). Satır adları `h264_asama_adlari`.
+std::map<std::string, double> asama_dosyasi(const std::string& metin) {
+  std::map<std::string, double> m;
+  std::istringstream g(metin);
+  for (std::string satir; std::getline(g, satir);) {
+    std::istringstream sg(satir);
+    std::vector<std::string> p;
+    for (std::string x; sg >> x;) p.push_back(x);
+    if (p.size() == 4 && p[0] == "asama") {
+      m[p[1] + ".duvar"] = std::atof(p[2].c_str());
+      m[p[1] + ".islemci"] = std::atof(p[3].c_str());
+      continue;
+    }
+    for (std::size_t i = p.size() % 2; i + 1 < p.size(); i += 2) m[p[i]] = std::atof(p[i + 1].c_str());
+  }
+  return m;
+}
+
+const std::vector<std::string>& h264_asama_adlari() {
+  static const std::vector<std::string> v = {
+      "h264 kare/sn",        "h264 yakalama %",     "h264 küçültme %",         "h264 dönüşüm %",
+      "h264 kodlama çağrısı %", "h264 teslim %",     "h264 döngü %",            "h264 diğer iş parçacıkları %",
+      "h264 dönüşüm ms/kare", "h264 kodlama ms/kare", "h264 yakalanan/sn",     "h264 atlanan/sn",
+      "h264 yakalama ms/kare", "h264 diğer iş parçacıkları ms/kare", "h264 pikselleri aynı/sn"};
+  return v;
+}
+
+std::map<std::string, double> h264_asamalari(const std::string& bas_metni, const std::string& son_metni) {
+  std::map<std::string, double> r;
+  if (bas_metni.empty() || son_metni.empty()) return r;
+  auto bas = asama_dosyasi(bas_metni), son = asama_dosyasi(son_metni);
+  auto d = [&](const char* ad) { return son[ad] - bas[ad]; };
+  const double sure = d("sure"), kare = d("yakalanan") + d("tazeleme");
+  if (sure <= 0) return r;
+  const auto& a = h264_asama_adlari();
+  auto yuzde = [&](double ns) { return 100 * ns / sure; };
+  r[a[0]] = d("kodlanan") / (sure / 1e9);
+  r[a[1]] = yuzde(d("yakalama.islemci"));
+  r[a[2]] = yuzde(d("olcekleme.islemci"));
+  r[a[3]] = yuzde(d("cevirme"));
+  r[a[4]] = yuzde(d("kodlama"));
+  r[a[5]] = yuzde(d("teslim.islemci"));
+  r[a[6]] = yuzde(d("dongu"));
+  r[a[7]] = yuzde(d("surec") - d("dongu"));
+  if (kare > 0) {
+    r[a[8]] = d("cevirme") / kare / 1e6;
+    r[a[9]] = d("kodlama") / kare / 1e6;
+    r[a[12]] = d("yakalama.islemci") / kare / 1e6;
+    r[a[13]] = (d("surec") - d("dongu")) / kare / 1e6;
+  }
+  r[a[10]] = d("yakalanan") / (sure / 1e9);
+  r[a[11]] = d("atlanan") / (sure / 1e9);
+  r[a[14]] = d("ayni") / (sure / 1e9);
+  return r;
+}
 
 // Bir sistemin bir oturumu: ekranlar, host, aktarıcı, görüntüleyici.
 class Deneme {
@@ -311,7 +381,8 @@ class Deneme {
     t.argv = {program().string(), "host", "--sunucu-yok", "--port", "0"};
     t.ortam = kestrova_ortami("h");
     t.ortam.emplace_back("DISPLAY", host_x_.ekran());
-    if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_KARO", "0");
+    if (s_ == Sistem::H264 || (s_ == Sistem::Onceki && a_.onceki_h264)) t.ortam.emplace_back("KESTROVA_KARO", "0");
+    if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_OLCUM_H264", (klasor_ / "h264-asamalari").string());
     t.cikti_borusu = true;
     t.hata_dosyasi = (klasor_ / "host.err").string();
     auto s = Surec::baslat(t);
@@ -425,6 +496,10 @@ class Deneme {
     a.goruntuleyici_x = islemci_suresi(goruntuleyici_x_.pid()).value_or(0);
     a.bayt = aktarici_udp_ ? aktarici_udp_->sayac().hosttan.load() : aktarici_tcp_->sayac().hosttan.load();
     a.guncelleme = gozlemci_->guncelleme_sayisi();
+    if (s_ == Sistem::H264) {
+      std::ifstream f(klasor_ / "h264-asamalari");
+      a.h264_asamalari.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
     return a;
   }
 
@@ -438,6 +513,7 @@ class Deneme {
     f.host_x = 100 * (b.host_x - a.host_x) / s;
     f.goruntuleyici = 100 * (b.goruntuleyici - a.goruntuleyici) / s;
     f.goruntuleyici_x = 100 * (b.goruntuleyici_x - a.goruntuleyici_x) / s;
+    f.asamalar = h264_asamalari(a.h264_asamalari, b.h264_asamalari);
     return f;
   }
 
@@ -528,6 +604,7 @@ void tabloyu_yaz(const Tablo& t, const std::vector<std::string>& sira, const std
       if (var(biz) && var(karsi)) oranlar.emplace_back(biz, karsi);
   if (var(Sistem::Karo) && var(Sistem::H264)) oranlar.emplace_back(Sistem::H264, Sistem::Karo);
   if (var(Sistem::Karo) && var(Sistem::Onceki)) oranlar.emplace_back(Sistem::Karo, Sistem::Onceki);
+  if (var(Sistem::H264) && var(Sistem::Onceki)) oranlar.emplace_back(Sistem::H264, Sistem::Onceki);
   auto kisa_ad = [](Sistem s) {
     switch (s) {
       case Sistem::Karo: return "karo";
@@ -597,6 +674,14 @@ void sistem_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
                sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici,
                f->goruntuleyici_x);
     faz_kaydet(t, faz, s, tur, *f);
+    if (!f->asamalar.empty()) {
+      std::string satir = fmt::format("  {:<14} {:<9} aşamalar:", sistem_adi(s), faz);
+      for (const auto& [ad, v] : f->asamalar) {
+        t[faz + " " + ad][s][tur] = v;
+        satir += fmt::format(" {} {:.2f};", ad.substr(5), v);
+      }
+      fmt::print("{}\n", satir);
+    }
     // Yazı fazında her harf bir tuş: harf başına bayt (workload.sh saniyede 10 harf yazar).
     if (faz == "yazi") t["yazi bayt/harf"][s][tur] = f->bayt_sn * f->sure / d.faz_karakteri(a.faz_sn);
   }
@@ -689,6 +774,7 @@ int calistir() {
   if (secili("h264")) a.sistemler.push_back(Sistem::H264);
   if (const char* o = std::getenv("KESTROVA_OLCUM_ONCEKI"); o && *o) {
     a.onceki_program = o;
+    a.onceki_h264 = onceki_h264_kipi();
     a.sistemler.push_back(Sistem::Onceki);
   }
   const bool vncviewer = program_var_mi("vncviewer");
@@ -725,6 +811,7 @@ int calistir() {
                              "görüntüleyici X %"})
       sira.push_back(onek + " " + olcu);
     if (onek == "yazi") sira.push_back("yazi bayt/harf");
+    for (const std::string& ad : h264_asama_adlari()) sira.push_back(onek + " " + ad);
   }
   sira.insert(sira.end(), {"camdan cama p50 ms", "camdan cama p99 ms", "bağlanma ms"});
   fmt::print("\n");

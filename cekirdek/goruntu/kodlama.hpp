@@ -65,6 +65,7 @@ class Kodlayici {
   friend std::string kodlayici_adi(const Kodlayici&);
   friend std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici&);
   friend std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici&);
+  friend struct KodlayiciSayaclari yazilim_sayaclari(const Kodlayici&);
   friend Sonuc<KodlanmisKare> kare_kodla(Kodlayici&, const Kare&, std::uint32_t, std::uint8_t,
                                          bool);
   std::unique_ptr<Ic> ic_;
@@ -83,6 +84,14 @@ std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici& k);
 // OpenH264'ün kendi kodlama çağrısında bugüne dek geçen toplam süre (hazırlık ve dönüşüm hariç;
 // ölçümler yolun geri kalanını bununla karşılaştırır).
 std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k);
+// Yazılım yolunun toplamları: kareleri kodlayıcının I420 resmine çevirmekte geçen süre, kodlayıcının
+// kendi çağrısının süresi ve pikselleri aynı çıktığı için kodlayıcıya verilmeyen kareler.
+struct KodlayiciSayaclari {
+  std::chrono::nanoseconds cevirme{0};
+  std::chrono::nanoseconds kodlama{0};
+  std::uint64_t ayni_kare = 0;
+};
+KodlayiciSayaclari yazilim_sayaclari(const Kodlayici& k);
 
 // Bir kareyi kodlar: bit hızı kbit/sn, kare hızı kare/sn, `anahtar_iste` bir anahtar resim ister.
 // Donanım sorunları çağırana ulaşmaz (yazılıma geçilir, standart hataya bir satır yazılır);

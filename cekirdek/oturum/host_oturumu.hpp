@@ -102,6 +102,8 @@ struct UretimOrtami {
   bool karo = false;  // bu oturumda karo kipine geçilebilir
   bool iz = false;    // saniyede bir istatistik satırı
   SatirYazici iz_yazici;
+  // Boş değilse H.264 döngüsü aşama sürelerini bu dosyaya yazar (asama_olcumu.hpp).
+  std::string olcum_dosyasi;
   std::function<TekduzeAn()> simdi;                            // boş: steady_clock
   std::function<void(Sure)> uyu;                               // boş: this_thread::sleep_for
   std::function<std::uint64_t()> duvar_saati;                  // boş: sistem saati, µs

@@ -99,6 +99,7 @@ void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, const std::sha
   uretim->ust_hiz = ust_hiz;
   uretim->karo = karo;
   uretim->iz = iz_acik_mi(std::getenv("KESTROVA_IZ"));
+  if (const char* d = std::getenv("KESTROVA_OLCUM_H264")) uretim->olcum_dosyasi = d;
   uretim->teslim = [kanal = h.kanal](ParcaKaydi p) { return kanala_ver(*kanal, std::move(p)); };
   h.bekci.video = video;
   h.bekci.kanal = h.kanal;

@@ -13,6 +13,7 @@
 #include "cekirdek/goruntu/karo_plan.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/oturum/asama_olcumu.hpp"
 #include "cekirdek/oturum/host_oturumu.hpp"
 
 namespace kestrova {
@@ -196,23 +197,29 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   GecisSayaci gecis;
   Donem donem;
   IzSayaci iz(o, false);
+  AsamaOlcumu olcum(o.olcum_dosyasi);
   tam_kare_iste(o);
 
   for (;;) {
     iz.belki_yaz(donem);
+    olcum.belki_yaz();
     const TurBasi t = tur_basi(o, false, donem);
     if (t.bitti) return DonguSonucu::Bitti;
     const Hedef hedef = hedef_sec(t.tavan);
     const auto aralik = kare_araligi(hedef);
+    olcum.tur();
+    AsamaOlcumu::Sayac kronometre(olcum);
 
     if (t.pencere == Pencere::Dolu) {
       yanit_bekle(o);
+      kronometre.ekle(Asama::Bekleme);
       continue;
     }
     if (o.karo && gecis.guncelle(t.tavan >= KARO_ESIGI, KAROYA_GECIS, simdi(o))) return DonguSonucu::KaroyaGec;
 
     const TekduzeAn bas = simdi(o);
     Yakalanan y = yakala(o, aralik, iade);
+    kronometre.ekle(Asama::Yakalama);
     if (!y.kare) return basarisiz(std::move(y.kare).hata());
     surum_denetle(o, y.surum, surum);
 
@@ -226,6 +233,8 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
         continue;
       const std::uint32_t kbit = std::min(4 * t.tavan, 2 * std::max(o.ust_hiz, t.tavan));
       kod = kare_kodla(kodlayici, *son_kare, kbit, TAZELEME_KARE_HIZI, true);
+      kronometre.ekle(Asama::KodlaCagrisi);
+      olcum.tazelendi();
       tazelendi = true;
       genislik = son_kare->genislik;
       yukseklik = son_kare->yukseklik;
@@ -234,9 +243,11 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       son_kare = std::move(**y.kare);
       son_yakalama = simdi(o);
       tazelendi = false;
+      olcum.yakalandi();
       if (hedef.olcek < 1.0f) {
         // kareyi_olcekle ile aynı sonuç; yalnız değişen yer yeniden küçültülür.
         const Kare& kucuk = kucultucu.kucult(*son_kare, hedef.olcek);
+        kronometre.ekle(Asama::Olcekleme);
         kod = kare_kodla(kodlayici, kucuk, t.tavan, hedef.fps, t.anahtar_iste);
         genislik = kucuk.genislik;
         yukseklik = kucuk.yukseklik;
@@ -245,9 +256,14 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
         genislik = son_kare->genislik;
         yukseklik = son_kare->yukseklik;
       }
+      kronometre.ekle(Asama::KodlaCagrisi);
     }
+    olcum.kodlayici(yazilim_sayaclari(kodlayici));
     if (!kod) return basarisiz(std::move(kod).hata());
-    if (kod->veri.empty()) continue;  // kodlayıcı kareyi atladı: numara harcanmaz
+    if (kod->veri.empty()) {  // kodlayıcı kareyi atladı: numara harcanmaz
+      olcum.atlandi();
+      continue;
+    }
     if (kod->genislik != 0) {
       genislik = kod->genislik;
       yukseklik = kod->yukseklik;
@@ -265,8 +281,11 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     p.veri = std::move(kod->veri);
     p.baslik = ParcaBasligi{sayac, damga, alt16(genislik), alt16(yukseklik), kod->anahtar};
     p.karo = false;
+    olcum.kodlandi(boy);
     if (!o.teslim(std::move(p))) return DonguSonucu::Bitti;
+    kronometre.ekle(Asama::Teslim);
     kalanini_uyu(o, bas, aralik);
+    kronometre.ekle(Asama::Bekleme);
     donem.bayt += boy;
   }
 }

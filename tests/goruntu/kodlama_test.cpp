@@ -113,6 +113,97 @@ TEST(Kodlama, DegisenAlanlarlaCeviriAyniAkisiVerir) {
   }
 }
 
+// Hasar bildirilen ama pikselleri aynı kalan bir kare kodlayıcıya gitmez (boş döner, kodlayıcının
+// süresi artmaz); anahtar resim istenince, gerçek bir değişiklikte, resmin sekizde birinden büyük
+// (bakılmayan) bir alanda ve kodlayıcının hız denetimi bir önceki değişikliği atladıysa kodlanır.
+Kare numarali(Kare k, std::uint64_t surum, std::vector<KareAlani> alanlar) {
+  k.surum = surum;
+  k.degisen_tam = alanlar.empty();
+  k.degisen = std::move(alanlar);
+  return k;
+}
+
+TEST(Kodlama, PikselleriAyniKalanKareKodlanmaz) {
+  Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
+  auto coz = cozucu_kur();
+  ASSERT_TRUE(coz.tamam());
+  SentetikKaynak kaynak(128, 96);
+  Kare k = kaynak.sonraki_kare();
+  std::uint64_t surum = 1;
+  auto ilk = kare_kodla(kod, numarali(k, surum, {}), 2000, 30, true);
+  ASSERT_TRUE(ilk.tamam() && !ilk->veri.empty());
+  ASSERT_TRUE(h264_coz(**coz, ilk->veri).tamam());
+
+  const KareAlani kucuk{30, 20, 11, 16}, buyuk{0, 0, 64, 48};
+  struct Durum {
+    const char* ad;
+    KareAlani alan;
+    bool degistir;  // küçük alanın pikselleri değişir
+    bool anahtar;
+    bool kodlanir;
+  } durumlar[] = {
+      {"aynı pikseller", kucuk, false, false, false},
+      {"aynı pikseller, anahtar istendi", kucuk, false, true, true},
+      {"değişen pikseller", kucuk, true, false, true},
+      {"yine aynı", kucuk, false, false, false},
+      {"büyük alan, aynı pikseller", buyuk, false, false, true},
+      {"büyük alandan sonra aynı", kucuk, false, false, false},
+  };
+  for (const Durum& d : durumlar) {
+    if (d.degistir)
+      for (std::uint32_t y = 20; y < 36; ++y)
+        for (std::uint32_t x = 30; x < 41; ++x) k.veri[(std::size_t(y) * k.genislik + x) * 4 + 1] ^= 0x55;
+    const auto once = yazilim_sayaclari(kod);
+    auto s = kare_kodla(kod, numarali(k, ++surum, {d.alan}), 2000, 30, d.anahtar);
+    ASSERT_TRUE(s.tamam()) << d.ad;
+    EXPECT_EQ(!s->veri.empty(), d.kodlanir) << d.ad;
+    EXPECT_EQ(yazilim_kodlama_suresi(kod) != once.kodlama, d.kodlanir) << d.ad;
+    EXPECT_EQ(yazilim_sayaclari(kod).ayni_kare - once.ayni_kare, d.kodlanir ? 0u : 1u) << d.ad;
+    EXPECT_EQ(s->anahtar, d.anahtar) << d.ad;
+    auto r = h264_coz(**coz, s->veri);
+    ASSERT_TRUE(r.tamam()) << d.ad;
+    if (d.kodlanir) {
+      ASSERT_TRUE(r->has_value()) << d.ad;
+      EXPECT_GE(luma_psnr(k, **r), 30.0) << d.ad;
+    }
+  }
+  // Aynı karenin yeniden verilmesi açık bir istektir: anahtar istenmese de kodlanır.
+  const Kare son = numarali(k, surum, {kucuk});
+  auto yeniden = kare_kodla(kod, son, 2000, 30, false);
+  ASSERT_TRUE(yeniden.tamam());
+  EXPECT_FALSE(yeniden->veri.empty());
+}
+
+TEST(Kodlama, HizDenetimininAtladigiDegisiklikSonrakiAyniKaredeGider) {
+  Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
+  const std::uint32_t w = 320, h = 240;
+  Kare k;
+  k.genislik = w;
+  k.yukseklik = h;
+  k.veri.resize(std::size_t{w} * h * 4);
+  std::uint32_t x = 99;
+  auto gurultu = [&] {
+    for (auto& b : k.veri) b = static_cast<std::uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  };
+  gurultu();
+  std::uint64_t surum = 1;
+  ASSERT_TRUE(kare_kodla(kod, numarali(k, surum, {}), 20, 30, true).tamam());
+  // Çok düşük hızda gürültü kareleri: hız denetimi birini atlayana dek.
+  bool atlandi = false;
+  for (int i = 0; i < 60 && !atlandi; ++i) {
+    gurultu();
+    auto s = kare_kodla(kod, numarali(k, ++surum, {KareAlani{0, 0, w, h}}), 20, 30, false);
+    ASSERT_TRUE(s.tamam());
+    atlandi = s->veri.empty();
+  }
+  ASSERT_TRUE(atlandi);
+  // Pikselleri aynı bir kare: atlanan değişiklik henüz gitmedi, kodlayıcı çağrılır.
+  const auto once = yazilim_kodlama_suresi(kod);
+  auto s = kare_kodla(kod, numarali(k, ++surum, {KareAlani{0, 0, 8, 8}}), 20, 30, false);
+  ASSERT_TRUE(s.tamam());
+  EXPECT_NE(yazilim_kodlama_suresi(kod), once);
+}
+
 TEST(Kodlama, HizDegisikligiAnahtarResimDogurmazIstekDogurur) {
   Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
   SentetikKaynak kaynak(320, 240);

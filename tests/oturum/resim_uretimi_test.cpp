@@ -2,9 +2,14 @@
 // bırakılan parçadan sonra anahtar kare, durgun resmin bir kez tazelenmesi, iz satırları.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 
 #include "cekirdek/oturum/host_oturumu.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -321,6 +326,63 @@ TEST(ResimUretimi, YakalamaHatasiDonguyuBitirir) {
   auto r = resim_uret(k.o);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.hata().mesaj, "ekran kayboldu");
+}
+
+// Aşama ölçümü: dosya verilince döngü kodladığı kareleri ve aşamalarda geçen süreyi yazar;
+// toplamlar süreçte birikir (iki döngünün farkı ikincinin kareleridir); dosya verilmeyince hiçbir
+// şey yazılmaz.
+std::map<std::string, std::int64_t> olcum_oku(const std::filesystem::path& yol) {
+  std::map<std::string, std::int64_t> m;
+  std::ifstream f(yol);
+  for (std::string satir; std::getline(f, satir);) {
+    std::istringstream g(satir);
+    std::vector<std::string> p;
+    for (std::string x; g >> x;) p.push_back(x);
+    if (p.size() == 4 && p[0] == "asama") {
+      m[p[1]] = std::stoll(p[2]);
+      m[p[1] + ".islemci"] = std::stoll(p[3]);
+      continue;
+    }
+    for (std::size_t i = p.size() % 2; i + 1 < p.size(); i += 2) m[p[i]] = std::stoll(p[i + 1]);
+  }
+  return m;
+}
+
+TEST(ResimUretimi, AsamaOlcumuDosyayaYalnizIsteninceYazilir) {
+  test::GeciciDizin d;
+  const auto dosya = d / "asamalar";
+  auto dongu = [&](const std::string& yol, Sure sure) {
+    Kurulum k(8000);
+    k.o.olcum_dosyasi = yol;
+    k.sinir = sure;
+    std::uint32_t sayac = 0;
+    auto r = h264_kare_dongusu(k.o, sayac);
+    EXPECT_TRUE(r);
+    return k.teslimler.size();
+  };
+  dongu("", 300ms);
+  EXPECT_TRUE(std::filesystem::is_empty(d.yol()));
+
+  const std::size_t ilk = dongu(dosya.string(), 300ms);
+  const auto a = olcum_oku(dosya);
+  ASSERT_GT(ilk, 0u);
+  const std::size_t ikinci = dongu(dosya.string(), 500ms);
+  const auto b = olcum_oku(dosya);
+  EXPECT_EQ(b.at("kodlanan") - a.at("kodlanan"), static_cast<std::int64_t>(ikinci));
+  // Hareketli kaynakta her yakalama yeni bir karedir ve kodlanır ya da kodlayıcıca atlanır.
+  EXPECT_EQ(b.at("yakalanan") - a.at("yakalanan"), b.at("kodlanan") - a.at("kodlanan") + b.at("atlanan") - a.at("atlanan"));
+  EXPECT_GE(b.at("tur"), b.at("yakalanan"));
+  // Kodlama çağrısının içi (dönüşüm, kodlayıcının kendi çağrısı) çağrının süresini aşmaz.
+  EXPECT_GT(b.at("kodlama"), a.at("kodlama"));
+  EXPECT_GT(b.at("cevirme"), 0);
+  EXPECT_LE(b.at("cevirme") + b.at("kodlama"), b.at("kodla_cagrisi"));
+  EXPECT_GT(b.at("kodla_cagrisi.islemci"), 0);
+  EXPECT_GE(b.at("surec"), b.at("dongu"));
+  EXPECT_GT(b.at("bayt"), a.at("bayt"));
+  // Geçici dosya kalmaz.
+  std::size_t dosyalar = 0;
+  for ([[maybe_unused]] const auto& g : std::filesystem::directory_iterator(d.yol())) ++dosyalar;
+  EXPECT_EQ(dosyalar, 1u);
 }
 
 }  // namespace
