@@ -166,7 +166,7 @@ const std::vector<std::string>& h264_asama_adlari() {
       "h264 kare/sn",        "h264 yakalama %",     "h264 küçültme %",         "h264 dönüşüm %",
       "h264 kodlama çağrısı %", "h264 teslim %",     "h264 döngü %",            "h264 diğer iş parçacıkları %",
       "h264 dönüşüm ms/kare", "h264 kodlama ms/kare", "h264 yakalanan/sn",     "h264 atlanan/sn",
-      "h264 yakalama ms/kare", "h264 diğer iş parçacıkları ms/kare", "h264 pikselleri aynı/sn"};
+      "h264 yakalama ms/kare", "h264 diğer iş parçacıkları ms/kare"};
   return v;
 }
 
@@ -195,7 +195,6 @@ std::map<std::string, double> h264_asamalari(const std::string& bas_metni, const
   }
   r[a[10]] = d("yakalanan") / (sure / 1e9);
   r[a[11]] = d("atlanan") / (sure / 1e9);
-  r[a[14]] = d("ayni") / (sure / 1e9);
   return r;
 }
 

@@ -123,69 +123,6 @@ std::optional<Kare> sigdir(const Kare& kare) {
   return k;
 }
 
-// Değişen bir alanın I420 resminde yeniden yazılan yeri: 2 × 2 bloklar, tek sayılı kenarın
-// doldurması da (son sütun ya da satıra değen alan doldurulan sütunu ya da satırı da yazar).
-KareAlani i420_alani(const KareAlani& a, std::uint32_t w, std::uint32_t h, std::uint32_t W, std::uint32_t H) {
-  const std::uint32_t x1 = std::min(w, a.x + std::min(a.genislik, w - std::min(a.x, w)));
-  const std::uint32_t y1 = std::min(h, a.y + std::min(a.yukseklik, h - std::min(a.y, h)));
-  const std::uint32_t x0 = std::min(a.x, w) & ~1u, y0 = std::min(a.y, h) & ~1u;
-  const std::uint32_t X1 = x1 >= w ? W : std::min(W, (x1 + 1) & ~1u);
-  const std::uint32_t Y1 = y1 >= h ? H : std::min(H, (y1 + 1) & ~1u);
-  if (x1 <= a.x || y1 <= a.y) return KareAlani{};
-  return KareAlani{x0, y0, X1 - x0, Y1 - y0};
-}
-
-// Düzlemin bir dikdörtgenini `yedek`e alır (satır satır, art arda).
-void duzlemden_al(const std::vector<std::uint8_t>& d, std::size_t adim, const KareAlani& a,
-                  std::vector<std::uint8_t>& yedek) {
-  for (std::size_t y = a.y; y < std::size_t{a.y} + a.yukseklik; ++y) {
-    const std::uint8_t* p = d.data() + y * adim + a.x;
-    yedek.insert(yedek.end(), p, p + a.genislik);
-  }
-}
-
-// Düzlemin dikdörtgeni `yedek`in `konum`dan başlayan kısmıyla aynı mı; `konum` ilerler.
-bool duzlem_ayni(const std::vector<std::uint8_t>& d, std::size_t adim, const KareAlani& a,
-                 const std::vector<std::uint8_t>& yedek, std::size_t& konum) {
-  bool ayni = true;
-  for (std::size_t y = a.y; y < std::size_t{a.y} + a.yukseklik; ++y) {
-    ayni = ayni && std::memcmp(d.data() + y * adim + a.x, yedek.data() + konum, a.genislik) == 0;
-    konum += a.genislik;
-  }
-  return ayni;
-}
-
-// Değişen alanları I420 resmine çevirir; resimde bir bayt bile değiştiyse (ya da bakılmadıysa) true.
-// (Hasar bildirilen ama pikselleri aynı kalan yer — yeniden çizilen aynı harf, imleç, satır —
-// kodlayıcıya yeni bir şey vermez.) Resmin sekizde birinden büyük bir alana bakılmaz, değişmiş
-// sayılır: böyle alanlar (video, kaydırma) hep değişir ve karşılaştırma dönüşümün süresini ikiye katlar.
-bool alanlari_cevir(const Kare& kare, I420Resim& i420, std::vector<std::uint8_t>& yedek) {
-  const std::uint32_t w = kare.genislik, h = kare.yukseklik, W = i420.genislik, H = i420.yukseklik;
-  const std::uint64_t bakilan_en_cok = std::uint64_t{W} * H / 8;
-  bool degisti = false;
-  for (const KareAlani& a : kare.degisen) {
-    const KareAlani y = i420_alani(a, w, h, W, H);
-    if (!degisti && std::uint64_t{y.genislik} * y.yukseklik > bakilan_en_cok) degisti = true;
-    if (degisti) {
-      bgra_i420_bolge_cevir(kare.veri, w, h, i420, a);
-      continue;
-    }
-    if (y.genislik == 0 || y.yukseklik == 0) continue;
-    const KareAlani uv{y.x / 2, y.y / 2, y.genislik / 2, y.yukseklik / 2};
-    yedek.clear();
-    duzlemden_al(i420.y, W, y, yedek);
-    duzlemden_al(i420.u, W / 2, uv, yedek);
-    duzlemden_al(i420.v, W / 2, uv, yedek);
-    bgra_i420_bolge_cevir(kare.veri, w, h, i420, a);
-    std::size_t konum = 0;
-    const bool ayni_y = duzlem_ayni(i420.y, W, y, yedek, konum);
-    const bool ayni_u = duzlem_ayni(i420.u, W / 2, uv, yedek, konum);
-    const bool ayni_v = duzlem_ayni(i420.v, W / 2, uv, yedek, konum);
-    degisti = !(ayni_y && ayni_u && ayni_v);
-  }
-  return degisti;
-}
-
 }  // namespace
 
 struct Kodlayici::Ic {
@@ -202,14 +139,9 @@ struct Kodlayici::Ic {
   // bildiriyorsa yalnız onlar yeniden çevrilir; aynı kare (durgun resmin tazelenmesi) hiç çevrilmez.
   std::uint64_t i420_surumu = 0;
   std::uint32_t i420_genislik = 0, i420_yukseklik = 0;
-  std::vector<std::uint8_t> i420_yedegi;  // değişen alanların çevrilmeden önceki hâli
-  // `i420`de henüz kodlanmış bir resimle gitmemiş bir değişiklik var (kodlayıcının hız denetimi
-  // atladığı kare de böyledir).
-  bool i420_bekliyor = true;
   std::vector<std::uint8_t> cikti;
   std::chrono::nanoseconds kodlama_suresi{0};
   std::chrono::nanoseconds cevirme_suresi{0};
-  std::uint64_t ayni_kare = 0;
 
   void yaz(const std::string& s) const { satir_yaz(satir, s); }
 };
@@ -234,7 +166,7 @@ std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k) {
 
 KodlayiciSayaclari yazilim_sayaclari(const Kodlayici& k) {
   if (!k.ic_) return {};
-  return KodlayiciSayaclari{k.ic_->cevirme_suresi, k.ic_->kodlama_suresi, k.ic_->ayni_kare};
+  return KodlayiciSayaclari{k.ic_->cevirme_suresi, k.ic_->kodlama_suresi};
 }
 
 std::string kodlayici_adi(const Kodlayici& k) {
@@ -306,8 +238,7 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   if (!kur && a) e->ForceIntraFrame(true);
 
   // Boyut değiştiyse çalışan kodlayıcıya yeni boyut verilir ve bir IDR zorlanır.
-  const bool boyut_degisti = W != s.yazilim->genislik || H != s.yazilim->yukseklik;
-  if (boyut_degisti) {
+  if (W != s.yazilim->genislik || H != s.yazilim->yukseklik) {
     SEncParamExt p = s.yazilim->param;
     boyut_ayarla(p, W, H);
     if (e->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &p) == 0) {
@@ -328,34 +259,18 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   }
 
   const auto cevirme_basi = SabitSaat::now();
-  // Yeni karenin değişen alanlarının pikselleri aynı çıktıysa ve son kodlanan resimden bu yana
-  // gitmemiş bir değişiklik yoksa, anahtar resim de istenmiyorsa kodlayıcı çağrılmaz: kare atlanmış
-  // gibi boş döner (görüntüleyicinin resmi zaten bu resimdir). Aynı karenin yeniden verilmesi ise
-  // açık bir yeniden kodlama isteğidir (tazeleme, ölçüm) ve hep kodlanır.
-  bool pikseller_ayni = false;
   if (kare.surum != 0 && kare.surum == s.i420_surumu && kare.genislik == s.i420_genislik &&
       kare.yukseklik == s.i420_yukseklik) {
     // Aynı kare: çevrilmiş hâli duruyor.
   } else if (degisim_bilinir(kare, s.i420_surumu, s.i420_genislik, s.i420_yukseklik)) {
-    if (alanlari_cevir(kare, s.i420, s.i420_yedegi))
-      s.i420_bekliyor = true;
-    else
-      pikseller_ayni = !s.i420_bekliyor;
+    for (const KareAlani& a : kare.degisen) bgra_i420_bolge_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420, a);
   } else {
     bgra_i420_cevir(kare.veri, kare.genislik, kare.yukseklik, s.i420);
-    s.i420_bekliyor = true;
   }
   s.i420_surumu = kare.surum;
   s.i420_genislik = kare.genislik;
   s.i420_yukseklik = kare.yukseklik;
   s.cevirme_suresi += SabitSaat::now() - cevirme_basi;
-  KodlanmisKare sonuc;
-  sonuc.genislik = kare.genislik;
-  sonuc.yukseklik = kare.yukseklik;
-  if (pikseller_ayni && !a && !kur && !boyut_degisti) {
-    ++s.ayni_kare;
-    return sonuc;
-  }
   SSourcePicture resim{};
   resim.iColorFormat = videoFormatI420;
   resim.iPicWidth = static_cast<int>(W);
@@ -373,8 +288,10 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   if (rv != 0) {
     return Hata(fmt::format("OpenH264 kareyi kodlayamadı (kod {})", rv));
   }
+  KodlanmisKare sonuc;
+  sonuc.genislik = kare.genislik;
+  sonuc.yukseklik = kare.yukseklik;
   if (bilgi.eFrameType != videoFrameTypeSkip) {
-    s.i420_bekliyor = false;
     for (int l = 0; l < bilgi.iLayerNum; ++l) {
       const SLayerBSInfo& katman = bilgi.sLayerInfo[l];
       std::size_t boy = 0;

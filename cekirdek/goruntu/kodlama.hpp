@@ -84,12 +84,11 @@ std::optional<KodlayiciHizlari> yazilim_hizlari(const Kodlayici& k);
 // OpenH264'ün kendi kodlama çağrısında bugüne dek geçen toplam süre (hazırlık ve dönüşüm hariç;
 // ölçümler yolun geri kalanını bununla karşılaştırır).
 std::chrono::nanoseconds yazilim_kodlama_suresi(const Kodlayici& k);
-// Yazılım yolunun toplamları: kareleri kodlayıcının I420 resmine çevirmekte geçen süre, kodlayıcının
-// kendi çağrısının süresi ve pikselleri aynı çıktığı için kodlayıcıya verilmeyen kareler.
+// Yazılım yolunun toplamları: kareleri kodlayıcının I420 resmine çevirmekte geçen süre ve
+// kodlayıcının kendi çağrısının süresi.
 struct KodlayiciSayaclari {
   std::chrono::nanoseconds cevirme{0};
   std::chrono::nanoseconds kodlama{0};
-  std::uint64_t ayni_kare = 0;
 };
 KodlayiciSayaclari yazilim_sayaclari(const Kodlayici& k);
 

@@ -24,7 +24,6 @@ struct Toplamlar {
   std::uint64_t tur = 0, yakalanan = 0, kodlanan = 0, atlanan = 0, tazeleme = 0, bayt = 0;
   nanoseconds duvar[kAsamaSayisi]{}, islemci[kAsamaSayisi]{};
   nanoseconds cevirme{0}, kodlama{0}, dongu{0};
-  std::uint64_t ayni = 0;
 };
 
 Toplamlar& toplamlar() {
@@ -32,13 +31,13 @@ Toplamlar& toplamlar() {
   return t;
 }
 
-std::string metin(const Toplamlar& t, SabitSaat::time_point simdi) {
+std::string olcum_metni(const Toplamlar& t, SabitSaat::time_point simdi) {
   std::string s = fmt::format("sure {}\n", nanoseconds(simdi - t.bas).count());
   s += fmt::format("tur {} yakalanan {} kodlanan {} atlanan {} tazeleme {} bayt {}\n", t.tur, t.yakalanan, t.kodlanan,
                    t.atlanan, t.tazeleme, t.bayt);
   for (std::size_t i = 0; i < kAsamaSayisi; ++i)
     s += fmt::format("asama {} {} {}\n", ASAMA_ADLARI[i], t.duvar[i].count(), t.islemci[i].count());
-  s += fmt::format("kodlayici cevirme {} kodlama {} ayni {}\n", t.cevirme.count(), t.kodlama.count(), t.ayni);
+  s += fmt::format("kodlayici cevirme {} kodlama {}\n", t.cevirme.count(), t.kodlama.count());
   s += fmt::format("islemci dongu {} surec {}\n", t.dongu.count(), surec_islemci_suresi().count());
   return s;
 }
@@ -110,11 +109,10 @@ void AsamaOlcumu::belki_yaz(bool simdi_yaz) {
     }
     t.cevirme += kodlayici_.cevirme - katilan_.cevirme;
     t.kodlama += kodlayici_.kodlama - katilan_.kodlama;
-    t.ayni += kodlayici_.ayni_kare - katilan_.ayni_kare;
     katilan_ = kodlayici_;
     t.dongu += dongu - dongu_islemci_;
     dongu_islemci_ = dongu;
-    dosyaya_yaz(dosya_, metin(t, simdi));
+    dosyaya_yaz(dosya_, olcum_metni(t, simdi));
   }
 }
 

@@ -14,9 +14,8 @@
 //   tazeleme <durgun resim tazelemesi> bayt <gönderilen bayt>
 //   asama <ad> <duvar ns> <döngü iş parçacığının işlemci ns>   (ad: yakalama, olcekleme,
 //       kodla_cagrisi, teslim, bekleme)
-//   kodlayici cevirme <duvar ns> kodlama <duvar ns> ayni <kare>   (kodla_cagrisi'nin içinden: BGRA →
-//       I420 dönüşümü, kodlayıcının kendi kodlama çağrısı, pikselleri aynı çıktığı için kodlayıcıya
-//       verilmeyen kareler; bunlar `atlanan`a da sayılır)
+//   kodlayici cevirme <duvar ns> kodlama <duvar ns>   (kodla_cagrisi'nin içinden: BGRA → I420
+//       dönüşümü ve kodlayıcının kendi kodlama çağrısı)
 //   islemci dongu <ns> surec <ns>
 // Döngünün dışındaki iş parçacıkları (çerçeve göndericisi ve taşıma: paketleme, gönderme; büyük
 // alanlarda dönüşümün işçileri) yalnız `surec - dongu` farkında görünür.
