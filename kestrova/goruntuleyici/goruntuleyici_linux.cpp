@@ -33,6 +33,7 @@
 #include <fmt/core.h>
 
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 
@@ -441,11 +442,13 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     // ekransız bir makinede Wayland kitaplığı kendi İngilizce uyarısını standart hataya yazar
     // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    olcum_izi("g.pencere_sistemi_aciliyor");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
       return sdl_hatasi("Pencere sistemi açılamadı");
     }
     acik_ = true;
+    olcum_izi("g.pencere_sistemi");
     const Uint32 tur = SDL_RegisterEvents(1);
     if (tur == static_cast<Uint32>(-1)) return sdl_hatasi("Pencere olay türü ayrılamadı");
     tur_ = tur;
