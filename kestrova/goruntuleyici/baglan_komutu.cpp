@@ -169,6 +169,10 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   }).detach();
   // Ölçekleme işçileri de şimdi kurulur (ilk resmin ölçeklenmesinde iş parçacığı açılmaz).
   paralel_calistir(olcekleme_isci_sayisi(), olcekleme_isci_sayisi(), [](std::size_t) {});
+  // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları, ~10 ms) açılıştaki iş parçacıkları
+  // kurulduktan sonra ayrı bir iş parçacığında yüklenir: döngü pencere sistemini açmaya geldiğinde
+  // yüklenmiş olurlar (yükleme sürerken kurulan bir iş parçacığı onun bitmesini bekler).
+  std::future<void> kitapliklar = std::async(std::launch::async, pencere_kitapliklarini_yukle);
 
   const std::string klavye = hazirlik.get().klavye;
   Goruntuleyici g = goruntuleyici_kur(
@@ -179,10 +183,10 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
         return istekler->hemen_gonder(std::move(*istek));
       },
       aktarim);
-  // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları) döngünün başında yüklenir; yükleme
-  // sürerken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler). Önce oturum
-  // açılıştaki iş parçacıklarını (pano erişimi) kurar: IP hedefinde birkaç ms beklenir, en çok 10 ms
-  // (sunucu üzerinden yol daha uzun sürer, pencere onu beklemez).
+  // Kitaplıklar yüklenirken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler).
+  // Oturum açılıştaki iş parçacıklarını (pano erişimi) kurarken döngü yüklemeyi beklemez: IP
+  // hedefinde birkaç ms beklenir, en çok 10 ms (sunucu üzerinden yol daha uzun sürer, pencere onu
+  // beklemez).
   (void)oturum_kurulmasi.wait_for(std::chrono::milliseconds(10));
   Bos calisma = (*dongu)->calistir(g);
 

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 
 extern char** environ;
 
@@ -615,7 +617,29 @@ void SdlPencere::dosyalari_sec(const std::string& baslik, std::function<void(Son
 
 Sonuc<std::unique_ptr<OlayDongusu>> olay_dongusu_kur() { return SdlDongu::kur(); }
 
+namespace {
+
+// Giriş yöntemi açılırken (SDL_Init) libX11 yerelin Compose dosyasını (yarım MB) baştan ayrıştırır:
+// pencere sisteminin açılışının ~20 ms'si. Ayrıştırılmış tabloyu bir önbellek klasörüne yazar ve
+// sonraki açılışlarda oradan eşler; kullanıcının önbellek yeri yoksa (XCOMPOSECACHE kurulu değil,
+// ~/.compose-cache yok) veri klasöründeki yalnız sahibine açık bir klasör verilir. libX11 kök
+// hesabında önbelleği hiç kullanmaz; orada hiçbir şey yapılmaz.
+void compose_onbellegi_hazirla() {
+  if (::getuid() == 0 || ::geteuid() != ::getuid()) return;
+  if (const char* v = std::getenv("XCOMPOSECACHE"); v && *v) return;
+  if (const char* ev = std::getenv("HOME"); ev && *ev) {
+    struct stat st;
+    if (::stat((std::string(ev) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  }
+  const std::filesystem::path klasor = veri_klasoru() / COMPOSE_ONBELLEGI;
+  if (!ozel_klasor_hazirla(klasor)) return;
+  ::setenv("XCOMPOSECACHE", klasor.c_str(), 1);
+}
+
+}  // namespace
+
 void pencere_ortamini_hazirla() {
+  compose_onbellegi_hazirla();
   // SDL pencere sistemini açarken oturum D-Bus'ına bağlanır (giriş yöntemi, ekran koruyucu). Oturum
   // veriyolu yoksa libdbus onu başlatmak için süreci çatallar (dbus-launch --autolaunch); iş
   // parçacıkları çalışan bir süreçte çatallanan çocuk, başka bir iş parçacığının tuttuğu bir kilitte
@@ -628,6 +652,9 @@ void pencere_ortamini_hazirla() {
   }
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
+
+// SDL_WasInit SDL_Init'ten önce de çağrılabilir: ilk SDL çağrısı kitaplığı yükler.
+void pencere_kitapliklarini_yukle() { (void)SDL_WasInit(0); }
 
 PencereOnBilgisi pencere_on_bilgisi() {
   PencereOnBilgisi b;
