@@ -169,14 +169,6 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   }).detach();
   // Ölçekleme işçileri de şimdi kurulur (ilk resmin ölçeklenmesinde iş parçacığı açılmaz).
   paralel_calistir(olcekleme_isci_sayisi(), olcekleme_isci_sayisi(), [](std::size_t) {});
-  // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları, ~10 ms) ayrı bir iş parçacığında, oturum
-  // açılıştaki iş parçacıklarını (uç, pano erişimi) kurunca yüklenir: yükleme sürerken kurulan bir
-  // iş parçacığı onun bitmesini bekler (bağlantı beklemesin); döngü pencere sistemini açmaya
-  // geldiğinde yükleme sürüyordur ya da bitmiştir.
-  std::future<void> kitapliklar = std::async(std::launch::async, [oturum_kurulmasi] {
-    (void)oturum_kurulmasi.wait_for(std::chrono::milliseconds(10));
-    pencere_kitapliklarini_yukle();
-  });
 
   const std::string klavye = hazirlik.get().klavye;
   Goruntuleyici g = goruntuleyici_kur(
@@ -187,7 +179,9 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
         return istekler->hemen_gonder(std::move(*istek));
       },
       aktarim);
-  // Döngü de oturumun açılıştaki iş parçacıklarını bekler: IP hedefinde birkaç ms, en çok 10 ms
+  // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları) döngünün başında yüklenir; yükleme
+  // sürerken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler). Önce oturum
+  // açılıştaki iş parçacıklarını (pano erişimi) kurar: IP hedefinde birkaç ms beklenir, en çok 10 ms
   // (sunucu üzerinden yol daha uzun sürer, pencere onu beklemez).
   (void)oturum_kurulmasi.wait_for(std::chrono::milliseconds(10));
   Bos calisma = (*dongu)->calistir(g);

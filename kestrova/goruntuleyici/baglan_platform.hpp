@@ -23,9 +23,6 @@ PencereOnBilgisi pencere_on_bilgisi();
 // kendi yerini vermediyse) veri klasöründe `COMPOSE_ONBELLEGI` klasörü verilir (XCOMPOSECACHE).
 void pencere_ortamini_hazirla();
 
-// Pencere sistemi kitaplıklarını yükler (pencere sistemi açılmaz); herhangi bir iş parçacığından.
-void pencere_kitapliklarini_yukle();
-
 // Veri klasöründe, libX11'in ayrıştırılmış Compose tablolarını sakladığı klasörün adı.
 inline constexpr const char* COMPOSE_ONBELLEGI = "compose-onbellegi";
 

@@ -276,11 +276,10 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
   const auto gecici = gecici_klasor();
   if (Bos r = ozel_klasor_hazirla(gecici); r) {
     g.alma_klasoru = gecici;
-    // Pano erişiminin iş parçacığı çalışıyorsa oturumun açılıştaki iş parçacıkları kurulmuştur
-    // (uç önce kurulur); pencere sistemi kitaplıkları şimdi yüklenebilir.
     g.pano_erisimi = [gecici, kuruldu = b->oturum_kuruldu] {
+      auto pano = sistem_panosu_ac(gecici);
       if (kuruldu) kuruldu();
-      return sistem_panosu_ac(gecici);
+      return pano;
     };
   } else {
     std::fputs(fmt::format("dosya alma ve pano kapalı: {}\n", r.hata().zincir()).c_str(), stderr);

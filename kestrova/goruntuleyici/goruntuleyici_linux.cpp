@@ -653,9 +653,6 @@ void pencere_ortamini_hazirla() {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
-// SDL_WasInit SDL_Init'ten önce de çağrılabilir: ilk SDL çağrısı kitaplığı yükler.
-void pencere_kitapliklarini_yukle() { (void)SDL_WasInit(0); }
-
 PencereOnBilgisi pencere_on_bilgisi() {
   PencereOnBilgisi b;
   if (!x11_surucusu_mu()) return b;
