@@ -11,7 +11,8 @@
 // XDamage'ı), işlemci: host, hostun X sunucusu (Xvnc'de ikisi tek süreç), görüntüleyici ve
 // görüntüleyicinin X sunucusu. Sonra camdan cama gecikme (host ekranında bir renk lekesi değişir,
 // görüntüleyicinin resminde görünene dek) p50/p99 ve bağlanma süresi (görüntüleyicinin
-// başlatılmasından bütün ilk resmin görünmesine). 4K'da (3840 × 2160) boşta ve video fazı da ölçülür.
+// başlatılmasından bütün ilk resmin görünmesine) ve bizim sistemlerimizde bağlanmanın adım adım dökümü
+// (host ile görüntüleyicinin zaman izinden). 4K'da (3840 × 2160) boşta ve video fazı da ölçülür.
 //
 // Tablo: her ölçünün turlardaki ortancası ve yayılımı (en az–en çok); oranlar her turun kendi
 // oranlarının ortancasıdır (aynı turda ölçülenler karşılaştırılır), yanında yayılımıyla.
@@ -198,6 +199,99 @@ std::map<std::string, double> h264_asamalari(const std::string& bas_metni, const
   return r;
 }
 
+// --- Bağlanma dökümü ---
+// Hostumuz ve görüntüleyicimiz KESTROVA_OLCUM_ZAMAN_IZI dosyasına adımlarının monoton saat
+// damgalarını yazar (cekirdek/tel/olcum_izi.hpp); her bağlanmadan önce dosya boşaltılır, ölçümün
+// kendi başlatma anı ("o.baslatma") ve resmin görüldüğü an ("o.resim_goruldu") de yazılır. Adımların
+// başlatmadan beri geçen süreleri sistem başına bütün turların bağlanmalarında ortancayla yazılır.
+// Aynı adımdan birkaç satır olursa ilki sayılır (host bir önceki oturumdan geç kalmış satır yazmaz:
+// dosya boşaltıldığında o oturum bitmiştir).
+struct BaglanmaDokumu {
+  std::map<std::string, double> adimlar;  // ms, başlatmadan beri
+};
+std::map<Sistem, std::vector<BaglanmaDokumu>>& baglanma_dokumleri() {
+  static std::map<Sistem, std::vector<BaglanmaDokumu>> d;
+  return d;
+}
+
+long long monoton_us(Saat::time_point t) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+}
+
+void zaman_izine_yaz(const fs::path& dosya, const char* adim, Saat::time_point t) {
+  std::ofstream(dosya, std::ios::app) << adim << ' ' << monoton_us(t) << '\n';
+}
+
+void zaman_izini_sifirla(const fs::path& dosya) { std::ofstream(dosya, std::ios::trunc); }
+
+void baglanma_dokumunu_al(Sistem s, const fs::path& dosya, Saat::time_point t0, Saat::time_point t1) {
+  zaman_izine_yaz(dosya, "o.resim_goruldu", t1);
+  BaglanmaDokumu d;
+  std::ifstream f(dosya);
+  std::string adim;
+  long long us = 0;
+  while (f >> adim >> us) d.adimlar.emplace(adim, static_cast<double>(us - monoton_us(t0)) / 1000.0);
+  baglanma_dokumleri()[s].push_back(std::move(d));
+}
+
+// Adımlar akış sırasıyla: süreç ve pencere sistemi, bağlantı ve kanıt, hostun ilk resmi,
+// görüntüleyicinin ilk resmi.
+void baglanma_dokumunu_yaz() {
+  const auto& hepsi = baglanma_dokumleri();
+  if (hepsi.empty()) return;
+  static const std::vector<std::pair<const char*, const char*>> adimlar = {
+      {"ana", "süreç: main"},
+      {"g.komut", "görüntüleyici komutu"},
+      {"g.pencere_sistemi_aciliyor", "pencere sistemi açılıyor"},
+      {"g.pencere_sistemi", "pencere sistemi açıldı (SDL_Init)"},
+      {"g.pencere_gosterildi", "pencere kuruldu, gösterildi"},
+      {"g.yuzey_kuruldu", "pencere yüzeyi"},
+      {"g.quic_kuruldu", "QUIC el sıkışması bitti"},
+      {"h.baglanti_kabul", "host: bağlantı kabul"},
+      {"h.kontrol_akisi", "host: kontrol akışı"},
+      {"g.host_merhabasi", "hostun merhabası geldi"},
+      {"h.sifre_kanitlandi", "host: şifre kanıtlandı (SPAKE2)"},
+      {"g.sifre_kanitlandi", "görüntüleyici: host kanıtı doğrulandı"},
+      {"h.oturum_basladi", "host: oturum başladı"},
+      {"g.kabul_edildi", "görüntüleyici: kabul alındı"},
+      {"h.uretim_basladi", "host: resim iş parçacığı başladı"},
+      {"h.ilk_yakalama", "host: ilk yakalama"},
+      {"h.ilk_kare_islendi", "host: ilk kare özetlendi"},
+      {"h.ilk_plan", "host: ilk plan, karolar kodlandı"},
+      {"h.ilk_kodlama", "host: ilk güncelleme dizildi"},
+      {"h.acilis_gonderildi", "host: açılış iletileri gitti"},
+      {"h.ilk_parca_gondericide", "host: ilk parça göndericide"},
+      {"h.ilk_parca_akista", "host: ilk parça akışta"},
+      {"g.alma_basladi", "görüntüleyici: alma döngüsü"},
+      {"g.ilk_parca", "görüntüleyici: ilk parça"},
+      {"g.ilk_karo_uygulandi", "görüntüleyici: ilk güncelleme çözüldü"},
+      {"g.ilk_resim_verildi", "görüntüleyici: resim pencereye verildi"},
+      {"g.ilk_resim_olayi", "pencere: resim olayı"},
+      {"g.ilk_sunum", "pencere: ilk sunum"},
+      {"o.resim_goruldu", "ölçüm: resim görüldü"},
+  };
+  auto orta = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  fmt::print("\nbağlanma dökümü: görüntüleyicinin başlatılmasından beri ms, ortanca (bağlanma sayısı)\n");
+  std::string bas = fmt::format("  {:<44}", "adım");
+  for (const auto& [s, v] : hepsi) bas += fmt::format(" {:>18}", fmt::format("{} ({})", sistem_adi(s), v.size()));
+  fmt::print("{}\n", bas);
+  for (const auto& [ad, aciklama] : adimlar) {
+    std::string satir = fmt::format("  {:<44}", aciklama);
+    bool var = false;
+    for (const auto& [s, v] : hepsi) {
+      std::vector<double> d;
+      for (const auto& b : v)
+        if (auto it = b.adimlar.find(ad); it != b.adimlar.end()) d.push_back(it->second);
+      var = var || !d.empty();
+      satir += d.empty() ? fmt::format(" {:>18}", "—") : fmt::format(" {:>18.1f}", orta(d));
+    }
+    if (var) fmt::print("{}\n", satir);
+  }
+}
+
 // Bir sistemin bir oturumu: ekranlar, host, aktarıcı, görüntüleyici.
 class Deneme {
  public:
@@ -213,6 +307,7 @@ class Deneme {
     char sablon[] = "/tmp/kestrova-ekran-olcum-XXXXXX";
     if (!::mkdtemp(sablon)) return "geçici klasör açılamadı";
     klasor_ = sablon;
+    ::setenv("KESTROVA_OLCUM_ZAMAN_IZI", (klasor_ / "zaman-izi").c_str(), 1);  // bağlanma dökümü
     fs::create_directories(klasor_ / "h" / "ev");
     fs::create_directories(klasor_ / "v" / "ev");
     const std::string boy = fmt::format("{}x{}", w_, h_);
@@ -333,11 +428,13 @@ class Deneme {
       boyayici_->doldur(leke(), LEKE_BAGLANTI);
       std::this_thread::sleep_for(200ms);
       gozlemci_->hedef_kur(h_hedefler(0), TOLERANS);
+      zaman_izini_sifirla(klasor_ / "zaman-izi");
       const auto t0 = Saat::now();
       if (!goruntuleyiciyi_baslat()) break;
       const auto t1 = gozlemci_->hedef_bekle(15000ms);
       if (t1) {
         v.push_back(ms(*t1 - t0));
+        baglanma_dokumunu_al(s_, klasor_ / "zaman-izi", t0, *t1);
       } else if (std::getenv("KESTROVA_OLCUM_IZ")) {
         int w = 0, h = 0;
         const auto r = gozlemci_->kok_resmi(w, h);
@@ -815,6 +912,7 @@ int calistir() {
   sira.insert(sira.end(), {"camdan cama p50 ms", "camdan cama p99 ms", "bağlanma ms"});
   fmt::print("\n");
   tabloyu_yaz(t, sira, a.sistemler);
+  baglanma_dokumunu_yaz();
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "cekirdek/oturum/hiz.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/tel/bellek.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
 
@@ -79,6 +80,8 @@ struct AlmaDurumu {
 
   bool iz = false;
   std::function<void(const std::string&)> iz_yazici;
+  // Ölçüm izinin ilk kez geçilen adımları.
+  std::atomic<bool> iz_ilk_parca{false}, iz_ilk_karo{false}, iz_ilk_resim{false};
   std::uint64_t iz_datagram = 0;
   std::uint64_t iz_akis = 0;
   std::set<std::uint32_t> gorulen;
@@ -213,6 +216,7 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
     co_return;
   }
   karo_degisikligini_isle(d, *guncelleme, false);
+  olcum_izi_ilk(d.iz_ilk_karo, "g.ilk_karo_uygulandi");
   d.bekleyen_resim = AlmaDurumu::BekleyenResim{AlmaDurumu::Kaynak::Karo, parca.sira, parca.baslik.zaman};
   const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
   co_await ileti_gonder(*d.yazici, alindi);
@@ -253,6 +257,7 @@ void resmi_ver(AlmaDurumu& d) {
     std::copy(p.begin(), p.end(), kare.pikseller.begin());
   }
   if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
+    olcum_izi_ilk(d.iz_ilk_resim, "g.ilk_resim_verildi");
     if (karo) d.son_damga = b.damga;
     d.bekleyen_resim.reset();
     d.verilen = b.kaynak;
@@ -283,6 +288,7 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
     const auto bekleme = bekleme_suresi(d, 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME), Saniye::now());
     std::optional<GelenParca> parca = co_await d.parcalar->al(bekleme);
     if (parca) {
+      olcum_izi_ilk(d.iz_ilk_parca, "g.ilk_parca");
       if (d.iz) izde_say(d, *parca);
       sirala(d, std::move(*parca));
     }
@@ -360,6 +366,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
     co_return sonuc;
   }
   Baglanti baglanti = *kurulan_baglanti;
+  olcum_izi("g.quic_kuruldu");
   auto ob = quic_oturum_baglantisi(baglanti);
 
   ElSikismaGirdisi eg;
@@ -380,6 +387,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
     sonuc.hata = el_sikisma.hata();
     co_return sonuc;
   }
+  olcum_izi("g.kabul_edildi");
 
   if (g.kabul_kanali) (void)g.kabul_kanali->try_send(asio::error_code{}, el_sikisma->bilgi);
   // Duran bir ekranda ve girdisiz bir oturumda iki yön de sessiz kalabilir: oturum boşta kalma
@@ -454,6 +462,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.iz = std::getenv("KESTROVA_IZ") != nullptr;
   d.iz_yazici = g.iz_yazici;
 
+  olcum_izi("g.alma_basladi");
   {
     auto alma = alma_dongusu(baglanti, d, sonuc);
     YanGorevGirdisi y{baglanti, el_sikisma->akis.okuma, yazici, parcalar, aktarim, pano.yerel_degisiklikler,

@@ -11,6 +11,7 @@
 #include "cekirdek/oturum/host_oturumu_ic.hpp"
 #include "cekirdek/oturum/sira_tamponu.hpp"
 #include "cekirdek/tasima/tasima.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova::host_ic {
 
@@ -43,9 +44,11 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
   std::deque<AcikAkis<GondermeAkisi>> acik;
   Baglanti b = o->quic;
   auto ex = co_await asio::this_coro::executor;
+  std::atomic<bool> iz_alindi{false}, iz_gonderildi{false};  // ölçüm izinin ilk adımları
   for (;;) {
     auto [hk, parca] = co_await kanal->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
     if (hk) co_return Bos{};  // kanal kapandı: host iş parçacığı bitti
+    olcum_izi_ilk(iz_alindi, "h.ilk_parca_gondericide");
 
     std::vector<std::uint32_t> yolda;
     bool ekran_degisti = false;
@@ -94,6 +97,7 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
     std::copy(bas.begin(), bas.end(), tampon.data());
     std::copy(parca.veri.begin(), parca.veri.end(), tampon.data() + bas.size());
     if (auto r = co_await akis->bitirerek_yaz(std::move(tampon)); !r) co_return r;
+    olcum_izi_ilk(iz_gonderildi, "h.ilk_parca_akista");
     acik.push_back(AcikAkis<GondermeAkisi>{parca.baslik.sira, std::move(*akis)});
 
     bool bitti = false;

@@ -6,6 +6,7 @@
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/oturum/pake.hpp"
 #include "cekirdek/tel/etiketler.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
 
@@ -137,6 +138,7 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
   }
 
   if (eslesen) {
+    olcum_izi("h.sifre_kanitlandi");
     OturumMesaji::PakeOnaylari cevap{{onay_ozeti(etiket::ROL_HOST, *sonuclar[*eslesen], e)}};
     anahtarlari_sil(sonuclar);
     if (auto r = co_await ileti_yaz(*akis.yazma, cevap); !r) co_return std::move(r).hata();
@@ -214,9 +216,11 @@ Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
                                       std::shared_ptr<KanitsizElSikisma> kayit) {
   OturumSunucusu& s = *sunucu;
   std::string kaynak = kayit ? kayit->kaynak : std::string();
+  olcum_izi("h.baglanti_kabul");
   auto kanitlar = [&]() -> Gorev<Sonuc<KanitSonucu>> {
     auto akis = co_await baglanti->akis_kabul_et();
     if (!akis) co_return std::move(akis).hata();
+    olcum_izi("h.kontrol_akisi");
     auto e = baglanti->baglayici_cikar();
     if (!e) co_return std::move(e).hata();
     co_return co_await host_kanitlari(s, std::move(*akis), *e, std::move(kaynak));

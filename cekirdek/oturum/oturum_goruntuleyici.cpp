@@ -3,6 +3,7 @@
 #include "cekirdek/oturum/pake.hpp"
 #include "cekirdek/tel/etiketler.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
 
@@ -85,6 +86,7 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
 
   auto ilk = co_await ilk_ileti_oku(*akis.okuma);
   if (!ilk) co_return std::move(ilk).hata();
+  olcum_izi("g.host_merhabasi");
   if (const auto* y = ilk->mesaj.al<OturumMesaji::Yanit>()) co_return Hata(baglanti_reddedildi_metni(y->neden));
   const auto* host = ilk->mesaj.al<OturumMesaji::Merhaba>();
   if (!host) co_return hata(metin::BEKLENMEYEN_YANIT);
@@ -134,6 +136,7 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
       co_return h;
     }
     bilgi.kalici = *kanit;
+    olcum_izi("g.sifre_kanitlandi");
   }
 
   for (;;) {

@@ -11,6 +11,7 @@
 #include "cekirdek/goruntu/yakalama.hpp"
 #include "cekirdek/oturum/aktarim.hpp"
 #include "cekirdek/oturum/host_oturumu_ic.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
 
@@ -125,6 +126,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   OturumSunucusu& s = *a.sunucu;
   const HostBaglami& hb = s.baglam;
   auto ex = co_await asio::this_coro::executor;
+  olcum_izi("h.oturum_basladi");
 
   // Ekran durur ve izleyici girdi göndermezse iki yön de sessizdir: oturum boşta kalma süresiyle
   // kopmasın (karşı taraf gerçekten giderse bağlantı yine o süreyle biter).
@@ -151,6 +153,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
   HostIsParcacigi is;
   is_parcacigini_baslat(is, s, o->video, hb.ust_hiz, karo, ex);
+  olcum_izi("h.uretim_basladi");
 
   // Pano: bu hostta pano paylaşımı açıksa ve oturum izinliyse işçi çalışır; iş parçacığı
   // başlatılamazsa oturum hatayla biter.
@@ -195,6 +198,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
     co_await is_parcacigini_durdur(is);
     co_return acilis;
   }
+  olcum_izi("h.acilis_gonderildi");
 
   // Paylaşım denetimi yalnız kişisel biletle açılan oturumlarda (şirket ve hızlı destek biletlerinde,
   // parolalı oturumlarda yok).

@@ -5,6 +5,7 @@
 // kalırsa karolara, karo kipinde 1 s boyunca en çok 799 kbit/s kalırsa H.264'e. Hız durumunun
 // kilidi yalnız kısa alan okuma/yazmaları için tutulur; yakalama ve kodlama kilitsiz yapılır.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/oturum/asama_olcumu.hpp"
 #include "cekirdek/oturum/host_oturumu.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
 
@@ -297,6 +299,7 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   GecisSayaci gecis;
   Donem donem;
   IzSayaci iz(o, true);
+  std::atomic<bool> iz_yakalama{false}, iz_islendi{false}, iz_plan{false}, iz_kodlama{false};  // ölçüm izinin ilk adımları
   tam_kare_iste(o);
   {
     // Önceki karo döneminin yanıtları bu planlayıcıya ait değil.
@@ -331,7 +334,9 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     if (!y.kare) return basarisiz(std::move(y.kare).hata());
     surum_denetle(o, y.surum, surum);
     if (y.kare->has_value()) {
+      olcum_izi_ilk(iz_yakalama, "h.ilk_yakalama");
       plan.kare_isle(**y.kare, simdi(o));
+      olcum_izi_ilk(iz_islendi, "h.ilk_kare_islendi");
       iade = std::move(**y.kare);
     }
 
@@ -339,10 +344,12 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     auto g = plan.karo_guncellemesi_yap(numara, karo_butcesi(hedef), simdi(o));
     if (!g) return basarisiz(std::move(g).hata());
     if (!g->has_value()) continue;
+    olcum_izi_ilk(iz_plan, "h.ilk_plan");
     sayac = numara;
     ++donem.adet;
     Baytlar veri;
     karo_guncellemesi_kodla(**g, veri);
+    olcum_izi_ilk(iz_kodlama, "h.ilk_kodlama");
     const std::uint64_t boy = veri.size();
     const std::uint64_t damga = duvar_saati(o);
     kaydet(o, numara, boy, false);

@@ -5,6 +5,7 @@
 
 #include <libintl.h>
 
+#include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/giris/giris.hpp"
 
 // Bellek sızıntısı denetiminin (ASan/LSan derlemeleri) saymayacağı, bizim olmayan sızıntılar:
@@ -18,6 +19,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+  kestrova::olcum_izi("ana");
   // Yalnız iletilerin dili ortamdan (LC_ALL, LC_MESSAGES, LANG): C kitaplığının hata metinleri
   // ("Adres zaten kullanımda") kullanıcının dilinde çıkar. Sayı biçimi ve karakter türü C
   // yerelinde kalır; sayı yazma ve ayrıştırma hiçbir dilde değişmez. Karakter türü C olduğundan

@@ -10,6 +10,7 @@
 #include "cekirdek/goruntu/girdi.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/bellek.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 #include "cekirdek/tel/isciler.hpp"
 #include "kestrova/giris/giris.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
@@ -66,6 +67,7 @@ Sonuc<BaglanSecenekleri> baglan_secenekleri(const std::vector<std::string>& sozc
 }
 
 Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
+  olcum_izi("g.komut");
   auto sec = baglan_secenekleri(sozcukler, [] { return satir_oku(); });
   if (!sec) return basarisiz(sec.hata());
   pencere_ortamini_hazirla();

@@ -18,7 +18,12 @@ struct PencereOnBilgisi {
 PencereOnBilgisi pencere_on_bilgisi();
 
 // Pencere sistemi, bağlantının iş parçacıkları çalışırken açılacak: sürecin ortamı, başka iş
-// parçacığı başlamadan buna hazırlanır (ortam değişkenleri yalnız o zaman güvenle değişir).
+// parçacığı başlamadan buna hazırlanır (ortam değişkenleri yalnız o zaman güvenle değişir). Linux'ta
+// oturum veriyolu yoksa D-Bus'a bağlanma kapatılır; giriş yönteminin Compose tablosu için (kullanıcı
+// kendi yerini vermediyse) veri klasöründe `COMPOSE_ONBELLEGI` klasörü verilir (XCOMPOSECACHE).
 void pencere_ortamini_hazirla();
+
+// Veri klasöründe, libX11'in ayrıştırılmış Compose tablolarını sakladığı klasörün adı.
+inline constexpr const char* COMPOSE_ONBELLEGI = "compose-onbellegi";
 
 }  // namespace kestrova

@@ -12,6 +12,7 @@
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
 
@@ -173,6 +174,7 @@ Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu) {
   if (g.pencere) return {};
   auto pencere = dongu.pencere_olustur(g.baslik, 1280, 760);
   if (!pencere) return pencere.hata().sarmala("pencere");
+  olcum_izi("g.pencere_gosterildi");
   const auto monitor = (*pencere)->monitor_bilgisi();
   if (!monitor) return Hata("pencere", "monitör bilgisi okunamadı");
   if (auto ipucu = boyut_ipucu_hesapla(*monitor)) goruntu_boyutu_ipucu().store(*ipucu);
@@ -181,6 +183,7 @@ Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu) {
   g.yuzey.reset();
   g.yuzey = std::move(*yuzey);
   g.pencere = std::move(*pencere);
+  olcum_izi("g.yuzey_kuruldu");
   return {};
 }
 
@@ -306,6 +309,7 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           if (g.pencere) g.pencere->baslik_ayarla(g.baslik);
           yeniden_ciz(g);
         } else if constexpr (std::is_same_v<T, go::YeniKare>) {
+          if (!std::exchange(g.iz_ilk_resim, true)) olcum_izi("g.ilk_resim_olayi");
           const bool fark = o.kare.fark();
           std::vector<uint32_t> hucreler = fark ? o.kare.hucreler : std::vector<uint32_t>{};
           const std::vector<Kopya> kopyalar = fark ? o.kare.kopyalar : std::vector<Kopya>{};
@@ -593,6 +597,11 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
   girdi_gonder(g, GirdiOlayi::Tus{kod->kod, kod->genis, k.basili});
 }
 
+// Ölçüm izi: uzak resmin pencereye ilk sunuluşu.
+void ilk_sunumu_izle(Goruntuleyici& g) {
+  if (g.son_kare && !std::exchange(g.iz_ilk_sunum, true)) olcum_izi("g.ilk_sunum");
+}
+
 void cizim_isle(Goruntuleyici& g) {
   const std::optional<AracBildirimi> bildirim = bildirim_modeli(g);
   // Kapsamsız bir çizim isteği (örneğin pencere sisteminin açığa çıkma olayı) bütün çizimdir.
@@ -610,11 +619,13 @@ void cizim_isle(Goruntuleyici& g) {
   if (g.yuzey->kalici() && kareyi_kismen_olustur(g, *yuzey, W, H, s, kapsam, bildirim, alanlar)) {
     ekran_dokumu(g, *yuzey);
     if (!alanlar.empty()) (void)g.yuzey->kismen_sun(alanlar);
+    ilk_sunumu_izle(g);
     return;
   }
   kareyi_olustur(g, *yuzey, W, H, s, bildirim);
   ekran_dokumu(g, *yuzey);
   (void)g.yuzey->sun();
+  ilk_sunumu_izle(g);
 }
 
 }  // namespace

@@ -346,6 +346,9 @@ struct Goruntuleyici {
   // yerde yeniden ölçeklenir.
   HucreIzi resim_izi;
   bool dokum_yapildi = false;
+  // Ölçüm izi: ilk resmin olayı ve ilk sunumu geçildi mi.
+  bool iz_ilk_resim = false;
+  bool iz_ilk_sunum = false;
 
   // Bir sonraki çizimde neyin yeniden çizileceği (`cizim_kapsami::…` bitleri) ve son bütün
   // çizimin boyu, ölçeği ve resim yeri: ikisi aynıysa ve üstte kaplama yoksa yalnız değişen

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <algorithm>
@@ -33,8 +34,10 @@
 #include <fmt/core.h>
 
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
+#include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 
 extern char** environ;
 
@@ -441,11 +444,13 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     // ekransız bir makinede Wayland kitaplığı kendi İngilizce uyarısını standart hataya yazar
     // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    olcum_izi("g.pencere_sistemi_aciliyor");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
       return sdl_hatasi("Pencere sistemi açılamadı");
     }
     acik_ = true;
+    olcum_izi("g.pencere_sistemi");
     const Uint32 tur = SDL_RegisterEvents(1);
     if (tur == static_cast<Uint32>(-1)) return sdl_hatasi("Pencere olay türü ayrılamadı");
     tur_ = tur;
@@ -612,7 +617,29 @@ void SdlPencere::dosyalari_sec(const std::string& baslik, std::function<void(Son
 
 Sonuc<std::unique_ptr<OlayDongusu>> olay_dongusu_kur() { return SdlDongu::kur(); }
 
+namespace {
+
+// Giriş yöntemi açılırken (SDL_Init) libX11 yerelin Compose dosyasını (yarım MB) baştan ayrıştırır:
+// pencere sisteminin açılışının ~20 ms'si. Ayrıştırılmış tabloyu bir önbellek klasörüne yazar ve
+// sonraki açılışlarda oradan eşler; kullanıcının önbellek yeri yoksa (XCOMPOSECACHE kurulu değil,
+// ~/.compose-cache yok) veri klasöründeki yalnız sahibine açık bir klasör verilir. libX11 kök
+// hesabında önbelleği hiç kullanmaz; orada hiçbir şey yapılmaz.
+void compose_onbellegi_hazirla() {
+  if (::getuid() == 0 || ::geteuid() != ::getuid()) return;
+  if (const char* v = std::getenv("XCOMPOSECACHE"); v && *v) return;
+  if (const char* ev = std::getenv("HOME"); ev && *ev) {
+    struct stat st;
+    if (::stat((std::string(ev) + "/.compose-cache").c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  }
+  const std::filesystem::path klasor = veri_klasoru() / COMPOSE_ONBELLEGI;
+  if (!ozel_klasor_hazirla(klasor)) return;
+  ::setenv("XCOMPOSECACHE", klasor.c_str(), 1);
+}
+
+}  // namespace
+
 void pencere_ortamini_hazirla() {
+  compose_onbellegi_hazirla();
   // SDL pencere sistemini açarken oturum D-Bus'ına bağlanır (giriş yöntemi, ekran koruyucu). Oturum
   // veriyolu yoksa libdbus onu başlatmak için süreci çatallar (dbus-launch --autolaunch); iş
   // parçacıkları çalışan bir süreçte çatallanan çocuk, başka bir iş parçacığının tuttuğu bir kilitte

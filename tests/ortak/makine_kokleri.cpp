@@ -55,9 +55,9 @@ constexpr std::array KOKLER{
     KokDegiskeni{"KESTROVA_OTURUM_KULLANICISI", T::sil},
 };
 
-constexpr std::array<std::string_view, 10> SILINENLER{
+constexpr std::array<std::string_view, 11> SILINENLER{
     "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SDL_VIDEODRIVER",
-    "SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "XDG_SESSION_ID",
+    "SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "XDG_SESSION_ID", "XCOMPOSECACHE",
 };
 
 // İlk kökten önceki geçici klasör: kökler hep onun altında açılır.
