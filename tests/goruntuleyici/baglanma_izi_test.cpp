@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::CalisanProgram;
 
-std::optional<std::string> alan(const std::vector<std::string>& satirlar, std::string_view onek) {
+std::optional<std::string> satir_alani(const std::vector<std::string>& satirlar, std::string_view onek) {
   for (const auto& s : satirlar)
     if (s.starts_with(onek)) return s.substr(onek.size());
   return std::nullopt;
@@ -70,8 +70,8 @@ TEST(BaglanmaIzi, AdimlarSirasiylaYazilirGizliBilgiYok) {
   CalisanProgram host(test::program_yolu(), {"host", "--sentetik", "--sunucu-yok", "--port", "0"},
                       {"DISPLAY", iz, host_verisi});
   ASSERT_TRUE(host.satiri_bekle("Bağlantı bekleniyor…")) << host.hata();
-  const auto adres = alan(host.satirlar(), "  Adres  : ");
-  const auto numara = alan(host.satirlar(), "  Numara : ");
+  const auto adres = satir_alani(host.satirlar(), "  Adres  : ");
+  const auto numara = satir_alani(host.satirlar(), "  Numara : ");
   ASSERT_TRUE(adres && numara) << host.hata();
   const std::string kapi = adres->substr(adres->rfind(':') + 1);
 
@@ -82,7 +82,7 @@ TEST(BaglanmaIzi, AdimlarSirasiylaYazilirGizliBilgiYok) {
       << izleyici.hata();
   izleyici.sonlandir();
   // Host oturumu bitirip yerini boşaltana dek (sonraki bağlanma meşgul yanıtı almasın).
-  ASSERT_TRUE(host.bekle([&] { return alan(host.satirlar(), "Bağlantı bitti").has_value(); })) << host.hata();
+  ASSERT_TRUE(host.bekle([&] { return satir_alani(host.satirlar(), "Bağlantı bitti").has_value(); })) << host.hata();
 
   const Iz okunan = iz_oku(iz_dosyasi);
   EXPECT_TRUE(okunan.bozuk.empty()) << okunan.bozuk.front();
@@ -119,7 +119,7 @@ TEST(BaglanmaIzi, AdimlarSirasiylaYazilirGizliBilgiYok) {
   fs::remove(iz_dosyasi);
   CalisanProgram izsiz(test::program_yolu(), {"baglan", "127.0.0.1:" + kapi, "--sifre", *sifre},
                        {"DISPLAY=" + x.gosterge(), "KESTROVA_OLCUM_ZAMAN_IZI", "LOCALAPPDATA=" + (dizin.yol() / "v").string()});
-  ASSERT_TRUE(izsiz.bekle([&] { return alan(izsiz.satirlar(), "@yol ").has_value(); }, std::chrono::seconds(90)))
+  ASSERT_TRUE(izsiz.bekle([&] { return satir_alani(izsiz.satirlar(), "@yol ").has_value(); }, std::chrono::seconds(90)))
       << izsiz.hata();
   izsiz.sonlandir();
   host.sonlandir();
