@@ -66,7 +66,8 @@ std::optional<std::string> oturum_kullanici_sid();
 // Oturum kullanıcısının belirteci (yönetici olmayan süreçte yok).
 std::optional<Belirtec> oturum_kullanici_belirteci();
 
-// Kişisel kimliğin `windowsKullanici` alanı bu sürecin oturumundaki kullanıcıya mı ait.
+// Kişisel kimliğin `windowsKullanici` alanı bu sürecin oturumundaki kullanıcıya mı ait. Oturumun
+// kullanıcısı bilinmiyorsa hiçbir kimlik onun değildir.
 bool oturum_kullanicisina_ait_mi(const std::optional<std::string>& windows_kullanici);
 
 }  // namespace kestrova

@@ -1,17 +1,22 @@
 // Linux'ta oturum: hizmetin başlattığı hostun (KESTROVA_OTURUM) oturum kullanıcısı oturum
 // tablosundaki (dosya ya da logind) kullanıcıdır. Öbür süreçlerde (ve tablonun bilmediği oturumda)
-// KESTROVA_OTURUM_KULLANICISI (ad ya da numara), o da yoksa X ekranının (DISPLAY) soketinin
-// sahibidir. Güvenlik tanımlayıcısı olarak Unix hesaplarının bilinen biçimi kullanılır:
-// "S-1-22-1-<kullanıcı numarası>".
+// KESTROVA_OTURUM_KULLANICISI (ad ya da numara), o da yoksa X ekranını (DISPLAY) sunan X
+// sunucusunun hesabıdır: sunucunun soketine bağlanılır ve dinleyen sürecin kimliği çekirdekten
+// (SO_PEERCRED) alınır. Soket dosyasının sahibine bakılmaz: /tmp/.X11-unix'e herkes yazabilir, ekran
+// açılmadan önce dosyayı yaratan bir hesap oturumun kullanıcısı sayılırdı. Güvenlik tanımlayıcısı
+// olarak Unix hesaplarının bilinen biçimi kullanılır: "S-1-22-1-<kullanıcı numarası>".
 
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,8 +37,8 @@ namespace platform {
 
 namespace {
 
-// X ekranının yerel soketi: ":N" ya da ":N.M".
-std::optional<std::filesystem::path> ekran_soketi() {
+// X ekranının yerel soketi: ":N" ya da ":N.M" (yalnız yerel ekran; "makine:N" bir ağ ekranıdır).
+std::optional<std::string> ekran_soketi() {
   const char* d = std::getenv("DISPLAY");
   if (d == nullptr || d[0] != ':') return std::nullopt;
   std::string numara;
@@ -41,11 +46,44 @@ std::optional<std::filesystem::path> ekran_soketi() {
     if (*p < '0' || *p > '9') return std::nullopt;
     numara += *p;
   }
-  if (numara.empty()) return std::nullopt;
-  return std::filesystem::path("/tmp/.X11-unix") / ("X" + numara);
+  if (numara.empty() || numara.size() > 9) return std::nullopt;
+  return "/tmp/.X11-unix/X" + numara;
+}
+
+// Adrese bağlanıp dinleyen sürecin hesabını çekirdekten alır. `soyut`: Linux'un soyut ad alanı
+// (adın önünde sıfır baytı; dosya sistemi yok). Bağlanılamazsa yok.
+std::optional<uid_t> dinleyenin_hesabi(const std::string& yol, bool soyut) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::size_t bas = soyut ? 1 : 0;
+  if (bas + yol.size() >= sizeof a.sun_path) return std::nullopt;
+  std::copy(yol.begin(), yol.end(), a.sun_path + bas);
+  const auto uzunluk = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + bas + yol.size() + (soyut ? 0 : 1));
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return std::nullopt;
+  std::optional<uid_t> hesap;
+  int r;
+  do {
+    r = ::connect(s, reinterpret_cast<const sockaddr*>(&a), uzunluk);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) {
+    ucred kim{};
+    socklen_t n = sizeof kim;
+    if (::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &kim, &n) == 0 && n == sizeof kim) hesap = kim.uid;
+  }
+  ::close(s);
+  return hesap;
 }
 
 }  // namespace
+
+std::optional<uid_t> x_sunucusunun_hesabi() {
+  const auto soket = ekran_soketi();
+  if (!soket) return std::nullopt;
+  // X istemcileri (libxcb) önce soyut adı, sonra dosyayı dener: bağlandıkları sunucu budur.
+  if (auto h = dinleyenin_hesabi(*soket, true)) return h;
+  return dinleyenin_hesabi(*soket, false);
+}
 
 std::optional<Hesap> ortamdaki_oturum_hesabi() {
   if (auto ad = ortam_metni("KESTROVA_OTURUM_KULLANICISI"); ad && !ad->empty()) {
@@ -53,10 +91,8 @@ std::optional<Hesap> ortamdaki_oturum_hesabi() {
     if (h && h->uid != 0) return h;
     return std::nullopt;
   }
-  if (auto soket = ekran_soketi()) {
-    struct stat st {};
-    if (::stat(soket->c_str(), &st) == 0 && st.st_uid != 0) return hesap_bul(st.st_uid);
-  }
+  // Sunucuyu kök çalıştırıyorsa (giriş yöneticisinin ekranı) kullanıcı buradan bilinemez.
+  if (auto uid = x_sunucusunun_hesabi(); uid && *uid != 0) return hesap_bul(*uid);
   return std::nullopt;
 }
 
