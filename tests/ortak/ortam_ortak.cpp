@@ -82,6 +82,31 @@ GeciciKullanici::~GeciciKullanici() {
   }
 }
 
+std::optional<BaskaHesap> baska_hesap() {
+  if (::geteuid() != 0) return std::nullopt;
+  struct passwd* pw = ::getpwnam("nobody");
+  if (pw == nullptr) return std::nullopt;
+  return BaskaHesap{pw->pw_uid, pw->pw_gid};
+}
+
+int baska_hesap_olarak(const BaskaHesap& h, const std::function<int()>& is) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(h.gid) != 0 || ::setuid(h.uid) != 0) ::_exit(254);
+    int kod = 255;
+    try {
+      kod = is();
+    } catch (...) {
+    }
+    ::_exit(kod);
+  }
+  int durum = 0;
+  while (::waitpid(pid, &durum, 0) < 0) {
+  }
+  return WIFEXITED(durum) ? WEXITSTATUS(durum) : 255;
+}
+
 int kullanici_olarak_surecte(const GeciciKullanici& k, const std::function<int()>& is) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
