@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -295,6 +296,54 @@ std::optional<std::string> surec_kullanici_sid(std::uint32_t surec_kimligi) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Bir klasör tanımlayıcısı; kapsam bitince kapanır.
+struct AcikDizin {
+  int fd = -1;
+  ~AcikDizin() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Sonuc<std::filesystem::path, std::string> oturum_kullanicisinin_klasoru(const std::filesystem::path& kok) {
+  auto h = oturum_hesabi();
+  if (!h) return basarisiz(std::string(OTURUM_KULLANICISI_YOK));
+  auto hata = [&](const std::filesystem::path& yol, int kod) {
+    return basarisiz(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
+  };
+  std::error_code hk;
+  if (kok.has_parent_path()) std::filesystem::create_directories(kok.parent_path(), hk);
+  if (::mkdir(kok.c_str(), 0755) != 0 && errno != EEXIST) return hata(kok, errno);
+  AcikDizin ust{::open(kok.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (ust.fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      return basarisiz(fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", kok.string()));
+    return hata(kok, errno);
+  }
+  struct stat st {};
+  if (::fstat(ust.fd, &st) != 0) return hata(kok, errno);
+  if (st.st_uid != ::geteuid())
+    return basarisiz(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", kok.string(), st.st_uid));
+  if ((st.st_mode & 07777) != 0755 && ::fchmod(ust.fd, 0755) != 0) return hata(kok, errno);
+  // Kullanıcının klasörü: paylaşılan klasöre yalnız bu süreç yazabildiğinden ad başkasınca alınamaz;
+  // yine de bağ izlenmez ve sahibi denetlenir.
+  const std::string ad = std::to_string(h->uid);
+  const auto yol = kok / ad;
+  if (::mkdirat(ust.fd, ad.c_str(), 0700) != 0 && errno != EEXIST) return hata(yol, errno);
+  AcikDizin alt{::openat(ust.fd, ad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (alt.fd < 0) return hata(yol, errno);
+  if (::fstat(alt.fd, &st) != 0) return hata(yol, errno);
+  if (st.st_uid == ::geteuid() && st.st_uid != h->uid && ::fchown(alt.fd, h->uid, h->gid) != 0) return hata(yol, errno);
+  if (::fstat(alt.fd, &st) != 0) return hata(yol, errno);
+  if (st.st_uid != h->uid)
+    return basarisiz(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", yol.string(), st.st_uid));
+  if ((st.st_mode & 077) != 0 && ::fchmod(alt.fd, 0700) != 0) return hata(yol, errno);
+  return yol;
 }
 
 std::optional<std::string> oturum_kullanici_sid() {

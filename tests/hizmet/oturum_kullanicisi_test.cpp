@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -152,6 +154,59 @@ TEST_F(OturumTest, SidVeKisiselKimlik) {
   EXPECT_TRUE(oturum_kullanicisina_ait_mi("s-1-22-1-" + std::to_string(kullanici.uid())));
   EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::string("S-1-22-1-0")));
   EXPECT_FALSE(oturum_kullanicisina_ait_mi(sid + "0"));
+}
+
+// Hizmetin paylaşılan klasöründe oturum kullanıcısının kendi klasörü: paylaşılan klasör kökün ve
+// yalnız onun yazabildiği, kullanıcınınki onun ve yalnız ona açık; kullanıcı olarak içine yazılır.
+// Paylaşılan klasörün adını başka bir hesap almışsa (bağ, kendi klasörü) kullanılmaz.
+TEST_F(OturumTest, PaylasilanKlasordeKullanicininKendiKlasoru) {
+  const auto kok = dizin.yol() / "genel" / "Kestrova";
+  auto r = oturum_kullanicisinin_klasoru(kok);
+  ASSERT_TRUE(r.tamam()) << r.hata();
+  EXPECT_EQ(*r, kok / std::to_string(kullanici.uid()));
+  struct stat st {};
+  ASSERT_EQ(::lstat(kok.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::lstat(r->c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // Yeniden istenince aynı klasör; kullanıcı olarak içine yazılır.
+  ASSERT_EQ(oturum_kullanicisinin_klasoru(kok).deger_yoksa(std::filesystem::path()), *r);
+  ASSERT_TRUE(kullanici_olarak_calistir([&] { std::ofstream(*r / "yazildi") << "x"; }).tamam());
+  ASSERT_EQ(::lstat((*r / "yazildi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+
+  const auto saldirgan = test::baska_hesap();
+  ASSERT_TRUE(saldirgan.has_value());
+  const auto ortak = dizin.yol() / "ortak";
+  std::filesystem::create_directories(ortak);
+  ::chmod(ortak.c_str(), 01777);
+  ::chmod(dizin.yol().c_str(), 0755);
+  const auto hedef = dizin.yol() / "hedef";
+  std::filesystem::create_directories(hedef);
+  ASSERT_EQ(test::baska_hesap_olarak(*saldirgan,
+                                     [&] {
+                                       int e = ::symlink(hedef.c_str(), (ortak / "bag").c_str());
+                                       e |= ::mkdir((ortak / "onun").c_str(), 0777);
+                                       return e == 0 ? 0 : 1;
+                                     }),
+            0);
+  auto bag = oturum_kullanicisinin_klasoru(ortak / "bag");
+  ASSERT_FALSE(bag.tamam());
+  EXPECT_EQ(bag.hata(), (ortak / "bag").string() + " bir klasör değil (bağ ya da dosya); kullanılmadı");
+  auto onun = oturum_kullanicisinin_klasoru(ortak / "onun");
+  ASSERT_FALSE(onun.tamam());
+  EXPECT_EQ(onun.hata(), fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı",
+                                     (ortak / "onun").string(), saldirgan->uid));
+  EXPECT_TRUE(std::filesystem::is_empty(hedef));
+  EXPECT_TRUE(std::filesystem::is_empty(ortak / "onun"));
+  // Oturumda kullanıcı yoksa klasör de yok.
+  OrtamDegiskeni yok{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
+  auto kimse = oturum_kullanicisinin_klasoru(kok);
+  ASSERT_FALSE(kimse.tamam());
+  EXPECT_EQ(kimse.hata(), OTURUM_KULLANICISI_YOK);
 }
 
 // Hizmetin hostu oturumun kullanıcısını oturum tablosundan alır: ortamında kullanıcı ve ekran
