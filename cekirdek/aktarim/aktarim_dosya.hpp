@@ -3,8 +3,10 @@
 // (" (n)" eki), aktarım grupları ve temizlik, klasör listesi ve seçimlerin açılması.
 //
 // Karşıdan gelen hiçbir ad, kendisi için ayrılan klasörün dışını göstermez; alınan dosyalar hiçbir
-// şeyin üzerine yazmaz. İşler eşzamanlıdır; asenkron çağıranlar onları bloklu tarafta çalıştırır.
-// Saf başlıktır (Asio yok).
+// şeyin üzerine yazmaz. Alma klasörü bir kez açılıp denetlenir, içindekiler adıyla değil o açık
+// klasöre göre ve bağ izlenmeden kullanılır (paylaşılan bir yerde yolu sonradan başka bir yeri
+// gösterse de yazılan yer değişmez). İşler eşzamanlıdır; asenkron çağıranlar onları bloklu tarafta
+// çalıştırır. Saf başlıktır (Asio yok).
 #pragma once
 
 #include <chrono>

@@ -69,7 +69,7 @@ Sonuc<KlasorTutamagi, std::string> kok_klasoru_ac(const std::filesystem::path& y
   // Bürünülmüş bir iş parçacığında etkin kimlik bürünülen hesaptır.
   if (st.st_uid != ::geteuid())
     return basarisiz(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", yol.string(), st.st_uid));
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(fd, st.st_mode & 07755 & ~S_ISVTX) != 0)
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(fd, st.st_mode & 0755) != 0)
     return basarisiz(fmt::format("{}: {}", yol.string(), os_hata_metni(errno)));
   return k;
 }
