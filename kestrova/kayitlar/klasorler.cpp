@@ -41,6 +41,10 @@ std::filesystem::path indirilenler_klasoru() {
   return platform::indirilenler_koku() / URUN_KLASORU;
 }
 
-Bos ozel_klasor_hazirla(const std::filesystem::path& klasor) { return platform::ozel_klasor_denetle(klasor); }
+Bos ozel_klasor_hazirla(const std::filesystem::path& klasor) { return platform::denetli_klasor_hazirla(klasor, 0700); }
+
+Bos paylasilan_klasor_hazirla(const std::filesystem::path& klasor) {
+  return platform::denetli_klasor_hazirla(klasor, 0755);
+}
 
 }  // namespace kestrova
