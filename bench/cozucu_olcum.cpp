@@ -3,8 +3,12 @@
 // verilir; her tur IDR'yle başladığından çözücü her turda baştan başlar. İki yol ölçülür:
 // görüntüleyicinin yolu (`h264_coz_yerinde`: kalıcı resim, yalnız değişen hücreler çevrilir) ve
 // bütün resmi her karede çeviren `h264_coz`. İki içerik: kayan bir pencereli masaüstü ve her
-// karede bütünüyle değişen gürültülü bir geçiş (videonun yükü).
+// karede bütünüyle değişen gürültülü bir geçiş (videonun yükü). Hız bir de sürecin harcadığı
+// işlemci süresiyle verilir (çözücü tek iş parçacığında, renk dönüşümü işçilerle; yüklü makinede kararlı).
+#include <time.h>
+
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +35,20 @@ Sonuc<std::vector<std::vector<std::uint8_t>>> kodla(const std::vector<Kare>& kar
   return akis;
 }
 
-// Akışı `tur` kez çözer; kare/sn. Bir resim çıkmazsa ya da hata olursa yok.
-std::optional<double> coz_olc(const std::vector<std::vector<std::uint8_t>>& akis, int tur, bool yerinde) {
+// Sürecin işlemci süresi (sn, bütün iş parçacıkları): paylaşılan, yüklü bir makinede duvar
+// saatinden kararlı.
+double islemci_suresi() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Hiz {
+  double duvar = 0, islemci = 0;  // kare/sn
+};
+
+// Akışı `tur` kez çözer. Bir resim çıkmazsa ya da hata olursa yok.
+std::optional<Hiz> coz_olc(const std::vector<std::vector<std::uint8_t>>& akis, int tur, bool yerinde) {
   auto c = cozucu_kur();
   if (!c) {
     fmt::print("çözücü kurulamadı: {}\n", c.hata().zincir());
@@ -41,6 +57,7 @@ std::optional<double> coz_olc(const std::vector<std::vector<std::uint8_t>>& akis
   HucreIzi iz;
   std::size_t resim = 0;
   const auto t0 = Saat::now();
+  const double i0 = islemci_suresi();
   for (int t = 0; t < tur; ++t) {
     for (const auto& au : akis) {
       if (yerinde) {
@@ -55,7 +72,7 @@ std::optional<double> coz_olc(const std::vector<std::vector<std::uint8_t>>& akis
     }
   }
   const double sn = std::chrono::duration<double>(Saat::now() - t0).count();
-  return double(resim) / sn;
+  return Hiz{double(resim) / sn, double(resim) / (islemci_suresi() - i0)};
 }
 
 int olc(const char* ad, const std::vector<Kare>& kareler, std::uint32_t kbit, int tur) {
@@ -73,9 +90,10 @@ int olc(const char* ad, const std::vector<Kare>& kareler, std::uint32_t kbit, in
     fmt::print("{} {}×{}: çözme hatası\n", ad, k.genislik, k.yukseklik);
     return 1;
   }
-  fmt::print("{:<9} {}×{} ({} kare, {:.0f} bayt/kare, {} kbit/sn): görüntüleyici yolu {:7.1f} kare/sn, "
-             "bütün resim {:7.1f} kare/sn\n",
-             ad, k.genislik, k.yukseklik, akis->size(), double(bayt) / double(akis->size()), kbit, *yerinde, *tam);
+  fmt::print("{:<9} {}×{} ({} kare, {:.0f} bayt/kare, {} kbit/sn): görüntüleyici yolu {:6.1f} kare/sn "
+             "(işlemci süresiyle {:6.1f}), bütün resim {:6.1f} kare/sn (işlemci süresiyle {:6.1f})\n",
+             ad, k.genislik, k.yukseklik, akis->size(), double(bayt) / double(akis->size()), kbit, yerinde->duvar,
+             yerinde->islemci, tam->duvar, tam->islemci);
   return 0;
 }
 

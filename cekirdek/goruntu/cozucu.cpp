@@ -1,28 +1,46 @@
 #include "cekirdek/goruntu/cozucu.hpp"
 
 #include <algorithm>
-#include <climits>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <fmt/format.h>
-#include <wels/codec_api.h>
 
+#include "cekirdek/goruntu/cozucu_platform.hpp"
+#include "cekirdek/goruntu/h264_denetimi.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 
 namespace kestrova {
 
+namespace {
+
+std::string cozucu_hatasi(const platform::AvCozucuIslevleri& f, int kod) {
+  char metin[AV_ERROR_MAX_STRING_SIZE] = {};
+  f.av_strerror(kod, metin, sizeof metin);
+  return fmt::format("{} ({})", metin, kod);
+}
+
+}  // namespace
+
 struct H264Cozucu::Ic {
-  ISVCDecoder* d = nullptr;
+  const platform::AvCozucuIslevleri* f = nullptr;
+  AVCodecContext* baglam = nullptr;
+  AVPacket* paket = nullptr;
+  // Son verilen resim (düzlemleri bir sonraki çözüme dek geçerli) ve çözücüden alınan.
+  AVFrame* resim_av = nullptr;
+  AVFrame* alinan = nullptr;
   // Son çözülen resim (gösterilen boyda) ve onun YUV düzlemleri: sonraki resimde yalnız düzlemleri
   // değişen hücreler yeniden çevrilir.
   CozulmusKare resim;
   std::vector<std::uint8_t> y, u, v;
   bool gecerli = false;
   ~Ic() {
-    if (d) {
-      d->Uninitialize();
-      WelsDestroyDecoder(d);
-    }
+    if (!f) return;
+    f->av_frame_free(&alinan);
+    f->av_frame_free(&resim_av);
+    f->av_packet_free(&paket);
+    f->avcodec_free_context(&baglam);
   }
 };
 
@@ -31,23 +49,32 @@ H264Cozucu::~H264Cozucu() = default;
 H264Cozucu::H264Cozucu(H264Cozucu&&) noexcept = default;
 H264Cozucu& H264Cozucu::operator=(H264Cozucu&&) noexcept = default;
 
+// libavcodec'in H.264 çözücüsü, gecikmesiz: her erişim biriminin resmi aynı çağrıda çıkar (yeniden
+// sıralama beklenmez, kare iş parçacıkları yok). Bozuk resimler gizlenip gösterilmez, hata olarak
+// döner; kurtarma noktasından (IDR) önceki resimler hiç çıkmaz.
 Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur() {
+  const platform::AvCozucuIslevleri* f = platform::av_cozucu_islevleri();
+  if (!f) return Hata("H.264 çözücüsü oluşturulamadı: libavcodec yüklenemedi");
+  const AVCodec* kodek = f->avcodec_find_decoder(AV_CODEC_ID_H264);
+  if (!kodek) return Hata("H.264 çözücüsü oluşturulamadı: libavcodec'te H.264 çözücüsü yok");
   auto c = std::make_unique<H264Cozucu>();
-  if (WelsCreateDecoder(&c->ic_->d) != 0 || !c->ic_->d) {
-    c->ic_->d = nullptr;
-    return Hata("H.264 çözücüsü oluşturulamadı");
+  H264Cozucu::Ic& s = *c->ic_;
+  s.f = f;
+  f->av_log_set_level(AV_LOG_QUIET);
+  s.baglam = f->avcodec_alloc_context3(kodek);
+  s.paket = f->av_packet_alloc();
+  s.resim_av = f->av_frame_alloc();
+  s.alinan = f->av_frame_alloc();
+  if (!s.baglam || !s.paket || !s.resim_av || !s.alinan) return Hata("H.264 çözücüsü oluşturulamadı: bellek yok");
+  AVCodecContext& b = *s.baglam;
+  b.thread_count = 1;
+  b.flags |= AV_CODEC_FLAG_LOW_DELAY;
+  b.flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+  b.err_recognition |= AV_EF_EXPLODE;
+  b.max_pixels = std::int64_t{kCozucuEnBuyukGenislik} * kCozucuEnBuyukYukseklik;
+  if (const int r = f->avcodec_open2(s.baglam, kodek, nullptr); r < 0) {
+    return Hata(fmt::format("H.264 çözücüsü kurulamadı: {}", cozucu_hatasi(*f, r)));
   }
-  ISVCDecoder* d = c->ic_->d;
-  int iz = WELS_LOG_QUIET;
-  d->SetOption(DECODER_OPTION_TRACE_LEVEL, &iz);
-  SDecodingParam p{};
-  p.sVideoProperty.eVideoBsType = VIDEO_BITSTREAM_AVC;
-  if (const long rv = d->Initialize(&p); rv != 0) {
-    return Hata(fmt::format("H.264 çözücüsü kurulamadı (kod {})", rv));
-  }
-  d->SetOption(DECODER_OPTION_TRACE_LEVEL, &iz);
-  int gizleme = 0;
-  d->SetOption(DECODER_OPTION_ERROR_CON_IDC, &gizleme);
   return c;
 }
 
@@ -62,35 +89,43 @@ struct Duzlemler {
 
 Sonuc<std::optional<Duzlemler>> coz(H264Cozucu::Ic& c, std::span<const std::uint8_t> baytlar) {
   if (baytlar.empty()) return std::optional<Duzlemler>();
-  if (baytlar.size() > static_cast<std::size_t>(INT_MAX)) return Hata("H.264 kare çok büyük");
-  ISVCDecoder* d = c.d;
-  unsigned char* duzlem[3] = {nullptr, nullptr, nullptr};
-  SBufferInfo bilgi{};
-  const DECODING_STATE durum =
-      d->DecodeFrameNoDelay(baytlar.data(), static_cast<int>(baytlar.size()), duzlem, &bilgi);
-  if (durum != dsErrorFree) {
-    return Hata(fmt::format("H.264 çözülemedi (durum {:#x})", static_cast<unsigned>(durum)));
+  const auto ozet = h264_denetle(baytlar);
+  if (!ozet) return ozet.hata();
+  const platform::AvCozucuIslevleri& f = *c.f;
+  // Paketin verisi kitaplığa ait değildir: gönderirken dolgulu bir kopyası alınır.
+  c.paket->data = const_cast<std::uint8_t*>(baytlar.data());
+  c.paket->size = static_cast<int>(baytlar.size());
+  const int g = f.avcodec_send_packet(c.baglam, c.paket);
+  c.paket->data = nullptr;
+  c.paket->size = 0;
+  // Dilimsiz bir birim (yalnız parametre kümeleri) resim vermez; kitaplık bunu "resim yok" hatasıyla
+  // bildirir, kümeler yine de saklanmıştır.
+  if (!ozet->dilim_var) return std::optional<Duzlemler>();
+  if (g < 0) return Hata(fmt::format("H.264 çözülemedi: {}", cozucu_hatasi(f, g)));
+  // Bir erişim birimi en çok bir resim verir; yine de çıkanların hepsi alınır, sonuncusu kalır.
+  bool var = false, bozuk = false;
+  int r;
+  while ((r = f.avcodec_receive_frame(c.baglam, c.alinan)) == 0) {
+    bozuk = (c.alinan->flags & AV_FRAME_FLAG_CORRUPT) != 0 || c.alinan->decode_error_flags != 0;
+    f.av_frame_unref(c.resim_av);
+    f.av_frame_move_ref(c.resim_av, c.alinan);
+    var = true;
   }
-  if (bilgi.iBufferStatus != 1) {
-    int kalan = 0;
-    d->GetOption(DECODER_OPTION_NUM_OF_FRAMES_REMAINING_IN_BUFFER, &kalan);
-    if (kalan <= 0) return std::optional<Duzlemler>();
-    duzlem[0] = duzlem[1] = duzlem[2] = nullptr;
-    bilgi = SBufferInfo{};
-    d->FlushFrame(duzlem, &bilgi);
-    if (bilgi.iBufferStatus != 1) return Hata("H.264 çözücüsü beklenen resmi vermedi");
-  }
-  const auto& sb = bilgi.UsrData.sSystemBuffer;
-  if (sb.iWidth <= 0 || sb.iHeight <= 0 || !duzlem[0] || !duzlem[1] || !duzlem[2] ||
-      sb.iStride[0] < sb.iWidth || sb.iStride[1] < (sb.iWidth + 1) / 2) {
+  if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) return Hata(fmt::format("H.264 çözülemedi: {}", cozucu_hatasi(f, r)));
+  if (!var) return std::optional<Duzlemler>();
+  if (bozuk) return Hata("H.264 resmi bozuk çözüldü");
+  const AVFrame& k = *c.resim_av;
+  if ((k.format != AV_PIX_FMT_YUV420P && k.format != AV_PIX_FMT_YUVJ420P) || k.width <= 0 || k.height <= 0 ||
+      !k.data[0] || !k.data[1] || !k.data[2] || k.linesize[0] < k.width || k.linesize[1] < (k.width + 1) / 2 ||
+      k.linesize[2] != k.linesize[1]) {
     return Hata("H.264 çözücüsü geçersiz bir resim verdi");
   }
-  const auto w = static_cast<std::uint32_t>(sb.iWidth), h = static_cast<std::uint32_t>(sb.iHeight);
+  const auto w = static_cast<std::uint32_t>(k.width), h = static_cast<std::uint32_t>(k.height);
   if (w > kCozucuEnBuyukGenislik || h > kCozucuEnBuyukYukseklik) {
     return Hata(fmt::format("çözülen resim çok büyük ({}×{})", w, h));
   }
-  return std::optional<Duzlemler>(Duzlemler{duzlem[0], duzlem[1], duzlem[2], static_cast<std::size_t>(sb.iStride[0]),
-                                            static_cast<std::size_t>(sb.iStride[1]), w, h});
+  return std::optional<Duzlemler>(Duzlemler{k.data[0], k.data[1], k.data[2], static_cast<std::size_t>(k.linesize[0]),
+                                            static_cast<std::size_t>(k.linesize[1]), w, h});
 }
 
 // Düzlemin bir dikdörtgenini kayıtlı kopyayla karşılaştırır ve farklıysa kopyayı yeniler.
