@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include <fmt/format.h>
@@ -23,7 +25,17 @@ std::string cozucu_hatasi(const platform::AvCozucuIslevleri& f, int kod) {
 
 }  // namespace
 
+// Kitaplık süreçte bir kez, ilk çözücü kurulurken ayrı bir iş parçacığında yüklenir (onlarca
+// bağımlılığıyla ≈ 25 ms): oturum bu arada beklemez; ilk erişim birimi gelince yükleme çoğunlukla
+// bitmiştir.
+std::shared_future<const platform::AvCozucuIslevleri*> kitaplik_yuklemesi() {
+  static const std::shared_future<const platform::AvCozucuIslevleri*> y =
+      std::async(std::launch::async, platform::av_cozucu_islevleri).share();
+  return y;
+}
+
 struct H264Cozucu::Ic {
+  std::shared_future<const platform::AvCozucuIslevleri*> yukleme;
   const platform::AvCozucuIslevleri* f = nullptr;
   AVCodecContext* baglam = nullptr;
   AVPacket* paket = nullptr;
@@ -49,31 +61,50 @@ H264Cozucu::~H264Cozucu() = default;
 H264Cozucu::H264Cozucu(H264Cozucu&&) noexcept = default;
 H264Cozucu& H264Cozucu::operator=(H264Cozucu&&) noexcept = default;
 
+namespace {
+
 // libavcodec'in H.264 çözücüsü, gecikmesiz: her erişim biriminin resmi aynı çağrıda çıkar (yeniden
 // sıralama beklenmez, kare iş parçacıkları yok). Bozuk resimler gizlenip gösterilmez, hata olarak
-// döner; kurtarma noktasından (IDR) önceki resimler hiç çıkmaz.
-Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur() {
-  const platform::AvCozucuIslevleri* f = platform::av_cozucu_islevleri();
+// döner; kurtarma noktasından (IDR) önceki resimler hiç çıkmaz. Kitaplığın yüklenmesini bekler.
+Bos cozucuyu_ac(H264Cozucu::Ic& s) {
+  if (s.baglam) return {};
+  const platform::AvCozucuIslevleri* f = s.yukleme.get();
   if (!f) return Hata("H.264 çözücüsü oluşturulamadı: libavcodec yüklenemedi");
   const AVCodec* kodek = f->avcodec_find_decoder(AV_CODEC_ID_H264);
   if (!kodek) return Hata("H.264 çözücüsü oluşturulamadı: libavcodec'te H.264 çözücüsü yok");
-  auto c = std::make_unique<H264Cozucu>();
-  H264Cozucu::Ic& s = *c->ic_;
   s.f = f;
   f->av_log_set_level(AV_LOG_QUIET);
-  s.baglam = f->avcodec_alloc_context3(kodek);
-  s.paket = f->av_packet_alloc();
-  s.resim_av = f->av_frame_alloc();
-  s.alinan = f->av_frame_alloc();
-  if (!s.baglam || !s.paket || !s.resim_av || !s.alinan) return Hata("H.264 çözücüsü oluşturulamadı: bellek yok");
-  AVCodecContext& b = *s.baglam;
-  b.thread_count = 1;
-  b.flags |= AV_CODEC_FLAG_LOW_DELAY;
-  b.flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
-  b.err_recognition |= AV_EF_EXPLODE;
-  b.max_pixels = std::int64_t{kCozucuEnBuyukGenislik} * kCozucuEnBuyukYukseklik;
-  if (const int r = f->avcodec_open2(s.baglam, kodek, nullptr); r < 0) {
+  if (!s.paket) s.paket = f->av_packet_alloc();
+  if (!s.resim_av) s.resim_av = f->av_frame_alloc();
+  if (!s.alinan) s.alinan = f->av_frame_alloc();
+  AVCodecContext* b = f->avcodec_alloc_context3(kodek);
+  if (!b || !s.paket || !s.resim_av || !s.alinan) {
+    f->avcodec_free_context(&b);
+    return Hata("H.264 çözücüsü oluşturulamadı: bellek yok");
+  }
+  b->thread_count = 1;
+  b->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  b->flags &= ~AV_CODEC_FLAG_OUTPUT_CORRUPT;
+  b->err_recognition |= AV_EF_EXPLODE;
+  b->max_pixels = std::int64_t{kCozucuEnBuyukGenislik} * kCozucuEnBuyukYukseklik;
+  if (const int r = f->avcodec_open2(b, kodek, nullptr); r < 0) {
+    f->avcodec_free_context(&b);
     return Hata(fmt::format("H.264 çözücüsü kurulamadı: {}", cozucu_hatasi(*f, r)));
+  }
+  s.baglam = b;
+  return {};
+}
+
+}  // namespace
+
+// Kitaplık yüklüyse çözücü hemen açılır (hatası burada döner); süreçteki ilk çözücüde açılış, yükleme
+// beklenmesin diye ilk erişim birimine kalır.
+Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur() {
+  auto c = std::make_unique<H264Cozucu>();
+  H264Cozucu::Ic& s = *c->ic_;
+  s.yukleme = kitaplik_yuklemesi();
+  if (s.yukleme.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (auto r = cozucuyu_ac(s); !r) return std::move(r).hata();
   }
   return c;
 }
@@ -91,6 +122,7 @@ Sonuc<std::optional<Duzlemler>> coz(H264Cozucu::Ic& c, std::span<const std::uint
   if (baytlar.empty()) return std::optional<Duzlemler>();
   const auto ozet = h264_denetle(baytlar);
   if (!ozet) return ozet.hata();
+  if (auto a = cozucuyu_ac(c); !a) return std::move(a).hata();
   const platform::AvCozucuIslevleri& f = *c.f;
   // Paketin verisi kitaplığa ait değildir: gönderirken dolgulu bir kopyası alınır.
   c.paket->data = const_cast<std::uint8_t*>(baytlar.data());

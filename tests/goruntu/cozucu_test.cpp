@@ -2,6 +2,7 @@
 // reddedilen erişim birimleri ve bunlardan sonra çözücünün sağlam kalması.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -96,8 +97,10 @@ class BitYazici {
   Baytlar nal(std::uint8_t baslik) {
     bit(1);
     while (n_ % 8) bit(0);
-    Baytlar v = {0, 0, 0, 1, baslik};
-    v.insert(v.end(), b_.begin(), b_.end());
+    Baytlar v(5 + b_.size(), 0);
+    v[3] = 1;
+    v[4] = baslik;
+    std::copy(b_.begin(), b_.end(), v.begin() + 5);
     return v;
   }
 
