@@ -1,4 +1,6 @@
-// Görüntüleyicinin karşı taraftan aldığı H.264 erişim birimleri: IDR araması ve çözücü.
+// Görüntüleyicinin karşı taraftan aldığı H.264 erişim birimleri: IDR araması ve çözücü. Çözücü
+// bütün girdiler boyunca yaşar (görüntüleyicinin bir hostun akışı boyunca yaptığı gibi): ardışık
+// girdilerin dizisi de sınanır.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
