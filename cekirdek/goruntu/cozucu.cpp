@@ -23,8 +23,6 @@ std::string cozucu_hatasi(const platform::AvCozucuIslevleri& f, int kod) {
   return fmt::format("{} ({})", metin, kod);
 }
 
-}  // namespace
-
 // Kitaplık süreçte bir kez, ilk çözücü kurulurken ayrı bir iş parçacığında yüklenir (onlarca
 // bağımlılığıyla ≈ 25 ms): oturum bu arada beklemez; ilk erişim birimi gelince yükleme çoğunlukla
 // bitmiştir.
@@ -33,6 +31,8 @@ std::shared_future<const platform::AvCozucuIslevleri*> kitaplik_yuklemesi() {
       std::async(std::launch::async, platform::av_cozucu_islevleri).share();
   return y;
 }
+
+}  // namespace
 
 struct H264Cozucu::Ic {
   std::shared_future<const platform::AvCozucuIslevleri*> yukleme;
@@ -68,6 +68,7 @@ namespace {
 // döner; kurtarma noktasından (IDR) önceki resimler hiç çıkmaz. Kitaplığın yüklenmesini bekler.
 Bos cozucuyu_ac(H264Cozucu::Ic& s) {
   if (s.baglam) return {};
+  if (!s.yukleme.valid()) s.yukleme = kitaplik_yuklemesi();
   const platform::AvCozucuIslevleri* f = s.yukleme.get();
   if (!f) return Hata("H.264 çözücüsü oluşturulamadı: libavcodec yüklenemedi");
   const AVCodec* kodek = f->avcodec_find_decoder(AV_CODEC_ID_H264);
