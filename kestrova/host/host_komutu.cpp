@@ -65,7 +65,13 @@ std::optional<Bos> kalici_sifre_secenekleri(const HostKomutuSecenekleri& s) {
   if (!s.kalici_belirle && !s.kalici_sil) return std::nullopt;
   // Silmek de gözetimsiz erişimi değiştirir: ikisi de yönetici ister.
   if (!yonetici_mi()) return Bos(Hata(std::string(KALICI_SIFRE_YONETICI_GEREKIR)));
-  const std::optional<std::string> yeni = s.kalici_belirle;
+  std::optional<std::string> yeni = s.kalici_belirle;
+  // "-": şifre komut satırında değil, standart girdinin ilk satırında (yankısız).
+  if (yeni == KALICI_SIFRE_STDIN) {
+    auto satir = sifre_oku();
+    if (!satir) return Bos(std::move(satir).hata());
+    yeni = std::move(*satir);
+  }
   Bos sonuc;
   // Yükseltilmiş süreç, onu isteyen kullanıcının hostunun okuduğu yere yazar.
   platform::isteyen_kullanici_adina([&] { sonuc = kalici_sifreyi_yaz(yeni); });

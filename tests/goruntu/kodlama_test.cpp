@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 
