@@ -17,6 +17,7 @@
 
 #include "kestrova/boru/boru_iletileri.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 #include "tests/ortak/ham_boru.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -31,6 +32,24 @@ inline bool kosul_bekle(const std::function<bool()>& kosul, std::chrono::millise
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+// Sınama sürecinin kendisi, bu nesne yaşarken hizmetin (sistem hesabının) ortamıyla çalışır:
+// hizmetin verisini (korunmuş dosyalar sistem hesabının anahtarıyla) hizmetin okuduğu gibi okur.
+class SistemHesabiGibi {
+ public:
+  SistemHesabiGibi() = default;
+
+ private:
+  OrtamDegiskeni ev_{"HOME", sistem_profili_klasoru().string()};
+  OrtamDegiskeni veri_{"LOCALAPPDATA", std::nullopt};
+  OrtamDegiskeni xdg_{"XDG_DATA_HOME", std::nullopt};
+  OrtamDegiskeni xdg_ayar_{"XDG_CONFIG_HOME", std::nullopt};
+};
+
+// Makine kökü `pd` olan bir makinede hizmetin (sistem hesabının) veri klasörü.
+inline std::filesystem::path hizmetin_veri_klasoru(const std::filesystem::path& pd) {
+  return pd / "Kestrova" / "sistem" / ".local" / "share" / "Kestrova";
 }
 
 class HizmetMakinesi {
@@ -53,6 +72,7 @@ class HizmetMakinesi {
   std::string gunluk() const { return metin_dosyasi_oku(hizmet_klasoru() / "hizmet.log").deger_yoksa(""); }
   std::string host_gunlugu() const { return metin_dosyasi_oku(hizmet_klasoru() / "host.log").deger_yoksa(""); }
   std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
+  std::filesystem::path hizmetin_verisi() const { return hizmetin_veri_klasoru(dizin / "pd"); }
   // Oturumun kanalında hizmet veren hostun ilk durumu.
   std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
     auto b = HamBoru::baglan(oturum);
