@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -34,11 +35,51 @@ inline bool kosul_bekle(const std::function<bool()>& kosul, std::chrono::millise
   return true;
 }
 
+// Komut satırı `program` ile başlayıp `sozcuk`u içeren süreçler.
+inline std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
+  std::vector<pid_t> v;
+  std::error_code hk;
+  for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
+    const auto ad = g.path().filename().string();
+    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto satir = metin_dosyasi_oku(g.path() / "cmdline").deger_yoksa("");
+    std::vector<std::string> s;
+    for (std::size_t b = 0; b < satir.size();) {
+      const auto e = satir.find('\0', b);
+      s.push_back(satir.substr(b, e == std::string::npos ? std::string::npos : e - b));
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+    if (s.empty() || s[0] != program.string()) continue;
+    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
+    v.push_back(static_cast<pid_t>(std::stol(ad)));
+  }
+  return v;
+}
+
+// Sürecin ortamındaki bir değişken; okunamazsa ya da yoksa yok.
+inline std::optional<std::string> surecin_ortami(pid_t pid, std::string_view ad) {
+  auto blok = metin_dosyasi_oku("/proc/" + std::to_string(pid) + "/environ");
+  if (!blok) return std::nullopt;
+  std::string_view kalan(*blok);
+  while (!kalan.empty()) {
+    const auto son = kalan.find('\0');
+    const std::string_view satir = kalan.substr(0, son);
+    kalan = son == std::string_view::npos ? std::string_view() : kalan.substr(son + 1);
+    if (satir.size() > ad.size() && satir.starts_with(ad) && satir[ad.size()] == '=') return std::string(satir.substr(ad.size() + 1));
+  }
+  return std::nullopt;
+}
+
 // Sınama sürecinin kendisi, bu nesne yaşarken hizmetin (sistem hesabının) ortamıyla çalışır:
 // hizmetin verisini (korunmuş dosyalar sistem hesabının anahtarıyla) hizmetin okuduğu gibi okur.
 class SistemHesabiGibi {
  public:
-  SistemHesabiGibi() = default;
+  // Profil yoksa hizmet yöneticisinin yaptığı gibi yalnız sahibine açık yaratılır.
+  SistemHesabiGibi() {
+    std::filesystem::create_directories(sistem_profili_klasoru().parent_path());
+    ::mkdir(sistem_profili_klasoru().c_str(), 0700);
+  }
 
  private:
   OrtamDegiskeni ev_{"HOME", sistem_profili_klasoru().string()};
@@ -88,6 +129,18 @@ class HizmetMakinesi {
     auto b = HamBoru::baglan(oturum);
     if (!b || !b->satir(std::chrono::seconds(5))) return std::nullopt;
     return b->karsi_surec();
+  }
+  // Bu makinenin hizmet yöneticileri (derlenmiş ya da kurulu programdan, bu makinenin kökleriyle).
+  std::vector<pid_t> yoneticiler() const {
+    auto v = program_surecleri(program_yolu(), "hizmet-yoneticisi");
+    for (pid_t p : program_surecleri(kurulu(), "hizmet-yoneticisi")) v.push_back(p);
+    std::erase_if(v, [&](pid_t p) { return surecin_ortami(p, "ProgramData") != (dizin / "pd").string(); });
+    return v;
+  }
+  // Sınama yarıda kalsa da (ASSERT) hizmet ve program kaldırılır: çalışan bir şey kalmaz.
+  void kaldirarak_bitir() {
+    (void)calistir({"hizmet", "kaldir"});
+    (void)calistir({"kaldir"});
   }
 
   GeciciDizin dizin;
