@@ -4,8 +4,9 @@
 // her birinde `yapilandirma.json` (kökün, başkasının yazamadığı dosya), çalışırken yöneticinin
 // tuttuğu `calisiyor.kilit` ve denetim soketi `denetim.sock`, silinmesi bekleniyorsa `silinecek`.
 //
-// Yönetici (`kestrova hizmet-yoneticisi <ad>`, kök, ayrı oturumda): hizmet sürecini bir soket
-// çiftinin bir ucuyla (ortamda KESTROVA_HIZMET_KANALI) başlatır. Kanal satırları:
+// Yönetici (`kestrova hizmet-yoneticisi <ad>`, kök, ayrı oturumda): hizmet sürecini hesabının
+// (sistem hesabının) ortamıyla ve bir soket çiftinin bir ucuyla (ortamda KESTROVA_HIZMET_KANALI)
+// başlatır. Kanal satırları:
 //   hizmet → yönetici: "kayit <ad>" (yanıt "tamam" ya da "hata <kod>"), "durum <hal> <kabul> <kod> <bekleme>"
 //   yönetici → hizmet: "denetim <kod>" (yanıt "yanit <kod>")
 // Denetim soketi satırları (herkes sorabilir; denetim ve başlatma yalnız kökten):
