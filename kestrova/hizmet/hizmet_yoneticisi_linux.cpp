@@ -460,7 +460,8 @@ std::vector<std::string> hizmet_hesabinin_ortami() {
   std::vector<std::string> ortam;
   for (char** e = environ; e && *e; ++e) {
     const std::string_view s(*e);
-    if (s.starts_with(KANAL_DEGISKENI) || s.starts_with(ESKI_VERI_DEGISKENI) || s.starts_with(ESKI_YAPILANDIRMA_DEGISKENI))
+    if (s.starts_with(KANAL_DEGISKENI) || s.starts_with(ESKI_VERI_DEGISKENI) || s.starts_with(ESKI_YAPILANDIRMA_DEGISKENI) ||
+        s.starts_with("SUDO_") || s.starts_with("PKEXEC_UID="))
       continue;
     if (std::any_of(std::begin(KISISEL), std::end(KISISEL), [&](std::string_view k) { return s.starts_with(k); })) continue;
     ortam.emplace_back(s);
