@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool var_mi(const fs::path& yol) {
+bool yer_var_mi(const fs::path& yol) {
   std::error_code hk;
   return fs::symlink_status(yol, hk).type() != fs::file_type::not_found && !hk;
 }
@@ -51,7 +51,7 @@ Bos kopyala(const fs::path& kaynak, const fs::path& hedef) {
 Bos anahtarlari_kopyala(const fs::path& eski, const fs::path& yeni) {
   for (const auto& dosya : dosyalari(eski)) {
     const auto hedef = yeni / dosya.filename();
-    if (var_mi(hedef)) {
+    if (yer_var_mi(hedef)) {
       auto a = dosya_oku(dosya);
       auto b = dosya_oku(hedef);
       if (!a || !b || *a != *b) return Hata(fmt::format("{} başka bir koruma anahtarı taşıyor", hedef.string()));
@@ -64,7 +64,7 @@ Bos anahtarlari_kopyala(const fs::path& eski, const fs::path& yeni) {
 
 // Veri dosyası: yeni yerde yoksa taşınır (başka bir dosya sistemine taşınamazsa kopyalanıp silinir).
 void veri_dosyasini_tasi(const fs::path& dosya, const fs::path& hedef) {
-  if (var_mi(hedef)) return;
+  if (yer_var_mi(hedef)) return;
   std::error_code hk;
   fs::rename(dosya, hedef, hk);
   if (!hk) return;
@@ -91,10 +91,10 @@ EskiVeriYeri eski_veri_yerini_al() {
 void eski_veriyi_tasi(const EskiVeriYeri& eski) {
   // Yalnız mutlak, yeni yerden başka bir yerde, kimliği olan eski veri; profilin kendi kimliği varsa
   // taşınacak bir şey yoktur.
-  if (!eski.veri.is_absolute() || !var_mi(eski.veri / "kimlik.bin")) return;
+  if (!eski.veri.is_absolute() || !yer_var_mi(eski.veri / "kimlik.bin")) return;
   const fs::path veri = veri_klasoru();
   std::error_code hk;
-  if (fs::weakly_canonical(eski.veri, hk) == fs::weakly_canonical(veri, hk) || var_mi(veri / "kimlik.bin")) return;
+  if (fs::weakly_canonical(eski.veri, hk) == fs::weakly_canonical(veri, hk) || yer_var_mi(veri / "kimlik.bin")) return;
   if (eski.yapilandirma.is_absolute()) {
     const fs::path yapilandirma = yapilandirma_klasoru_yolu();
     if (auto r = ozel_klasor_hazirla(yapilandirma); !r) {

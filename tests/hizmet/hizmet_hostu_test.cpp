@@ -16,11 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::size_t kac_kez(const std::string& metin, const std::string& parca) {
-  std::size_t n = 0;
-  for (auto i = metin.find(parca); i != std::string::npos; i = metin.find(parca, i + parca.size())) ++n;
-  return n;
-}
+using test::kac_kez;
 
 struct BaslamaHatasi {
   std::string ad;
@@ -58,6 +54,7 @@ TEST(HizmetHostu, BaslatilamayanHostBeklemeyleYenidenBaslar) {
   if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
   KESTROVA_AG_ALANINDA();
   test::HizmetMakinesi m;
+  test::KaldirmaGuvencesi kaldirma{m};
   // Oturumun ekranı var ama X sunucusu yok: her host X ekranına bağlanamadan biter.
   m.oturumlar("konsol 1\noturum 1 etkin - :9876\n");
   test::OrtamDegiskeni birim{"KESTROVA_HIZMET_SURE_BIRIMI", "50"};
@@ -78,6 +75,7 @@ TEST(HizmetHostu, EkransizOturumaHostBaslatilmaz) {
   test::HizmetMakinesi m;
   test::GeciciKullanici a(m.dizin.yol());
   ASSERT_TRUE(a.hazir());
+  test::KaldirmaGuvencesi kaldirma{m};
   m.oturumlar("konsol 1\noturum 1 etkin " + a.ad() + " -\n");
   ASSERT_EQ(m.calistir({"hizmet", "kur"}).kod, 0) << m.gunluk();
   const std::string neden = " oturum 1 için X ekranı yok; host başlatılmıyor\n";

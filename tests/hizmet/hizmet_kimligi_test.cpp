@@ -37,10 +37,7 @@ TEST(HizmetKimligi, BaslataninOrtamiNumarayiVeKaliciSifreyiDegistirmez) {
   test::HizmetMakinesi m;
   test::GeciciKullanici u(m.dizin.yol());
   ASSERT_TRUE(u.hazir());
-  struct Temizlik {
-    test::HizmetMakinesi& m;
-    ~Temizlik() { m.kaldirarak_bitir(); }
-  } temizlik{m};
+  test::KaldirmaGuvencesi kaldirma{m};
   OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
   m.oturumlar("konsol 1\noturum 1 etkin - -\n");
   auto hostun_durumu = [&]() -> std::optional<Durum> {

@@ -36,11 +36,7 @@ using test::OrtamDegiskeni;
 
 using test::bekle;
 
-std::size_t kac_kez(const std::string& metin, const std::string& parca) {
-  std::size_t n = 0;
-  for (auto i = metin.find(parca); i != std::string::npos; i = metin.find(parca, i + parca.size())) ++n;
-  return n;
-}
+using test::kac_kez;
 
 // Sınamanın makinesi: geçici kökler, hizmetin ortamı ve programın çalıştırılışı.
 class Makine {

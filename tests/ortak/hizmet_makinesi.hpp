@@ -57,6 +57,13 @@ inline std::vector<pid_t> program_surecleri(const std::filesystem::path& program
   return v;
 }
 
+// Metinde `parca` kaç kez geçiyor (üst üste binmeden).
+inline std::size_t kac_kez(const std::string& metin, const std::string& parca) {
+  std::size_t n = 0;
+  for (auto i = metin.find(parca); i != std::string::npos; i = metin.find(parca, i + parca.size())) ++n;
+  return n;
+}
+
 // Sürecin ortamındaki bir değişken; okunamazsa ya da yoksa yok.
 inline std::optional<std::string> surecin_ortami(pid_t pid, std::string_view ad) {
   auto blok = metin_dosyasi_oku("/proc/" + std::to_string(pid) + "/environ");
@@ -162,6 +169,18 @@ class HizmetMakinesi {
   OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
   OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
   OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
+};
+
+// Kapsamı bitince (sınama yarıda kalsa da) makinenin hizmetini ve programını kaldırır.
+class KaldirmaGuvencesi {
+ public:
+  explicit KaldirmaGuvencesi(HizmetMakinesi& m) : m_(m) {}
+  ~KaldirmaGuvencesi() { m_.kaldirarak_bitir(); }
+  KaldirmaGuvencesi(const KaldirmaGuvencesi&) = delete;
+  KaldirmaGuvencesi& operator=(const KaldirmaGuvencesi&) = delete;
+
+ private:
+  HizmetMakinesi& m_;
 };
 
 }  // namespace kestrova::test
