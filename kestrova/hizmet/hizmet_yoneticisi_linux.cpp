@@ -456,7 +456,10 @@ std::vector<std::string> hizmet_hesabinin_ortami() {
   const auto profil = sistem_profili_klasoru();
   std::error_code hk;
   std::filesystem::create_directories(profil.parent_path(), hk);
-  if (::mkdir(profil.c_str(), 0700) == 0) (void)::chmod(profil.c_str(), 0700);
+  (void)::mkdir(profil.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(profil.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) != 0)
+    (void)::chmod(profil.c_str(), 0700);
   std::vector<std::string> ortam;
   for (char** e = environ; e && *e; ++e) {
     const std::string_view s(*e);
