@@ -19,6 +19,18 @@ inline constexpr std::string_view URUN_KLASORU = "Kestrova";
 // üst klasörleriyle yaratılır (yalnız sahibine açık); yaratılamazsa yol yine döner.
 std::filesystem::path veri_klasoru();
 
+// `veri_klasoru`nun yolu; yaratmaz.
+std::filesystem::path veri_klasoru_yolu();
+// Kullanıcının yapılandırma klasörü: kullanıcı kapsamlı koruma anahtarının yeri (Linux'ta
+// XDG_CONFIG_HOME ya da ~/.config altında Kestrova); bulunamazsa boş. Yaratmaz.
+std::filesystem::path yapilandirma_klasoru_yolu();
+
+// Sistem hesabının (hizmetin ve onun başlattığı hostun hesabı) profili: ürünün makine klasöründe
+// `sistem`, yalnız yöneticiye açık (Linux'ta /var/lib/Kestrova/sistem, kökün 0700 klasörü). Hizmet
+// yöneticisi hizmeti bu profilin ortamıyla başlatır; hizmetin veri klasörü ve koruma anahtarı
+// buradadır.
+std::filesystem::path sistem_profili_klasoru();
+
 // Makinenin ortak klasörü: KESTROVA_ORTAK olduğu gibi; yoksa ProgramData/Kestrova; o da yoksa
 // platformun makine kökü altında Kestrova. Yaratmaz.
 std::filesystem::path ortak_klasor();
