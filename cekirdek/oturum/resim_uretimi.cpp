@@ -261,6 +261,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       kronometre.ekle(Asama::KodlaCagrisi);
     }
     olcum.kodlayici(yazilim_sayaclari(kodlayici));
+    if (olcum.acik()) olcum.kodlayici_adi(kodlayici_adi(kodlayici));
     if (!kod) return basarisiz(std::move(kod).hata());
     if (kod->veri.empty()) {  // kodlayıcı kareyi atladı: numara harcanmaz
       olcum.atlandi();
