@@ -494,8 +494,10 @@ class Deneme {
     t.argv = {program().string(), "host", "--sunucu-yok", "--port", "0"};
     t.ortam = kestrova_ortami("h");
     t.ortam.emplace_back("DISPLAY", host_x_.ekran());
-    if (s_ == Sistem::H264 || (s_ == Sistem::Onceki && a_.onceki_h264)) t.ortam.emplace_back("KESTROVA_KARO", "0");
-    if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_OLCUM_H264", (klasor_ / "h264-asamalari").string());
+    if (h264_kipi()) {
+      t.ortam.emplace_back("KESTROVA_KARO", "0");
+      t.ortam.emplace_back("KESTROVA_OLCUM_H264", (klasor_ / "h264-asamalari").string());
+    }
     t.cikti_borusu = true;
     t.hata_dosyasi = (klasor_ / "host.err").string();
     auto s = Surec::baslat(t);
@@ -556,6 +558,8 @@ class Deneme {
   }
 
   const fs::path& program() const { return s_ == Sistem::Onceki ? a_.onceki_program : a_.program; }
+  // Host H.264 kipinde koşar (aşama dosyası da yazılır): H.264 sistemi ve H.264 kipindeki önceki program.
+  bool h264_kipi() const { return s_ == Sistem::H264 || (s_ == Sistem::Onceki && a_.onceki_h264); }
 
   XAlan leke() const { return {w_ / 2 - LEKE_KENARI / 2, h_ / 2 - LEKE_KENARI / 2, LEKE_KENARI, LEKE_KENARI}; }
 
@@ -613,7 +617,7 @@ class Deneme {
     a.baslik_bayti = sayac.hosttan_paket.load() * (aktarici_udp_ ? kUdpBasligi : kTcpBasligi);
     a.guncelleme = gozlemci_->guncelleme_sayisi();
     a.kare = gozlemci_->kare_sayisi();
-    if (s_ == Sistem::H264) {
+    if (h264_kipi()) {
       std::ifstream f(klasor_ / "h264-asamalari");
       a.h264_asamalari.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
