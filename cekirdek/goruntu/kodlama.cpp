@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 #include <wels/codec_api.h>
@@ -41,11 +42,29 @@ struct YazilimKodlayici {
   }
 };
 
+}  // namespace
+
+unsigned dilim_sayisi(unsigned islemci, std::uint32_t yukseklik) {
+  // Her dilim en az bir makro blok satırı alır (16 piksel); sekizden fazla dilim bit hızına
+  // eklenen başlıklardan başka kazandırmıyor.
+  const std::uint64_t satirlar = (std::uint64_t{yukseklik} + 15) / 16;
+  return static_cast<unsigned>(std::clamp<std::uint64_t>(std::min<std::uint64_t>(islemci, satirlar), 1, kEnCokDilim));
+}
+
+namespace {
+
+// Resmin boyutu ve dilimleri. Resim yatay dilimlere bölünür, her dilimi OpenH264'ün kendi iş
+// parçacıklarından biri kodlar: tek dilimle 1080p'lik bir kare bir çekirdekte ~18 ms, 4K ~75 ms
+// sürüyor, saniyede 30 kare yetişmiyordu.
 void boyut_ayarla(SEncParamExt& p, std::uint32_t w, std::uint32_t h) {
   p.iPicWidth = static_cast<int>(w);
   p.iPicHeight = static_cast<int>(h);
-  p.sSpatialLayers[0].iVideoWidth = static_cast<int>(w);
-  p.sSpatialLayers[0].iVideoHeight = static_cast<int>(h);
+  SSpatialLayerConfig& k = p.sSpatialLayers[0];
+  k.iVideoWidth = static_cast<int>(w);
+  k.iVideoHeight = static_cast<int>(h);
+  const unsigned dilim = dilim_sayisi(std::thread::hardware_concurrency(), h);
+  k.sSliceArgument.uiSliceMode = dilim > 1 ? SM_FIXEDSLCNUM_SLICE : SM_SINGLE_SLICE;
+  k.sSliceArgument.uiSliceNum = dilim;
 }
 
 Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint32_t h,
@@ -72,8 +91,6 @@ Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint3
   k.fFrameRate = fps;
   k.iSpatialBitrate = b;
   k.iMaxSpatialBitrate = b;
-  k.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
-  k.sSliceArgument.uiSliceNum = 1;
   p.iComplexityMode = MEDIUM_COMPLEXITY;
   p.uiIntraPeriod = 0;
   p.eSpsPpsIdStrategy = CONSTANT_ID;
@@ -82,7 +99,9 @@ Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint3
   p.iMaxQp = 51;
   p.bEnableLongTermReference = false;
   p.iLtrMarkPeriod = 30;
-  p.iMultipleThreadIdc = 0;
+  // Dilimleri kodlayan iş parçacıkları: resmin en çok bölünebileceği kadar (boyut değişince
+  // dilim sayısı yeniden hesaplanır, iş parçacıkları kalır).
+  p.iMultipleThreadIdc = static_cast<unsigned short>(dilim_sayisi(std::thread::hardware_concurrency(), UINT32_MAX));
   p.iLoopFilterDisableIdc = 0;
   p.bEnableDenoise = false;
   p.bEnableBackgroundDetection = false;

@@ -70,6 +70,11 @@ class Kodlayici {
   std::unique_ptr<Ic> ic_;
 };
 
+// Yazılım kodlayıcısının bir resmi böldüğü dilim (ve dilimleri kodlayan iş parçacığı) sayısı:
+// mantıksal işlemci sayısı, en az 1, en çok `kEnCokDilim` ve resmin makro blok satırı sayısı.
+inline constexpr unsigned kEnCokDilim = 8;
+unsigned dilim_sayisi(unsigned islemci, std::uint32_t yukseklik);
+
 // Ortamı okuyup yeni bir tutucu kurar; henüz hiçbir kodlayıcı açılmaz.
 Kodlayici kodlayici_kur();
 // `KESTROVA_KODLAYICI` değeri donanımı yasaklıyor mu (tam olarak "yazilim").
