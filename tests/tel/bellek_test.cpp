@@ -48,10 +48,23 @@ long oturum_tamponlari_sayfasi() {
 
 // Tutulan büyük tamponların sayfaları bırakılınca süreçte kalır: ikinci oturumun tamponları yeniden
 // sayfa kurmaz (kitaplığın öntanımlısında ilk iki oturum 24 MB'ın her sayfasını yeniden kuruyordu).
-TEST(BuyukTampon, TutulanTamponlarinSayfalariSonrakiOturumdaKurulmaz) {
+// g++ temizleyiciyi __SANITIZE_ADDRESS__ ile, clang __has_feature ile bildirir.
+constexpr bool adres_temizleyicili() {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer kendi ayırıcısını kullanır (kitaplığın ayarları geçmez)";
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
 #endif
+#else
+  return false;
+#endif
+}
+
+TEST(BuyukTampon, TutulanTamponlarinSayfalariSonrakiOturumdaKurulmaz) {
+  if (adres_temizleyicili()) GTEST_SKIP() << "AddressSanitizer kendi ayırıcısını kullanır (kitaplığın ayarları geçmez)";
   buyuk_tamponlari_tut();
   (void)oturum_tamponlari_sayfasi();
   const long sayfa = oturum_tamponlari_sayfasi();
