@@ -138,10 +138,11 @@ bool KareSurucusu::adim() {
   const auto simdi = arka_.simdi();
   const bool gorunur = arka_.cizilebilir();
   auto zaman = zamanlayici_.sonraki(istekler_.en_erken(), gorunur);
-  // Kuyruktaki girdi (görünürken) ve gizliden görünüre geçiş bir kare ister.
+  // Kuyruktaki girdi (görünürken) ve gizliden görünüre geçiş bir kare ister. Bir tuşun, metnin ya
+  // da fare düğmesinin sonucu kare saatini beklemez: kare hemen çizilir (saat ondan yeniden başlar).
   if (gorunur && (!kuyruk_.bos() || gizliydi_)) {
     zamanlayici_.iste(simdi);
-    zaman = zamanlayici_.sonraki(istekler_.en_erken(), gorunur);
+    zaman = kuyruk_.beklenen_girdi_var() ? std::optional(simdi) : zamanlayici_.sonraki(istekler_.en_erken(), gorunur);
   }
   if (!zaman || *zaman > simdi) {
     arka_.olaylari_bekle(zaman);

@@ -8,6 +8,8 @@
 //   beklerken gelen istekler ona katılır; yeni kare eklemez.
 // - Görünen pencerede kareler kare saatine bağlıdır: iki çizim arası en az bir dönemdir (ekranın
 //   yenileme hızı, bilinmiyorsa 60/s); "hemen" istekleri de, canlandırmalar da bu hızı geçmez.
+//   Yalnız kullanıcının sonucunu beklediği girdi (tuş, metin, fare düğmesi) saati beklemez: onun
+//   karesi hemen çizilir ve saat o kareden yeniden başlar (yazılan harf bir sonraki yuvayı beklemez).
 // - Gizli ya da küçültülmüş pencerede hiçbir şey çizilmez ve takas edilmez; uyanınca uygulamanın
 //   `gizliyken` kancası bir arayüz karesi içinde çalışır. Görünür olunca ilk çizilen kare tazedir.
 // - Bir kare bir ya da birkaç geçiştir (her biri ImGui'nin bir NewFrame…EndFrame'i): kuyrukta girdi

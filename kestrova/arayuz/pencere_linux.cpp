@@ -42,15 +42,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "kestrova/arayuz/cizim_hasari.hpp"
 #include "kestrova/arayuz/kare_surucusu.hpp"
 #include "kestrova/arayuz/pencere.hpp"
+#include "kestrova/arayuz/pencere_yerlesimi.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/goruntuleyici/x_basligi_linux.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 
 namespace kestrova {
@@ -95,6 +100,141 @@ void x11_durum_ekle(const X11Bilgisi& x, const char* durum) {
   const Atom a = XInternAtom(x.gosterge, durum, False);
   XChangeProperty(x.gosterge, x.pencere, net_wm_state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<const unsigned char*>(&a), 1);
+}
+
+// Pencerenin 32 bitlik bir özelliği (Xlib öğeleri long olarak verir); yoksa boş.
+std::vector<long> uzun_ozellik(Display* d, ::Window w, Atom ad) {
+  Atom tur = None;
+  int bicim = 0;
+  unsigned long n = 0, kalan = 0;
+  unsigned char* veri = nullptr;
+  std::vector<long> v;
+  if (XGetWindowProperty(d, w, ad, 0, 1024, False, AnyPropertyType, &tur, &bicim, &n, &kalan, &veri) == Success &&
+      veri && bicim == 32)
+    v.assign(reinterpret_cast<const long*>(veri), reinterpret_cast<const long*>(veri) + n);
+  if (veri) XFree(veri);
+  return v;
+}
+
+std::optional<CerceveKenarlari> net_cerceve_kenarlari(const X11Bilgisi& x) {
+  const std::vector<long> v = uzun_ozellik(x.gosterge, x.pencere, XInternAtom(x.gosterge, "_NET_FRAME_EXTENTS", False));
+  if (v.size() < 4) return std::nullopt;
+  return CerceveKenarlari{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                          static_cast<float>(v[3])};
+}
+
+// Eşlenmemiş pencere için pencere yöneticisinden çerçevenin kenarlarını ister
+// (_NET_REQUEST_FRAME_EXTENTS) ve yanıtı en çok 300 ms bekler. Yönetici yoksa ya da isteği
+// desteklemiyorsa boş (kenarlar pencere görününce ölçülür).
+std::optional<CerceveKenarlari> cerceve_kenarlarini_iste(const X11Bilgisi& x) {
+  Display* d = x.gosterge;
+  const ::Window kok = DefaultRootWindow(d);
+  const Atom istek = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (uzun_ozellik(d, kok, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False)).empty()) return std::nullopt;
+  const std::vector<long> desteklenen = uzun_ozellik(d, kok, XInternAtom(d, "_NET_SUPPORTED", False));
+  if (std::find(desteklenen.begin(), desteklenen.end(), static_cast<long>(istek)) == desteklenen.end())
+    return std::nullopt;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x.pencere;
+  e.xclient.message_type = istek;
+  e.xclient.format = 32;
+  XSendEvent(d, kok, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+  const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  do {
+    if (auto k = net_cerceve_kenarlari(x)) return k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < son);
+  return std::nullopt;
+}
+
+// Dış dikdörtgen (çerçeve dahil) ve çerçevenin kenarları, sunucudan: kenarlar _NET_FRAME_EXTENTS'ten,
+// o yoksa kökün çocuğu olan atanın (pencere yöneticisinin çerçeve penceresinin) yerinden ve
+// boyundan; pencere kökün çocuğuysa kenarsız.
+struct XDisDikdortgen {
+  PencereDikdortgeni dis;
+  CerceveKenarlari kenar;
+};
+
+std::optional<XDisDikdortgen> x_dis_dikdortgen(const X11Bilgisi& x) {
+  Display* d = x.gosterge;
+  const ::Window kok = DefaultRootWindow(d);
+  XWindowAttributes oz{};
+  ::Window cocuk = 0;
+  int cx = 0, cy = 0;
+  if (!XGetWindowAttributes(d, x.pencere, &oz) || !XTranslateCoordinates(d, x.pencere, kok, 0, 0, &cx, &cy, &cocuk))
+    return std::nullopt;
+  CerceveKenarlari k;
+  if (auto n = net_cerceve_kenarlari(x)) {
+    k = *n;
+  } else {
+    ::Window w = x.pencere, ata = x.pencere;
+    for (;;) {
+      ::Window r = 0, ust = 0, *cocuklar = nullptr;
+      unsigned sayi = 0;
+      if (!XQueryTree(d, w, &r, &ust, &cocuklar, &sayi)) break;
+      if (cocuklar) XFree(cocuklar);
+      ata = w;
+      if (ust == r || ust == 0) break;
+      w = ust;
+    }
+    XWindowAttributes a{};
+    if (ata != x.pencere && XGetWindowAttributes(d, ata, &a)) {
+      const int aw = a.width + 2 * a.border_width, ah = a.height + 2 * a.border_width;
+      k = CerceveKenarlari{static_cast<float>(cx - a.x), static_cast<float>(a.x + aw - cx - oz.width),
+                           static_cast<float>(cy - a.y), static_cast<float>(a.y + ah - cy - oz.height)};
+    }
+  }
+  return XDisDikdortgen{PencereDikdortgeni{cx - k.sol, cy - k.ust, oz.width + k.sol + k.sag, oz.height + k.ust + k.alt},
+                        k};
+}
+
+// Pencerenin açıldığı ekranın çalışma alanı (_NET_WORKAREA'nın o ekranla kesişimi; SDL okur).
+std::optional<CalismaAlani> ekranin_calisma_alani(SDL_Window* w) {
+  int ekran = SDL_GetWindowDisplayIndex(w);
+  if (ekran < 0) ekran = 0;
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return std::nullopt;
+  return CalismaAlani{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
+                      static_cast<float>(r.y + r.h)};
+}
+
+// Yerleşimi uygular: iç boy SDL'le, yer XMoveWindow ile; istenen nokta döner. Pencere yöneticisi
+// yeri pencerenin yerçekimiyle (SDL'in pencerelerinde öntanımlı kuzeybatı) okur: istenen nokta dış
+// çerçevenin sol üst köşesidir. Bazı yöneticiler (evilwm) onu iç pencerenin yeri sayar:
+// `istemci_konumu` ise istek kenarlar kadar kaydırılır.
+std::pair<int, int> yerlesimi_uygula(SDL_Window* w, const X11Bilgisi& x, const PencereYerlesimi& y,
+                                     CerceveKenarlari k, bool istemci_konumu) {
+  int gen = 0, yuk = 0;
+  SDL_GetWindowSize(w, &gen, &yuk);
+  const int yg = static_cast<int>(y.ic.w + 0.5f), yy = static_cast<int>(y.ic.h + 0.5f);
+  if (yg != gen || yy != yuk) SDL_SetWindowSize(w, yg, yy);
+  const std::pair<int, int> istek{static_cast<int>(y.dis_x + (istemci_konumu ? k.sol : 0)),
+                                  static_cast<int>(y.dis_y + (istemci_konumu ? k.ust : 0))};
+  XMoveWindow(x.gosterge, x.pencere, istek.first, istek.second);
+  XFlush(x.gosterge);
+  return istek;
+}
+
+// GLX_MESA_copy_sub_buffer: arka tamponun bir dikdörtgeni pencereye kopyalanır, takas edilmez
+// (arka tampon olduğu gibi kalır). Yazılımla çizen sürücüde bir takas bütün pencerenin resmini X
+// sunucusuna gönderir; yalnız değişen kutu gönderilince kare o kadar ucuzlar. Sürücü vermiyorsa boş.
+using AltTamponKopyasi = void (*)(Display*, ::Window, int x, int y, int w, int h);
+
+AltTamponKopyasi alt_tampon_kopyasi(const X11Bilgisi& x) {
+  using UzantiSorgusu = const char* (*)(Display*, int);
+  const auto sorgu = reinterpret_cast<UzantiSorgusu>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+  if (!sorgu) return nullptr;
+  const char* uzantilar = sorgu(x.gosterge, DefaultScreen(x.gosterge));
+  if (!uzantilar) return nullptr;
+  const std::string_view u(uzantilar);
+  constexpr std::string_view AD = "GLX_MESA_copy_sub_buffer";
+  bool var = false;
+  for (std::size_t i = u.find(AD); i != std::string_view::npos && !var; i = u.find(AD, i + 1))
+    var = (i == 0 || u[i - 1] == ' ') && (i + AD.size() == u.size() || u[i + AD.size()] == ' ');
+  if (!var) return nullptr;
+  return reinterpret_cast<AltTamponKopyasi>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
 }
 
 // SDL'in tarama kodlarıyla değiştirici tuşlar (ImGui'nin SDL arka ucu tuşları bu kodlarla dizinler).
@@ -190,6 +330,10 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   // Pencere.
   void goster() override {
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, secenekler_.gosterilince_etkinlesir ? "0" : "1");
+    // İlk gösterilişte pencere yöneticisinin çerçevesi ölçülünce açılış yeri denetlenir (uygulama
+    // yeri kendisi vermediyse).
+    if (!gosterildi_ && !kendi_yerlesimi_) yerlesim_sonu_ = SabitSaat::now() + YERLESIM_DENETIMI;
+    gosterildi_ = true;
     SDL_ShowWindow(w_);
     zamanlayici_.iste(SabitSaat::now());
   }
@@ -209,11 +353,15 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   void kapat() override { kapat_ = true; }
   void kapatmayi_iptal_et() override { kapatma_iptal_ = true; }
   void ic_boyut_ayarla(PencereBoyutu b) override {
+    kendi_yerlesimi_ = true;
+    yerlesim_sonu_.reset();
     const float s = olcek();
     SDL_SetWindowSize(w_, static_cast<int>(b.w * s + 0.5f), static_cast<int>(b.h * s + 0.5f));
     zamanlayici_.iste(SabitSaat::now());
   }
   void konum_ayarla(float x, float y) override {
+    kendi_yerlesimi_ = true;
+    yerlesim_sonu_.reset();
     int sol = 0, ust = 0;
     SDL_GetWindowBordersSize(w_, &ust, &sol, nullptr, nullptr);
     const float s = olcek();
@@ -225,17 +373,16 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   bool kapatma_istendi() const override { return kapatma_istendi_; }
   std::vector<std::filesystem::path> birakilan_dosyalar() const override { return birakilanlar_; }
   std::optional<PencereDikdortgeni> dis_dikdortgen() const override {
-    int x = 0, y = 0, w = 0, h = 0, ust = 0, sol = 0, alt = 0, sag = 0;
-    // İç alanın ekrandaki yeri sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi
-    // çerçevesine aldıktan sonra yanlış olabilir (ilk yerin iki katı görüldü).
-    ::Window cocuk = 0;
-    if (!x11_ || !XTranslateCoordinates(x11_->gosterge, x11_->pencere, DefaultRootWindow(x11_->gosterge), 0, 0, &x, &y,
-                                        &cocuk))
-      SDL_GetWindowPosition(w_, &x, &y);
+    // Sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi çerçevesine aldıktan sonra
+    // yanlış olabilir (ilk yerin iki katı görüldü).
+    if (x11_) {
+      if (auto d = x_dis_dikdortgen(*x11_)) return d->dis;
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(w_, &x, &y);
     SDL_GetWindowSize(w_, &w, &h);
-    SDL_GetWindowBordersSize(w_, &ust, &sol, &alt, &sag);
-    const float s = olcek();
-    return PencereDikdortgeni{(x - sol) / s, (y - ust) / s, (w + sol + sag) / s, (h + ust + alt) / s};
+    return PencereDikdortgeni{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                              static_cast<float>(h)};
   }
   float olcek() const override { return 1.0f; }
   std::optional<CalismaAlani> calisma_alani() const override {
@@ -381,7 +528,13 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     }
     goruntuyu_yaz();
     if (!hasar.bos()) {
-      SDL_GL_SwapWindow(w_);
+      if (kopya_ && parcali) {
+        // Arka tampon hep bütün karedir: yalnız değişen kutu pencereye gider.
+        const PikselKutusu k = piksel_kutusu(hasar, veri->DisplayPos, w, h);
+        kopya_(x11_->gosterge, x11_->pencere, k.x0, h - k.y1, k.x1 - k.x0, k.y1 - k.y0);
+      } else {
+        SDL_GL_SwapWindow(w_);
+      }
       ++takaslar_.takas;
       if (parcali_cizildi) ++takaslar_.parcali;
     }
@@ -403,9 +556,21 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, piksel);
     arka_korunur_ = piksel[0] == sonra.r && piksel[1] == sonra.g && piksel[2] == sonra.b;
+    // Kutu kopyası yalnız yazılımla çizen sürücüde (takası zaten ekranın yenilenmesini beklemez;
+    // donanımda kopya dikey eşitlemesiz olurdu).
+    if (arka_korunur_ && x11_ && !secenekler_.olcum_kipi) kopya_ = alt_tampon_kopyasi(*x11_);
   }
 
   // pencereyi_calistir'ın kullandıkları.
+  // Açılış boyu ve yeri, gösterilmeden: pencere yöneticisi çerçevenin kenarlarını önceden
+  // bildirirse onlarla, yoksa kenarsız; gerçek çerçeve görününce `yerlesimi_denetle` düzeltir.
+  void acilis_yerlesimi() {
+    const auto alan = ekranin_calisma_alani(w_);
+    if (!x11_ || !alan) return;
+    const CerceveKenarlari k = cerceve_kenarlarini_iste(*x11_).value_or(CerceveKenarlari{});
+    son_istek_ = yerlesimi_uygula(
+        w_, *x11_, calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, k, *alan), k, false);
+  }
   void calistir(PencereUygulamasi& uygulama) {
     KareSurucusu surucu(*this, *this, uygulama, kuyruk_, zamanlayici_, *istekler_, sdl_degistiricileri());
     surucu_ = &surucu;
@@ -553,7 +718,18 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         break;
       case ConfigureNotify:
         // Pencere taşındı ya da boyu değişti (SDL kendi taşımasını zaten bildiği için bildirmez).
-        if (xe.xconfigure.window == x11_->pencere) imleci_sor();
+        if (xe.xconfigure.window == x11_->pencere) {
+          imleci_sor();
+          yerlesimi_denetle();
+        }
+        break;
+      case PropertyNotify:
+        if (xe.xproperty.window == x11_->pencere &&
+            xe.xproperty.atom == XInternAtom(x11_->gosterge, "_NET_FRAME_EXTENTS", False))
+          yerlesimi_denetle();
+        break;
+      case MapNotify:
+        if (xe.xmap.window == x11_->pencere) yerlesimi_denetle();
         break;
       case EnterNotify:
         if (xe.xcrossing.window == x11_->pencere) {
@@ -568,6 +744,34 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
       default:
         break;
     }
+  }
+
+  // Açılıştan sonra: dış çerçeve çalışma alanının dışına taşıyorsa (çerçevenin kenarları önceden
+  // bilinmiyordu ya da pencere yöneticisi yeri kendi seçti) gerçek kenarlarla yeniden yerleştirilir.
+  // Çerçeve alana sığınca (ya da yerleşimin verdiği yerdeyse) denetim biter; kullanıcının sonraki
+  // taşımalarına karışılmaz.
+  void yerlesimi_denetle() {
+    if (!yerlesim_sonu_ || !x11_) return;
+    if (SabitSaat::now() > *yerlesim_sonu_ || yerlesim_duzeltme_ >= 3) {
+      yerlesim_sonu_.reset();
+      return;
+    }
+    const auto d = x_dis_dikdortgen(*x11_);
+    const auto alan = ekranin_calisma_alani(w_);
+    if (!d || !alan) return;
+    const PencereYerlesimi y =
+        calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, d->kenar, *alan);
+    if (alanin_icinde(d->dis, *alan) || yerlesime_uyuyor(d->dis, y, d->kenar)) {
+      yerlesim_sonu_.reset();
+      return;
+    }
+    // Önceki istekte iç pencere istenen yere kondu (dış çerçeve değil): yönetici isteği iç
+    // pencerenin yeri sayıyor.
+    if (son_istek_ && std::lround(d->dis.x + d->kenar.sol) == son_istek_->first &&
+        std::lround(d->dis.y + d->kenar.ust) == son_istek_->second && (d->kenar.sol != 0 || d->kenar.ust != 0))
+      istemci_konumu_ = true;
+    ++yerlesim_duzeltme_;
+    son_istek_ = yerlesimi_uygula(w_, *x11_, y, d->kenar, istemci_konumu_);
   }
 
   void dugme_ekle(int d, bool basildi, int x, int y, int kok_x, int kok_y) {
@@ -692,32 +896,20 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   CizimHasari hasar_;
   TakasSayilari takaslar_;
   bool arka_korunur_ = false;
+  AltTamponKopyasi kopya_ = nullptr;
+  // Açılış yerinin denetimi: ilk gösterilişten bu ana dek (uygulama yeri kendisi verirse hiç).
+  static constexpr std::chrono::seconds YERLESIM_DENETIMI{5};
+  std::optional<SabitSaat::time_point> yerlesim_sonu_;
+  int yerlesim_duzeltme_ = 0;
+  std::optional<std::pair<int, int>> son_istek_;
+  bool istemci_konumu_ = false;
+  bool gosterildi_ = false;
+  bool kendi_yerlesimi_ = false;
   int tampon_w_ = 0, tampon_h_ = 0;
   ImTextureID yazi_dokusu_ = nullptr;
   ImGuiMouseCursor imlec_ = ImGuiMouseCursor_COUNT;
   std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> imlecler_{};
 };
-
-// Açılış boyunu ve yerini, pencerenin açıldığı ekranın çalışma alanına sığdırır: alandan büyükse
-// küçültülür (en küçük boyutun altına inmeden), alanın ortasına konur.
-void calisma_alanina_sigdir(SDL_Window* w, const PencereSecenekleri& s) {
-  int ekran = SDL_GetWindowDisplayIndex(w);
-  if (ekran < 0) ekran = 0;
-  SDL_Rect r;
-  if (SDL_GetDisplayUsableBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return;
-  int ust = 0, sol = 0, alt = 0, sag = 0;
-  if (SDL_GetWindowBordersSize(w, &ust, &sol, &alt, &sag) != 0) ust = sol = alt = sag = 0;
-  int gen = 0, yuk = 0;
-  SDL_GetWindowSize(w, &gen, &yuk);
-  const int en_gen = s.en_kucuk_boyut ? static_cast<int>(s.en_kucuk_boyut->w + 0.5f) : 1;
-  const int en_yuk = s.en_kucuk_boyut ? static_cast<int>(s.en_kucuk_boyut->h + 0.5f) : 1;
-  const int yeni_gen = std::max(std::min(gen, r.w - sol - sag), en_gen);
-  const int yeni_yuk = std::max(std::min(yuk, r.h - ust - alt), en_yuk);
-  if (yeni_gen != gen || yeni_yuk != yuk) SDL_SetWindowSize(w, yeni_gen, yeni_yuk);
-  const int x = r.x + sol + std::max(0, (r.w - sol - sag - yeni_gen) / 2);
-  const int y = r.y + ust + std::max(0, (r.h - ust - alt - yeni_yuk) / 2);
-  SDL_SetWindowPosition(w, x, y);
-}
 
 // Pencere, GL bağlamı ve ImGui bağlamı; nesneyle birlikte kapanır. SDL'in video alt sistemi süreç
 // boyunca açık kalır: kapatılınca OpenGL sürücüsü bellekten atılır ve sürücünün kendi iç
@@ -783,6 +975,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   if (!o.pencere) return Hata(fmt::format("pencere açılamadı: {}", SDL_GetError()));
   if (auto x = x11_bilgisi(o.pencere)) {
     x11_sinifi_ayarla(*x, s.uygulama_adi);
+    x_basligi_yaz(x->gosterge, x->pencere, s.baslik);
     if (!s.gorev_cubugunda) {
       x11_durum_ekle(*x, "_NET_WM_STATE_SKIP_TASKBAR");
       x11_durum_ekle(*x, "_NET_WM_STATE_SKIP_PAGER");
@@ -794,7 +987,6 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
     SDL_SetWindowMinimumSize(o.pencere, static_cast<int>(s.en_kucuk_boyut->w + 0.5f),
                              static_cast<int>(s.en_kucuk_boyut->h + 0.5f));
   if (s.simge) simgeyi_ayarla(o.pencere, *s.simge);
-  calisma_alanina_sigdir(o.pencere, s);
 
   o.gl = SDL_GL_CreateContext(o.pencere);
   if (!o.gl) return Hata(fmt::format("OpenGL bağlamı açılamadı: {}", SDL_GetError()));
@@ -819,6 +1011,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   o.gl_arka_ucu = true;
 
   SdlPencere p(o.pencere, s);
+  p.acilis_yerlesimi();
   auto sonuc = kurucu(p);
   if (!sonuc) return std::move(sonuc).hata();
   std::unique_ptr<PencereUygulamasi> uygulama = std::move(*sonuc);
