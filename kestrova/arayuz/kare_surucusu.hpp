@@ -17,6 +17,8 @@
 //   oturmadıkça (ölçülmek için gizli ilk kare, kendiliğinden boyutlanan pencerenin içerik boyu,
 //   kaydırma çubuğunun gelip gitmesi) gösterilmeden yeniden geçilir; yalnız sonuncusu çizilir.
 //   Kullanıcının gördüğü ilk kare pencerenin son boyutu ve yeridir.
+// - Açık bir açılır pencerenin (menü, seçim listesi) dışına basış onu kapatır ve hedefine de gider
+//   (masaüstü menüleri gibi); menüyü açan öğeye basış yalnız menüyü kapatır.
 //
 // Başlık ImGui ve pencere sistemi içermez; gerçekleme ImGui'nin iç durumunu okur. Sürücü tek iş
 // parçacığında çalışır; `YenilemeIstekleri` her iş parçacığından kullanılabilir.
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -132,6 +135,8 @@ class KareSurucusu {
  private:
   bool kare_yap();
   bool gecis(bool gizli);
+  bool disari_basisi_isle(KareGirdisi& g);
+  void acanlari_kaydet();
 
   KareArkaUcu& arka_;
   Pencere& pencere_;
@@ -143,6 +148,9 @@ class KareSurucusu {
   KareSayilari sayilar_;
   std::optional<KareSaati::time_point> son_gecis_;
   bool gizliydi_ = false;
+  // Açık açılır pencerelerin (arayüz takımının kimliğiyle) onları bir tıklamayla açan öğe.
+  std::map<unsigned, unsigned> acanlar_;
+  std::optional<int> kapatilacak_duzey_;  // sonraki geçişin başında bu düzeye dek kapatılır
 };
 
 // ImGui'nin iç durumuna göre bu karede çizilen pencerelerin düzeni oturdu mu: ölçülmek için gizli

@@ -33,7 +33,10 @@
 #include <X11/Xutil.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <fcntl.h>
 #include <imgui.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,6 +44,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -237,6 +242,51 @@ AltTamponKopyasi alt_tampon_kopyasi(const X11Bilgisi& x) {
   return reinterpret_cast<AltTamponKopyasi>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
 }
 
+// Bitirici sinyaller (SIGTERM, SIGINT: `kill`, `timeout`, masaüstü oturumunun sonu, Ctrl+C): pencere
+// uygulamanın kapatma kararına bakılmadan kapanır ve süreç çıkış yolundan biter (kapatma düğmesi
+// gibi değil: tepsisi olan pencere de gizlenmez). İşleyici yalnız bir boruya yazar; bir iş parçacığı
+// borudan okuyup döngüyü bildirimle uyandırır. İşleyici bir kez çalışır: kapanış asılı kalırsa
+// ikinci sinyal süreci öntanımlı davranışla bitirir. Pencere kapanınca önceki işleyiciler geri gelir.
+class BitiriciSinyaller {
+ public:
+  explicit BitiriciSinyaller(std::function<void()> bildir) {
+    if (::pipe2(boru_, O_CLOEXEC) != 0) return;
+    yazma_ucu.store(boru_[1]);
+    struct sigaction is {};
+    is.sa_handler = [](int) {
+      const char c = 's';
+      const int fd = yazma_ucu.load();
+      if (fd >= 0) (void)!::write(fd, &c, 1);
+    };
+    sigemptyset(&is.sa_mask);
+    is.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (std::size_t i = 0; i < std::size(SINYALLER); ++i) ::sigaction(SINYALLER[i], &is, &eski_[i]);
+    izleyici_ = std::thread([this, bildir = std::move(bildir)] {
+      char c = 0;
+      while (::read(boru_[0], &c, 1) == 1 && c == 's') bildir();
+    });
+  }
+  ~BitiriciSinyaller() {
+    if (!izleyici_.joinable()) return;
+    for (std::size_t i = 0; i < std::size(SINYALLER); ++i) ::sigaction(SINYALLER[i], &eski_[i], nullptr);
+    yazma_ucu.store(-1);
+    const char c = 'q';
+    (void)!::write(boru_[1], &c, 1);
+    izleyici_.join();
+    ::close(boru_[0]);
+    ::close(boru_[1]);
+  }
+  BitiriciSinyaller(const BitiriciSinyaller&) = delete;
+  BitiriciSinyaller& operator=(const BitiriciSinyaller&) = delete;
+
+ private:
+  static constexpr int SINYALLER[] = {SIGTERM, SIGINT};
+  static inline std::atomic<int> yazma_ucu{-1};
+  int boru_[2] = {-1, -1};
+  struct sigaction eski_[std::size(SINYALLER)] {};
+  std::thread izleyici_;
+};
+
 // SDL'in tarama kodlarıyla değiştirici tuşlar (ImGui'nin SDL arka ucu tuşları bu kodlarla dizinler).
 DegistiriciKodlari sdl_degistiricileri() {
   DegistiriciKodlari d;
@@ -311,7 +361,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   SdlPencere(SDL_Window* w, const PencereSecenekleri& s)
       : w_(w),
         secenekler_(s),
-        olay_turu_(SDL_RegisterEvents(1)),
+        olay_turu_(SDL_RegisterEvents(2)),
         istekler_(std::make_shared<YenilemeIstekleri>([t = olay_turu_] {
           SDL_Event e{};
           e.type = t;
@@ -481,7 +531,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   }
   bool gecis_sonu() override {
     imleci_guncelle();
-    const bool kapan = kapat_ || (kapatma_istendi_ && !kapatma_iptal_);
+    const bool kapan = kapat_ || sonlandirma_istendi_ || (kapatma_istendi_ && !kapatma_iptal_);
     kapatma_istendi_ = false;
     birakilanlar_.clear();
     return kapan;
@@ -572,6 +622,11 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         w_, *x11_, calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, k, *alan), k, false);
   }
   void calistir(PencereUygulamasi& uygulama) {
+    BitiriciSinyaller sinyaller([t = olay_turu_ + 1] {
+      SDL_Event e{};
+      e.type = t;
+      SDL_PushEvent(&e);
+    });
     KareSurucusu surucu(*this, *this, uygulama, kuyruk_, zamanlayici_, *istekler_, sdl_degistiricileri());
     surucu_ = &surucu;
     arka_tamponu_sina();
@@ -593,6 +648,11 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     const auto hemen = [&] { zamanlayici_.iste(SabitSaat::now()); };
     if (e.type == olay_turu_) {
       istekler_->uyandirma_alindi();
+      return;
+    }
+    if (e.type == olay_turu_ + 1) {
+      sonlandirma_istendi_ = true;
+      hemen();
       return;
     }
     switch (e.type) {
@@ -890,6 +950,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   bool kapat_ = false;
   bool kapatma_istendi_ = false;
   bool kapatma_iptal_ = false;
+  bool sonlandirma_istendi_ = false;  // bitirici bir sinyal geldi
   std::vector<std::filesystem::path> birakilanlar_;
   std::optional<std::filesystem::path> goruntu_yolu_;
   std::vector<GLuint> dokular_;
@@ -957,6 +1018,11 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   // Yalnız X11: ekran yoksa SDL'in ekransız sürücülerine düşülmez (görünmez bir pencere olurdu);
   // pencere sistemi açılamaz.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Bitirici sinyalleri pencere kendisi işler (BitiriciSinyaller); SDL'in işleyicisi onları
+  // kapatma isteğine (SDL_QUIT) çevirirdi, o da tepsisi olan pencereyi yalnız gizlerdi. Son pencerenin
+  // kapatılması da SDL_QUIT üretmez: kapatma düğmesi pencerenin kapatma olayıdır.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
   // X olayları da gelir: düğme olaylarının kendi yerleri onlardadır.

@@ -395,3 +395,75 @@ TEST_F(KareSurucusuTest, TusVeTiklamaKareSaatiniBeklemez) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Bir menü düğmesi ("Aç", açılır pencere "menu" imlecin yerinde açılır, içinde "Seçenek") ve uzakta
+// bir "Hedef" düğmesi.
+struct MenuliPencere {
+  int hedef = 0, secenek = 0, acilis = 0;
+  bool acik = false;
+  void ciz() {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1200, 760));
+    ImGui::Begin("kok", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::SetCursorPos(ImVec2(100, 100));
+    if (ImGui::Button("Aç", ImVec2(120, 40))) {
+      ImGui::OpenPopup("menu");
+      ++acilis;
+    }
+    ImGui::SetCursorPos(ImVec2(700, 500));
+    if (ImGui::Button("Hedef", ImVec2(120, 40))) ++hedef;
+    acik = false;
+    if (ImGui::BeginPopup("menu")) {
+      acik = true;
+      if (ImGui::Selectable("Seçenek", false, ImGuiSelectableFlags_None, ImVec2(200, 30))) ++secenek;
+      ImGui::EndPopup();
+    }
+    ImGui::End();
+  }
+};
+
+void tikla(SahtePencere& p, Uygulamasi& u, float x, float y) {
+  p.olay(5ms, [&p, x, y] {
+    p.kuyruk().ekle(PencereGirdisi::fare(x, y));
+    p.kuyruk().ekle(PencereGirdisi::fare_tusu(0, true, x, y));
+    p.kuyruk().ekle(PencereGirdisi::fare_tusu(0, false, x, y));
+  });
+  p.calistir(u, 200ms);
+}
+
+TEST_F(KareSurucusuTest, MenuDisinaTiklamaMenuyuKapatirVeHedefineGider) {
+  MenuliPencere m;
+  u.f = [&](Pencere& pc) {
+    m.ciz();
+    pc.sonraki_kare(2000ms);
+  };
+  p.calistir(u, 100ms);
+  tikla(p, u, 160, 120);
+  ASSERT_TRUE(m.acik);
+  // Menünün dışındaki düğme: menü kapanır, tıklama düğmeye gider.
+  tikla(p, u, 760, 520);
+  EXPECT_FALSE(m.acik);
+  EXPECT_EQ(m.hedef, 1);
+  // Menüyü açan düğmeye yeniden basmak menüyü kapatır, yeniden açmaz.
+  tikla(p, u, 160, 120);
+  ASSERT_TRUE(m.acik);
+  EXPECT_EQ(m.acilis, 2);
+  tikla(p, u, 160, 120);
+  EXPECT_FALSE(m.acik);
+  EXPECT_EQ(m.acilis, 2);
+  // Bir sonraki tıklama yine açar; menünün içindeki seçim menüyü kapatır.
+  tikla(p, u, 160, 120);
+  ASSERT_TRUE(m.acik);
+  const ImGuiWindow* menu = GImGui->OpenPopupStack.Size ? GImGui->OpenPopupStack[0].Window : nullptr;
+  ASSERT_NE(menu, nullptr);
+  tikla(p, u, menu->Pos.x + 40, menu->Pos.y + 20);
+  EXPECT_EQ(m.secenek, 1);
+  EXPECT_FALSE(m.acik);
+  EXPECT_EQ(m.hedef, 1);
+}
+
+}  // namespace
+}  // namespace kestrova

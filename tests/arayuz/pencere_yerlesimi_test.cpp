@@ -40,8 +40,9 @@ TEST(PencereYerlesimi, DisCerceveCalismaAlaninaSigar) {
     EXPECT_TRUE(yerlesime_uyuyor(dis, y, d.kenar));
     // Sığabilen her pencerede dış dikdörtgen alanın içindedir.
     if (d.alan.sag - d.alan.sol >= en_kucuk.w + d.kenar.sol + d.kenar.sag &&
-        d.alan.alt - d.alan.ust >= en_kucuk.h + d.kenar.ust + d.kenar.alt)
+        d.alan.alt - d.alan.ust >= en_kucuk.h + d.kenar.ust + d.kenar.alt) {
       EXPECT_TRUE(alanin_icinde(dis, d.alan));
+    }
   }
 }
 
