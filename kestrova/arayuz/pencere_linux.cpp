@@ -578,12 +578,15 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     }
     goruntuyu_yaz();
     if (!hasar.bos()) {
-      if (kopya_ && parcali) {
-        // Arka tampon hep bütün karedir: yalnız değişen kutu pencereye gider.
+      if (kopya_ && parcali_cizildi && kopya_boyu_ == std::pair{w, h}) {
+        // Arka tampon bütün karedir: yalnız değişen kutu pencereye gider. Bütün kare (ilk kare,
+        // boyut değişince, yeniden görününce) takasla gider: tamponun boyu o zaman sunucudakiyle
+        // yeni eşitlenir.
         const PikselKutusu k = piksel_kutusu(hasar, veri->DisplayPos, w, h);
         kopya_(x11_->gosterge, x11_->pencere, k.x0, h - k.y1, k.x1 - k.x0, k.y1 - k.y0);
       } else {
         SDL_GL_SwapWindow(w_);
+        kopya_boyu_ = {w, h};  // sürücü çizim tamponunun boyunu takasta sunucudan okur
       }
       ++takaslar_.takas;
       if (parcali_cizildi) ++takaslar_.parcali;
@@ -958,6 +961,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   TakasSayilari takaslar_;
   bool arka_korunur_ = false;
   AltTamponKopyasi kopya_ = nullptr;
+  std::pair<int, int> kopya_boyu_{-1, -1};  // son takasın boyu: kutu kopyası yalnız bu boyda
   // Açılış yerinin denetimi: ilk gösterilişten bu ana dek (uygulama yeri kendisi verirse hiç).
   static constexpr std::chrono::seconds YERLESIM_DENETIMI{5};
   std::optional<SabitSaat::time_point> yerlesim_sonu_;
