@@ -2,8 +2,11 @@
 //
 // - Pencere gizli yaratılır; X11 sınıfı (WM_CLASS) ve seçenekler gösterilmeden önce ayarlanır.
 //   "Görev çubuğunda yok" _NET_WM_STATE_SKIP_TASKBAR, "gösterilince etkinleşmez"
-//   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar). Açılış
-//   boyu ve yeri ekranın çalışma alanına sığdırılır.
+//   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar). Başlık
+//   programın başlık yazıcısıyla (_NET_WM_NAME, doğru kodlanmış WM_NAME). Açılış boyu ve yeri, pencere
+//   yöneticisinin çerçevesi dahil, ekranın çalışma alanına sığdırılır: kenarlar önceden istenir
+//   (_NET_REQUEST_FRAME_EXTENTS), bilinmiyorsa pencere görününce ölçülüp yer düzeltilir.
+// - SIGTERM ve SIGINT pencereyi uygulamanın kapatma kararına bakmadan kapatır (BitiriciSinyaller).
 // - Döngü kare_surucusu'dur; bu dosya onun arka ucudur. Olaylar SDL_WaitEventTimeout ile beklenir;
 //   fare, tuş ve metin olayları (yerleriyle) girdi kuyruğuna girer ve ImGui'ye kuyruktan verilir
 //   (ImGui'nin SDL arka ucunun olay işleyicisi ve kare başı kullanılmaz: o, düğme ve tuş durumunu
@@ -15,8 +18,9 @@
 //   yenileme hızıdır (bilinmiyorsa 60/s).
 // - Yalnız değişen çizilir (cizim_hasari): önceki kareyle aynı çizim verisinde ne çizim ne takas
 //   yapılır; arka tampon takastan sonra korunuyorsa (açılışta sınanır; yazılımla çizen sürücüler)
-//   yalnız hasar kutusu temizlenip kesme kutusuyla yeniden çizilir. Boyut değişince, pencere
-//   yeniden görününce ya da gösterilince bütün kare çizilir.
+//   yalnız hasar kutusu temizlenip kesme kutusuyla yeniden çizilir ve sürücü veriyorsa yalnız o kutu
+//   pencereye kopyalanır (GLX_MESA_copy_sub_buffer; takas bütün pencereyi gönderirdi). Boyut
+//   değişince, pencere yeniden görününce ya da gösterilince bütün kare çizilip takas edilir.
 // - Ekran görüntüsü: kare çizildikten sonra arka tampon glReadPixels ile okunur, satırlar ters
 //   çevrilir, PNG olarak bütün dosya yazılır.
 // - Farenin yerleri ve düğmeleri X olaylarından (SDL_SYSWMEVENT) alınır: SDL düğme olayına bildiği
@@ -435,14 +439,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
                               static_cast<float>(h)};
   }
   float olcek() const override { return 1.0f; }
-  std::optional<CalismaAlani> calisma_alani() const override {
-    int ekran = SDL_GetWindowDisplayIndex(w_);
-    if (ekran < 0) ekran = 0;
-    SDL_Rect r;
-    if (SDL_GetDisplayUsableBounds(ekran, &r) != 0) return std::nullopt;
-    return CalismaAlani{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
-                        static_cast<float>(r.y + r.h)};
-  }
+  std::optional<CalismaAlani> calisma_alani() const override { return ekranin_calisma_alani(w_); }
   std::optional<std::pair<int, int>> imlec_konumu() const override {
     // Bu karede bir düğme durum değiştirdiyse imlecin yeri o olayınkidir.
     if (auto d = kuyruk_.son_dugme_ekranda()) return d;
