@@ -34,9 +34,9 @@ PAKETLER=(
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
-  # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve şeridin bir pencere
-  # yöneticisi altında sürüklenmesi (evilwm) sınamaları
-  trayer evilwm
+  # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve pencerelerin pencere
+  # yöneticileri altında (evilwm; çerçeve ve başlık çizen openbox) sınamaları
+  trayer evilwm openbox
   # başka bir hesabın tepsisinin sınamanın X sunucusuna bağlanabilmesi (xhost)
   x11-xserver-utils
   # QR kodlarının ekran resminden okunması (hesap penceresi sınaması)

@@ -31,6 +31,7 @@
 #include "kestrova/arayuz/bildirim_simgesi.hpp"
 #include "kestrova/arayuz/tema.hpp"
 #include "kestrova/goruntuleyici/arac_cubugu.hpp"
+#include "kestrova/goruntuleyici/x_basligi_linux.hpp"
 
 namespace kestrova::platform {
 
@@ -221,7 +222,7 @@ class X11Simge final : public BildirimSimgesi {
     sinif.res_name = ad;
     sinif.res_class = ad;
     XSetClassHint(d_, simge_, &sinif);
-    XStoreName(d_, simge_, ad);
+    x_basligi_yaz(d_, simge_, ad);
     // Boyut ipuçları: standart bir tepsi (XEMBED'le gömen) simgeyi bunlarla boyutlar; ipucu
     // olmayan pencereyi 1 piksel genişliğinde gömer. Tepsi simge boyunu verir, simge ona uyar.
     XSizeHints boyut{};
@@ -478,6 +479,7 @@ class X11Simge final : public BildirimSimgesi {
     sinif.res_name = ad;
     sinif.res_class = ad;
     XSetClassHint(d_, p, &sinif);
+    x_basligi_yaz(d_, p, "Kestrova bildirim simgesi");
     return p;
   }
 

@@ -37,6 +37,7 @@
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
+#include "kestrova/goruntuleyici/x_basligi_linux.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 
 extern char** environ;
@@ -286,13 +287,24 @@ class SdlYuzey final : public YuzeyArayuzu {
   std::vector<uint32_t> ara_;
 };
 
+// Başlık SDL'e ve X11'de programın başlık yazıcısıyla pencerenin özelliklerine (SDL'in yazdığı
+// WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir).
+void sdl_basligi_yaz(SDL_Window* p, const std::string& baslik) {
+  SDL_SetWindowTitle(p, baslik.c_str());
+  SDL_SysWMinfo bilgi;
+  SDL_VERSION(&bilgi.version);
+  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return;
+  x_basligi_yaz(bilgi.info.x11.display, bilgi.info.x11.window, baslik);
+  XFlush(bilgi.info.x11.display);
+}
+
 class SdlPencere final : public PencereArayuzu {
  public:
   SdlPencere(SdlDongu& dongu, SDL_Window* p) : dongu_(dongu), pencere_(p) {}
   ~SdlPencere() override { SDL_DestroyWindow(pencere_); }
   SDL_Window* sdl() const { return pencere_; }
 
-  void baslik_ayarla(const std::string& baslik) override { SDL_SetWindowTitle(pencere_, baslik.c_str()); }
+  void baslik_ayarla(const std::string& baslik) override { sdl_basligi_yaz(pencere_, baslik); }
 
   double olcek() const override {
     SDL_SysWMinfo bilgi;
@@ -363,6 +375,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
                                      static_cast<int>(genislik), static_cast<int>(yukseklik),
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!p) return sdl_hatasi("pencere açılamadı");
+    sdl_basligi_yaz(p, baslik);
     pencere_kimligi_ = SDL_GetWindowID(p);
     auto pencere = std::make_shared<SdlPencere>(*this, p);
     const double s = pencere->olcek();

@@ -31,11 +31,13 @@ constexpr TemaKarosu TEMA_KAROLARI[] = {
     {"Sistem", TemaTercihi::Sistem}, {"Açık", TemaTercihi::Acik}, {"Koyu", TemaTercihi::Koyu}};
 
 // Bir karo (176 × 150); tıklandıysa true.
+constexpr float TEMA_KAROSU_GENISLIGI = 176;
+
 bool tema_karosu(const Palet& p, const TemaKarosu& k, bool secili) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  const ImVec2 b(a.x + 176, a.y + 150);
+  const ImVec2 b(a.x + TEMA_KAROSU_GENISLIGI, a.y + 150);
   ImGui::PushID(k.metin);
-  const bool tik = ImGui::InvisibleButton("##tema", ImVec2(176, 150));
+  const bool tik = ImGui::InvisibleButton("##tema", ImVec2(TEMA_KAROSU_GENISLIGI, 150));
   ImGui::PopID();
   const bool ustunde = ImGui::IsItemHovered();
   if (ustunde) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -232,8 +234,13 @@ void gorunum_bolumu(Uygulama& u, const Palet& p) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + SATIR_IC_X);
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(14, 14));
+  // Sığmayan karo alt satıra geçer (900 px'lik pencerede üçüncüsü kartın dışında kalırdı).
+  const float sag = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - SATIR_IC_X;
   for (std::size_t i = 0; i < std::size(TEMA_KAROLARI); ++i) {
-    if (i) ImGui::SameLine();
+    if (i) {
+      ImGui::SameLine();
+      if (ImGui::GetCursorScreenPos().x + TEMA_KAROSU_GENISLIGI > sag) ImGui::NewLine();
+    }
     const TemaKarosu& k = TEMA_KAROLARI[i];
     if (tema_karosu(p, k, k.tercih == simdiki)) {
       if (g) {

@@ -37,6 +37,21 @@ class XSunucusu {
   std::string gosterge_;
 };
 
+// Sınamanın baktığı pencereler başka süreçlerindir: bakılırken kapanan bir pencerenin BadWindow
+// hatası Xlib'in öntanımlı işleyicisiyle sınama sürecini bitirmesin (çağrı yalnız başarısız döner).
+// Kurulurken ve yok olurken XSync yapar; aradaki isteklerin hataları yutulur.
+class HatalariYut {
+ public:
+  explicit HatalariYut(Display* d);
+  ~HatalariYut();
+  HatalariYut(const HatalariYut&) = delete;
+  HatalariYut& operator=(const HatalariYut&) = delete;
+
+ private:
+  Display* d_;
+  void (*eski_)() = nullptr;  // önceki işleyici (Xlib'in türü başlığa girmesin)
+};
+
 // Kök pencerenin RESOURCE_MANAGER özelliğini (masaüstlerinin yazdığı X kaynakları) değiştirir.
 bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynaklar);
 
