@@ -1,0 +1,149 @@
+#include "tests/ortak/hizmet_masaustu.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+#include "kestrova/hizmet/host_hizmet.hpp"
+#include "tests/ortak/surec_tanimlayicilari.hpp"
+
+// Xlib en sonda: makroları öbür başlıklarınkilerle çakışmasın.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace kestrova::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const ONAYLI_AYARLAR =
+    R"({"tur":"Ayarlar","ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,)"
+    R"("pano":true,"dosya":true,"yetki_istenebilir":true,"yerel_ag":true,"hesapla_sifresiz":true}})";
+
+// Ağaçta sınıfı `sinif` olan ilk pencere (pencere yöneticisi ya da tepsi onu bir kaba almış olabilir).
+std::optional<::Window> agacta_sinifli(Display* d, ::Window w, const std::string& sinif) {
+  XClassHint h{};
+  if (XGetClassHint(d, w, &h)) {
+    const bool eslesti = h.res_class && sinif == h.res_class;
+    if (h.res_name) XFree(h.res_name);
+    if (h.res_class) XFree(h.res_class);
+    if (eslesti) return w;
+  }
+  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
+  std::optional<::Window> bulunan;
+  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = agacta_sinifli(d, cocuklar[i], sinif);
+  if (cocuklar) XFree(cocuklar);
+  return bulunan;
+}
+
+}  // namespace
+
+HizmetMasaustu::HizmetMasaustu(bool kok) : kok_(kok) {
+  if (!x.hazir() || (!kok && !a.hazir())) return;
+  // Kullanıcının süreçleri (hesabı başka) ekrana bağlanabilsin.
+  if (komut_calistir({"env", "DISPLAY=" + x.gosterge(), "xhost", "+"}).durum != 0) return;
+  // Ağaç gezilirken kapanan bir pencerenin BadWindow hatası sınamayı bitirmesin.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  d = XOpenDisplay(x.gosterge().c_str());
+  m.oturumlar("konsol 1\noturum 1 etkin " + (kok ? std::string("root") : a.ad()) + " " + x.gosterge() + "\n");
+  if (kok) return;
+  for (const char* k : {"calisma", "tmp"}) {
+    const auto yol = a.ev() / k;
+    std::filesystem::create_directories(yol);
+    (void)::chown(yol.c_str(), a.uid(), a.gid());
+    ::chmod(yol.c_str(), 0700);
+  }
+}
+
+HizmetMasaustu::~HizmetMasaustu() {
+  for (pid_t p : program_surecleri(m.kurulu())) ::kill(p, SIGKILL);
+  (void)m.calistir({"hizmet", "kaldir"});
+  (void)m.calistir({"kaldir"});
+  (void)bekle([&] { return program_surecleri(m.kurulu()).empty(); }, 15s);
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
+  if (d) XCloseDisplay(d);
+}
+
+bool HizmetMasaustu::kur() {
+  auto k = m.calistir({"hizmet", "kur"});
+  if (k.kod != 0) {
+    ADD_FAILURE() << k.hata;
+    return false;
+  }
+  return bekle([&] { return m.hostun_durumu(1).has_value(); });
+}
+
+bool HizmetMasaustu::onayi_ac() {
+  const auto host = m.hostun_sureci(1);
+  if (!host) return false;
+  {
+    auto b = HamBoru::baglan(1);
+    if (!b || !b->satir(5s) || !b->yaz(ONAYLI_AYARLAR)) return false;
+  }
+  return bekle([&] {
+    if (::kill(static_cast<pid_t>(*host), 0) == 0) return false;
+    const auto d2 = m.hostun_durumu(1);
+    return d2 && d2->ayarlar && d2->ayarlar->onay;
+  });
+}
+
+std::vector<pid_t> HizmetMasaustu::tepsiler() const { return program_surecleri(m.kurulu(), "tepsi"); }
+
+std::vector<std::string> HizmetMasaustu::kullanici_ortami() const {
+  if (kok_) return {"DISPLAY=" + x.gosterge(), "KESTROVA_YEREL_YOK=1"};
+  return {"HOME=" + a.ev().string(),
+          "USER=" + a.ad(),
+          "LOGNAME=" + a.ad(),
+          "DISPLAY=" + x.gosterge(),
+          "XDG_RUNTIME_DIR=" + (a.ev() / "calisma").string(),
+          "TMPDIR=" + (a.ev() / "tmp").string(),
+          "KESTROVA_YEREL_YOK=1"};
+}
+
+std::unique_ptr<CalisanProgram> HizmetMasaustu::pencere_ac(const std::vector<std::string>& argumanlar,
+                                                          const std::vector<std::string>& ek_ortam) {
+  auto ortam = kullanici_ortami();
+  ortam.insert(ortam.end(), ek_ortam.begin(), ek_ortam.end());
+  if (kok_) return std::make_unique<CalisanProgram>(m.kurulu(), argumanlar, ortam);
+  std::vector<std::string> arg{"--reuid=" + std::to_string(a.uid()), "--regid=" + std::to_string(a.gid()),
+                               "--init-groups", m.kurulu().string()};
+  arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());
+  return std::make_unique<CalisanProgram>("setpriv", arg, ortam);
+}
+
+std::optional<std::uint64_t> HizmetMasaustu::ana_pencere_bekle(std::chrono::seconds sinir) {
+  std::optional<std::uint64_t> w;
+  if (!bekle(
+          [&] {
+            w = sinifli_pencere(d, "Kestrova");
+            if (!w) return false;
+            const PencereYeri y = pencere_yeri(d, *w);
+            return y.gorunur && y.w >= 600;
+          },
+          sinir))
+    return std::nullopt;
+  return w;
+}
+
+std::optional<HizmetMasaustu::Istem> HizmetMasaustu::istem_bekle(std::chrono::seconds sinir) {
+  Istem i;
+  if (!bekle(
+          [&] {
+            auto w = agacta_sinifli(d, DefaultRootWindow(d), "Kestrova tepsi");
+            if (!w) return false;
+            i.pencere = *w;
+            i.yer = pencere_yeri(d, *w);
+            return i.yer.gorunur && i.yer.w == 520 && i.yer.h == 226;
+          },
+          sinir))
+    return std::nullopt;
+  return i;
+}
+
+}  // namespace kestrova::test
