@@ -43,15 +43,15 @@ std::optional<::Window> agacta_sinifli(Display* d, ::Window w, const std::string
 
 }  // namespace
 
-HizmetMasaustu::HizmetMasaustu(bool kok) : kok_(kok) {
-  if (!x.hazir() || (!kok && !a.hazir())) return;
+HizmetMasaustu::HizmetMasaustu(Tur tur) : tur_(tur) {
+  if (!x.hazir() || (tur == Tur::Kullanici && !a.hazir())) return;
   // Kullanıcının süreçleri (hesabı başka) ekrana bağlanabilsin.
   if (komut_calistir({"env", "DISPLAY=" + x.gosterge(), "xhost", "+"}).durum != 0) return;
   // Ağaç gezilirken kapanan bir pencerenin BadWindow hatası sınamayı bitirmesin.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   d = XOpenDisplay(x.gosterge().c_str());
-  m.oturumlar("konsol 1\noturum 1 etkin " + (kok ? std::string("root") : a.ad()) + " " + x.gosterge() + "\n");
-  if (kok) return;
+  if (tur == Tur::TekKonsol) return;
+  m.oturumlar("konsol 1\noturum 1 etkin " + a.ad() + " " + x.gosterge() + "\n");
   for (const char* k : {"calisma", "tmp"}) {
     const auto yol = a.ev() / k;
     std::filesystem::create_directories(yol);
@@ -71,7 +71,8 @@ HizmetMasaustu::~HizmetMasaustu() {
 }
 
 bool HizmetMasaustu::kur() {
-  auto k = m.calistir({"hizmet", "kur"});
+  // Tablosuz masaüstünde hizmet (ve hostu) ekranı kendi ortamından bilir.
+  auto k = m.calistir({"hizmet", "kur"}, {"DISPLAY=" + x.gosterge()});
   if (k.kod != 0) {
     ADD_FAILURE() << k.hata;
     return false;
@@ -96,7 +97,7 @@ bool HizmetMasaustu::onayi_ac() {
 std::vector<pid_t> HizmetMasaustu::tepsiler() const { return program_surecleri(m.kurulu(), "tepsi"); }
 
 std::vector<std::string> HizmetMasaustu::kullanici_ortami() const {
-  if (kok_) return {"DISPLAY=" + x.gosterge(), "KESTROVA_YEREL_YOK=1"};
+  if (tur_ == Tur::TekKonsol) return {"DISPLAY=" + x.gosterge(), "KESTROVA_YEREL_YOK=1"};
   return {"HOME=" + a.ev().string(),
           "USER=" + a.ad(),
           "LOGNAME=" + a.ad(),
@@ -106,11 +107,11 @@ std::vector<std::string> HizmetMasaustu::kullanici_ortami() const {
           "KESTROVA_YEREL_YOK=1"};
 }
 
-std::unique_ptr<CalisanProgram> HizmetMasaustu::pencere_ac(const std::vector<std::string>& argumanlar,
+std::unique_ptr<CalisanProgram> HizmetMasaustu::kurulu_kopyayi_ac(const std::vector<std::string>& argumanlar,
                                                           const std::vector<std::string>& ek_ortam) {
   auto ortam = kullanici_ortami();
   ortam.insert(ortam.end(), ek_ortam.begin(), ek_ortam.end());
-  if (kok_) return std::make_unique<CalisanProgram>(m.kurulu(), argumanlar, ortam);
+  if (tur_ == Tur::TekKonsol) return std::make_unique<CalisanProgram>(m.kurulu(), argumanlar, ortam);
   std::vector<std::string> arg{"--reuid=" + std::to_string(a.uid()), "--regid=" + std::to_string(a.gid()),
                                "--init-groups", m.kurulu().string()};
   arg.insert(arg.end(), argumanlar.begin(), argumanlar.end());

@@ -1,8 +1,13 @@
-// Hizmeti kurulabilen bir masaüstü, kullanıcının gördüğü gibi: kendi Xvfb'si (her hesaba açık),
-// geçici makine kökleri (HizmetMakinesi) ve o ekranda oturum 1'e girmiş geçici, yetkisiz bir
-// kullanıcı. Kullanıcının programları (kurulu kopyanın penceresi, tepsisi) onun kimliğiyle ve
-// ortamıyla başlar; ana pencere ve tepsinin onay istemi ekranda bulunur. Bitişte kurulu kopyanın
-// bütün süreçleri biter, hizmet ve program kaldırılır.
+// Hizmeti kurulabilen bir masaüstü, kullanıcının gördüğü gibi: kendi Xvfb'si (her hesaba açık) ve
+// geçici makine kökleri (HizmetMakinesi). İki türü var:
+//  - `Kullanici`: oturum tablosunda oturum 1'e o ekranda girmiş geçici, yetkisiz bir kullanıcı;
+//    kullanıcının programları (kurulu kopyanın penceresi, tepsisi) onun kimliğiyle ve ortamıyla
+//    başlar.
+//  - `TekKonsol`: oturum tablosu ve logind yok (sınama kendi bağlama ad alanında logind'i
+//    gizlemiş olmalı: `logindi_gizle`), X sunucusunu kök çalıştırıyor; masaüstü tek bir konsol
+//    oturumudur, kullanıcısı bilinmez; pencere kökün kimliğiyle açılır.
+// Ana pencere ve tepsinin onay istemi ekranda bulunur. Bitişte kurulu kopyanın bütün süreçleri
+// biter, hizmet ve program kaldırılır.
 #pragma once
 
 #include <chrono>
@@ -19,13 +24,13 @@ namespace kestrova::test {
 
 class HizmetMasaustu {
  public:
-  // `kok`: oturumun kullanıcısı kök (kökün masaüstü); değilse geçici kullanıcı.
-  explicit HizmetMasaustu(bool kok = false);
+  enum class Tur : std::uint8_t { Kullanici, TekKonsol };
+  explicit HizmetMasaustu(Tur tur = Tur::Kullanici);
   ~HizmetMasaustu();
   HizmetMasaustu(const HizmetMasaustu&) = delete;
   HizmetMasaustu& operator=(const HizmetMasaustu&) = delete;
 
-  bool hazir() const { return x.hazir() && d != nullptr && (kok_ || a.hazir()); }
+  bool hazir() const { return x.hazir() && d != nullptr && (tur_ == Tur::TekKonsol || a.hazir()); }
   // `hizmet kur`; host oturum 1'in kanalında yanıt verene dek.
   bool kur();
   // Onayı kanaldan açar: host ayarla kapanır, hizmet yenisini başlatır; yeni host onaylı ayarlarla
@@ -33,8 +38,9 @@ class HizmetMasaustu {
   bool onayi_ac();
   // Kurulu kopyanın `tepsi` süreçleri.
   std::vector<pid_t> tepsiler() const;
-  // Kurulu kopyanın penceresi (argümanlar ve ek ortamla), kullanıcının kimliğiyle.
-  std::unique_ptr<CalisanProgram> pencere_ac(const std::vector<std::string>& argumanlar = {},
+  // Kurulu kopyanın penceresi ya da başka bir komutu (argümanlar ve ek ortamla), masaüstünün
+  // kullanıcısının kimliğiyle.
+  std::unique_ptr<CalisanProgram> kurulu_kopyayi_ac(const std::vector<std::string>& argumanlar = {},
                                             const std::vector<std::string>& ek_ortam = {});
   // Görünen ana pencere (sınıfı "Kestrova", en az 600 geniş).
   std::optional<std::uint64_t> ana_pencere_bekle(std::chrono::seconds sinir);
@@ -53,7 +59,7 @@ class HizmetMasaustu {
   Display* d = nullptr;
 
  private:
-  bool kok_ = false;
+  Tur tur_;
 };
 
 }  // namespace kestrova::test
