@@ -9,8 +9,6 @@
 
 #include <signal.h>
 
-#include <thread>
-
 #include "kestrova/arayuz/tema.hpp"
 #include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/hizmet_masaustu.hpp"
@@ -136,8 +134,10 @@ TEST_P(HizmetOnayi, IstemTepsidenGelir) {
   }
   ASSERT_TRUE(test::bekle([&] { return m.tepsiler().size() == 1; }, 30s)) << m.m.host_gunlugu();
   if (hal == Hal::SistemTepsisiGec) {
-    // Tepsi bildirim alanı yokken başladı; alan şimdi belirir ve simge ona yerleşir.
-    std::this_thread::sleep_for(1s);
+    // Tepsi bildirim alanı yokken başladı: simgesinin penceresi alanı bekler. Alan şimdi belirir ve
+    // simge ona yerleşir.
+    ASSERT_TRUE(test::bekle([&] { return test::sinifli_pencere(m.d, "Kestrova bildirim simgesi", false).has_value(); },
+                            30s));
     sistem_tepsisi.emplace(m.x.gosterge());
   }
   // Simge yerleşti: tepsi penceresini kurdu, kendini hostta tanıttı.
