@@ -55,13 +55,7 @@ void izin_ver_ve_baglan(test::HizmetMasaustu& m, test::CalisanProgram& sina, con
       10s));
   test::ciktiya_yaz(r, resim);
   test::tikla(m.d, istem->yer.x + izin->orta_x(), istem->yer.y + izin->orta_y());
-  EXPECT_TRUE(sina.bekle(
-      [&] {
-        for (const auto& s : sina.satirlar())
-          if (s.starts_with("Bağlandı:")) return true;
-        return false;
-      },
-      20s))
+  EXPECT_TRUE(sina.satir_basini_bekle("Bağlandı:", 20s))
       << sina.hata();
   // Görüntüleyici son kareyi yazıp oturumu kendisi bitirir.
   EXPECT_EQ(sina.bitmesini_bekle(30s), std::optional<int>(0)) << sina.hata();
@@ -70,10 +64,22 @@ void izin_ver_ve_baglan(test::HizmetMasaustu& m, test::CalisanProgram& sina, con
 // Tepsinin simgesine sağ tıklama ve açılan menünün son öğesi ("Kapat").
 void tepsiyi_menuden_kapat(test::HizmetMasaustu& m, const test::SahteTepsiYoneticisi& y) {
   test::tikla(m.d, y.kap_x() + 16, y.kap_y() + 16, 3);
-  std::vector<std::uint64_t> menu;
-  ASSERT_TRUE(test::bekle([&] { return !(menu = test::acilir_pencereler(m.d, "Kestrova")).empty(); }, 10s));
-  const test::PencereYeri yer = test::pencere_yeri(m.d, menu[0]);
-  test::ciktiya_yaz(test::pencere_resmi(m.d, menu[0]), "hizmet-onayi-tepsi-menusu.png");
+  // Menü, simgenin açılır pencerelerinden (ipucu da öyledir) yüksek olanıdır.
+  std::uint64_t menu = 0;
+  test::PencereYeri yer;
+  ASSERT_TRUE(test::bekle(
+      [&] {
+        for (auto w : test::acilir_pencereler(m.d, "Kestrova")) {
+          const test::PencereYeri y = test::pencere_yeri(m.d, w);
+          if (y.h < 100) continue;
+          menu = w;
+          yer = y;
+        }
+        return menu != 0;
+      },
+      10s))
+      << "tepsinin menüsü açılmadı";
+  test::ciktiya_yaz(test::pencere_resmi(m.d, menu), "hizmet-onayi-tepsi-menusu.png");
   // Öğeler yukarıdan: "Kestrova'i aç", çizgi, numara, "Bağlantıyı kes", çizgi, "Kapat" (26 ve 9 nokta).
   test::tikla(m.d, yer.x + yer.w / 2, yer.y + 4 + 26 + 9 + 26 + 26 + 9 + 13);
 }
@@ -151,15 +157,18 @@ TEST_P(HizmetOnayi, IstemTepsidenGelir) {
   // Tepsi menüsünden kapatılır; soracak tepsi kalmaz: yeni bağlantı hemen (onayın 30 s'lik
   // sınırından ve görüntüleyicinin 10 s'lik bağlanma sınırından çok önce) reddedilir.
   tepsiyi_menuden_kapat(m, *sistem_tepsisi);
-  ASSERT_TRUE(test::bekle([&] { return m.tepsiler().empty(); }, 10s));
-  ASSERT_TRUE(test::bekle([&] {
-    const auto d = m.m.hostun_durumu(1);
-    return d && !d->bagli;
-  }, 20s));
+  ASSERT_TRUE(test::bekle([&] { return m.tepsiler().empty(); }, 10s)) << m.tepsiler().size() << " tepsi";
+  ASSERT_TRUE(test::bekle(
+      [&] {
+        const auto d = m.m.hostun_durumu(1);
+        return d && !d->bagli;
+      },
+      20s))
+      << m.m.host_gunlugu();
   const auto an = Saat::now();
   auto ikinci = goruntuleyici(m);
   ASSERT_TRUE(ikinci);
-  EXPECT_TRUE(ikinci->bitmesini_bekle(30s));
+  EXPECT_TRUE(ikinci->bitmesini_bekle(30s)) << ikinci->hata();
   const auto sure = Saat::now() - an;
   std::string cikti = ikinci->hata();
   for (const auto& satir : ikinci->satirlar()) cikti += satir + "\n";

@@ -215,9 +215,10 @@ std::optional<pid_t> yanit_veren_host(const std::vector<pid_t>& haric, std::chro
   return oldu ? sahip : std::nullopt;
 }
 
-// Ayarlar sayfasında geçici şifrenin uzunluğunu değiştirip "Değişiklikleri kaydet"e basar;
-// tıklamanın anı.
-std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikPencere& w, const std::string& ad) {
+// Ayarlar sayfasında geçici şifrenin uzunluğunu değiştirip (`secenek_x`: güvenlik bölümünün
+// "Geçici şifre" satırında 8 ya da 10) "Değişiklikleri kaydet"e basar; tıklamanın anı.
+std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikPencere& w, const std::string& ad,
+                                                        int secenek_x = 1000) {
   m.tikla(w, 721, 29);  // üst çubukta "Ayarlar"
   // Sayfa değişti: bağlan sayfasının numara kartı gitti.
   if (!test::kosul_bekle(
@@ -227,7 +228,7 @@ std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikP
           },
           20s))
     return std::nullopt;
-  m.tikla(w, 1000, 244);  // güvenlik bölümünün "Geçici şifre" satırında "8"
+  m.tikla(w, secenek_x, 244);
   std::optional<test::RenkKutusu> kaydet;
   CozulmusResim r;
   if (!test::kosul_bekle(
@@ -295,13 +296,7 @@ TEST(PencereYolculugu, KurTiklamasiylaHizmetinHostuAyniNumarayla) {
   // Bir görüntüleyici hizmetin hostuna bağlanır.
   test::CalisanProgram sina(test::program_yolu(), {"sina", "127.0.0.1:7070", "--sifre", durum->gecici, "--cikti",
                                                    (m.m.dizin / "sina.ppm").string()});
-  EXPECT_TRUE(sina.bekle(
-      [&] {
-        for (const auto& s : sina.satirlar())
-          if (s.starts_with("Bağlandı:")) return true;
-        return false;
-      },
-      30s))
+  EXPECT_TRUE(sina.satir_basini_bekle("Bağlandı:", 30s))
       << sina.hata();
   const auto yanit_suresi = Saat::now() - tiklama;
   sina.sonlandir();
@@ -497,13 +492,7 @@ TEST(PencereYolculugu, TekKonsolMasaustundePencereHizmetinHostunuIzler) {
   // (46 nokta).
   test::CalisanProgram sina(test::program_yolu(), {"sina", "127.0.0.1:7070", "--sifre", yeni->gecici, "--cikti",
                                                    (m.m.dizin / "sina.ppm").string(), "--betik", "yok"});
-  ASSERT_TRUE(sina.bekle(
-      [&] {
-        for (const auto& s : sina.satirlar())
-          if (s.starts_with("Bağlandı:")) return true;
-        return false;
-      },
-      30s))
+  ASSERT_TRUE(sina.satir_basini_bekle("Bağlandı:", 30s))
       << sina.hata();
   sina.sinyal_gonder(SIGSTOP);
   EXPECT_TRUE(test::kosul_bekle(
@@ -559,17 +548,7 @@ TEST(PencereYolculugu, TekKonsolMasaustundePencereHizmetinHostunuIzler) {
 
   // Bu pencereden kaydedilen ayar yeni hosta ulaşır: host ayarla kapanır, yenisi onunla gelir.
   host = m.m.hostun_sureci(1);
-  m.tikla(*w, 721, 29);  // "Ayarlar" (sayfa açıksa olduğu gibi kalır)
-  m.tikla(*w, 1050, 244);  // "Geçici şifre" satırında "10"
-  std::optional<test::RenkKutusu> kaydet;
-  ASSERT_TRUE(test::kosul_bekle(
-      [&] {
-        kaydet = bolgede_renk(resim = m.resim(*w), m.palet.vurgu, 800, 70, 1100, 150);
-        return kaydet && kaydet->sag - kaydet->sol + 1 >= 100;
-      },
-      20s));
-  test::ciktiya_yaz(resim, "tek-konsol-5-ikinci-kayit.png");
-  m.tikla(*w, kaydet->orta_x(), kaydet->orta_y());
+  ASSERT_TRUE(ayari_degistirip_kaydet(m, *w, "tek-konsol-5-ikinci-kayit.png", 1050));
   EXPECT_TRUE(test::kosul_bekle(
       [&] {
         kapilara_bak();

@@ -23,24 +23,6 @@ const char* const ONAYLI_AYARLAR =
     R"({"tur":"Ayarlar","ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,)"
     R"("pano":true,"dosya":true,"yetki_istenebilir":true,"yerel_ag":true,"hesapla_sifresiz":true}})";
 
-// Ağaçta sınıfı `sinif` olan ilk pencere (pencere yöneticisi ya da tepsi onu bir kaba almış olabilir).
-std::optional<::Window> agacta_sinifli(Display* d, ::Window w, const std::string& sinif) {
-  XClassHint h{};
-  if (XGetClassHint(d, w, &h)) {
-    const bool eslesti = h.res_class && sinif == h.res_class;
-    if (h.res_name) XFree(h.res_name);
-    if (h.res_class) XFree(h.res_class);
-    if (eslesti) return w;
-  }
-  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
-  std::optional<::Window> bulunan;
-  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = agacta_sinifli(d, cocuklar[i], sinif);
-  if (cocuklar) XFree(cocuklar);
-  return bulunan;
-}
-
 }  // namespace
 
 HizmetMasaustu::HizmetMasaustu(Tur tur) : tur_(tur) {
@@ -136,7 +118,7 @@ std::optional<HizmetMasaustu::Istem> HizmetMasaustu::istem_bekle(std::chrono::se
   Istem i;
   if (!bekle(
           [&] {
-            auto w = agacta_sinifli(d, DefaultRootWindow(d), "Kestrova tepsi");
+            auto w = agactaki_sinifli_pencere(d, "Kestrova tepsi");
             if (!w) return false;
             i.pencere = *w;
             i.yer = pencere_yeri(d, *w);

@@ -41,24 +41,6 @@ int mavi_piksel(const CozulmusResim& r) {
   return n;
 }
 
-// Kökün altındaki ağaçta WM_CLASS'ı `sinif` olan ilk pencere (tepsiye gömülünce kökün çocuğu değildir).
-std::optional<::Window> siniftaki(Display* d, ::Window w, const char* sinif) {
-  XClassHint h{};
-  if (XGetClassHint(d, w, &h)) {
-    const bool eslesti = h.res_class && std::string(h.res_class) == sinif;
-    if (h.res_name) XFree(h.res_name);
-    if (h.res_class) XFree(h.res_class);
-    if (eslesti) return w;
-  }
-  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
-  std::optional<::Window> bulunan;
-  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = siniftaki(d, cocuklar[i], sinif);
-  if (cocuklar) XFree(cocuklar);
-  return bulunan;
-}
-
 // Kendi Xvfb'si, sahte hostun kanalı ve `kestrova tepsi`; sistem tepsisi (trayer ya da sınamaların
 // yöneticisi) sınamanın istediği anda başlar.
 class StandartTepsi : public ::testing::Test {
@@ -110,12 +92,14 @@ class StandartTepsi : public ::testing::Test {
   // Simgenin penceresi; `gomulu` ise yalnız bir tepsiye gömülmüş (kökün çocuğu değil), görünen ve
   // en az 16 × 16 olanı.
   std::optional<::Window> simge_penceresi(bool gomulu, XWindowAttributes& oz) {
-    auto simge = siniftaki(d, DefaultRootWindow(d), "Kestrova bildirim simgesi");
-    if (!simge || !XGetWindowAttributes(d, *simge, &oz)) return std::nullopt;
+    const auto s = test::agactaki_sinifli_pencere(d, "Kestrova bildirim simgesi");
+    if (!s) return std::nullopt;
+    const auto simge = static_cast<::Window>(*s);
+    if (!XGetWindowAttributes(d, simge, &oz)) return std::nullopt;
     if (!gomulu) return simge;
     ::Window kok = 0, ust = 0, *c = nullptr;
     unsigned n = 0;
-    XQueryTree(d, *simge, &kok, &ust, &c, &n);
+    XQueryTree(d, simge, &kok, &ust, &c, &n);
     if (c) XFree(c);
     if (ust == kok || oz.map_state != IsViewable || oz.width < 16 || oz.height < 16) return std::nullopt;
     return simge;
