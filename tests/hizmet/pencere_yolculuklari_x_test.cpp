@@ -157,6 +157,14 @@ struct Masaustu {
     // Ayrı başlatılan pencereler (yeniden açılanlar) sınamayla biter.
     for (pid_t p : yeniden_acilanlar(test::program_yolu())) ::kill(p, SIGTERM);
     for (pid_t p : yeniden_acilanlar(m.kurulu())) ::kill(p, SIGTERM);
+    // Yarıda kalan bir sınamanın kurulumu da kaldırılır: hizmeti ve süreçleri makinede kalmaz.
+    if (std::filesystem::exists(m.kurulu())) {
+      (void)m.calistir({"hizmet", "kaldir"});
+      (void)m.calistir({"kaldir"});
+      for (pid_t p : test::program_surecleri(m.kurulu())) ::kill(p, SIGKILL);
+      AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+      AdliOlay::kaldir(SAS_OLAYI);
+    }
     if (d) XCloseDisplay(d);
   }
   bool hazir() const { return x.hazir() && d; }
