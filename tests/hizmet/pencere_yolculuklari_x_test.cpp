@@ -10,6 +10,10 @@
 //    sonra 7070'de yanıt verir, numara aynıdır.
 //  - "Değişiklikleri kaydet" hizmet kuruluyken: hizmetin hostu ayarla kapanır, hizmet ilk
 //    beklemesinden sonra aynı numarayla yenisini başlatır; pencere yeniden açılır.
+//  - Oturum tablosu ve logind olmayan (tek konsollu) masaüstünde pencere hizmetin hostunu izler:
+//    kayıttan da host çöktükten sonra da kendi hostunu başlatmaz, yeni hostun numarasını ve
+//    şifresini gösterir, bağlı görüntüleyicinin oturum şeridi ve tepsinin şeridi görünür, sonraki
+//    kayıt yeni hosta ulaşır.
 #include <gtest/gtest.h>
 
 #include <signal.h>
