@@ -11,6 +11,7 @@
 
 #include "kestrova/arayuz/tema.hpp"
 #include "tests/ortak/ag_alani.hpp"
+#include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/hizmet_masaustu.hpp"
 #include "tests/ortak/sahte_tepsi_yoneticisi.hpp"
 

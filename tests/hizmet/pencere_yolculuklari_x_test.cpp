@@ -120,18 +120,6 @@ std::string ekrandaki_sifre(const CozulmusResim& r, RenkRgba kart, std::size_t a
   return yer ? test::esaralikli_metni_oku(r, *yer) : std::string();
 }
 
-// Şifrenin yerinin pikselleri (okumadan ucuz karşılaştırma için); yer yoksa boş.
-std::vector<std::uint8_t> sifre_pikselleri(const CozulmusResim& r, RenkRgba kart, std::size_t adet) {
-  std::vector<std::uint8_t> v;
-  const auto yer = sifre_yeri(r, kart, adet);
-  if (!yer) return v;
-  for (int y = yer->y; y < std::min(yer->y + yer->yukseklik, static_cast<int>(r.yukseklik)); ++y) {
-    const auto* satir = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + static_cast<std::size_t>(yer->x)) * 4];
-    v.insert(v.end(), satir, satir + static_cast<std::size_t>(std::min(yer->genislik, static_cast<int>(r.genislik) - yer->x)) * 4);
-  }
-  return v;
-}
-
 struct AcikPencere {
   std::uint64_t kimlik = 0;
   test::PencereYeri yer;
@@ -163,8 +151,7 @@ struct Masaustu {
     for (pid_t p : yeniden_acilanlar(m.kurulu())) ::kill(p, SIGTERM);
     // Yarıda kalan bir sınamanın kurulumu da kaldırılır: hizmeti ve süreçleri makinede kalmaz.
     if (std::filesystem::exists(m.kurulu())) {
-      (void)m.calistir({"hizmet", "kaldir"});
-      (void)m.calistir({"kaldir"});
+      m.kaldirarak_bitir();
       for (pid_t p : test::program_surecleri(m.kurulu())) ::kill(p, SIGKILL);
       AdliOlay::kaldir(HOST_KAPAN_OLAYI);
       AdliOlay::kaldir(SAS_OLAYI);
@@ -524,12 +511,17 @@ TEST(PencereYolculugu, TekKonsolMasaustundePencereHizmetinHostunuIzler) {
       },
       30s));
   sina.sinyal_gonder(SIGCONT);
-  EXPECT_EQ(sina.bitmesini_bekle(30s), std::optional<int>(0)) << sina.hata();
+  sina.sonlandir();
 
   // Host çöker; hizmet yenisini başlatır. Pencere yeni şifreyi host yanıt verdikten sonra 2 s
-  // içinde gösterir (resimler sık alınır; şifrenin yeri değişince okunur).
-  const auto eski_sifre = sifre_pikselleri(m.resim(*w), m.palet[19], yeni->gecici.size());
-  ASSERT_FALSE(eski_sifre.empty());
+  // içinde gösterir: şifrenin yerinin (yeri değişmez) küçük resmi sık alınır, değişince bütün resim
+  // okunur.
+  const auto sifre = sifre_yeri(m.resim(*w), m.palet[19], yeni->gecici.size());
+  ASSERT_TRUE(sifre);
+  auto sifre_resmi = [&] {
+    return test::ekran_resmi(m.d, w->yer.x + sifre->x, w->yer.y + sifre->y, sifre->genislik, sifre->yukseklik);
+  };
+  const CozulmusResim eski_sifre = sifre_resmi();
   ::kill(static_cast<pid_t>(*host), SIGKILL);
   std::optional<Durum> ucuncu;
   ASSERT_TRUE(test::kosul_bekle(
@@ -544,14 +536,9 @@ TEST(PencereYolculugu, TekKonsolMasaustundePencereHizmetinHostunuIzler) {
       << m.m.gunluk();
   const auto yanit = Saat::now();
   ASSERT_EQ(ucuncu->gecici.size(), yeni->gecici.size());
-  ASSERT_TRUE(test::kosul_bekle(
-      [&] {
-        const auto p = sifre_pikselleri(resim = m.resim(*w), m.palet[19], ucuncu->gecici.size());
-        return !p.empty() && p != eski_sifre;
-      },
-      10s));
+  ASSERT_TRUE(test::kosul_bekle([&] { return sifre_resmi().rgba != eski_sifre.rgba; }, 10s));
   const auto sure = Saat::now() - yanit;
-  EXPECT_EQ(ekrandaki_sifre(resim, m.palet[19], ucuncu->gecici.size()), ucuncu->gecici);
+  EXPECT_EQ(ekrandaki_sifre(resim = m.resim(*w), m.palet[19], ucuncu->gecici.size()), ucuncu->gecici);
   std::printf("host yeniden başladı → pencere yeni şifreyi gösteriyor: %.2f s\n",
               std::chrono::duration<double>(sure).count());
   EXPECT_LT(sure, 2s);

@@ -44,8 +44,7 @@ HizmetMasaustu::HizmetMasaustu(Tur tur) : tur_(tur) {
 
 HizmetMasaustu::~HizmetMasaustu() {
   for (pid_t p : program_surecleri(m.kurulu())) ::kill(p, SIGKILL);
-  (void)m.calistir({"hizmet", "kaldir"});
-  (void)m.calistir({"kaldir"});
+  m.kaldirarak_bitir();
   (void)bekle([&] { return program_surecleri(m.kurulu()).empty(); }, 15s);
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);
