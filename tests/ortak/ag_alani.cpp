@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,13 @@ AgAlani ag_alanina_gir(bool baglama_alani, bool yalniz_geri_dongu) {
   const int durum = calistir(arg, {std::string(ICERIDE) + "=1"}, false);
   EXPECT_EQ(durum, 0) << "ağ ad alanındaki test başarısız";
   return AgAlani::Disarida;
+}
+
+bool logindi_gizle() {
+  if (std::getenv(ICERIDE) == nullptr) return false;
+  std::error_code hk;
+  if (!std::filesystem::exists("/run/systemd", hk)) return true;
+  return ::mount("tmpfs", "/run/systemd", "tmpfs", 0, "mode=0755") == 0;
 }
 
 }  // namespace kestrova::test

@@ -106,4 +106,38 @@ std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi) {
   return v;
 }
 
+namespace {
+
+// NUL ile ayrılmış /proc dosyasının parçaları (cmdline, environ).
+std::vector<std::string> nul_parcalari(const std::string& m) {
+  std::vector<std::string> s;
+  for (std::size_t b = 0; b < m.size();) {
+    const auto e = m.find('\0', b);
+    s.push_back(m.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    if (e == std::string::npos) break;
+    b = e + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk,
+                                     const std::string& ortam_satiri) {
+  std::vector<pid_t> v;
+  for (pid_t p : surecler()) {
+    const std::filesystem::path klasor = "/proc/" + std::to_string(p);
+    const auto s = nul_parcalari(dosya(klasor / "cmdline"));
+    if (s.empty() || s[0] != program.string()) continue;
+    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
+    if (!ortam_satiri.empty()) {
+      const auto o = nul_parcalari(dosya(klasor / "environ"));
+      if (std::find(o.begin(), o.end(), ortam_satiri) == o.end()) continue;
+    }
+    v.push_back(p);
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 }  // namespace kestrova::test

@@ -146,6 +146,28 @@ std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sini
   return bulunan;
 }
 
+namespace {
+
+std::optional<::Window> altinda_sinifli(Display* d, ::Window w, const std::string& sinif) {
+  if (sinifi_mi(d, w, sinif)) return w;
+  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
+  std::optional<::Window> bulunan;
+  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = altinda_sinifli(d, cocuklar[i], sinif);
+  if (cocuklar) XFree(cocuklar);
+  return bulunan;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> agactaki_sinifli_pencere(Display* d, const std::string& sinif) {
+  HatalariYut yut(d);
+  auto w = altinda_sinifli(d, DefaultRootWindow(d), sinif);
+  if (!w) return std::nullopt;
+  return static_cast<std::uint64_t>(*w);
+}
+
 std::vector<std::uint64_t> acilir_pencereler(Display* d, const std::string& sinif) {
   std::vector<std::uint64_t> sonuc;
   cocuklari_gez(d, [&](::Window w) {

@@ -69,6 +69,9 @@ inline std::string kirp(std::string s) {
 
 // Kökün, sınıfı (WM_CLASS'ın ikinci yarısı) verilen çocuğu; `eslenmis` ise yalnız görünür olanı.
 std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sinif, bool eslenmis = true);
+// Bütün ağaçta (pencere yöneticisinin ya da bir sistem tepsisinin kabına alınmış olsa da) sınıfı
+// verilen ilk pencere.
+std::optional<std::uint64_t> agactaki_sinifli_pencere(Display* d, const std::string& sinif);
 // Kökün, pencere yöneticisine kapalı (override-redirect), görünür ve sınıfı verilen çocukları.
 std::vector<std::uint64_t> acilir_pencereler(Display* d, const std::string& sinif);
 
