@@ -16,6 +16,7 @@
 #include "kestrova/arayuz/tema.hpp"
 #include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/ag_kurulumu.hpp"
+#include "tests/ortak/ana_pencere_x.hpp"
 #include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -32,30 +33,6 @@ using namespace std::chrono_literals;
 bool renk_mi(const CozulmusResim& r, std::uint32_t x, std::uint32_t y, RenkRgba c) {
   const std::uint8_t* p = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + x) * 4];
   return p[0] == c.r && p[1] == c.g && p[2] == c.b;
-}
-
-// Üst çubuğun ortasındaki sekme etiketlerinin yatay ortaları (soldan sağa): etiketlerin
-// mürekkebi, aralarındaki boşluk 12 pikselden genişse ayrı etiket sayılır.
-std::vector<int> sekme_ortalari(const CozulmusResim& r) {
-  std::vector<bool> murekkep(r.genislik, false);
-  for (std::uint32_t y = 22; y < 36 && y < r.yukseklik; ++y)
-    for (std::uint32_t x = r.genislik / 4; x < r.genislik * 3 / 4; ++x) {
-      const std::uint8_t* p = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + x) * 4];
-      if (p[0] < 170 && p[1] < 170 && p[2] < 190) murekkep[x] = true;
-    }
-  std::vector<int> ortalar;
-  int bas = -1, son = -1;
-  for (int x = 0; x <= static_cast<int>(r.genislik); ++x) {
-    const bool m = x < static_cast<int>(r.genislik) && murekkep[static_cast<std::size_t>(x)];
-    if (m) {
-      if (bas < 0) bas = x;
-      son = x;
-    } else if (bas >= 0 && x - son > 12) {
-      ortalar.push_back((bas + son) / 2);
-      bas = -1;
-    }
-  }
-  return ortalar;
 }
 
 // Sayfadaki (üst çubuğun altındaki) başarı renkli noktaların satırları: "Bu ağda" listesinde her
@@ -106,11 +83,9 @@ TEST(YerelTaramaX, YenidenTaraKomsuAdAlanindakiHostuListeler) {
   test::PencereYeri yer;
   CozulmusResim resim;
   const Palet p = palet_yap(false);
-  // Pencere openbox'ın çerçevesindedir (kökün çocuğu değil): xdotool ağacın tamamında arar.
+  // Pencere openbox'ın çerçevesindedir (kökün çocuğu değil).
   auto pencereyi_bul = [&] {
-    const auto s = test::komut_calistir({"xdotool", "search", "--onlyvisible", "--class", "^Kestrova$"});
-    if (s.durum != 0 || s.cikti.empty()) return false;
-    w = std::stoull(s.cikti.substr(0, s.cikti.find('\n')));
+    if (!(w = test::gorunur_pencere("Kestrova"))) return false;
     yer = test::pencere_yeri(d, *w);
     return yer.gorunur && yer.w >= 1000;
   };
@@ -120,9 +95,9 @@ TEST(YerelTaramaX, YenidenTaraKomsuAdAlanindakiHostuListeler) {
   std::vector<int> sekmeler;
   ASSERT_TRUE(test::bekle([&] {
     resim = test::pencere_resmi(d, *w);
-    return (sekmeler = sekme_ortalari(resim)).size() == 4;
+    return (sekmeler = test::sekme_ortalari(resim)).size() == 4;
   }, 30s)) << "sekmeler: " << sekmeler.size();
-  test::tikla(d, yer.x + sekmeler[2], yer.y + 29);
+  test::tikla(d, yer.x + sekmeler[2], yer.y + test::SEKME_Y);
   // Açılıştaki tarama bitince "Yeniden tara" düğmesi (kenar renginde çerçeve) görünür; liste boş.
   std::optional<test::RenkKutusu> dugme;
   ASSERT_TRUE(test::bekle([&] {
