@@ -8,8 +8,13 @@
 // kendi Xvfb ekranı, geri döngüde bağlı kalan bir görüntüleyici (bizim `baglan` penceremiz ya da
 // vncviewer) ve ikisinin arasında baytları sayan bir aktarıcı. Faz başına: host → görüntüleyici
 // bayt/sn, görüntüleyici penceresinin resim alanındaki çizimler/sn (görüntüleyici ekranının
-// XDamage'ı), işlemci: host, hostun X sunucusu (Xvnc'de ikisi tek süreç), görüntüleyici ve
-// görüntüleyicinin X sunucusu. Sonra camdan cama gecikme (host ekranında bir renk lekesi değişir,
+// XDamage'ı) ve gelen kareler/sn (önceki hasardan en az 8 ms sonra gelen hasar yeni bir kare; bir
+// kareyi birkaç dikdörtgenle çizen sistem tek sayılır) ile bunun iş yükünün kaynak hızına oranı
+// (yazı 10 harf/sn, kaydırma 20 adım/sn, video 30 kare/sn: "kare/kaynak karesi"), işlemci: host,
+// hostun X sunucusu (Xvnc'de ikisi tek süreç), görüntüleyici ve görüntüleyicinin X sunucusu. Yazıda
+// harf başına bayt, yük olarak ve IP ile UDP/TCP başlıklarıyla (hostun gönderdiği datagramlar ya da
+// TCP kesimleri, yalnız onay taşıyanlar da). H.264 kipinde aşama satırlarının başında hostun
+// kullandığı kodlayıcı yazılır. Sonra camdan cama gecikme (host ekranında bir renk lekesi değişir,
 // görüntüleyicinin resminde görünene dek) p50/p99 ve bağlanma süresi (görüntüleyicinin
 // başlatılmasından bütün ilk resmin görünmesine) ve bizim sistemlerimizde bağlanmanın adım adım dökümü
 // (host ile görüntüleyicinin zaman izinden). 4K'da (3840 × 2160) boşta ve video fazı da ölçülür.
@@ -125,19 +130,22 @@ struct Ayarlar {
 struct FazOlcusu {
   double sure = 0;
   double bayt_sn = 0;
+  double baslikli_bayt_sn = 0;  // IP ve UDP/TCP başlıklarıyla
   double guncelleme_sn = 0;
+  double kare_sn = 0;  // görüntüleyiciye gelen kareler (EkranGozlemcisi::kare_sayisi)
   double host = 0;
   double host_x = 0;
   double goruntuleyici = 0;
   double goruntuleyici_x = 0;
   double host_toplam() const { return host + host_x; }
   std::map<std::string, double> asamalar;  // H.264 kipinde hostun aşama ölçümü (h264_asamalari)
+  std::string kodlayici;  // H.264 kipinde kareleri kodlayan kodlayıcı (aşama dosyasından)
 };
 
 struct Anlik {
   Saat::time_point an;
   double host = 0, host_x = 0, goruntuleyici = 0, goruntuleyici_x = 0;
-  std::uint64_t bayt = 0, guncelleme = 0;
+  std::uint64_t bayt = 0, baslik_bayti = 0, guncelleme = 0, kare = 0;
   std::string h264_asamalari;  // hostun aşama dosyası (KESTROVA_OLCUM_H264), H.264 kipinde
 };
 
@@ -160,6 +168,15 @@ std::map<std::string, double> asama_dosyasi(const std::string& metin) {
     for (std::size_t i = p.size() % 2; i + 1 < p.size(); i += 2) m[p[i]] = std::atof(p[i + 1].c_str());
   }
   return m;
+}
+
+// Aşama dosyasındaki kodlayıcı adı ("kodlayici_adi OpenH264"); yoksa boş.
+std::string kodlayici_adi_oku(const std::string& metin) {
+  std::istringstream g(metin);
+  for (std::string satir; std::getline(g, satir);) {
+    if (satir.starts_with("kodlayici_adi ")) return satir.substr(14);
+  }
+  return {};
 }
 
 const std::vector<std::string>& h264_asama_adlari() {
@@ -477,8 +494,10 @@ class Deneme {
     t.argv = {program().string(), "host", "--sunucu-yok", "--port", "0"};
     t.ortam = kestrova_ortami("h");
     t.ortam.emplace_back("DISPLAY", host_x_.ekran());
-    if (s_ == Sistem::H264 || (s_ == Sistem::Onceki && a_.onceki_h264)) t.ortam.emplace_back("KESTROVA_KARO", "0");
-    if (s_ == Sistem::H264) t.ortam.emplace_back("KESTROVA_OLCUM_H264", (klasor_ / "h264-asamalari").string());
+    if (h264_kipi()) {
+      t.ortam.emplace_back("KESTROVA_KARO", "0");
+      t.ortam.emplace_back("KESTROVA_OLCUM_H264", (klasor_ / "h264-asamalari").string());
+    }
     t.cikti_borusu = true;
     t.hata_dosyasi = (klasor_ / "host.err").string();
     auto s = Surec::baslat(t);
@@ -539,6 +558,8 @@ class Deneme {
   }
 
   const fs::path& program() const { return s_ == Sistem::Onceki ? a_.onceki_program : a_.program; }
+  // Host H.264 kipinde koşar (aşama dosyası da yazılır): H.264 sistemi ve H.264 kipindeki önceki program.
+  bool h264_kipi() const { return s_ == Sistem::H264 || (s_ == Sistem::Onceki && a_.onceki_h264); }
 
   XAlan leke() const { return {w_ / 2 - LEKE_KENARI / 2, h_ / 2 - LEKE_KENARI / 2, LEKE_KENARI, LEKE_KENARI}; }
 
@@ -590,9 +611,13 @@ class Deneme {
     a.host_x = islemci_suresi(host_x_.pid()).value_or(0);
     a.goruntuleyici = islemci_suresi(goruntuleyici_.pid()).value_or(0);
     a.goruntuleyici_x = islemci_suresi(goruntuleyici_x_.pid()).value_or(0);
-    a.bayt = aktarici_udp_ ? aktarici_udp_->sayac().hosttan.load() : aktarici_tcp_->sayac().hosttan.load();
+    const AktarimSayaci& sayac = aktarici_udp_ ? aktarici_udp_->sayac() : aktarici_tcp_->sayac();
+    a.bayt = sayac.hosttan.load();
+    // Başlıklar: bizde UDP datagramları, VNC'de TCP kesimleri.
+    a.baslik_bayti = sayac.hosttan_paket.load() * (aktarici_udp_ ? kUdpBasligi : kTcpBasligi);
     a.guncelleme = gozlemci_->guncelleme_sayisi();
-    if (s_ == Sistem::H264) {
+    a.kare = gozlemci_->kare_sayisi();
+    if (h264_kipi()) {
       std::ifstream f(klasor_ / "h264-asamalari");
       a.h264_asamalari.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
@@ -604,12 +629,15 @@ class Deneme {
     f.sure = std::chrono::duration<double>(b.an - a.an).count();
     const double s = std::max(f.sure, 1e-3);
     f.bayt_sn = static_cast<double>(b.bayt - a.bayt) / s;
+    f.baslikli_bayt_sn = static_cast<double>(b.bayt + b.baslik_bayti - a.bayt - a.baslik_bayti) / s;
     f.guncelleme_sn = static_cast<double>(b.guncelleme - a.guncelleme) / s;
+    f.kare_sn = static_cast<double>(b.kare - a.kare) / s;
     f.host = 100 * (b.host - a.host) / s;
     f.host_x = 100 * (b.host_x - a.host_x) / s;
     f.goruntuleyici = 100 * (b.goruntuleyici - a.goruntuleyici) / s;
     f.goruntuleyici_x = 100 * (b.goruntuleyici_x - a.goruntuleyici_x) / s;
     f.asamalar = h264_asamalari(a.h264_asamalari, b.h264_asamalari);
+    f.kodlayici = kodlayici_adi_oku(b.h264_asamalari);
     return f;
   }
 
@@ -645,9 +673,32 @@ double yuzdelik(std::vector<double> v, double p) {
 // Toplanan değerler: ölçü adı → sistem → tur → değer.
 using Tablo = std::map<std::string, std::map<Sistem, std::map<int, double>>>;
 
+// H.264 kipinde hostun aşama satırları ve kodlayıcısı.
+void asamalari_kaydet(Tablo& t, const std::string& onek, Sistem s, int tur, const FazOlcusu& f) {
+  if (f.asamalar.empty()) return;
+  std::string satir = fmt::format("  {:<14} {:<9} kodlayıcı {}; aşamalar:", sistem_adi(s), onek,
+                                  f.kodlayici.empty() ? "?" : f.kodlayici);
+  for (const auto& [ad, v] : f.asamalar) {
+    t[onek + " " + ad][s][tur] = v;
+    satir += fmt::format(" {} {:.2f};", ad.substr(5), v);
+  }
+  fmt::print("{}\n", satir);
+}
+
+// İş yükünün kaynak hızı (workload.sh): yazıda saniyede 10 harf, kaydırmada 20 adım, videoda 30 kare.
+double kaynak_hizi(const std::string& faz) {
+  if (faz.ends_with("yazi")) return 10;
+  if (faz.ends_with("kaydirma")) return 20;
+  if (faz.ends_with("video")) return 30;
+  return 0;
+}
+
 void faz_kaydet(Tablo& t, const std::string& onek, Sistem s, int tur, const FazOlcusu& f) {
   t[onek + " bayt/sn"][s][tur] = f.bayt_sn;
   t[onek + " güncelleme/sn"][s][tur] = f.guncelleme_sn;
+  t[onek + " kare/sn"][s][tur] = f.kare_sn;
+  if (const double k = kaynak_hizi(onek); k > 0) t[onek + " kare/kaynak karesi"][s][tur] = f.kare_sn / k;
+  asamalari_kaydet(t, onek, s, tur, f);
   t[onek + " host %"][s][tur] = f.host;
   t[onek + " host X %"][s][tur] = f.host_x;
   t[onek + " host+X %"][s][tur] = f.host_toplam();
@@ -765,21 +816,16 @@ void sistem_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
       fmt::print("  {}: {} fazı ölçülemedi\n", sistem_adi(s), faz);
       continue;
     }
-    fmt::print("  {:<14} {:<9} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn  host {:5.1f}%  host-X {:5.1f}%  "
+    fmt::print("  {:<14} {:<9} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn {:5.1f} kare/sn  host {:5.1f}%  host-X {:5.1f}%  "
                "görüntüleyici {:5.1f}%  görüntüleyici-X {:5.1f}%\n",
-               sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici,
+               sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->kare_sn, f->host, f->host_x, f->goruntuleyici,
                f->goruntuleyici_x);
     faz_kaydet(t, faz, s, tur, *f);
-    if (!f->asamalar.empty()) {
-      std::string satir = fmt::format("  {:<14} {:<9} aşamalar:", sistem_adi(s), faz);
-      for (const auto& [ad, v] : f->asamalar) {
-        t[faz + " " + ad][s][tur] = v;
-        satir += fmt::format(" {} {:.2f};", ad.substr(5), v);
-      }
-      fmt::print("{}\n", satir);
-    }
     // Yazı fazında her harf bir tuş: harf başına bayt (workload.sh saniyede 10 harf yazar).
-    if (faz == "yazi") t["yazi bayt/harf"][s][tur] = f->bayt_sn * f->sure / d.faz_karakteri(a.faz_sn);
+    if (faz == "yazi") {
+      t["yazi bayt/harf"][s][tur] = f->bayt_sn * f->sure / d.faz_karakteri(a.faz_sn);
+      t["yazi bayt/harf başlıklarla"][s][tur] = f->baslikli_bayt_sn * f->sure / d.faz_karakteri(a.faz_sn);
+    }
   }
   const auto g = std::getenv("KESTROVA_OLCUM_G2G_YOK") ? std::vector<double>{} : d.camdan_cama(a.g2g_ornek);
   if (!g.empty()) {
@@ -807,9 +853,9 @@ void dort_k_turu(const Ayarlar& a, Sistem s, int tur, Tablo& t) {
     if (std::find(a.fazlar.begin(), a.fazlar.end(), faz) == a.fazlar.end()) continue;
     auto f = d.faz(faz, a.faz_sn);
     if (!f) continue;
-    fmt::print("  {:<14} 4K {:<6} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn  host {:5.1f}%  host-X {:5.1f}%  "
+    fmt::print("  {:<14} 4K {:<6} {:5.1f} sn: {:>10} B/sn {:6.1f} çizim/sn {:5.1f} kare/sn  host {:5.1f}%  host-X {:5.1f}%  "
                "görüntüleyici {:5.1f}%\n",
-               sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->host, f->host_x, f->goruntuleyici);
+               sistem_adi(s), faz, f->sure, sayi(f->bayt_sn), f->guncelleme_sn, f->kare_sn, f->host, f->host_x, f->goruntuleyici);
     faz_kaydet(t, "4K " + faz, s, tur, *f);
   }
 }
@@ -903,10 +949,13 @@ int calistir() {
 
   std::vector<std::string> sira;
   for (const std::string onek : {"bos", "yazi", "kaydirma", "video", "4K bos", "4K video"}) {
-    for (const char* olcu : {"bayt/sn", "güncelleme/sn", "host %", "host X %", "host+X %", "görüntüleyici %",
+    for (const char* olcu : {"bayt/sn", "güncelleme/sn", "kare/sn", "kare/kaynak karesi", "host %", "host X %", "host+X %", "görüntüleyici %",
                              "görüntüleyici X %"})
       sira.push_back(onek + " " + olcu);
-    if (onek == "yazi") sira.push_back("yazi bayt/harf");
+    if (onek == "yazi") {
+      sira.push_back("yazi bayt/harf");
+      sira.push_back("yazi bayt/harf başlıklarla");
+    }
     for (const std::string& ad : h264_asama_adlari()) sira.push_back(onek + " " + ad);
   }
   sira.insert(sira.end(), {"camdan cama p50 ms", "camdan cama p99 ms", "bağlanma ms"});

@@ -10,7 +10,11 @@
 //    oturumda hostun hizmet vermesine dek geçen süre (hedef ≈ 3 s + host açılışı).
 //  Yardımcı çizgiler: hizmetin kendi beklemeleri (oturum turu 1 s, pencere yokken devir beklemesi
 //  yok) artı tek başına bir hostun açılışı; hedef, ölçülen sürenin bunların 1 s içinde olması.
-//  KESTROVA_OLCUM_KISA=1: boşta ölçümleri 10 s, oturum değişimi ölçülmez.
+//  Hostun SIGKILL'inden bilgisayarın bir görüntüleyiciye yeniden yanıt vermesine: ilk ölümde gerçek
+//  beklemeyle (4 s), sonra beklemeler 1 ms'lik birimle 50 ölümde p50/p99 (beklemenin dışındaki süre);
+//  oturum değişiminden yeni oturumun hostunun görüntüleyiciye yanıt vermesine 20 değişimde p50/p99.
+//  KESTROVA_OLCUM_KISA=1: boşta ölçümleri 10 s, 5 ölüm, 3 oturum değişimi.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +40,9 @@
 #include "kestrova/boru/boru_platform.hpp"
 #include "kestrova/hizmet/hizmet_calisma.hpp"
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
+#include "kestrova/hizmet/hizmet_yoneticisi.hpp"
 #include "kestrova/hizmet/host_hizmet.hpp"
+#include "kestrova/hizmet/kurulum.hpp"
 #include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 
@@ -273,6 +279,78 @@ std::optional<std::pair<std::string, pid_t>> xvfb_baslat() {
   return std::pair{":" + n, pid};
 }
 
+// Sıralı değerlerin yüzdeliği (en yakın sıra).
+double yuzdelik(std::vector<double> v, double y) {
+  std::sort(v.begin(), v.end());
+  const auto i = static_cast<std::size_t>(std::clamp(y / 100.0 * static_cast<double>(v.size()) - 0.5, 0.0,
+                                                     static_cast<double>(v.size() - 1)));
+  return v[i];
+}
+
+// Hostu SIGKILL ile öldürür; bilgisayarın bir görüntüleyiciye yeniden yanıt vermesine dek geçen süre.
+std::optional<double> host_olumunden_yanita(std::uint32_t oturum, const std::filesystem::path& cikti) {
+  std::optional<pid_t> host;
+  for (const auto son = Saat::now() + 60s; !(host = kanal_hizmet_veriyor(oturum)) && Saat::now() < son;)
+    std::this_thread::sleep_for(20ms);
+  if (!host) return std::nullopt;
+  const auto an = Saat::now();
+  ::kill(*host, SIGKILL);
+  // Ölen host yanıt saymasın: kanalı yenisi açana dek.
+  while (kanal_hizmet_veriyor(oturum) == host && Saat::now() < an + 10s) std::this_thread::sleep_for(5ms);
+  return goruntuleyici_bekle(oturum, 120s, an, cikti);
+}
+
+// Hizmeti durdurur ve açılıştaki gibi (hizmet-yoneticisi) bu sürecin ortamıyla yeniden başlatır.
+void hizmeti_yeniden_baslat() {
+  if (auto y = HizmetYoneticisi::baglan(false)) {
+    if (auto h = y->ac(HIZMET_ADI)) hizmeti_durdur_bekle(*h);
+  }
+  (void)calistir({"hizmet-yoneticisi"});
+}
+
+// Hostun SIGKILL'inden yanıta (gerçek bekleme: ilk ölümden sonra 4 s) ve beklemeler 1 ms'ye
+// kısaltılmışken 50 (kısa kipte 5) ölümde beklemenin dışındaki süre (ölümün fark edilmesi, hostun
+// açılışı, görüntüleyicinin bağlanması); oturum değişiminden yeni oturumun hostunun görüntüleyiciye
+// yanıt vermesine (20, kısa kipte 3 değişim).
+void olum_ve_oturum_olcumleri(bool kisa, const std::filesystem::path& cikti) {
+  tablo_yaz("konsol 1\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n");
+  if (!goruntuleyici_bekle(1, 120s, Saat::now(), cikti)) {
+    yaz("ölüm ölçümü: host yanıt vermiyor\n");
+    return;
+  }
+  if (auto ilk = host_olumunden_yanita(1, cikti))
+    yaz(fmt::format("host SIGKILL → görüntüleyiciye yanıt (ilk ölüm, bekleme 4 s): {:.2f} s, beklemenin dışında {:.2f} s "
+                    "(hedef ≤ 1 s)\n",
+                    *ilk, *ilk - 4.0));
+  ::setenv("KESTROVA_HIZMET_SURE_BIRIMI", "1", 1);
+  hizmeti_yeniden_baslat();
+  std::vector<double> olumler;
+  const int n = kisa ? 5 : 50;
+  for (int i = 0; i < n; ++i) {
+    if (auto t = host_olumunden_yanita(1, cikti)) olumler.push_back(*t);
+  }
+  if (!olumler.empty())
+    yaz(fmt::format("host SIGKILL → görüntüleyiciye yanıt, beklemeler 1 ms'lik birimle (beklemenin dışı), {} ölüm: "
+                    "p50 {:.2f} s, p99 {:.2f} s, en çok {:.2f} s (hedef ≤ 1 s){}\n",
+                    olumler.size(), yuzdelik(olumler, 50), yuzdelik(olumler, 99),
+                    *std::max_element(olumler.begin(), olumler.end()),
+                    static_cast<int>(olumler.size()) == n ? "" : fmt::format(", {} ölümde yanıt yok", n - static_cast<int>(olumler.size()))));
+  std::vector<double> degisimler;
+  const int d = kisa ? 3 : 20;
+  for (int i = 0; i < d; ++i) {
+    const std::uint32_t yeni = i % 2 == 0 ? 2 : 1;
+    tablo_yaz(fmt::format("konsol {}\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n", yeni));
+    if (auto t = goruntuleyici_bekle(yeni, 60s, Saat::now(), cikti)) degisimler.push_back(*t);
+  }
+  if (!degisimler.empty())
+    yaz(fmt::format("oturum değişimi → yeni oturumun hostu görüntüleyiciye yanıt, {} değişim: p50 {:.2f} s, p99 {:.2f} s "
+                    "(oturum turu ≤ {:.1f} s + eski hostun kapanışı 0,5 s + host açılışı)\n",
+                    degisimler.size(), yuzdelik(degisimler, 50), yuzdelik(degisimler, 99), OTURUM_TURU));
+  ::unsetenv("KESTROVA_HIZMET_SURE_BIRIMI");
+  tablo_yaz("konsol 1\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n");
+  hizmeti_yeniden_baslat();
+}
+
 void gercek_hizmet(bool kisa) {
   if (::geteuid() != 0) {
     yaz("gerçek hizmet: atlandı (kök gerekir)\n");
@@ -345,6 +423,7 @@ void gercek_hizmet(bool kisa) {
                                   *acilis_yaniti)
                     : std::string("hizmet yöneticisinin başlatılması: host yanıt vermedi\n"));
 
+  olum_ve_oturum_olcumleri(kisa, cikti);
   std::optional<double> tasima;
   if (!kisa) {
     tablo_yaz("konsol 2\noturum 1 etkin nobody -\noturum 2 etkin nobody -\n");

@@ -22,6 +22,7 @@
 #include "bench/ortak/olcum.hpp"
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/karo_plan.hpp"
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
 #include "cekirdek/tel/mesaj.hpp"

@@ -10,6 +10,7 @@
 #include "bench/ortak/ekran_icerigi.hpp"
 #include "bench/ortak/olcum.hpp"
 #include "bench/ortak/x264.hpp"
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 

@@ -54,6 +54,6 @@ if [ "$ekran" -eq 1 ]; then
   printf '%s\n' "$sifre" | LOCALAPPDATA="$calisma/goruntuleyici" "$program" baglan "127.0.0.1:$kapi" --sifre-stdin
 else
   resim="$calisma/gelen-resim.ppm"
-  LOCALAPPDATA="$calisma/goruntuleyici" "$program" sina "127.0.0.1:$kapi" --sifre "$sifre" --betik yok --cikti "$resim"
+  printf '%s\n' "$sifre" | LOCALAPPDATA="$calisma/goruntuleyici" "$program" sina "127.0.0.1:$kapi" --sifre-stdin --betik yok --cikti "$resim"
   echo "gelen resim: $resim"
 fi

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Bütün test takımı: paketleri kurar; AddressSanitizer + UBSan ile derleyip her testi ctest ile
-# koşar; fuzz hedeflerini (clang + libFuzzer) derleyip tohumlarıyla kısaca çalıştırır; sürüm
-# derlemesinde testleri de derler (iyileştirmeyle gelen uyarılar) ve ölçüm programlarını birer kısa
-# tur koşar. Sonunda her aşamanın süresini yazar.
+# Bütün test takımı: paketleri kurar; clang ile AddressSanitizer + UBSan (ve libFuzzer'ın kapsam
+# izlemesiyle) derleyip her testi ctest ile koşar ve aynı ağacın fuzz hedeflerini tohumlarıyla
+# kısaca çalıştırır; sürüm derlemesinde (g++) testleri de derler (iyileştirmeyle gelen uyarılar) ve
+# ölçüm programlarını birer kısa tur koşar. Sonunda her aşamanın süresini yazar. Hiçbir şey
+# yinelenmez: bir testin ya da ölçümün tek bir başarısızlığı takımı düşürür.
 #
 # Ölçümler, fuzz hedefleri ve testler makinenin kendi yerlerine dokunmaz: testler kendi makine
 # köklerini kurar (tests/ortak/makine_kokleri.hpp), ölçümlerle fuzz hedefleri aynı köklerle
@@ -46,20 +47,16 @@ makine_yerleri() {
 }
 makine_once=$(makine_yerleri)
 
-# 1. Üç derleme ağacının yapılandırması.
-# Üç ağaç da birleşik derlenir (KESTROVA_BIRLESIK: sekizer kaynak bir birimde; ortak başlıklar
-# birim başına bir kez derlenir).
-# Denetimli derleme (ASan + UBSan), uyarılar hata sayılır. -Og: temizleyicili eşyordam birimleri
-# -O1'in üçte ikisi sürede derlenir, sınanan kod yine iyileştirilmiş derlenir. Hata ayıklama bilgisi
-# yalnız satır tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir.
-cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -Og" \
-  -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null
-# Fuzz hedefleri (clang + libFuzzer, ASan + UBSan); yalnız hedeflerin ulaştığı klasörler
-# (fuzz/klasorler.cmake).
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DKESTROVA_FUZZ=ON -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null
-# Sürüm derlemesi: program, ölçümler ve testler (iyileştirmeyle gelen uyarılar için yalnız
+# 1. İki derleme ağacının yapılandırması, ikisi de birleşik (KESTROVA_BIRLESIK: sekizer kaynak bir
+# birimde; ortak başlıklar birim başına bir kez derlenir).
+# Denetimli derleme: clang, ASan + UBSan, uyarılar hata sayılır; aynı ağaç fuzz hedeflerini de
+# derler (kapsam izlemesi, -fsanitize=fuzzer-no-link). -Og: temizleyicili eşyordam birimleri hızlı
+# derlenir, sınanan kod yine iyileştirilmiş derlenir. Hata ayıklama bilgisi yalnız satır
+# tablolarıdır (-g1): temizleyicinin yığın dökümleri dosya ve satır verir.
+CC=clang CXX=clang++ cmake -S . -B build/denetim -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -Og" \
+  -DKESTROVA_TEMIZLEYICI=ON -DKESTROVA_FUZZ=ON -DKESTROVA_UYARI_HATA=ON -DKESTROVA_OLCUMLER=OFF -DKESTROVA_BIRLESIK=ON \
+  "${BAS[@]}" >/dev/null
+# Sürüm derlemesi (g++): program, ölçümler ve testler (iyileştirmeyle gelen uyarılar için yalnız
 # derlenir), uyarılar hata sayılır.
 cmake -S . -B build/surum -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTROVA_UYARI_HATA=ON -DKESTROVA_BIRLESIK=ON "${BAS[@]}" >/dev/null
 asama_bitti "yapılandırma"
@@ -67,9 +64,7 @@ asama_bitti "yapılandırma"
 # 2. Derlemeler. İş sayısı işlemci sayısıdır; yük ortalamasına göre kısılmaz (`-l`): iki
 # işlemcili makinede iki derleyicinin yükü bile sınırı aşar ve derleme tek işe iner.
 cmake --build build/denetim -j "$is"
-asama_bitti "denetimli derleme"
-cmake --build build/fuzz -j "$is"
-asama_bitti "fuzz derlemesi"
+asama_bitti "denetimli derleme (fuzz ile)"
 cmake --build build/surum -j "$is"
 asama_bitti "sürüm derlemesi (testlerle)"
 
@@ -80,20 +75,20 @@ fuzz_hedefi() {
   local hedef="$1" ad tohum derlem
   ad="$(basename "$hedef")"
   tohum="fuzz/tohum/$ad"
-  derlem="build/fuzz/derlem/$ad"
+  derlem="build/denetim/fuzz/derlem/$ad"
   rm -rf "$derlem"; mkdir -p "$derlem"
   [ -d "$tohum" ] && cp -r "$tohum/." "$derlem/"
   if "$kokte" "$hedef" -max_total_time="$FUZZ_SURE" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
-       "$derlem" >"build/fuzz/$ad.log" 2>&1; then
+       "$derlem" >"build/denetim/fuzz/$ad.log" 2>&1; then
     echo "fuzz: $ad (${FUZZ_SURE} s)"
   else
-    echo "fuzz: $ad BAŞARISIZ"; tail -n 40 "build/fuzz/$ad.log"; return 1
+    echo "fuzz: $ad BAŞARISIZ"; tail -n 40 "build/denetim/fuzz/$ad.log"; return 1
   fi
 }
 export -f fuzz_hedefi
 export kokte FUZZ_SURE
 fuzz_hata=0
-find build/fuzz/fuzz -maxdepth 1 -name '*_fuzz' -type f -executable | LC_ALL=C sort |
+find build/denetim/fuzz -maxdepth 1 -name '*_fuzz' -type f -executable | LC_ALL=C sort |
   xargs -r -P "$is" -I{} bash -c 'fuzz_hedefi "$1"' _ {} || fuzz_hata=1
 asama_bitti "fuzz koşuları"
 
@@ -107,18 +102,9 @@ for olcum in build/surum/bench/*_olcum; do
   kod=0
   KESTROVA_OLCUM_KISA=1 timeout 300 "$kokte" "$olcum" >"build/surum/$ad.log" 2>&1 || kod=$?
   if [ "$kod" -ne 0 ]; then
-    # Ölçümler duvar saatiyle ve gerçek süreçlerle çalışır: bir kez yinelenir; ilk turun çıktısı
-    # saklanır ve özetin önünde gösterilir, iki turda da başarısız olan takımı düşürür.
-    echo "ölçüm: $ad BAŞARISIZ (çıkış $kod), yineleniyor"; tail -n 40 "build/surum/$ad.log"
-    mv "build/surum/$ad.log" "build/surum/$ad.ilk.log"
-    kod2=0
-    KESTROVA_OLCUM_KISA=1 timeout 300 "$kokte" "$olcum" >"build/surum/$ad.log" 2>&1 || kod2=$?
-    if [ "$kod2" -ne 0 ]; then
-      echo "ölçüm: $ad yinelemede de BAŞARISIZ (çıkış $kod2)"; olcum_hata=1
-      basarisiz_olcumler+=("$ad (iki turda da; çıkış $kod, $kod2)|$ad.log")
-    else
-      basarisiz_olcumler+=("$ad (yalnız ilk turda; çıkış $kod)|$ad.ilk.log")
-    fi
+    echo "ölçüm: $ad BAŞARISIZ (çıkış $kod)"; tail -n 40 "build/surum/$ad.log"
+    olcum_hata=1
+    basarisiz_olcumler+=("$ad (çıkış $kod)|$ad.log")
   fi
 done
 asama_bitti "ölçümlerin kısa turu"
@@ -128,10 +114,7 @@ test_hata=0
 # Süreç düzeyindeki testlerin çoğu birkaç süreç (host, görüntüleyici, Xvfb) çalıştırır: işlemci
 # başına bir test makineyi üç katı yükler; testler işlemcilerin üçte ikisi kadar koşar (en az iki).
 test_is=$(( is * 2 / 3 )); [ "$test_is" -lt 2 ] && test_is=2
-# Başarısız bir test bir kez yinelenir (süreç düzeyindeki testler duvar saatine ve makinenin yüküne
-# bağlıdır); yinelemede geçenler de çıktının sonunda adlarıyla yazılır, iki kez başarısız olan takımı
-# düşürür.
-ctest --test-dir build/denetim -j "$test_is" --output-on-failure --timeout 600 --repeat until-pass:2 \
+ctest --test-dir build/denetim -j "$test_is" --output-on-failure --timeout 600 \
   2>&1 | tee build/denetim/ctest.log || test_hata=1
 asama_bitti "testler (ctest)"
 
@@ -143,10 +126,10 @@ if [ "$makine_once" != "$makine_sonra" ]; then
   yer_hata=1
 fi
 
-# Çıktının sonu kalır: bir kez başarısız olup yinelemede geçen testler ve başarısız ölçümlerin adı
-# ve son satırları özetin önünde yinelenir.
+# Çıktının sonu kalır: başarısız testlerin ve ölçümlerin adı (ölçümlerin son satırları da) özetin
+# önünde yinelenir.
 if grep -q '\*\*\*Failed\|\*\*\*Timeout\|\*\*\*Exception' build/denetim/ctest.log 2>/dev/null; then
-  echo "bir turda başarısız olan testler:"
+  echo "başarısız testler:"
   grep -o 'Test *#[0-9]*: [^ ]* \.*\*\*\*[A-Za-z]*' build/denetim/ctest.log | sed 's/ \.*\*\*\*/ → /; s/^/    /'
 fi
 for kayit in "${basarisiz_olcumler[@]}"; do

@@ -1,9 +1,12 @@
-// Görüntüleyicinin karşı taraftan aldığı H.264 erişim birimleri: IDR araması ve çözücü.
+// Görüntüleyicinin karşı taraftan aldığı H.264 erişim birimleri: IDR araması ve çözücü. Çözücü
+// bütün girdiler boyunca yaşar (görüntüleyicinin bir hostun akışı boyunca yaptığı gibi): ardışık
+// girdilerin dizisi de sınanır.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* veri, std::size_t boy) {

@@ -5,6 +5,8 @@
 # birleşik de derlenebilir.
 set(FUZZ_UYGULAMA_DOSYALARI
   arayuz/bilesenler_modeli.cpp
+  arayuz/goruntuleyici_sureci.cpp
+  arayuz/goruntuleyici_sureci_linux.cpp
   boru/boru_iletileri.cpp
   defter/defter_istemcisi.cpp
   defter/ice_aktarim.cpp

@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <linux/tcp.h>  // tcp_info.tcpi_segs_in (glibc sürümünde yok)
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -111,6 +111,7 @@ void UdpAktarici::calis() {
       const int n = ::recvmmsg(kaynak, mesajlar.data(), ADET, MSG_DONTWAIT, nullptr);
       if (n <= 0) continue;
       std::uint64_t bayt = 0;
+      if (yon == 1) sayac_.hosttan_paket += static_cast<std::uint64_t>(n);
       for (int i = 0; i < n; ++i) {
         const std::size_t boy = mesajlar[static_cast<std::size_t>(i)].msg_len;
         bayt += boy;
@@ -165,6 +166,15 @@ TcpAktarici::~TcpAktarici() {
 void TcpAktarici::calis() {
   struct Cift {
     int goruntuleyici = -1, host = -1;
+    std::uint32_t host_kesimleri = 0;  // hosttan gelen kesimler, son okunan (tcpi_segs_in)
+  };
+  // Hostun bu bağlantıda gönderdiği kesimlerin son okumadan beri artışı sayaca eklenir.
+  auto kesimleri_say = [this](Cift& c) {
+    tcp_info b{};
+    socklen_t boy = sizeof b;
+    if (::getsockopt(c.host, IPPROTO_TCP, TCP_INFO, &b, &boy) != 0) return;
+    sayac_.hosttan_paket += b.tcpi_segs_in - c.host_kesimleri;
+    c.host_kesimleri = b.tcpi_segs_in;
   };
   std::vector<Cift> ciftler;
   std::vector<std::uint8_t> tampon(1 << 18);
@@ -216,6 +226,7 @@ void TcpAktarici::calis() {
           continue;
         }
         (yon == 0 ? sayac_.hosta : sayac_.hosttan) += static_cast<std::uint64_t>(n);
+        if (yon == 1) kesimleri_say(c);
         acik = yaz(hedef, tampon.data(), static_cast<std::size_t>(n));
       }
       if (acik) {

@@ -14,7 +14,14 @@ namespace kestrova::olcum {
 struct AktarimSayaci {
   std::atomic<std::uint64_t> hosttan{0};  // host → görüntüleyici
   std::atomic<std::uint64_t> hosta{0};    // görüntüleyici → host
+  // Hostun gönderdiği paketler: UDP'de datagramlar, TCP'de hostun aktarıcıya yolladığı bütün
+  // kesimler (yalnız onay taşıyanlar da; çekirdeğin TCP_INFO sayacından, bir sonraki veriyle okunur).
+  std::atomic<std::uint64_t> hosttan_paket{0};
 };
+
+// Başlıklarla bayt için paket başına başlık: IPv4 + UDP, IPv4 + TCP (zaman damgası seçeneğiyle).
+inline constexpr std::uint64_t kUdpBasligi = 20 + 8;
+inline constexpr std::uint64_t kTcpBasligi = 20 + 20 + 12;
 
 // 127.0.0.1'de bir UDP kapısı; gelen datagramları 127.0.0.1:hedef'e iletir, yanıtları son
 // görüntüleyici adresine döndürür (tek görüntüleyici; yenisi gelince ona geçer).

@@ -58,6 +58,7 @@ class XGozlemci final : public EkranGozlemcisi {
   }
 
   std::uint64_t guncelleme_sayisi() const override { return sayac_.load(); }
+  std::uint64_t kare_sayisi() const override { return kare_sayac_.load(); }
 
   void hedef_kur(const std::vector<RenkHedefi>& hedefler, int tolerans) override {
     std::lock_guard k(m_);
@@ -105,7 +106,7 @@ class XGozlemci final : public EkranGozlemcisi {
   }
 
   void calis() {
-    Saat::time_point son_sayim{};
+    Saat::time_point son_sayim{}, son_hasar{};
     const int xfd = ConnectionNumber(d_);
     while (!dur_) {
       bool kurulu;
@@ -143,6 +144,10 @@ class XGozlemci final : public EkranGozlemcisi {
         ++sayac_;
         son_sayim = simdi;
       }
+      if (alanda) {
+        if (simdi - son_hasar >= kKareArasi) ++kare_sayac_;
+        son_hasar = simdi;
+      }
       std::vector<RenkHedefi> hedefler;
       int tolerans;
       std::uint64_t kusak;
@@ -174,7 +179,7 @@ class XGozlemci final : public EkranGozlemcisi {
   XserverRegion bolge_ = None;
   int uyandirma_ = -1;
   std::atomic<bool> dur_{false};
-  std::atomic<std::uint64_t> sayac_{0};
+  std::atomic<std::uint64_t> sayac_{0}, kare_sayac_{0};
   std::mutex m_;
   std::condition_variable cv_;
   XAlan alan_;

@@ -35,6 +35,10 @@ class EkranGozlemcisi {
   virtual void resim_alani(XAlan a) = 0;
   // Resim alanına düşen çizim patlamalarının sayısı (birbirine 2 ms'den yakın hasarlar tek sayılır).
   virtual std::uint64_t guncelleme_sayisi() const = 0;
+  // Resim alanına gelen karelerin sayısı: önceki hasardan en az `kKareArasi` sonra gelen bir hasar
+  // yeni bir kare başlatır (bir kareyi birkaç dikdörtgenle çizen görüntüleyici tek sayılır).
+  static constexpr std::chrono::milliseconds kKareArasi{8};
+  virtual std::uint64_t kare_sayisi() const = 0;
   // Hedefleri kurar: bundan sonra hepsi (her kanal en çok `tolerans` farkla) göründüğü ilk an
   // kaydedilir. `hedef_bekle` o ânı en çok `sure` bekler.
   virtual void hedef_kur(const std::vector<RenkHedefi>& hedefler, int tolerans) = 0;

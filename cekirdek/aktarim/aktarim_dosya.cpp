@@ -211,17 +211,15 @@ std::string yarim_dosya_adi(const DosyaTeklifi& t) {
 std::string aktarim_klasor_adi(std::uint64_t aktarim) { return fmt::format("{:x}", aktarim); }
 
 namespace {
+
 bool var_mi(const fs::path& p) {
   std::error_code ec;
   (void)fs::symlink_status(p, ec);
   return !ec;
 }
-}  // namespace
 
-fs::path bos_yol_bul(const fs::path& yol) {
-  if (!var_mi(yol)) return yol;
-  const fs::path klasor = yol.parent_path();
-  const std::string ad = yol.filename().string();
+// "kök (n).uzantı": uzantı son noktadan sonrasıdır (baştaki nokta sayılmaz, ".." hep köktür).
+std::string numarali_ad(const std::string& ad, std::uint64_t n) {
   std::string kok = ad, uzanti;
   if (ad != "..") {
     const auto nokta = ad.rfind('.');
@@ -230,35 +228,71 @@ fs::path bos_yol_bul(const fs::path& yol) {
       uzanti = ad.substr(nokta);
     }
   }
+  return fmt::format("{} ({}){}", kok, n, uzanti);
+}
+
+// Klasörde henüz olmayan bir ad: adın kendisi ya da numaralısı.
+std::string bos_ad_bul(const KlasorTutamagi& k, const std::string& ad) {
+  if (!aktarim_ic::var_mi(k, ad)) return ad;
   for (std::uint64_t n = 2;; ++n) {
-    fs::path aday = klasor / fmt::format("{} ({}){}", kok, n, uzanti);
-    if (!var_mi(aday)) return aday;
+    std::string aday = numarali_ad(ad, n);
+    if (!aktarim_ic::var_mi(k, aday)) return aday;
   }
 }
 
-Sonuc<fs::path, std::string> uzerine_yazmadan_tasi(const fs::path& kaynak, const fs::path& hedef) {
+// Bir dosyayı hiçbir şeyin üzerine yazmadan taşır (olmazsa kopyalar); kullanılan ad.
+Sonuc<std::string, std::string> tasi_ic(const KlasorTutamagi& kk, const std::string& ka, const KlasorTutamagi& hk,
+                                        const std::string& ha) {
   // Boş ad bulunduktan sonra başka biri aynı adı alabilir; taşıma hiçbir zaman üzerine yazmaz ve
-  // ad alınmışsa arama yeniden yapılır.
+  // ad alınmışsa arama yeniden yapılır. İlk deneme adın kendisidir.
   for (int deneme = 0; deneme < 1000; ++deneme) {
-    // İlk deneme adın kendisi: taşıma zaten üzerine yazmaz, ad alınmışsa boş ad aranır.
-    const fs::path aday = deneme == 0 ? hedef : bos_yol_bul(hedef);
-    int e = aktarim_ic::yeni_ada_tasi(kaynak, aday);
+    const std::string aday = deneme == 0 ? ha : bos_ad_bul(hk, ha);
+    int e = aktarim_ic::yeni_ada_tasi(kk, ka, hk, aday);
     if (e == 0) return aday;
     if (e == aktarim_ic::hedef_var_kodu()) continue;
     if (e != aktarim_ic::birim_farkli_kodu()) return basarisiz(os_hata_metni(e));
-    e = aktarim_ic::dislamali_kopyala(kaynak, aday);
+    e = aktarim_ic::dislamali_kopyala(kk, ka, hk, aday);
     if (e == aktarim_ic::hedef_var_kodu()) continue;
     if (e != 0) return basarisiz(os_hata_metni(e));
-    std::error_code ec;
-    fs::remove(kaynak, ec);
+    (void)aktarim_ic::dosya_sil(kk, ka);
     return aday;
   }
   return basarisiz(os_hata_metni(aktarim_ic::hedef_var_kodu()));
 }
 
+// Yolun klasörü (izlenerek; `yarat` ise üstleriyle yaratılır) ve son adı.
+Sonuc<KlasordekiDosya, std::string> yolun_yeri(const fs::path& yol, bool yarat) {
+  const fs::path ust = yol.has_parent_path() ? yol.parent_path() : fs::path(".");
+  auto k = aktarim_ic::yol_klasoru_ac(ust, yarat);
+  if (!k) return basarisiz(os_hata_metni(k.hata()));
+  return KlasordekiDosya{std::move(*k), yol.filename().string()};
+}
+
+}  // namespace
+
+fs::path bos_yol_bul(const fs::path& yol) {
+  if (!var_mi(yol)) return yol;
+  const fs::path klasor = yol.parent_path();
+  const std::string ad = yol.filename().string();
+  for (std::uint64_t n = 2;; ++n) {
+    fs::path aday = klasor / numarali_ad(ad, n);
+    if (!var_mi(aday)) return aday;
+  }
+}
+
+Sonuc<fs::path, std::string> uzerine_yazmadan_tasi(const fs::path& kaynak, const fs::path& hedef) {
+  auto k = yolun_yeri(kaynak, false);
+  if (!k) return basarisiz(k.hata());
+  auto h = yolun_yeri(hedef, false);
+  if (!h) return basarisiz(h.hata());
+  auto ad = tasi_ic(k->klasor, k->ad, h->klasor, h->ad);
+  if (!ad) return basarisiz(ad.hata());
+  return hedef.parent_path() / *ad;
+}
+
 Sonuc<fs::path, std::string> alinani_yerlestir(const fs::path& hedef, const fs::path& yarim) {
-  std::error_code ec;
   if (hedef.has_parent_path()) {
+    std::error_code ec;
     fs::create_directories(hedef.parent_path(), ec);
     if (ec) return basarisiz(os_hata_metni(ec));
   }
@@ -275,44 +309,37 @@ bool onaltilik_ad(std::string_view ad) {
 bool pano_resmi_adi(std::string_view ad) {
   return ad.size() > 13 && ad.starts_with(PANO_RESMI_ONEKI) && ad.ends_with(".png");
 }
-}  // namespace
 
-void eskileri_temizle(const fs::path& klasor, std::size_t kalan) {
-  std::error_code ec;
-  fs::directory_iterator it(klasor, ec);
-  if (ec) return;
-  using Girdi = std::pair<fs::file_time_type, fs::path>;
+void eskileri_temizle_ic(const KlasorTutamagi& k, std::size_t kalan) {
+  using Girdi = std::pair<fs::file_time_type, std::string>;
   std::vector<Girdi> klasorler, dosyalar;
   // Az önce yazılmış bir aktarım klasörü silinmez: başka bir süreç onu açmış ama grubunun kilidini
   // daha almamış olabilir (ya da kilitsiz bir alıcı hâlâ içine yazıyordur).
   const auto koruma_siniri = fs::file_time_type::clock::now() - YENI_KLASOR_KORUMASI;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path yol = it->path();
-    const std::string ad = yol.filename().string();
-    std::error_code e2;
-    const auto durum = fs::symlink_status(yol, e2);
-    if (e2 || fs::is_symlink(durum)) continue;
-    const auto zaman = fs::last_write_time(yol, e2);
-    if (e2) continue;
-    if (fs::is_directory(durum) && onaltilik_ad(ad)) {
+  for (auto& g : aktarim_ic::girdileri_oku(k)) {
+    if (g.klasor && onaltilik_ad(g.ad)) {
       // Bir sürecin sürmekte olan grubu temizlenmez.
-      if (aktarim_ic::grup_kilitli_mi(yol)) continue;
-      klasorler.emplace_back(zaman, yol);
-    } else if (fs::is_regular_file(durum) && pano_resmi_adi(ad)) {
-      dosyalar.emplace_back(zaman, yol);
+      if (aktarim_ic::grup_kilitli_mi(k, g.ad)) continue;
+      klasorler.emplace_back(g.zaman, std::move(g.ad));
+    } else if (g.dosya && pano_resmi_adi(g.ad)) {
+      dosyalar.emplace_back(g.zaman, std::move(g.ad));
     }
   }
   auto temizle = [&](std::vector<Girdi>& v, std::optional<fs::file_time_type> koru) {
     std::sort(v.begin(), v.end(), [](const Girdi& a, const Girdi& b) { return a.first > b.first; });
     for (std::size_t i = kalan; i < v.size(); ++i) {
       if (koru && v[i].first > *koru) continue;
-      std::error_code e3;
-      fs::remove_all(v[i].second, e3);
+      aktarim_ic::agaci_sil(k, v[i].second);
     }
   };
   temizle(klasorler, koruma_siniri);
   temizle(dosyalar, std::nullopt);
+}
+}  // namespace
+
+void eskileri_temizle(const fs::path& klasor, std::size_t kalan) {
+  auto k = aktarim_ic::yol_klasoru_ac(klasor, false);
+  if (k) eskileri_temizle_ic(*k, kalan);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,19 +351,103 @@ AlmaDurumu alma_durumu_kur(fs::path klasor) {
 }
 
 namespace {
+
 fs::path grup_klasoru(const AlmaDurumu& a, const DosyaTeklifi& t) {
   if (t.hedef) return fs::path(*t.hedef);
   return a.klasor / aktarim_klasor_adi(t.aktarim);
 }
 
-AktarimGrubu& grubu_bul(AlmaDurumu& a, const DosyaTeklifi& t) {
+// Alma klasörünün yolu, hazırlayıcısı varsa ondan (çalıştırıcının dışında, bir kez).
+Sonuc<void, std::string> klasoru_bul(AlmaDurumu& a) {
+  if (a.kok || !a.klasor_hazirla) return {};
+  auto r = a.klasor_hazirla();
+  if (!r) return basarisiz(r.hata());
+  a.klasor = std::move(*r);
+  return {};
+}
+
+// Alma klasörünün açık ve denetlenmiş tutamağı (çalıştırıcının içinde: denetlenen sahip, işi yapan
+// kimliktir).
+Sonuc<KlasorTutamagi, std::string> kok_ic(AlmaDurumu& a) {
+  if (!a.kok) {
+    auto k = aktarim_ic::kok_klasoru_ac(a.klasor);
+    if (!k) return basarisiz(k.hata());
+    a.kok = std::move(*k);
+  }
+  return a.kok;
+}
+
+// Bir öğenin taban klasörü: hedef (kullanıcının seçtiği yol) ya da alma klasöründe aktarımın klasörü.
+Sonuc<KlasorTutamagi, int> taban_klasoru(const KlasorTutamagi& kok, const DosyaTeklifi& t, bool yarat) {
+  if (t.hedef) return aktarim_ic::yol_klasoru_ac(fs::path(*t.hedef), yarat);
+  return aktarim_ic::alt_klasor(kok, aktarim_klasor_adi(t.aktarim), yarat);
+}
+
+// Göreli yolun klasörleri (bağ izlenmeden, `yarat` ise açılarak); `son_dahil` değilse son parça ad
+// olarak kalır.
+Sonuc<KlasorTutamagi, int> goreli_klasor(KlasorTutamagi k, const fs::path& goreli, bool son_dahil) {
+  std::vector<std::string> parcalar;
+  for (const auto& p : goreli) parcalar.push_back(p.string());
+  const std::size_t n = son_dahil ? parcalar.size() : (parcalar.empty() ? 0 : parcalar.size() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto alt = aktarim_ic::alt_klasor(k, parcalar[i], true);
+    if (!alt) return basarisiz(alt.hata());
+    k = std::move(*alt);
+  }
+  return k;
+}
+
+AktarimGrubu& grubu_bul(AlmaDurumu& a, const KlasorTutamagi& kok, const DosyaTeklifi& t) {
   auto [it, yeni] = a.gruplar.try_emplace(t.aktarim);
   if (yeni) {
     it->second.sayi = t.adet;
-    if (!t.hedef) it->second.kilit = aktarim_ic::grup_kilidi_tut(grup_klasoru(a, t));
+    if (!t.hedef && kok) it->second.kilit = aktarim_ic::grup_kilidi_tut(kok, aktarim_klasor_adi(t.aktarim));
   }
   return it->second;
 }
+
+std::uint64_t eksi(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+// Teklifin dosya sistemindeki kararı (çalıştırıcının içinde). Klasör öğesinde `Bitti` boş listeyle
+// döner: grubun sayımı çalıştırıcının dışında yapılır.
+TeklifSonucu teklif_karari(AlmaDurumu& a, const DosyaTeklifi& t) {
+  using namespace teklif_sonuclari;
+  auto kok = kok_ic(a);
+  if (!kok) return Red{klasor_acilamadi_metni(kok.hata())};
+  // Aktarımın ilk teklifi bütün aktarımın boyuna bakar: sığmayan aktarımın hiçbir dosyası yazılmaz
+  // (dosya dosya kabul edilip ortasında "yer yok" ile düşmez).
+  const bool yeni_aktarim = a.gruplar.count(t.aktarim) == 0;
+  auto yer_var_mi = [&](std::uint64_t gerekli) -> std::optional<std::string> {
+    if (gerekli == 0) return std::nullopt;
+    const auto bos = aktarim_ic::bos_yer(*kok);
+    if (bos && *bos < gerekli) return yer_yok_metni(a.klasor, gerekli, *bos);
+    return std::nullopt;
+  };
+  if (t.saglayici_klasoru) {
+    if (yeni_aktarim)
+      if (auto yok = yer_var_mi(t.toplam)) return Red{*yok};
+    auto taban = taban_klasoru(*kok, t, true);
+    if (!taban) return Red{klasor_acilamadi_metni(os_hata_metni(taban.hata()))};
+    auto k = goreli_klasor(std::move(*taban), guvenli_goreli_yol(t.ad), true);
+    if (!k) return Red{klasor_acilamadi_metni(os_hata_metni(k.hata()))};
+    return Bitti{};
+  }
+  if (!a.parcalar) {
+    auto p = aktarim_ic::alt_klasor(*kok, std::string(PARCALAR_KLASORU), true);
+    if (!p) return Red{klasor_acilamadi_metni(os_hata_metni(p.hata()))};
+    a.parcalar = std::move(*p);
+  }
+  const std::string ad = yarim_dosya_adi(t);
+  const std::uint64_t konum = std::min(t.boyut, aktarim_ic::dosya_boyu(a.parcalar, ad).value_or(0));
+  // Kalan veri sığmıyorsa teklif baştan reddedilir: yazma yarıda "yer yok" ile kesilip her sonraki
+  // aktarımı da düşürecek bir yarım dosya bırakmasın.
+  const std::uint64_t gerekli = yeni_aktarim ? eksi(std::max(t.toplam, t.boyut), konum) : t.boyut - konum;
+  if (auto yok = yer_var_mi(gerekli)) return Red{*yok};
+  grubu_bul(a, *kok, t);
+  a.teklifler[t.kimlik] = AlinanTeklif{t, a.klasor / PARCALAR_KLASORU / ad, KlasordekiDosya{a.parcalar, ad}, konum};
+  return Kabul{konum};
+}
+
 }  // namespace
 
 fs::path alinan_dosya_yolu(const AlmaDurumu& a, const DosyaTeklifi& t) {
@@ -347,51 +458,43 @@ TeklifSonucu teklifi_degerlendir(AlmaDurumu& a, const DosyaTeklifi& t) {
   using namespace teklif_sonuclari;
   if (t.hedef && (!a.calistirici || !a.hedefe_yukleme))
     return Red{std::string(aktarim_metni::YONETICIYLE_YUKLEME_KAPALI)};
-  if (t.saglayici_klasoru) {
-    const fs::path yol = alinan_dosya_yolu(a, t);
-    std::error_code ec;
-    auto r = calistirici_ile(a.calistirici, [&] { fs::create_directories(yol, ec); });
-    if (!r) {
-      if (r.hata() == aktarim_metni::ISLEM_YAPILAMADI) return Red{r.hata()};
-      return Red{klasor_acilamadi_metni(r.hata())};
-    }
-    if (ec) return Red{klasor_acilamadi_metni(os_hata_metni(ec))};
-    return Bitti{aktarim_ogesini_kaydet(a, t)};
+  if (auto r = klasoru_bul(a); !r) return Red{klasor_acilamadi_metni(r.hata())};
+  auto r = calistirici_ile(a.calistirici, [&] { return teklif_karari(a, t); });
+  if (!r) {
+    if (r.hata() == aktarim_metni::ISLEM_YAPILAMADI) return Red{r.hata()};
+    return Red{klasor_acilamadi_metni(r.hata())};
   }
-  const fs::path parcalar = a.klasor / PARCALAR_KLASORU;
-  std::error_code ec;
-  fs::create_directories(parcalar, ec);
-  if (ec) return Red{klasor_acilamadi_metni(os_hata_metni(ec))};
-  fs::permissions(parcalar, fs::perms::owner_all, fs::perm_options::replace, ec);
-  const fs::path yarim = parcalar / yarim_dosya_adi(t);
-  std::uint64_t uzunluk = 0;
-  {
-    std::error_code e2;
-    const auto durum = fs::symlink_status(yarim, e2);
-    if (!e2 && fs::is_regular_file(durum)) {
-      const auto n = fs::file_size(yarim, e2);
-      if (!e2) uzunluk = n;
-    }
-  }
-  const std::uint64_t konum = std::min(t.boyut, uzunluk);
-  // Kalan veri alma klasörüne sığmıyorsa teklif baştan reddedilir: yazma yarıda "yer yok" ile
-  // kesilip her sonraki aktarımı da düşürecek bir yarım dosya bırakmasın.
-  if (const std::uint64_t gerekli = t.boyut - konum; gerekli > 0) {
-    std::error_code e3;
-    const auto yer = fs::space(parcalar, e3);
-    if (!e3 && yer.available < gerekli) return Red{yer_yok_metni(a.klasor, gerekli, yer.available)};
-  }
-  grubu_bul(a, t);
-  a.teklifler[t.kimlik] = AlinanTeklif{t, yarim, konum};
-  return Kabul{konum};
+  if (std::holds_alternative<Bitti>(*r)) return Bitti{aktarim_ogesini_kaydet(a, t)};
+  return std::move(*r);
+}
+
+int klasordeki_dosyayi_sil(const KlasordekiDosya& d) { return aktarim_ic::dosya_sil(d.klasor, d.ad); }
+
+Sonuc<YarimDosya, std::string> yarim_dosyayi_ac(const KlasordekiDosya& yarim) {
+  YarimDosya y;
+  int hata = 0;
+  y.dosya = aktarim_ic::yarim_dosyayi_kilitle(yarim.klasor, yarim.ad, y.mesgul, hata);
+  if (!y.dosya && !y.mesgul) return basarisiz(os_hata_metni(hata));
+  return y;
 }
 
 Sonuc<YarimDosya, std::string> yarim_dosyayi_ac(const fs::path& yol) {
-  YarimDosya y;
-  int hata = 0;
-  y.dosya = aktarim_ic::yarim_dosyayi_kilitle(yol, y.mesgul, hata);
-  if (!y.dosya && !y.mesgul) return basarisiz(os_hata_metni(hata));
-  return y;
+  auto yer = yolun_yeri(yol, false);
+  if (!yer) return basarisiz(yer.hata());
+  return yarim_dosyayi_ac(*yer);
+}
+
+Sonuc<fs::path, std::string> yarimi_yerlestir(const fs::path& klasor, const KlasorTutamagi& kok,
+                                              const DosyaTeklifi& t, const KlasordekiDosya& yarim) {
+  auto taban = taban_klasoru(kok, t, true);
+  if (!taban) return basarisiz(os_hata_metni(taban.hata()));
+  const fs::path goreli = guvenli_goreli_yol(t.ad);
+  auto k = goreli_klasor(std::move(*taban), goreli, false);
+  if (!k) return basarisiz(os_hata_metni(k.hata()));
+  auto ad = tasi_ic(yarim.klasor, yarim.ad, *k, goreli.filename().string());
+  if (!ad) return basarisiz(ad.hata());
+  const fs::path taban_yolu = t.hedef ? fs::path(*t.hedef) : klasor / aktarim_klasor_adi(t.aktarim);
+  return taban_yolu / goreli.parent_path() / *ad;
 }
 
 bool kayit_dosyaya_dokunur(const AlmaDurumu& a, const DosyaTeklifi& t) {
@@ -402,24 +505,43 @@ bool kayit_dosyaya_dokunur(const AlmaDurumu& a, const DosyaTeklifi& t) {
 std::optional<std::vector<fs::path>> aktarim_ogesini_kaydet(AlmaDurumu& a, const DosyaTeklifi& t) {
   const fs::path goreli = guvenli_goreli_yol(t.ad);
   const fs::path ust = grup_klasoru(a, t) / *goreli.begin();
-  AktarimGrubu& g = grubu_bul(a, t);
+  // Dosya sistemi işleri (yeni grubun kilidi, temizlik, taşıma) çalıştırıcıyla; çalıştırıcı
+  // başarısızsa sayım yine yapılır, o işler yapılmaz.
+  const bool dokunur = kayit_dosyaya_dokunur(a, t);
+  const bool kok_var = dokunur && klasoru_bul(a).tamam();
+  auto fs_isi = [&](const std::function<void(const KlasorTutamagi&)>& is) {
+    if (!kok_var) return;
+    (void)calistirici_ile(a.calistirici, [&] {
+      if (auto kok = kok_ic(a)) is(*kok);
+    });
+  };
+  if (!a.gruplar.count(t.aktarim)) {
+    bool kuruldu = false;
+    fs_isi([&](const KlasorTutamagi& kok) {
+      grubu_bul(a, kok, t);
+      kuruldu = true;
+    });
+    if (!kuruldu) grubu_bul(a, nullptr, t);
+  }
+  AktarimGrubu& g = a.gruplar.at(t.aktarim);
   g.biten += 1;
   g.ogeler.insert(ust);
   if (g.biten < g.sayi) return std::nullopt;
   std::vector<fs::path> liste(g.ogeler.begin(), g.ogeler.end());
   a.gruplar.erase(t.aktarim);  // grubun kilidi de bırakılır
-  if (!t.hedef) eskileri_temizle(a.klasor, TEMIZLIKTE_KALAN);
-  if (t.toplu_teslim && a.tasima_klasoru) {
-    std::error_code ec;
-    fs::create_directories(*a.tasima_klasoru, ec);
+  fs_isi([&](const KlasorTutamagi& kok) {
+    if (!t.hedef) eskileri_temizle_ic(kok, TEMIZLIKTE_KALAN);
+    if (!t.toplu_teslim || !a.tasima_klasoru || t.hedef) return;
+    auto kaynak = aktarim_ic::alt_klasor(kok, aktarim_klasor_adi(t.aktarim), false);
+    auto hedef = aktarim_ic::yol_klasoru_ac(*a.tasima_klasoru, true);
+    if (!kaynak || !hedef) return;
     for (fs::path& oge : liste) {
-      auto r = uzerine_yazmadan_tasi(oge, *a.tasima_klasoru / oge.filename());
-      if (r) oge = *r;
+      auto ad = tasi_ic(*kaynak, oge.filename().string(), *hedef, oge.filename().string());
+      if (ad) oge = *a.tasima_klasoru / *ad;
     }
-  }
+  });
   return liste;
 }
-
 // ---------------------------------------------------------------------------------------------
 
 std::uint64_t unix_saniyesi(fs::file_time_type t) {
@@ -471,13 +593,15 @@ Sonuc<KlasorIcerigi, std::string> klasoru_listele(std::string_view yol) {
     if (e2) continue;
     DizinGirdisi g;
     g.ad = it->path().filename().string();
-    // Klasöre giden bir bağ klasör sayılmaz (gezilmez, seçimde de gönderilmez).
     g.klasor = fs::is_directory(durum);
     if (fs::is_symlink(durum)) {
-      // Bağın kendi boyu ve zamanı (gösterdiği dosyanınki değil).
-      const auto b = aktarim_ic::bag_bilgisi(it->path());
-      g.boyut = b ? b->boyut : 0;
-      g.zaman = b ? b->zaman : 0;
+      // Bağ gösterdiği gibi listelenir: klasöre gideni klasör (açılınca gösterdiği listelenir),
+      // dosyaya gideni o dosyanın boyuyla. Gösterdiği okunamayan (kırık) bağ okunamayan bir girdidir.
+      const auto b = aktarim_ic::bag_hedefi(it->path());
+      if (!b) continue;
+      g.klasor = b->klasor;
+      g.boyut = b->klasor ? 0 : b->boyut;
+      g.zaman = b->zaman;
     } else {
       if (!g.klasor && fs::is_regular_file(durum)) {
         const auto n = it->file_size(e2);
@@ -538,6 +662,14 @@ std::vector<SecimOgesi> secilenleri_listele(const std::vector<fs::path>& yollar,
     while (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
     const fs::path ad = p.filename();
     if (ad.empty() || ad == "." || ad == "..") continue;
+    // Kullanıcının kendisi seçtiği bir bağ (dosya panelinde gösterdiği gibi listelenen) gösterdiğini
+    // gönderir, bağın adıyla; klasörlerin içindeki bağlar gezilmez.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(p, ec))) {
+      const fs::path hedef = fs::canonical(p, ec);
+      if (ec) continue;
+      p = hedef;
+    }
     secileni_gez(ad.string(), p, girdiler);
   }
   std::uint64_t toplam = 0;

@@ -3,8 +3,10 @@
 // (" (n)" eki), aktarım grupları ve temizlik, klasör listesi ve seçimlerin açılması.
 //
 // Karşıdan gelen hiçbir ad, kendisi için ayrılan klasörün dışını göstermez; alınan dosyalar hiçbir
-// şeyin üzerine yazmaz. İşler eşzamanlıdır; asenkron çağıranlar onları bloklu tarafta çalıştırır.
-// Saf başlıktır (Asio yok).
+// şeyin üzerine yazmaz. Alma klasörü bir kez açılıp denetlenir, içindekiler adıyla değil o açık
+// klasöre göre ve bağ izlenmeden kullanılır (paylaşılan bir yerde yolu sonradan başka bir yeri
+// gösterse de yazılan yer değişmez). İşler eşzamanlıdır; asenkron çağıranlar onları bloklu tarafta
+// çalıştırır. Saf başlıktır (Asio yok).
 #pragma once
 
 #include <chrono>
@@ -29,6 +31,12 @@
 namespace kestrova {
 
 namespace fs = std::filesystem;
+
+namespace aktarim_ic {
+struct AcikKlasor;
+}
+// Açık bir klasör (platformun dizin tutamağı): içindekiler adıyla değil buna göre açılır.
+using KlasorTutamagi = std::shared_ptr<const aktarim_ic::AcikKlasor>;
 
 // Bir dosya sistemi işini (gerekirse oturum kullanıcısı adına) çalıştırır (oturum.hpp'deki adla aynı).
 using DosyaCalistirici = std::function<Bos(const std::function<void()>& is)>;
@@ -88,6 +96,19 @@ Sonuc<fs::path, std::string> uzerine_yazmadan_tasi(const fs::path& kaynak, const
 // (olmazsa kopyalanıp yarım dosya silinir).
 Sonuc<fs::path, std::string> alinani_yerlestir(const fs::path& hedef, const fs::path& yarim);
 
+// Alma yanında bir dosyanın yeri: açık bir klasör ve içindeki ad.
+struct KlasordekiDosya {
+  KlasorTutamagi klasor;
+  std::string ad;
+};
+// Klasördeki dosyayı siler (bağ izlenmez); errno benzeri kod.
+int klasordeki_dosyayi_sil(const KlasordekiDosya& d);
+// Açık dosyanın boyu ve kesilmesi (yolu değil kendisi); kesmenin sonucu errno benzeri kod.
+std::optional<std::uint64_t> acik_dosya_boyu(std::FILE* f);
+int acik_dosyayi_kes(std::FILE* f, std::uint64_t boy);
+// Hata kodu yerin ya da kotanın bittiği mi.
+bool yer_yok_hatasi_mi(int kod);
+
 // Klasörün en yeni `kalan` aktarım klasörünü (1-16 onaltılık hane) ve en yeni `kalan` pano resmi
 // dosyasını bırakır, eskilerini siler. Başka bir sürecin sürmekte olan grubu (kilitli klasör) ve
 // son dakikalarda yazılmış bir aktarım klasörü (açılmış ama kilidi henüz alınmamış olabilir)
@@ -104,6 +125,8 @@ std::string os_hata_metni(const std::error_code& e);
 struct AlinanTeklif {
   DosyaTeklifi teklif;
   fs::path yarim_yol;
+  // Yarım dosya açık `.parcalar` klasöründe (yolu yalnız gösterim içindir).
+  KlasordekiDosya yarim;
   // Gönderene bildirilen konum; veri başlığı bunun ötesini isteyemez.
   std::uint64_t kabul_konumu = 0;
 };
@@ -116,6 +139,14 @@ struct AktarimGrubu {
   std::shared_ptr<void> kilit;
 };
 
+// Alma klasörünü oturumun kullanıcısı için hazırlayıp yolunu veren iş (hizmetin hostu: paylaşılan
+// klasörde kullanıcının kendi klasörü). Çalıştırıcının dışında, sürecin kendi kimliğiyle çalışır.
+using AlmaKlasoruHazirlayici = std::function<Sonuc<fs::path, std::string>()>;
+
+// Alma yanının durumu. Dosya sistemi işlerinin hepsi (alma klasörünün açılıp denetlenmesi,
+// `.parcalar`, yarım dosyalar, aktarım klasörleri, yerleştirme ve temizlik) çalıştırıcıyla, yani
+// hizmetin hostunda oturum kullanıcısının kimliğiyle yapılır: yarattıkları onundur ve süreç başka
+// bir hesabın klasöründe kendi yetkisiyle hiçbir şey yapmaz.
 struct AlmaDurumu {
   fs::path klasor;
   std::optional<fs::path> tasima_klasoru;
@@ -124,6 +155,11 @@ struct AlmaDurumu {
   DosyaCalistirici calistirici;
   // Hedef klasörlü (dosya yöneticisinden yükleme) teklifleri yalnız gezilen taraf (host) alır.
   bool hedefe_yukleme = false;
+  // Varsa `klasor` ilk kullanımda bununla bulunur (bulunamazsa teklif onun metniyle reddedilir).
+  AlmaKlasoruHazirlayici klasor_hazirla;
+  // İlk kullanımda açılıp denetlenen alma klasörü ve `.parcalar`.
+  KlasorTutamagi kok;
+  KlasorTutamagi parcalar;
 };
 
 AlmaDurumu alma_durumu_kur(fs::path klasor);
@@ -135,7 +171,14 @@ struct YarimDosya {
   std::FILE* dosya = nullptr;  // sahibi çağırandır; kapanınca kilit de bırakılır
   bool mesgul = false;         // başka bir yazıcı tutuyor: dosyaya dokunulmadı
 };
+Sonuc<YarimDosya, std::string> yarim_dosyayi_ac(const KlasordekiDosya& yarim);
+// Aynısı, yolla (klasörü bağ izlenmeden açılır).
 Sonuc<YarimDosya, std::string> yarim_dosyayi_ac(const fs::path& yol);
+// Yarım dosyayı yerine koyar: hedefin üst klasörleri (alma klasöründe bağ izlenmeden) açılır, boş ad
+// seçilir, taşınır (olmazsa kopyalanıp yarım dosya silinir). `klasor` ve `kok`: alma klasörünün
+// yolu ve açık tutamağı. Son yolu ya da hata metnini verir. Çalıştırıcının içinde çağrılır.
+Sonuc<fs::path, std::string> yarimi_yerlestir(const fs::path& klasor, const KlasorTutamagi& kok,
+                                              const DosyaTeklifi& t, const KlasordekiDosya& yarim);
 
 namespace teklif_sonuclari {
 struct Kabul {
@@ -156,7 +199,9 @@ using TeklifSonucu = std::variant<teklif_sonuclari::Kabul, teklif_sonuclari::Red
 
 // Öğenin son yolu: hedef klasör ya da alma klasörü/<aktarım>, ardından güvenli göreli yol.
 fs::path alinan_dosya_yolu(const AlmaDurumu& a, const DosyaTeklifi& t);
-// Tek bir teklif hakkında karar (alma yanı kilitliyken çağrılır).
+// Tek bir teklif hakkında karar (alma yanı kilitliyken çağrılır). Bir aktarımın ilk teklifi
+// aktarımın bütün boyuyla alma klasörünün boş yerine bakar: sığmayan aktarımın her teklifi baştan
+// "Yer yok" ile reddedilir, hiçbir şey yazılmaz.
 TeklifSonucu teklifi_degerlendir(AlmaDurumu& a, const DosyaTeklifi& t);
 // Biten bir öğeyi grubunda sayar; grup tamamlandıysa üst öğelerinin listesi.
 std::optional<std::vector<fs::path>> aktarim_ogesini_kaydet(AlmaDurumu& a, const DosyaTeklifi& t);

@@ -1,9 +1,8 @@
-// H.264 kodlayıcı tutucusu, çözücü ve bit akışı yardımcıları.
+// H.264 kodlayıcı tutucusu ve bit akışı yardımcıları.
 //
 // `Kodlayici` yakalanan kareleri H.264 erişim birimlerine çevirir: önce donanım kodlayıcısını
 // (mf.hpp) dener, açılamaz ya da hata verirse o tutucu için kalıcı olarak OpenH264'e geçer.
-// `KESTROVA_KODLAYICI=yazilim` donanım kodlayıcısını baştan yasaklar. `H264Cozucu` görüntüleyicide
-// erişim birimlerini piksellere çevirir.
+// `KESTROVA_KODLAYICI=yazilim` donanım kodlayıcısını baştan yasaklar. Çözücü cozucu.hpp'dedir.
 #pragma once
 
 #include <chrono>
@@ -71,6 +70,11 @@ class Kodlayici {
   std::unique_ptr<Ic> ic_;
 };
 
+// Yazılım kodlayıcısının bir resmi böldüğü dilim (ve dilimleri kodlayan iş parçacığı) sayısı:
+// mantıksal işlemci sayısı, en az 1, en çok `kEnCokDilim` ve resmin makro blok satırı sayısı.
+inline constexpr unsigned kEnCokDilim = 8;
+unsigned dilim_sayisi(unsigned islemci, std::uint32_t yukseklik);
+
 // Ortamı okuyup yeni bir tutucu kurar; henüz hiçbir kodlayıcı açılmaz.
 Kodlayici kodlayici_kur();
 // `KESTROVA_KODLAYICI` değeri donanımı yasaklıyor mu (tam olarak "yazilim").
@@ -100,49 +104,5 @@ Sonuc<KodlanmisKare> kare_kodla(Kodlayici& k, const Kare& kare, std::uint32_t kb
 
 // Erişim biriminde bir IDR dilimi (NAL türü 5) var mı.
 bool idr_var_mi(std::span<const std::uint8_t> baytlar);
-
-// Çözülen bir H.264 karesi: 0x00RRGGBB pikseller, satırlar dolgusuz. (Adı, görüntüleyicinin PNG'den
-// çözdüğü RGBA `CozulmusResim`'den ayrıdır: iki başlık birlikte içerilebilsin.)
-struct CozulmusKare {
-  std::vector<std::uint32_t> pikseller;
-  std::uint32_t genislik = 0;
-  std::uint32_t yukseklik = 0;
-};
-
-// Çözücünün kabul ettiği en büyük resim (görüntüleyici tuvalinin sınırları).
-inline constexpr std::uint32_t kCozucuEnBuyukGenislik = 7680;
-inline constexpr std::uint32_t kCozucuEnBuyukYukseklik = 4320;
-
-class H264Cozucu {
- public:
-  H264Cozucu();
-  ~H264Cozucu();
-  H264Cozucu(H264Cozucu&&) noexcept;
-  H264Cozucu& operator=(H264Cozucu&&) noexcept;
-  H264Cozucu(const H264Cozucu&) = delete;
-  H264Cozucu& operator=(const H264Cozucu&) = delete;
-
-  struct Ic;
-
- private:
-  friend Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
-  friend Sonuc<const CozulmusKare*> h264_coz_yerinde(H264Cozucu&, std::span<const std::uint8_t>, std::uint32_t,
-                                                    std::uint32_t, HucreIzi&);
-  std::unique_ptr<Ic> ic_;
-};
-
-Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
-// Bir erişim birimini çözer: hata, ya da henüz resim yok (boş), ya da bir resim.
-Sonuc<std::optional<CozulmusKare>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar);
-// Aynı çözüm, çözücünün kalıcı resmine: yalnız bir önceki çözülen resimden değişen 64 × 64 hücreler
-// (YUV düzlemleri karşılaştırılarak) RGB'ye çevrilir ve `degisen`e eklenir; pikseller `h264_coz`unkilerle
-// aynıdır. `genislik` × `yukseklik` gösterilen boydur (çözülen resmin sol üstü; 0 ise çözülen boy).
-// Boy değişince bütün resim yazılır ve iz tam olur. Resim çıkmadıysa boş işaretçi; resim bir
-// sonraki çağrıya dek geçerlidir.
-Sonuc<const CozulmusKare*> h264_coz_yerinde(H264Cozucu& c, std::span<const std::uint8_t> baytlar,
-                                           std::uint32_t genislik, std::uint32_t yukseklik, HucreIzi& degisen);
-
-// Resmi sol üst köşesinden genislik × yukseklik'e kırpar (daha küçük değilse dokunmaz).
-void resmi_kirp(CozulmusKare& resim, std::uint32_t genislik, std::uint32_t yukseklik);
 
 }  // namespace kestrova

@@ -277,9 +277,11 @@ Gorev<void> teklif_grubunu_yanitla(std::shared_ptr<AktarimDurumu> d,
       std::vector<TeklifSonucu> r;
       r.reserve(grup.size());
       for (const auto& t : grup) {
-        // Yeni grubun toplamı ilk teklifiyle bir kez sayılır.
-        if (!alma->gruplar.count(t.aktarim)) ilerleme->alinacak_bayt += t.toplam;
+        // Yeni grubun toplamı, grubu kuran (kabul edilen) teklifiyle bir kez sayılır; reddedilen
+        // aktarım sayılmaz.
+        const bool vardi = alma->gruplar.count(t.aktarim) > 0;
         r.push_back(teklifi_degerlendir(*alma, t));
+        if (!vardi && alma->gruplar.count(t.aktarim)) ilerleme->alinacak_bayt += t.toplam;
       }
       return r;
     };
@@ -481,6 +483,7 @@ std::shared_ptr<AktarimDurumu> aktarim_durumu_kur(AktarimKurulumu k) {
   if (k.alma_klasoru) {
     d->alma = alma_durumu_kur(*k.alma_klasoru);
     d->alma->calistirici = k.calistirici;
+    d->alma->klasor_hazirla = std::move(k.alma_klasoru_hazirla);
     d->alma->tasima_klasoru = k.tasima_klasoru;
     d->alma->hedefe_yukleme = k.taraf == AktarimTarafi::Host;
   }

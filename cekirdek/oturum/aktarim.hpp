@@ -136,6 +136,9 @@ struct AktarimKurulumu {
   AktarimTarafi taraf = AktarimTarafi::Host;
   // Yoksa bu taraf dosya almaz.
   std::optional<fs::path> alma_klasoru;
+  // Varsa alma klasörünün yolu ilk teklifte bununla bulunur (hizmetin hostu: oturum kullanıcısının
+  // kendi klasörü); `alma_klasoru` o zaman yalnız alma yanının açık olduğunu söyler.
+  AlmaKlasoruHazirlayici alma_klasoru_hazirla;
   // Dosya yöneticisinden istenen aktarımların sonunda taşındığı klasör (görüntüleyici: indirilenler).
   std::optional<fs::path> tasima_klasoru;
   // Dosya işlerinin çalıştırıcısı; boşsa yok (o zaman dosya yöneticisi kapalıdır).

@@ -68,18 +68,25 @@ using Dosya = std::unique_ptr<std::FILE, DosyaKapatici>;
 struct AktarimDosyasi {
   Dosya f;
   Sha256 ozet;
-  // Alan yanda yarım dosyanın yolu (gönderen yanda boş).
-  fs::path yarim;
+  // Alan yanda yarım dosyanın yeri ve dosya işlerinin çalıştırıcısı (gönderen yanda boş).
+  KlasordekiDosya yarim;
+  DosyaCalistirici calistirici;
 };
+
+// Alan yanda yarım dosyanın silinmesi (çalıştırıcıyla: hizmetin hostunda kullanıcının klasöründe
+// kullanıcının kimliğiyle).
+void yarimi_sil(const AktarimDosyasi& g) {
+  if (!g.yarim.klasor) return;
+  (void)calistirici_ile(g.calistirici, [&] { (void)klasordeki_dosyayi_sil(g.yarim); });
+}
 
 // Yarım dosyaya yazma hatası. Yer kalmadıysa (disk ya da kota doldu) yarım dosya bırakılmaz:
 // bitirilemeyen bir yarım dosya alma klasörünü dolu tutup sonraki her aktarımı düşürürdü. Başka
 // hatalarda kaldığı yerden sürmek için kalır.
 Sonuc<void, std::string> yazma_hatasi(AktarimDosyasi& g, int kod) {
-  if ((kod == ENOSPC || kod == EDQUOT) && !g.yarim.empty()) {
+  if (yer_yok_hatasi_mi(kod)) {
     g.f.reset();
-    std::error_code ec;
-    fs::remove(g.yarim, ec);
+    yarimi_sil(g);
   }
   return basarisiz(os_hata_metni(kod));
 }
@@ -330,22 +337,25 @@ struct AlimKaydi {
 struct YarimHazirligi {
   std::shared_ptr<AktarimDosyasi> g;  // boş: başka bir yazıcı tutuyor
 };
-Sonuc<YarimHazirligi, std::string> yarimi_hazirla(const fs::path& yarim, std::uint64_t konum) {
-  auto acik = yarim_dosyayi_ac(yarim);
+Sonuc<YarimHazirligi, std::string> yarimi_hazirla(const KlasordekiDosya& yarim, const DosyaCalistirici& c,
+                                                  std::uint64_t konum) {
+  // Dosya çalıştırıcıyla açılır (yoksa onun kimliğiyle yaratılır); sonrası açık dosyayla.
+  auto acilan = calistirici_ile(c, [&] { return yarim_dosyayi_ac(yarim); });
+  if (!acilan) return basarisiz(acilan.hata());
+  auto& acik = *acilan;
   if (!acik) return basarisiz(acik.hata());
   if (acik->mesgul) return YarimHazirligi{};
   auto g = std::make_shared<AktarimDosyasi>();
   g->f.reset(acik->dosya);
   g->yarim = yarim;
-  std::error_code ec;
-  const auto uzunluk = fs::file_size(yarim, ec);
-  if (ec) return basarisiz(os_hata_metni(ec));
+  g->calistirici = c;
+  const auto uzunluk = acik_dosya_boyu(g->f.get());
+  if (!uzunluk) return basarisiz(os_hata_metni(errno));
   // Yarım dosya teklif kararından beri kısaldıysa (ör. aynı dosyanın başka bir alımı bitirip
   // taşıdı) eksik kısım sıfırla doldurulmaz.
-  if (uzunluk < konum) return basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI));
-  if (uzunluk > konum) {
-    fs::resize_file(yarim, konum, ec);
-    if (ec) return basarisiz(os_hata_metni(ec));
+  if (*uzunluk < konum) return basarisiz(std::string(aktarim_metni::YARIM_OKUNAMADI));
+  if (*uzunluk > konum) {
+    if (const int e = acik_dosyayi_kes(g->f.get(), konum); e != 0) return basarisiz(os_hata_metni(e));
   }
   // Yeni yarım dosya (konum 0) baştan yazılır; öncekinin kalanı özetlenip ardından yazılır.
   if (konum > 0) {
@@ -360,20 +370,22 @@ Sonuc<YarimHazirligi, std::string> yarimi_hazirla(const fs::path& yarim, std::ui
 // yazıcı kilidi) yerine konana dek açık kalır: kilidi bekleyen başka bir alım taşınmakta olan
 // dosyaya yazamaz.
 struct Bitis {
-  fs::path son_yol;
-  fs::path yarim;
+  // Alma klasörünün yolu ve açık tutamağı, teklif ve yarım dosyanın yeri.
+  fs::path klasor;
+  KlasorTutamagi kok;
+  DosyaTeklifi teklif;
+  KlasordekiDosya yarim;
   std::string ad;
   DosyaCalistirici calistirici;
 };
 Sonuc<void, std::string> yarimi_bitir(AktarimDosyasi& g, const Bitis& b, const Bayt32& gelen) {
   if (g.f && std::fflush(g.f.get()) != 0) return yazma_hatasi(g, errno);
   if (gelen != g.ozet.bitir()) {
-    std::error_code ec;
-    fs::remove(b.yarim, ec);
+    yarimi_sil(g);
     g.f.reset();
     return basarisiz(bozuk_geldi_metni(b.ad));
   }
-  auto y = calistirici_ile(b.calistirici, [&] { return alinani_yerlestir(b.son_yol, b.yarim); });
+  auto y = calistirici_ile(b.calistirici, [&] { return yarimi_yerlestir(b.klasor, b.kok, b.teklif, b.yarim); });
   g.f.reset();
   if (!y) return basarisiz(kaydedilemedi_hatasi(b.ad, y.hata()).mesaj);
   if (!*y) return basarisiz(kaydedilemedi_hatasi(b.ad, y->hata()).mesaj);
@@ -399,12 +411,12 @@ struct AlimSonucu {
 // Yarım dosyayı kilitler; başka bir yazıcı tutuyorsa bırakana dek (sınırlı) bekler.
 // (g++ 12: eşyordamlara kısa metin tutan nesneler değerle verilmez, co_await içinde geçici
 // çağrılabilir kurulmaz; bkz. oturum_ic.hpp.)
-Gorev<Sonuc<std::shared_ptr<AktarimDosyasi>, std::string>> yarimi_bekleyerek_hazirla(const fs::path& yarim,
+Gorev<Sonuc<std::shared_ptr<AktarimDosyasi>, std::string>> yarimi_bekleyerek_hazirla(const Bitis& bitis,
                                                                                     std::uint64_t konum) {
   const auto son = std::chrono::steady_clock::now() + MESGUL_SINIRI;
   asio::steady_timer zamanlayici(co_await asio::this_coro::executor);
   while (true) {
-    auto is = [yol = yarim, konum]() { return yarimi_hazirla(yol, konum); };
+    auto is = [yarim = bitis.yarim, c = bitis.calistirici, konum]() { return yarimi_hazirla(yarim, c, konum); };
     auto r = co_await bloklu(std::move(is), alma_havuzu());
     if (!r) co_return basarisiz(r.hata());
     if (r->g) co_return std::move(r->g);
@@ -452,15 +464,15 @@ Gorev<AlimSonucu> kucuk_veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared
     return parcayi_yaz(g, tampon->data(), veri, son, hepsi ? &bitis : nullptr, &ozet);
   };
   // Boş sonuç: yarım dosyayı başka bir yazıcı tutuyor, dokunulmadı.
-  auto is = [yol = teklif.yarim_yol, konum, yaz]() -> std::optional<Sonuc<void, std::string>> {
-    auto h = yarimi_hazirla(yol, konum);
+  auto is = [yarim = bitis.yarim, c = bitis.calistirici, konum, yaz]() -> std::optional<Sonuc<void, std::string>> {
+    auto h = yarimi_hazirla(yarim, c, konum);
     if (!h) return Sonuc<void, std::string>(basarisiz(h.hata()));
     if (!h->g) return std::nullopt;
     return yaz(*h->g);
   };
   auto yazim = co_await bloklu(std::move(is), alma_havuzu());
   if (!yazim) {
-    auto hazir = co_await yarimi_bekleyerek_hazirla(teklif.yarim_yol, konum);
+    auto hazir = co_await yarimi_bekleyerek_hazirla(bitis, konum);
     if (!hazir) co_return AlimSonucu{basarisiz(hazir.hata()), {}};
     auto yaz_bekleyerek = [g = std::move(*hazir), yaz]() {
       auto r = yaz(*g);
@@ -501,7 +513,7 @@ Gorev<AlimSonucu> veriyi_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<A
   };
 
   // Yarım dosyanın hazırlığı ilk okumayla birlikte.
-  auto hazirlik = yarimi_bekleyerek_hazirla(teklif.yarim_yol, konum);
+  auto hazirlik = yarimi_bekleyerek_hazirla(bitis, konum);
   auto ilk_okuma = oku();
   auto [hazir, ilk] = co_await (std::move(hazirlik) && std::move(ilk_okuma));
   if (!hazir) co_return AlimSonucu{basarisiz(hazir.hata()), {}};
@@ -587,8 +599,10 @@ Gorev<void> dosya_al(std::shared_ptr<OkumaYarisi> akis, std::shared_ptr<AktarimD
     if (it != d->alma->teklifler.end()) {
       teklif = it->second;
       bildir = !teklif->teklif.toplu_teslim && !teklif->teklif.hedef;
-      bitis.son_yol = alinan_dosya_yolu(*d->alma, teklif->teklif);
-      bitis.yarim = teklif->yarim_yol;
+      bitis.klasor = d->alma->klasor;
+      bitis.kok = d->alma->kok;
+      bitis.teklif = teklif->teklif;
+      bitis.yarim = teklif->yarim;
       bitis.ad = teklif->teklif.ad;
     }
     bitis.calistirici = d->alma->calistirici;

@@ -1,5 +1,6 @@
 #include "cekirdek/oturum/asama_olcumu.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -24,6 +25,7 @@ struct Toplamlar {
   std::uint64_t tur = 0, yakalanan = 0, kodlanan = 0, atlanan = 0, tazeleme = 0, bayt = 0;
   nanoseconds duvar[kAsamaSayisi]{}, islemci[kAsamaSayisi]{};
   nanoseconds cevirme{0}, kodlama{0}, dongu{0};
+  std::string kodlayici_adi;
 };
 
 Toplamlar& toplamlar() {
@@ -39,6 +41,11 @@ std::string olcum_metni(const Toplamlar& t, SabitSaat::time_point simdi) {
     s += fmt::format("asama {} {} {}\n", ASAMA_ADLARI[i], t.duvar[i].count(), t.islemci[i].count());
   s += fmt::format("kodlayici cevirme {} kodlama {}\n", t.cevirme.count(), t.kodlama.count());
   s += fmt::format("islemci dongu {} surec {}\n", t.dongu.count(), surec_islemci_suresi().count());
+  if (!t.kodlayici_adi.empty()) {
+    std::string ad = t.kodlayici_adi;
+    std::replace(ad.begin(), ad.end(), ' ', '_');
+    s += fmt::format("kodlayici_adi {}\n", ad);
+  }
   return s;
 }
 
@@ -110,6 +117,7 @@ void AsamaOlcumu::belki_yaz(bool simdi_yaz) {
     t.cevirme += kodlayici_.cevirme - katilan_.cevirme;
     t.kodlama += kodlayici_.kodlama - katilan_.kodlama;
     katilan_ = kodlayici_;
+    if (!kodlayici_adi_.empty()) t.kodlayici_adi = kodlayici_adi_;
     t.dongu += dongu - dongu_islemci_;
     dongu_islemci_ = dongu;
     dosyaya_yaz(dosya_, olcum_metni(t, simdi));

@@ -17,6 +17,7 @@
 //   kodlayici cevirme <duvar ns> kodlama <duvar ns>   (kodla_cagrisi'nin içinden: BGRA → I420
 //       dönüşümü ve kodlayıcının kendi kodlama çağrısı)
 //   islemci dongu <ns> surec <ns>
+//   kodlayici_adi <son kodlayan döngünün kodlayıcısının adı, boşluksuz yazılır>
 // Döngünün dışındaki iş parçacıkları (çerçeve göndericisi ve taşıma: paketleme, gönderme; büyük
 // alanlarda dönüşümün işçileri) yalnız `surec - dongu` farkında görünür.
 #pragma once
@@ -67,6 +68,8 @@ class AsamaOlcumu {
   }
   // Kodlayıcının kendi sayaçları (toplam; döngünün kodlayıcısının kuruluşundan beri).
   void kodlayici(const KodlayiciSayaclari& s) { kodlayici_ = s; }
+  // Kareleri kodlayan kodlayıcının adı (`kodlayici_adi`: donanım kodlayıcısı ya da "OpenH264").
+  void kodlayici_adi(std::string ad) { kodlayici_adi_ = std::move(ad); }
   // Zamanı geldiyse (ya da `simdi_yaz`) toplamları sürecin toplamlarına katıp dosyaya yazar.
   void belki_yaz(bool simdi_yaz = false);
   ~AsamaOlcumu();
@@ -81,6 +84,7 @@ class AsamaOlcumu {
   std::chrono::nanoseconds duvar_[kAsamaSayisi]{}, islemci_[kAsamaSayisi]{};
   // Kodlayıcının toplamları ve bunların sürecin toplamlarına katılmış kısmı.
   KodlayiciSayaclari kodlayici_, katilan_;
+  std::string kodlayici_adi_;
   std::chrono::nanoseconds dongu_islemci_{0};  // son yazımdaki iş parçacığı süresi
 };
 

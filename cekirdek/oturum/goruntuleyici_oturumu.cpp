@@ -10,7 +10,7 @@
 #include <set>
 
 #include "cekirdek/goruntu/karo.hpp"
-#include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/oturum/hiz.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/tel/bellek.hpp"

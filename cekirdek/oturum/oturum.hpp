@@ -84,6 +84,8 @@ using UzakBagKancasi =
     std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)>;
 // Bir dosya sistemi işini (gerekirse oturum kullanıcısı adına) çalıştırır.
 using DosyaCalistirici = std::function<Bos(const std::function<void()>& is)>;
+// Alma klasörünü hazırlayıp yolunu verir (aktarim_dosya.hpp'deki adla aynı).
+using AlmaKlasoruHazirlayici = std::function<Sonuc<std::filesystem::path, std::string>()>;
 
 struct HostKancasi {
   OnayKancasi onay_kancasi;
@@ -93,6 +95,9 @@ struct HostKancasi {
   YetkiKancasi yetki_kancasi;
   UzakBagKancasi uzak_bag_kancasi;
   DosyaCalistirici calistirici;
+  // Varsa alma klasörü oturumun ilk teklifinde bununla hazırlanır (hizmetin hostu: oturum
+  // kullanıcısının kendi klasörü).
+  AlmaKlasoruHazirlayici alma_klasoru_hazirla;
 };
 
 // ---------------------------------------------------------------------------------------------

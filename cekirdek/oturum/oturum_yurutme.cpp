@@ -176,6 +176,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   kurulum.taraf = AktarimTarafi::Host;
   if (a.izinler.dosya_izni) kurulum.alma_klasoru = hb.alma_klasoru;
   kurulum.calistirici = hb.kancalar.calistirici;
+  kurulum.alma_klasoru_hazirla = hb.kancalar.alma_klasoru_hazirla;
   kurulum.dosya_izni = a.izinler.dosya_izni;
   kurulum.olaylar = pano.gelenler;
   kurulum.ilerleme = hb.aktarim_ilerlemesi;

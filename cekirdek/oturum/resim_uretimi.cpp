@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -16,6 +17,7 @@
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/oturum/asama_olcumu.hpp"
 #include "cekirdek/oturum/host_oturumu.hpp"
+#include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
 
 namespace kestrova {
@@ -261,6 +263,7 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
       kronometre.ekle(Asama::KodlaCagrisi);
     }
     olcum.kodlayici(yazilim_sayaclari(kodlayici));
+    if (olcum.acik()) olcum.kodlayici_adi(kodlayici_adi(kodlayici));
     if (!kod) return basarisiz(std::move(kod).hata());
     if (kod->veri.empty()) {  // kodlayıcı kareyi atladı: numara harcanmaz
       olcum.atlandi();
@@ -364,6 +367,11 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
 }
 
 Bos resim_uret(UretimOrtami& o) {
+  // Karo planının ekran boyundaki tamponları (kare, tuval) oturumdan oturuma yığında kalır: bir
+  // sanal makinede yeni bir 8 MB'lık resmin sayfalarını kurmak ~30 ms sürüyor, bağlanmada ilk
+  // kareyi işlemek bu yüzden ~100 ms tutuyordu.
+  static std::once_flag tut;
+  std::call_once(tut, buyuk_tamponlari_tut);
   if (!o.yakalayici || !o.yakalayici_kilidi) {
     // Yakalama kaynağı olmayan host resim göndermez; oturum (istekler, girdi) yine sürer.
     for (;;) {

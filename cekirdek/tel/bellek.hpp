@@ -16,6 +16,11 @@ void buyuk_sayfa_iste(void* bas, std::size_t boy);
 // sayfalara düşer; bağlantı beklenirken kurulmuş olurlar.
 void buyuk_tamponlari_hazirla(std::size_t bayt);
 
+// Uzun ömürlü, oturum oturum ekran boyunda tamponlar kuran bir süreç (host) için: ekran boyundaki
+// ayırmalar (en çok 32 MB) yığından yapılır ve bırakılınca sayfalarıyla yığında kalır; sonraki
+// oturumun resimleri o sayfalara düşer, yeniden kurulmaz. `buyuk_tamponlari_hazirla` bunu da yapar.
+void buyuk_tamponlari_tut();
+
 inline constexpr std::size_t BUYUK_TAMPON_ESIGI = std::size_t{2} << 20;
 
 // Boş bir vektöre `n` öğelik, büyük sayfa istenmiş (henüz dokunulmamış) bellek ayırır.

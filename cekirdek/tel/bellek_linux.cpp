@@ -22,13 +22,17 @@ void buyuk_sayfa_iste(void* bas, std::size_t boy) {
   (void)::madvise(reinterpret_cast<void*>(ilk), son - ilk, MADV_HUGEPAGE);
 }
 
-void buyuk_tamponlari_hazirla(std::size_t bayt) {
-  // Tek yığın: iş parçacıklarının ayırdığı resimler de önceden sayfalanan belleğe düşsün. Ekran
-  // boyundaki ayırmalar (en çok 32 MB) ayrı eşlemelerle değil yığından yapılır ve bırakılınca yığında
-  // kalır.
-  (void)mallopt(M_ARENA_MAX, 1);
+void buyuk_tamponlari_tut() {
+  // Ekran boyundaki ayırmalar ayrı eşlemelerle değil yığından yapılır; yığının boşalan tepesi
+  // sisteme geri verilmez (iş parçacıklarının yığınları da: onların kırpılması sayfaları atıyordu).
   (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
   (void)mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+
+void buyuk_tamponlari_hazirla(std::size_t bayt) {
+  // Tek yığın: iş parçacıklarının ayırdığı resimler de önceden sayfalanan belleğe düşsün.
+  (void)mallopt(M_ARENA_MAX, 1);
+  buyuk_tamponlari_tut();
   if (bayt == 0) return;
   std::thread([bayt] {
     // Parçalar eşleme eşiğinin altındadır: yığından ayrılır ve bırakılınca yığında kalır (eşiği

@@ -78,7 +78,9 @@ std::optional<std::chrono::nanoseconds> kalan_kilit_suresi(KilitTablosu& t, cons
   const auto g = kalan_kilit_suresi(t.genel, simdi);
   if (genel_kilitliydi && !t.genel.bitis) t.genel_pencere.reset();
   // Genel kilit yalnız yanlış denemiş kaynakları geri çevirir: hiç yanlışı olmayan (sahibi) girer.
-  if (g && yanlisi_var && (!kalan || *g > *kalan)) kalan = g;
+  // Kendi kilidi süren kaynağın beklemesi o kilidin kalanıdır: kilidi bitince kaydı temizlenir ve
+  // genel kilit onu artık geri çevirmez (genel kilit daha uzun sürse de o an girer).
+  if (g && yanlisi_var && !kalan) kalan = g;
   return kalan;
 }
 

@@ -60,7 +60,8 @@ struct KilitTablosu {
 // Bir kaynağın hatalı parolası: kaynak kaydı KILIT_ESIGI'yle (genel kilitte 1'le), genel kayıt
 // GENEL_KILIT_ESIGI'yle sayar.
 void hatali_denemeyi_kaydet(KilitTablosu& tablo, const std::string& kaynak, AnZaman simdi);
-// Kaynağın kilidi ya da (kaynağın yanlışı varsa) genel kilit sürüyorsa kalan sürelerin büyüğü;
+// Kaynağın geri çevrileceği kalan süre: kendi kilidi sürüyorsa onun kalanı (bitince kaydı
+// temizlenir, genel kilit de onu geri çevirmez), yoksa kaynağın yanlışı varken genel kilidin kalanı;
 // süresi dolan kayıtları temizler.
 std::optional<std::chrono::nanoseconds> kalan_kilit_suresi(KilitTablosu& tablo, const std::string& kaynak,
                                                             AnZaman simdi);

@@ -13,7 +13,6 @@
 #include "kestrova/boru/boru_platform.hpp"
 #include "kestrova/boru/boru_ortak.hpp"
 #include "kestrova/hizmet/yerel_soket_linux.hpp"
-#include "kestrova/kayitlar/ortam.hpp"
 
 namespace kestrova::platform {
 
@@ -55,10 +54,7 @@ Bos klasoru_hazirla(const std::filesystem::path& klasor) {
 
 }  // namespace
 
-std::filesystem::path boru_klasoru() {
-  if (auto k = ortam_metni("KESTROVA_BORU_KLASORU"); k && !k->empty()) return *k;
-  return "/run/kestrova";
-}
+std::filesystem::path boru_klasoru() { return yerel_kanal_klasoru(); }
 
 Sonuc<BoruDinleyicisi> boru_dinle(std::uint32_t oturum) {
   const auto klasor = boru_klasoru();

@@ -62,8 +62,15 @@ Bos calistir(const GirisKarari& k) {
       return host_komutu(k.sozcukler);
     case Kip::Baglan:
       return goruntuleyici_komutu(k.sozcukler);
-    case Kip::Sina:
-      return sina_komutu(k.hedef, k.sifre, k.cikti, k.sozcukler);
+    case Kip::Sina: {
+      std::string sifre = k.sifre;
+      if (k.sifre_stdin) {
+        auto satir = satir_oku();
+        if (!satir) return basarisiz(satir.hata());
+        sifre = std::move(*satir);
+      }
+      return sina_komutu(k.hedef, sifre, k.cikti, k.sozcukler);
+    }
     case Kip::Tepsi:
       return tepsiyi_calistir();
     case Kip::Hizmet:
@@ -158,6 +165,17 @@ std::vector<std::size_t> gizli_sozcukler(const std::vector<std::string>& sozcukl
   for (std::size_t i = 0; i + 1 < sozcukler.size(); ++i)
     if (sozcukler[i] == ad) return {i + 1};
   return {};
+}
+
+std::optional<std::string_view> komut_satiri_sifresi_uyarisi(const std::vector<std::string>& sozcukler) {
+  const auto gizli = gizli_sozcukler(sozcukler);
+  if (gizli.empty()) return std::nullopt;
+  if (sozcukler[0] != "host")
+    return "Uyarı: --sifre ile verilen şifre program başlarken bu bilgisayardaki öteki kullanıcılara görünür; "
+           "şifreyi --sifre-stdin ile standart girdiden verin";
+  if (sozcukler[gizli.front()] == KALICI_SIFRE_STDIN) return std::nullopt;
+  return "Uyarı: komut satırında verilen kalıcı şifre program başlarken bu bilgisayardaki öteki kullanıcılara "
+         "görünür; şifreyi standart girdiden verin (--kalici-sifre-belirle -)";
 }
 
 bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad) {
@@ -287,11 +305,15 @@ GirisKarari giris_karari(const std::vector<std::string>& sozcukler, const std::o
   if (ilk == "baglan") return karar(Kip::Baglan, sozcukler);
   if (ilk == "sina") {
     if (sozcukler.size() < 2) return hata_karari("hedef gerekli");
+    // `baglan` gibi: --sifre-stdin şifreyi standart girdinin ilk satırından okutur ve --sifre'ye
+    // üstün gelir.
+    const bool sifre_stdin = bayrak_var_mi(sozcukler, "--sifre-stdin");
     auto sifre = secenek_degeri(sozcukler, "--sifre");
-    if (!sifre) return hata_karari("--sifre gerekli");
+    if (!sifre && !sifre_stdin) return hata_karari("--sifre gerekli");
     GirisKarari k = karar(Kip::Sina, sozcukler);
     k.hedef = sozcukler[1];
-    k.sifre = *sifre;
+    k.sifre_stdin = sifre_stdin;
+    if (!sifre_stdin) k.sifre = *sifre;
     k.cikti = secenek_degeri(sozcukler, "--cikti").value_or("sina.ppm");
     return k;
   }
@@ -352,6 +374,7 @@ int kestrova_ana(const std::vector<std::string>& sozcukler) {
   if (sozcukler.empty()) {
     if (auto yol = calisan_program_yolu()) program_adi = yol->filename().string();
   }
+  if (const auto uyari = komut_satiri_sifresi_uyarisi(sozcukler)) fmt::print(stderr, "{}\n", *uyari);
   const GirisKarari k = giris_karari(sozcukler, program_adi);
   if (k.konsoldan_ayril) konsoldan_ayril();
   const Bos sonuc = calistir(k);

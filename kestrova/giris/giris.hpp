@@ -48,6 +48,7 @@ struct GirisKarari {
   std::vector<std::string> sozcukler;  // kipe giden liste
   std::string hizli_kod;
   std::string hedef, sifre, cikti;     // sina
+  bool sifre_stdin = false;            // sina: şifre standart girdiden (--sifre-stdin)
   std::optional<std::string> veri;     // hizmet kur --veri
   std::string surum_dosyasi, anahtar_dosyasi;
   std::string hata_metni;
@@ -67,6 +68,11 @@ std::optional<std::string> secenek_degeri(const std::vector<std::string>& sozcuk
 // `--kalici-sifre-belirle` değeri (`secenek_degeri`'nin okuduğu sözcük). Süreç listesinde her
 // hesap okuyabilmesin diye giriş bu sözcükleri kopyalar kopyalamaz sürecin argüman alanında siler.
 std::vector<std::size_t> gizli_sozcukler(const std::vector<std::string>& sozcukler);
+// `host --kalici-sifre-belirle` değeri bu olunca şifre standart girdinin ilk satırından okunur.
+inline constexpr std::string_view KALICI_SIFRE_STDIN = "-";
+// Şifre komut satırındaysa standart hataya yazılan tek satırlık uyarı: süreç listesindeki kopyası
+// giriş onu silene dek her hesaba görünür. Şifre standart girdiden geliyorsa yok.
+std::optional<std::string_view> komut_satiri_sifresi_uyarisi(const std::vector<std::string>& sozcukler);
 // Bayrak: herhangi bir sözcük adına eşitse.
 bool bayrak_var_mi(const std::vector<std::string>& sozcukler, std::string_view ad);
 

@@ -36,6 +36,13 @@ double oran(uint64_t biten, uint64_t toplam) {
 
 std::string yuzde_metni(uint64_t biten, uint64_t toplam) { return fmt::format("%{:.0f}", 100 * oran(biten, toplam)); }
 
+AktarimBasligi aktarim_basligi(const AktarimBildirimi& a) {
+  const bool tamam = a.biten >= a.toplam;
+  if (tamam && a.hata) return {*a.hata, renk::tehlike, true, true};
+  if (tamam) return {"Aktarım tamamlandı", renk::olumlu, true, false};
+  return {a.aliniyor ? "↓ Alınıyor" : "↑ Gönderiliyor", renk::yazi, false, false};
+}
+
 std::string kalan_sure_eki(uint64_t toplam, uint64_t biten, double hiz) {
   if (!(hiz > 1)) return {};
   const uint64_t kalan_bayt = toplam > biten ? toplam - biten : 0;
@@ -177,10 +184,20 @@ Dikdortgen bildirim_ciz(AracCubugu& cubuk, Yuzey& yuzey, uint32_t W, uint32_t H,
 
   const AktarimBildirimi& a = bl.aktarim;
   const double p = oran(a.biten, a.toplam);
-  const bool tamam = a.biten >= a.toplam;
-  const std::string baslik = tamam ? "Aktarım tamamlandı" : a.aliniyor ? "↓ Alınıyor" : "↑ Gönderiliyor";
-  const double baslik_w =
-      metin_ciz(yuzey, yazi, b13, x + 14 * s, y + 20 * s, baslik, tamam ? renk::olumlu : renk::yazi);
+  const AktarimBasligi baslik = aktarim_basligi(a);
+  const bool tamam = baslik.tamam;
+  if (baslik.basarisiz) {
+    // Başarısız aktarım: neden başlıktır (kapatma işaretine dek sığmazsa sonu kısalır, tamamı alttaki
+    // satırda başından kısaltılmış olarak görünür); çubuk kırmızı, yüzde yok.
+    const std::string ust = sonu_kisalt(baslik.metin, yazi, 310 * s, b13);
+    metin_ciz(yuzey, yazi, b13, x + 14 * s, y + 20 * s, ust, baslik.renk);
+    yuvarlak_dortgen_doldur(yuzey, x + 14 * s, y + 36 * s, 332 * s, 6 * s, renk::tehlike, 3 * s);
+    const std::string alt = ust == baslik.metin ? fmt::format("Aktarılamadı · {}", boyut_metni(a.toplam))
+                                                : basi_kisalt(baslik.metin, yazi, 332 * s, b12);
+    metin_ciz(yuzey, yazi, b12, x + 14 * s, y + 62 * s, alt, ust == baslik.metin ? renk::ikincil : renk::tehlike);
+    return {x, y, 360 * s, e};
+  }
+  const double baslik_w = metin_ciz(yuzey, yazi, b13, x + 14 * s, y + 20 * s, baslik.metin, baslik.renk);
   const std::string yuzde = yuzde_metni(a.biten, a.toplam);
   const double yuzde_sol = saga_yasli_ciz(yuzey, yazi, b13, x + 326 * s, y + 20 * s, yuzde, renk::yazi);
   const double yuzde_w = x + 326 * s - yuzde_sol;

@@ -73,6 +73,8 @@ double metin_ciz(Yuzey& yuzey, const YaziTipi& yazi, float boy, double x, double
                  uint32_t renk);
 // Metin sığmıyorsa başından kısaltır ("…" ve en az 4 karakter kalır).
 std::string basi_kisalt(std::string_view metin, const YaziTipi& yazi, double en_cok, float boy);
+// Metin sığmıyorsa sonundan kısaltır: sonuna "…" eklenmiş en uzun sığan baş (en az 3 karakter).
+std::string sonu_kisalt(std::string_view metin, const YaziTipi& yazi, double en_cok, float boy);
 // "1,0 KB", "99,9 KB", "150 KB", "1,5 GB"; bayt birimi yoktur.
 std::string boyut_metni(uint64_t bayt);
 
@@ -165,6 +167,15 @@ DugmeBulgusu dugme_bul(const AracCubugu& cubuk, double x, double y);
 uint32_t gecikme_rengi(int32_t ms);
 uint32_t yol_rengi(std::string_view yol);
 std::string yuzde_metni(uint64_t biten, uint64_t toplam);
+// Aktarım kartının başlığı: bir hata varsa ve aktarım bittiyse başarısızlıktır (başlık hatanın
+// kendisi, kırmızı; yüzde ve yeşil çubuk yok), bittiyse "Aktarım tamamlandı" (yeşil), sürüyorsa yönü.
+struct AktarimBasligi {
+  std::string metin;
+  uint32_t renk = 0;
+  bool tamam = false;
+  bool basarisiz = false;
+};
+AktarimBasligi aktarim_basligi(const AktarimBildirimi& a);
 // Kalan süre eki: " · 2 dk kaldı", " · 59 sn kaldı" ya da boş.
 std::string kalan_sure_eki(uint64_t toplam, uint64_t biten, double hiz);
 // Hız eki: " · 1,5 MB/sn"; hız henüz ölçülmediyse boş.

@@ -276,6 +276,14 @@ std::string basi_kisalt(std::string_view metin, const YaziTipi& yazi, double en_
   return uc_noktali_son(k, bas);
 }
 
+std::string sonu_kisalt(std::string_view metin, const YaziTipi& yazi, double en_cok, float boy) {
+  const std::u32string k = utf8_coz(metin);
+  if (k.size() <= 3 || metin_genisligi(yazi, boy, metin) <= en_cok) return std::string(metin);
+  std::size_t n = k.size() - 1;
+  while (n > 3 && metin_genisligi(yazi, boy, uc_noktali_bas(k, n)) > en_cok) --n;
+  return uc_noktali_bas(k, n);
+}
+
 std::string boyut_metni(uint64_t n) {
   double v;
   const char* birim;

@@ -13,15 +13,6 @@ constexpr auto cift_tiklama_suresi = std::chrono::milliseconds(450);
 
 bool ayrac_mi(char32_t c) { return c == U'\\' || c == U'/'; }
 
-// Sonundan kısaltır: sığmayan ad, sonuna "…" eklenmiş en uzun sığan baş olur (en az 3 karakter).
-std::string sonu_kisalt(std::string_view metin, const YaziTipi& yazi, double en_cok, float boy) {
-  const std::u32string k = utf8_coz(metin);
-  if (k.size() <= 3 || metin_genisligi(yazi, boy, metin) <= en_cok) return std::string(metin);
-  std::size_t n = k.size() - 1;
-  while (n > 3 && metin_genisligi(yazi, boy, uc_noktali_bas(k, n)) > en_cok) --n;
-  return uc_noktali_bas(k, n);
-}
-
 // Başından kısaltır, en az `en_az` karakter bırakır.
 std::string basi_kisalt_en_az(std::string_view metin, const YaziTipi& yazi, double en_cok, float boy,
                               std::size_t en_az) {

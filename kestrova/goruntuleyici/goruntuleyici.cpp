@@ -250,7 +250,8 @@ void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& ko
       y1 = std::min(y1, m.hedef_y + m.yukseklik);
     }
     for (std::size_t q = i; q < j; ++q) kopyayla_tasi(iz, kopyalar[q]);
-    const auto [I0, I1] = y0 < y1 ? yatay_icerideki_ciktilar(t, k.hedef_x, xb) : std::pair<uint32_t, uint32_t>{0, 0};
+    const auto ic_ciktilar = y0 < y1 ? yatay_icerideki_ciktilar(t, k.hedef_x, xb) : std::pair<uint32_t, uint32_t>{0, 0};
+    const uint32_t I0 = ic_ciktilar.first, I1 = ic_ciktilar.second;
     if (I0 < I1) {
       uint32_t* a = ob->ara.data();
       const std::size_t W = t.W, bayt = std::size_t{I1 - I0} * sizeof(uint32_t);

@@ -44,15 +44,23 @@ Yukleme yukle() {
   CURLcode (*global_init)(long) = nullptr;
   CurlKitapligi& k = y.k;
   std::string& n = y.neden;
-  const bool hepsi = bul(l, global_init, "curl_global_init", n) & bul(l, k.easy_init, "curl_easy_init", n) &
-                     bul(l, k.easy_cleanup, "curl_easy_cleanup", n) & bul(l, k.easy_reset, "curl_easy_reset", n) &
-                     bul(l, k.easy_setopt, "curl_easy_setopt", n) & bul(l, k.easy_perform, "curl_easy_perform", n) &
-                     bul(l, k.easy_getinfo, "curl_easy_getinfo", n) &
-                     bul(l, k.easy_strerror, "curl_easy_strerror", n) &
-                     bul(l, k.slist_append, "curl_slist_append", n) &
-                     bul(l, k.slist_free_all, "curl_slist_free_all", n) & bul(l, k.url, "curl_url", n) &
-                     bul(l, k.url_cleanup, "curl_url_cleanup", n) & bul(l, k.url_set, "curl_url_set", n) &
-                     bul(l, k.url_get, "curl_url_get", n) & bul(l, k.bellek_birak, "curl_free", n);
+  // Her işlev aranır (eksiklerin hepsi nedene yazılsın diye kısa devre yok).
+  bool hepsi = true;
+  hepsi = bul(l, global_init, "curl_global_init", n) && hepsi;
+  hepsi = bul(l, k.easy_init, "curl_easy_init", n) && hepsi;
+  hepsi = bul(l, k.easy_cleanup, "curl_easy_cleanup", n) && hepsi;
+  hepsi = bul(l, k.easy_reset, "curl_easy_reset", n) && hepsi;
+  hepsi = bul(l, k.easy_setopt, "curl_easy_setopt", n) && hepsi;
+  hepsi = bul(l, k.easy_perform, "curl_easy_perform", n) && hepsi;
+  hepsi = bul(l, k.easy_getinfo, "curl_easy_getinfo", n) && hepsi;
+  hepsi = bul(l, k.easy_strerror, "curl_easy_strerror", n) && hepsi;
+  hepsi = bul(l, k.slist_append, "curl_slist_append", n) && hepsi;
+  hepsi = bul(l, k.slist_free_all, "curl_slist_free_all", n) && hepsi;
+  hepsi = bul(l, k.url, "curl_url", n) && hepsi;
+  hepsi = bul(l, k.url_cleanup, "curl_url_cleanup", n) && hepsi;
+  hepsi = bul(l, k.url_set, "curl_url_set", n) && hepsi;
+  hepsi = bul(l, k.url_get, "curl_url_get", n) && hepsi;
+  hepsi = bul(l, k.bellek_birak, "curl_free", n) && hepsi;
   if (!hepsi) return y;
   if (const CURLcode r = global_init(CURL_GLOBAL_DEFAULT); r != CURLE_OK) {
     y.neden = "curl_global_init başarısız";

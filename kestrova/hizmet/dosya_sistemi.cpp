@@ -9,4 +9,9 @@ DosyaCalistirici host_dosya_calistiricisi(bool hizmet) {
   return [](const std::function<void()>& is) -> Bos { return kullanici_olarak_calistir(is); };
 }
 
+AlmaKlasoruHazirlayici host_alma_klasoru_hazirlayicisi(bool hizmet, std::filesystem::path kok) {
+  if (!hizmet) return {};
+  return [kok = std::move(kok)] { return oturum_kullanicisinin_klasoru(kok); };
+}
+
 }  // namespace kestrova

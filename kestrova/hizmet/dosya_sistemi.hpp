@@ -12,4 +12,9 @@ namespace kestrova {
 // hostta doğrudan.
 DosyaCalistirici host_dosya_calistiricisi(bool hizmet);
 
+// Hizmetin hostunda alma klasörü oturum kullanıcısınındır: `kok` (paylaşılan klasör) içinde onun
+// kendi klasörü, her oturumun ilk teklifinde hazırlanır. Başka türlü başlatılan hostta yok (alma
+// klasörü hostun kullanıcısının geçici klasörüdür).
+AlmaKlasoruHazirlayici host_alma_klasoru_hazirlayicisi(bool hizmet, std::filesystem::path kok);
+
 }  // namespace kestrova

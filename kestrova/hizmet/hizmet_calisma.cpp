@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/kayitlar/surum.hpp"
+#include "kestrova/hizmet/eski_veri.hpp"
 #include "kestrova/hizmet/hizmet_calisma_platform.hpp"
 #include "kestrova/hizmet/hizmet_gunlugu.hpp"
 #include "kestrova/hizmet/hizmet_yoneticisi.hpp"
@@ -15,6 +16,8 @@
 #include "kestrova/hizmet/kimlik_devri.hpp"
 #include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
+#include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 namespace kestrova {
 
@@ -39,6 +42,15 @@ HostGozetmeni::HostGozetmeni(GozetimOrtami ortam) : o_(std::move(ortam)), sonrak
 
 void HostGozetmeni::tur() {
   const std::uint32_t s = o_.oturum_sec();
+  // Ekranı olmayan oturuma host başlatılmaz (başlasa da X ekranına bağlanamadan biterdi); nedeni
+  // bu oturum için bir kez yazılır.
+  const bool ekranli = s != OTURUM_YOK && (!o_.ekrani_var || o_.ekrani_var(s));
+  if (s == OTURUM_YOK || ekranli) {
+    ekransiz_bildirilen_.reset();
+  } else if (ekransiz_bildirilen_ != s) {
+    o_.gunluk(fmt::format(fmt::runtime(EKRANSIZ_OTURUM), s));
+    ekransiz_bildirilen_ = s;
+  }
   bool birak = false;
   if (host_) {
     if (host_->calisiyor()) {
@@ -53,12 +65,12 @@ void HostGozetmeni::tur() {
     } else {
       o_.gunluk("host süreci bitti");
       ++bitis_sayisi_;
-      sonraki_baslatma_ = o_.simdi() + yeniden_baslatma_beklemesi(bitis_sayisi_);
+      sonraki_baslatma_ = o_.simdi() + birim(yeniden_baslatma_beklemesi(bitis_sayisi_).count());
       birak = true;
     }
     if (birak) host_.reset();
   }
-  if (!host_ && s != OTURUM_YOK && o_.simdi() >= sonraki_baslatma_) {
+  if (!host_ && ekranli && o_.simdi() >= sonraki_baslatma_) {
     if (o_.kapan_sifirla) o_.kapan_sifirla();
     auto h = o_.host_baslat(s);
     if (h) {
@@ -67,18 +79,38 @@ void HostGozetmeni::tur() {
       o_.gunluk(fmt::format("host oturum {} için başlatıldı", s));
     } else {
       o_.gunluk(fmt::format("host başlatılamadı: {}", h.hata().mesaj));
-      sonraki_baslatma_ = o_.simdi() + BASLATMA_HATASI_BEKLEMESI;
+      sonraki_baslatma_ = o_.simdi() + birim(BASLATMA_HATASI_BEKLEMESI.count());
     }
   }
   // Planlanan başlangıcından 120 s sonra hâlâ çalışan host beklemeyi baştan başlatır.
-  if (host_ && bitis_sayisi_ != 0 && o_.simdi() > sonraki_baslatma_ + KARARLI_CALISMA) bitis_sayisi_ = 0;
-  if (o_.sas_bekle) {
-    if (o_.sas_bekle(TUR_BEKLEMESI)) {
-      const bool gonderildi = o_.sas_gonder && o_.sas_gonder();
-      o_.gunluk(fmt::format("Ctrl+Alt+Del gönderildi ({})", gonderildi));
+  if (host_ && bitis_sayisi_ != 0 && o_.simdi() > sonraki_baslatma_ + birim(KARARLI_CALISMA.count())) bitis_sayisi_ = 0;
+  bekle(s, ekranli);
+}
+
+void HostGozetmeni::bekle(std::uint32_t oturum, bool baslatilabilir) {
+  // Ctrl+Alt+Del olayı en çok bir saniye beklenir; kurulursa dizi gönderilir ve tur biter. Host
+  // beklenen bir başlatma varsa tur o anda, çalışan host biterse kısa bir yoklama aralığında biter:
+  // yeniden başlatma beklemesi bitişten sayılır, başlatma beklemesi dolar dolmaz yapılır.
+  const auto bas = o_.simdi();
+  auto son = bas + TUR_BEKLEMESI;
+  const bool bekleyen_baslatma = !host_ && baslatilabilir && oturum != OTURUM_YOK;
+  if (bekleyen_baslatma) son = std::min(son, std::max(bas, sonraki_baslatma_));
+  for (;;) {
+    const auto kalan = std::chrono::ceil<std::chrono::milliseconds>(son - o_.simdi());
+    if (kalan <= std::chrono::milliseconds::zero()) return;
+    const auto dilim = host_ ? std::min(kalan, HOST_YOKLAMA_ARALIGI) : kalan;
+    if (o_.sas_bekle) {
+      if (o_.sas_bekle(dilim)) {
+        const bool gonderildi = o_.sas_gonder && o_.sas_gonder();
+        o_.gunluk(fmt::format("Ctrl+Alt+Del gönderildi ({})", gonderildi));
+        return;
+      }
+    } else if (o_.uyu) {
+      o_.uyu(dilim);
+    } else {
+      return;
     }
-  } else if (o_.uyu) {
-    o_.uyu(TUR_BEKLEMESI);
+    if (host_ && !host_->calisiyor()) return;
   }
 }
 
@@ -89,7 +121,33 @@ void HostGozetmeni::bitir() {
 
 namespace {
 
-void hizmeti_yurut(HizmetKanali& kanal) {
+// Sınamaların kısalttığı süre birimi (milisaniye, 1..1000); yoksa 1 s.
+std::chrono::milliseconds sure_birimi() {
+  if (auto d = ortam_metni("KESTROVA_HIZMET_SURE_BIRIMI"))
+    if (auto ms = u32_ayristir(*d); ms && *ms > 0 && *ms <= 1000) return std::chrono::milliseconds(*ms);
+  return std::chrono::milliseconds(1000);
+}
+
+// Oturumun X ekranı var mı; host deneme görüntüsüyle (KESTROVA_SENTETIK) çalışıyorsa ekran gerekmez.
+bool oturumun_ekrani_var(std::uint32_t oturum) {
+  if (ortam_metni("KESTROVA_SENTETIK")) return true;
+  const OturumTablosu t = oturum_tablosunu_oku();
+  const OturumBilgisi* b = t.bul(oturum);
+  return b != nullptr && b->ekran.has_value();
+}
+
+// Yöneticisi giden hizmet onu yeniden başlatır (hostu önceden bitmiştir): yeni yönetici yeni bir
+// hizmet süreci başlatır. Silinmek üzere işaretli ya da kaydı okunamayan hizmet başlatılmaz.
+void yoneticiyi_yeniden_baslat() {
+  hizmet_gunlugune_yaz("hizmet yöneticisiyle bağlantı koptu; yönetici yeniden başlatılıyor");
+  auto yonetici = HizmetYoneticisi::baglan(false);
+  if (!yonetici) return;
+  auto h = yonetici->ac(HIZMET_ADI);
+  if (!h) return;
+  if (auto r = h->baslat(); !r) hizmet_gunlugune_yaz(fmt::format("hizmet yöneticisi başlatılamadı: {}", r.hata().mesaj));
+}
+
+void hizmeti_yurut(HizmetKanali& kanal, const EskiVeriYeri& eski) {
   // 1. Hizmet klasörü (yaratılamasa da sürer; günlük satırları o zaman düşer).
   platform::hizmet_klasorunu_yarat();
   // 2. Denetim işleyicisi: DURDUR ve KAPAT durma bayrağını kurar, SORGULA yanıtlanır.
@@ -104,12 +162,15 @@ void hizmeti_yurut(HizmetKanali& kanal) {
   });
   if (!kayit) {
     hizmet_gunlugune_yaz(fmt::format("hizmet denetimi kaydedilemedi: {}", kayit.hata().mesaj));
+    if (kanal.yonetici_kayboldu()) yoneticiyi_yeniden_baslat();
     return;
   }
   // 3–4.
   kanal.durum_bildir(HizmetDurumu{HizmetHali::Calisiyor, KABUL_DURDUR | KABUL_KAPAT, 0, BEKLEME_IPUCU_MS, std::nullopt});
   hizmet_gunlugune_yaz(fmt::format("hizmet başladı ({})", SURUM_METNI));
-  // 5. Kurulumun bıraktığı kimlik.
+  // Eski sürümlerin, hizmeti başlatanın ev klasörüne yazdığı veri bir kez sistem hesabının
+  // profiline taşınır; ardından kurulumun bıraktığı kimlik (5).
+  eski_veriyi_tasi(eski);
   devri_devral();
   // 6. Olaylar; yaratılamayanın adımları atlanır.
   auto sas = AdliOlay::yarat(SAS_OLAYI);
@@ -117,6 +178,7 @@ void hizmeti_yurut(HizmetKanali& kanal) {
   GozetimOrtami o;
   o.simdi = [] { return std::chrono::steady_clock::now(); };
   o.oturum_sec = [] { return host_oturumu_sec(); };
+  o.ekrani_var = oturumun_ekrani_var;
   o.host_baslat = [](std::uint32_t s) { return platform::hostu_oturumda_baslat(s); };
   o.gunluk = [](std::string_view m) { hizmet_gunlugune_yaz(m); };
   if (sas) o.sas_bekle = [&sas](std::chrono::milliseconds sure) { return sas->bekle_ve_sifirla(sure); };
@@ -126,6 +188,7 @@ void hizmeti_yurut(HizmetKanali& kanal) {
     o.kapan_kur = [&kapan] { kapan->kur(); };
     o.kapan_sifirla = [&kapan] { kapan->sifirla(); };
   }
+  o.sure_birimi = sure_birimi();
   // 7. Gözetim döngüsü.
   HostGozetmeni gozetmen(std::move(o));
   while (!dur->load()) gozetmen.tur();
@@ -133,6 +196,7 @@ void hizmeti_yurut(HizmetKanali& kanal) {
   gozetmen.bitir();
   hizmet_gunlugune_yaz("hizmet durdu");
   kanal.durum_bildir(HizmetDurumu{HizmetHali::Durdu, 0, 0, BEKLEME_IPUCU_MS, std::nullopt});
+  if (kanal.yonetici_kayboldu()) yoneticiyi_yeniden_baslat();
 }
 
 }  // namespace
@@ -140,7 +204,8 @@ void hizmeti_yurut(HizmetKanali& kanal) {
 Bos hizmet_olarak_calis() {
   auto kanal = HizmetKanali::ac();
   if (!kanal) return Hata(fmt::format(fmt::runtime(HIZMET_OLARAK_BASLATILAMADI), kanal.hata().mesaj));
-  hizmeti_yurut(**kanal);
+  const EskiVeriYeri eski = eski_veri_yerini_al();
+  hizmeti_yurut(**kanal, eski);
   return {};
 }
 

@@ -57,6 +57,9 @@ Sonuc<HostSureci> hostu_oturumda_baslat(std::uint32_t oturum) {
   s.argumanlar = {"host", "--hizmet"};
   s.ortam = oturum_ortami(taban, oturum, tablo.bul(oturum));
   s.ayri = true;
+  // Hizmet öldürülürse hostu da biter: yeni hizmet, eski hostun tuttuğu kapı ve kanalla
+  // çatışmadan kendi hostunu başlatır. (Hizmet hostu gözetim döngüsünün iş parçacığında başlatır.)
+  s.ust_olunce_bitsin = true;
   s.cikti_atilsin = true;
   s.calisma_klasoru = "/";
   auto surec = Surec::baslat(s);

@@ -147,6 +147,8 @@ class HizmetKanali {
   ~HizmetKanali();
   Bos isleyici_kaydet(std::string_view ad, Isleyici isleyici);
   void durum_bildir(const HizmetDurumu& durum);
+  // Yönetici, hizmet ondan durmasını istemeden gitti (kanal koptu ya da kayda yanıt gelmedi).
+  bool yonetici_kayboldu() const;
 
  private:
   HizmetKanali() = default;

@@ -4,8 +4,9 @@
 // her birinde `yapilandirma.json` (kökün, başkasının yazamadığı dosya), çalışırken yöneticinin
 // tuttuğu `calisiyor.kilit` ve denetim soketi `denetim.sock`, silinmesi bekleniyorsa `silinecek`.
 //
-// Yönetici (`kestrova hizmet-yoneticisi <ad>`, kök, ayrı oturumda): hizmet sürecini bir soket
-// çiftinin bir ucuyla (ortamda KESTROVA_HIZMET_KANALI) başlatır. Kanal satırları:
+// Yönetici (`kestrova hizmet-yoneticisi <ad>`, kök, ayrı oturumda): hizmet sürecini hesabının
+// (sistem hesabının) ortamıyla ve bir soket çiftinin bir ucuyla (ortamda KESTROVA_HIZMET_KANALI)
+// başlatır. Kanal satırları:
 //   hizmet → yönetici: "kayit <ad>" (yanıt "tamam" ya da "hata <kod>"), "durum <hal> <kabul> <kod> <bekleme>"
 //   yönetici → hizmet: "denetim <kod>" (yanıt "yanit <kod>")
 // Denetim soketi satırları (herkes sorabilir; denetim ve başlatma yalnız kökten):
@@ -32,9 +33,11 @@
 
 #include <fmt/core.h>
 
+#include "kestrova/hizmet/eski_veri.hpp"
 #include "kestrova/hizmet/surec.hpp"
 #include "kestrova/hizmet/yerel_soket_linux.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
@@ -362,6 +365,7 @@ struct HizmetKanali::Ic {
   int fd = -1;
   std::mutex yazma;
   std::atomic<bool> kapaniyor{false};
+  std::atomic<bool> kayboldu{false};
   std::thread okuyucu;
   std::string tampon;
 
@@ -396,9 +400,11 @@ HizmetKanali::~HizmetKanali() {
 }
 
 Bos HizmetKanali::isleyici_kaydet(std::string_view ad, Isleyici isleyici) {
-  if (!ic_->yaz(fmt::format("kayit {}", ad))) return yonetici_hatasi(HATA_YONETICIYE_BAGLANAMADI);
-  auto yanit = satir_oku(ic_->fd, ic_->tampon, 10000ms);
-  if (!yanit) return yonetici_hatasi(HATA_YONETICIYE_BAGLANAMADI);
+  auto yanit = ic_->yaz(fmt::format("kayit {}", ad)) ? satir_oku(ic_->fd, ic_->tampon, 10000ms) : std::nullopt;
+  if (!yanit) {
+    ic_->kayboldu = true;
+    return yonetici_hatasi(HATA_YONETICIYE_BAGLANAMADI);
+  }
   if (*yanit != "tamam") {
     const auto p = parcala(*yanit);
     return yonetici_hatasi(p.size() == 2 ? sayi(p[1]) : HATA_YONETICIYE_BAGLANAMADI);
@@ -409,7 +415,10 @@ Bos HizmetKanali::isleyici_kaydet(std::string_view ad, Isleyici isleyici) {
       auto satir = satir_oku(ic->fd, ic->tampon, std::chrono::hours(24 * 365));
       if (!satir) {
         // Yönetici gitti: hizmet kapatılır gibi durur.
-        if (!ic->kapaniyor) (void)isleyici(DENETIM_KAPAT);
+        if (!ic->kapaniyor) {
+          ic->kayboldu = true;
+          (void)isleyici(DENETIM_KAPAT);
+        }
         return;
       }
       const auto p = parcala(*satir);
@@ -421,6 +430,8 @@ Bos HizmetKanali::isleyici_kaydet(std::string_view ad, Isleyici isleyici) {
   return {};
 }
 
+bool HizmetKanali::yonetici_kayboldu() const { return ic_->kayboldu.load(); }
+
 void HizmetKanali::durum_bildir(const HizmetDurumu& d) {
   (void)ic_->yaz(fmt::format("durum {} {} {} {}", static_cast<std::uint32_t>(d.hal), d.kabul, d.cikis_kodu,
                              d.bekleme_ipucu_ms));
@@ -430,6 +441,40 @@ void HizmetKanali::durum_bildir(const HizmetDurumu& d) {
 // Yöneticinin kendisi
 
 namespace {
+
+// Hizmetin ortamı, hesabının (sistem hesabının) ortamıdır: yöneticiyi başlatanın kişisel yerleri
+// (HOME, LOCALAPPDATA, USERPROFILE, XDG_DATA/CONFIG/CACHE/STATE_HOME, USER, LOGNAME) ve yükseltmenin
+// izleri geçmez; ev klasörü sistem hesabının profilidir (yoksa yalnız köke açık yaratılır).
+// Açılışta systemd, bir kabukta `sudo` ya da başka bir HOME'la başlatılan yönetici hizmete aynı
+// ortamı verir: hizmet ve hostu hep aynı kimliği, numarayı ve kalıcı şifreyi okur. Makinenin
+// yerlerini ve davranışını veren öbür değişkenler (PATH, ProgramData, …) olduğu gibi geçer. Eski
+// sürümlerin bu yöneticinin ortamından bulduğu veri yeri hizmete bildirilir (bir kez taşınır).
+std::vector<std::string> hizmet_hesabinin_ortami() {
+  constexpr std::string_view KISISEL[] = {"HOME=", "LOCALAPPDATA=", "USERPROFILE=", "XDG_DATA_HOME=",
+                                          "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_STATE_HOME=",
+                                          "USER=", "LOGNAME="};
+  const auto profil = sistem_profili_klasoru();
+  std::error_code hk;
+  std::filesystem::create_directories(profil.parent_path(), hk);
+  (void)::mkdir(profil.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(profil.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) != 0)
+    (void)::chmod(profil.c_str(), 0700);
+  std::vector<std::string> ortam;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view s(*e);
+    if (s.starts_with(KANAL_DEGISKENI) || s.starts_with(ESKI_VERI_DEGISKENI) || s.starts_with(ESKI_YAPILANDIRMA_DEGISKENI) ||
+        s.starts_with("SUDO_") || s.starts_with("PKEXEC_UID="))
+      continue;
+    if (std::any_of(std::begin(KISISEL), std::end(KISISEL), [&](std::string_view k) { return s.starts_with(k); })) continue;
+    ortam.emplace_back(s);
+  }
+  ortam.push_back("HOME=" + profil.string());
+  ortam.push_back("USER=root");
+  ortam.push_back("LOGNAME=root");
+  for (auto& d : eski_veri_degiskenleri()) ortam.push_back(std::move(d));
+  return ortam;
+}
 
 // Bağlı bir denetim istemcisi.
 struct Istemci {
@@ -470,13 +515,7 @@ class Yonetici {
   bool hizmeti_baslat() {
     int cift[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, cift) != 0) return false;
-    std::vector<std::string> ortam;
-    for (char** e = environ; e && *e; ++e) {
-      const std::string_view s(*e);
-      // Yükseltmenin izleri hizmete geçmez: hizmet onu kuran kullanıcı adına çalışmaz.
-      if (s.starts_with("SUDO_") || s.starts_with("PKEXEC_UID=") || s.starts_with(KANAL_DEGISKENI)) continue;
-      ortam.emplace_back(s);
-    }
+    std::vector<std::string> ortam = hizmet_hesabinin_ortami();
     ortam.push_back(fmt::format("{}={}", KANAL_DEGISKENI, cift[1]));
     SurecSecenekleri s;
     s.program = y_.program;
@@ -668,6 +707,9 @@ class Yonetici {
 
 Bos hizmetin_yoneticisi_ol(const std::string& ad) {
   if (geteuid() != 0) return yonetici_hatasi(HATA_ERISIM_ENGELLENDI);
+  // Yönetici kimse adına çalışmaz: onu `sudo` ile başlatan kullanıcının izleri silinir (başka iş
+  // parçacığı yokken).
+  for (const char* d : {"SUDO_UID", "SUDO_GID", "SUDO_USER", "SUDO_COMMAND", "PKEXEC_UID"}) ::unsetenv(d);
   if (!ad_gecerli(ad)) return yonetici_hatasi(HATA_HIZMET_YOK);
   auto kilit = DosyaKilidi::dene(kilit_yolu(ad));
   if (!kilit) {

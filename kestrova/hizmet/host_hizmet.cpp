@@ -1,8 +1,6 @@
 #include "kestrova/hizmet/host_hizmet.hpp"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -18,9 +16,9 @@ namespace {
 std::atomic<bool> hizmet_kipi_{false};
 std::atomic<bool> tepsi_kapatildi_{false};
 
-std::mutex boru_kilidi_;
-std::condition_variable boru_kosulu_;
-bool boru_hazir_ = false;
+// Süreç çıkarken yok edilmesi bir şey beklemeyen bir bayrak: bekçi onu beklerken süreç (ör. hostun
+// başlatılamaması üzerine) biterse çıkış asılı kalmaz.
+std::atomic<bool> boru_hazir_{false};
 
 [[noreturn]] void tepsiyi_canli_tut() {
   boru_hazirini_bekle();
@@ -44,17 +42,11 @@ void hizmet_kipini_kur() { hizmet_kipi_.store(true); }
 void tepsi_kapatildi_kur() { tepsi_kapatildi_.store(true); }
 
 void boru_hazir_bildir() {
-  {
-    std::lock_guard k(boru_kilidi_);
-    boru_hazir_ = true;
-  }
-  boru_kosulu_.notify_all();
+  boru_hazir_.store(true);
+  boru_hazir_.notify_all();
 }
 
-void boru_hazirini_bekle() {
-  std::unique_lock k(boru_kilidi_);
-  boru_kosulu_.wait(k, [] { return boru_hazir_; });
-}
+void boru_hazirini_bekle() { boru_hazir_.wait(false); }
 
 void TepsiBekcisi::tur(bool kapatildi) {
   if (tepsi && !tepsi()) tepsi = nullptr;

@@ -19,8 +19,9 @@ namespace kestrova {
 inline constexpr std::string_view HOST_KAPAN_OLAYI = "Global\\Kestrova-HostKapan";
 inline constexpr std::string_view SAS_OLAYI = "Global\\Kestrova-SAS";
 
-// Elle sıfırlanan, süreçler arası adlı olay. Linux'ta paylaşılan bellek dosyasında süreçler arası
-// bir kilit ve koşul. "Global\" adlıları yalnız kökün (bu sürecin hesabının) yazabildiği bir
+// Elle sıfırlanan, süreçler arası adlı olay. Linux'ta paylaşılan bellek dosyasında tek bir futex
+// sözcüğü: kilit tutulmaz, bekleyen ya da kuran bir süreç herhangi bir anda ölse de olay çalışmayı
+// sürdürür. "Global\" adlıları yalnız kökün (bu sürecin hesabının) yazabildiği bir
 // klasördedir (KESTROVA_OLAY_KLASORU, öntanımlı /run/kestrova-olaylar), öbürleri oturum
 // kullanıcısının geçici klasöründe; başka bir hesabın yarattığı olay açılmaz. Dosya adının önüne
 // KESTROVA_OLAY_ONEKI eklenir (paralel sınamalar ayrı olay kullanır).

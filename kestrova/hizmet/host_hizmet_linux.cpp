@@ -1,24 +1,30 @@
 // Adlı olayların ve host günlüğünün Linux gerçeklemesi.
 //
-// Olay, küçük bir paylaşılan bellek dosyasıdır: süreçler arası (ve sahibi ölünce kurtarılabilen) bir
-// kilit, bir koşul ve "kurulu" bayrağı. "Global\" adlı olaylar yalnız kökün yaratabildiği bir
-// klasördedir (öntanımlı /run/kestrova-olaylar, KESTROVA_OLAY_KLASORU ile değişir): klasör bu
-// sürecin hesabına ait ve yalnız ona açık (0700) olmalıdır, dosya da öyle. Başka bir hesabın
-// yarattığı ya da eline geçirdiği klasör ya da dosya reddedilir: hiçbir hesap olayı önceden
-// "kurulu" yaratıp hizmetin hostunu düşüremez, içindeki kilidi de tutamaz. Öbür adlar (örneğin
-// "Local\") oturum kullanıcısının kendi geçici klasöründedir.
+// Olay, küçük bir paylaşılan bellek dosyasıdır: bir hazırlık imi ve "kurulu" sözcüğü. Bekleyenler
+// o sözcükte futex ile bekler, kuran sözcüğü yazıp hepsini uyandırır. Kilit ya da süreçler arası
+// koşul yoktur: olayı bekleyen ya da kuran bir süreç herhangi bir anda ölse de (SIGKILL) geride
+// tutulan bir şey, tutarsız bir durum ya da sahibini bekleyen bir sayaç kalmaz; olay bir sonraki
+// kurma ya da beklemede olduğu gibi çalışır.
+//
+// "Global\" adlı olaylar yalnız kökün yaratabildiği bir klasördedir (öntanımlı
+// /run/kestrova-olaylar, KESTROVA_OLAY_KLASORU ile değişir): klasör bu sürecin hesabına ait ve yalnız
+// ona açık (0700) olmalıdır, dosya da öyle. Başka bir hesabın yarattığı ya da eline geçirdiği klasör
+// ya da dosya reddedilir: hiçbir hesap olayı önceden "kurulu" yaratıp hizmetin hostunu düşüremez.
+// Öbür adlar (örneğin "Local\") oturum kullanıcısının kendi geçici klasöründedir.
 #include "kestrova/hizmet/host_hizmet.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
 #include <fcntl.h>
-#include <pthread.h>
+#include <linux/futex.h>
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -32,15 +38,22 @@ namespace kestrova {
 
 namespace {
 
-constexpr std::uint32_t HAZIR_IMI = 0x4B534F4Cu;  // "KSOL"
+// Dosyanın biçiminin imi. Eski sürümlerin olayı (süreçler arası kilit ve koşulla, başka bir imle)
+// bu biçimde açılmaz; yaratan (hizmet) onu yenisiyle değiştirir.
+constexpr std::uint32_t HAZIR_IMI = 0x4B534F32u;  // "KSO2"
 constexpr std::string_view GENEL_ONEK = "Global\\";
 
 struct PaylasilanOlay {
   std::atomic<std::uint32_t> hazir;
-  pthread_mutex_t kilit;
-  pthread_cond_t kosul;
-  std::uint32_t kurulu;
+  // 0: kurulu değil, 1: kurulu. Bekleyenlerin futex sözcüğü.
+  std::atomic<std::uint32_t> kurulu;
 };
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
+
+// Paylaşılan (özel olmayan) futex: başka süreçlerin aynı dosyayı eşlemiş bekleyenleri de uyanır.
+long futex(std::atomic<std::uint32_t>& sozcuk, int islem, std::uint32_t deger, const timespec* sure) {
+  return ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&sozcuk), islem, deger, sure, nullptr, 0);
+}
 
 // Olayın klasörü ve o klasördeki dosya adı.
 struct OlayYeri {
@@ -82,49 +95,21 @@ Sonuc<int> klasoru_ac(const std::filesystem::path& klasor, bool yarat) {
   return fd;
 }
 
-void kilitle(PaylasilanOlay* p) {
-  // Kilidi tutarken ölen bir sürecin bıraktığı kilit kurtarılır; bayrak tutarlı kalır (tek sözcük).
-  if (pthread_mutex_lock(&p->kilit) == EOWNERDEAD) pthread_mutex_consistent(&p->kilit);
-}
-
-void olayi_ilkle(PaylasilanOlay* p) {
-  pthread_mutexattr_t ka;
-  pthread_mutexattr_init(&ka);
-  pthread_mutexattr_setpshared(&ka, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&ka, PTHREAD_MUTEX_ROBUST);
-  pthread_mutex_init(&p->kilit, &ka);
-  pthread_mutexattr_destroy(&ka);
-  pthread_condattr_t koa;
-  pthread_condattr_init(&koa);
-  pthread_condattr_setpshared(&koa, PTHREAD_PROCESS_SHARED);
-  pthread_condattr_setclock(&koa, CLOCK_MONOTONIC);
-  pthread_cond_init(&p->kosul, &koa);
-  pthread_condattr_destroy(&koa);
-  p->kurulu = 0;
-  p->hazir.store(HAZIR_IMI, std::memory_order_release);
-}
-
-// Olayı açar; `yarat` ise yoksa yaratır (kurulu değil).
-Sonuc<PaylasilanOlay*> olayi_esle(std::string_view ad, bool yarat) {
-  const OlayYeri yer = olay_yeri(ad);
-  auto klasor = klasoru_ac(yer.klasor, yarat);
-  if (!klasor) return std::move(klasor).hata();
-  bool yeni = false;
+// Klasördeki dosyayı açar ve eşler. `yeni`: dosyayı bu çağrı yarattı (boyu verilir, içi sıfırdır).
+// Dosya bu hesabın değilse ya da kısaysa hata; yeni yaratılan bozuk dosya geri silinir.
+Sonuc<PaylasilanOlay*> dosyayi_esle(int klasor, const std::string& dosya, bool yarat, bool& yeni) {
   int fd = -1;
+  yeni = false;
   if (yarat) {
-    fd = ::openat(*klasor, yer.dosya.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = ::openat(klasor, dosya.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     yeni = fd >= 0;
   }
-  if (fd < 0 && (!yarat || errno == EEXIST)) fd = ::openat(*klasor, yer.dosya.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && (!yarat || errno == EEXIST)) fd = ::openat(klasor, dosya.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   const int acma_hatasi = errno;
-  if (fd < 0) {
-    ::close(*klasor);
-    return Hata(fmt::format("olay {}: {}", yarat ? "yaratılamadı" : "açılamadı", sistem_hata_metni(acma_hatasi)));
-  }
+  if (fd < 0) return Hata(fmt::format("olay {}: {}", yarat ? "yaratılamadı" : "açılamadı", sistem_hata_metni(acma_hatasi)));
   auto bozuk = [&](std::string_view neden) -> Hata {
     ::close(fd);
-    if (yeni) ::unlinkat(*klasor, yer.dosya.c_str(), 0);
-    ::close(*klasor);
+    if (yeni) ::unlinkat(klasor, dosya.c_str(), 0);
     return Hata(fmt::format("olay açılamadı: {}", neden));
   };
   if (yeni && ::ftruncate(fd, sizeof(PaylasilanOlay)) != 0) return bozuk(sistem_hata_metni(errno));
@@ -134,21 +119,51 @@ Sonuc<PaylasilanOlay*> olayi_esle(std::string_view ad, bool yarat) {
   void* m = ::mmap(nullptr, sizeof(PaylasilanOlay), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (m == MAP_FAILED) return bozuk(sistem_hata_metni(errno));
   ::close(fd);
-  ::close(*klasor);
-  auto* p = static_cast<PaylasilanOlay*>(m);
+  return static_cast<PaylasilanOlay*>(m);
+}
+
+// Olayı açar; `yarat` ise yoksa yaratır (kurulu değil).
+Sonuc<PaylasilanOlay*> olayi_esle(std::string_view ad, bool yarat) {
+  const OlayYeri yer = olay_yeri(ad);
+  auto klasor = klasoru_ac(yer.klasor, yarat);
+  if (!klasor) return std::move(klasor).hata();
+  struct Kapat {
+    int fd;
+    ~Kapat() { ::close(fd); }
+  } kapat{*klasor};
+  bool yeni = false;
+  auto p = dosyayi_esle(*klasor, yer.dosya, yarat, yeni);
+  if (!p) return p;
   if (yeni) {
-    olayi_ilkle(p);
+    (*p)->kurulu.store(0);
+    (*p)->hazir.store(HAZIR_IMI, std::memory_order_release);
     return p;
   }
-  // Yaratan süreç nesneyi kurmayı bitirene dek (kısa) beklenir.
-  for (int i = 0; p->hazir.load(std::memory_order_acquire) != HAZIR_IMI; ++i) {
-    if (i > 1000) {
-      ::munmap(m, sizeof(PaylasilanOlay));
-      return Hata("olay açılamadı: kurulmamış olay");
+  // Yaratan süreç imi koymayı bitirene dek (kısa) beklenir. Başka bir imli (eski sürümün) olay
+  // açılmaz; yaratan onu kaldırıp yenisini yaratır (hostlar yeni olayı açana dek yeniden dener).
+  for (int i = 0; (*p)->hazir.load(std::memory_order_acquire) != HAZIR_IMI; ++i) {
+    const std::uint32_t im = (*p)->hazir.load(std::memory_order_acquire);
+    if (i > 1000 || (im != 0 && im != HAZIR_IMI)) {
+      ::munmap(*p, sizeof(PaylasilanOlay));
+      if (!yarat) return Hata("olay açılamadı: bu sürümün olayı değil ya da yarım kalmış");
+      // Eski sürümün olayı ya da yaratırken ölen bir sürecin bıraktığı dosya: yerine yenisi.
+      ::unlinkat(*klasor, yer.dosya.c_str(), 0);
+      p = dosyayi_esle(*klasor, yer.dosya, true, yeni);
+      if (!p) return p;
+      (*p)->kurulu.store(0);
+      (*p)->hazir.store(HAZIR_IMI, std::memory_order_release);
+      return p;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return p;
+}
+
+timespec sure_timespec(std::chrono::nanoseconds sure) {
+  timespec t{};
+  t.tv_sec = static_cast<time_t>(sure.count() / 1000000000LL);
+  t.tv_nsec = static_cast<long>(sure.count() % 1000000000LL);
+  return t;
 }
 
 }  // namespace
@@ -193,31 +208,17 @@ AdliOlay& AdliOlay::operator=(AdliOlay&&) noexcept = default;
 AdliOlay::~AdliOlay() = default;
 
 void AdliOlay::kur() {
-  kilitle(ic_->p);
-  ic_->p->kurulu = 1;
-  pthread_cond_broadcast(&ic_->p->kosul);
-  pthread_mutex_unlock(&ic_->p->kilit);
+  ic_->p->kurulu.store(1);
+  (void)futex(ic_->p->kurulu, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
-void AdliOlay::sifirla() {
-  kilitle(ic_->p);
-  ic_->p->kurulu = 0;
-  pthread_mutex_unlock(&ic_->p->kilit);
-}
+void AdliOlay::sifirla() { ic_->p->kurulu.store(0); }
 
-bool AdliOlay::kurulu_mu() const {
-  kilitle(ic_->p);
-  const bool k = ic_->p->kurulu != 0;
-  pthread_mutex_unlock(&ic_->p->kilit);
-  return k;
-}
+bool AdliOlay::kurulu_mu() const { return ic_->p->kurulu.load() != 0; }
 
 void AdliOlay::bekle() const {
-  kilitle(ic_->p);
-  while (ic_->p->kurulu == 0) {
-    if (pthread_cond_wait(&ic_->p->kosul, &ic_->p->kilit) == EOWNERDEAD) pthread_mutex_consistent(&ic_->p->kilit);
-  }
-  pthread_mutex_unlock(&ic_->p->kilit);
+  // Sözcük hâlâ 0 ise uyur; kurulunca (ya da kendiliğinden uyanınca) yeniden bakar.
+  while (ic_->p->kurulu.load() == 0) (void)futex(ic_->p->kurulu, FUTEX_WAIT, 0, nullptr);
 }
 
 bool AdliOlay::bekle(std::chrono::milliseconds sure) const { return sureli_bekle(sure, false); }
@@ -225,21 +226,21 @@ bool AdliOlay::bekle(std::chrono::milliseconds sure) const { return sureli_bekle
 bool AdliOlay::bekle_ve_sifirla(std::chrono::milliseconds sure) { return sureli_bekle(sure, true); }
 
 bool AdliOlay::sureli_bekle(std::chrono::milliseconds sure, bool sifirla) const {
-  timespec son {};
-  clock_gettime(CLOCK_MONOTONIC, &son);
-  const auto ns = static_cast<long long>(son.tv_nsec) + std::chrono::nanoseconds(sure).count();
-  son.tv_sec += static_cast<time_t>(ns / 1000000000LL);
-  son.tv_nsec = static_cast<long>(ns % 1000000000LL);
-  kilitle(ic_->p);
-  while (ic_->p->kurulu == 0) {
-    const int r = pthread_cond_timedwait(&ic_->p->kosul, &ic_->p->kilit, &son);
-    if (r == EOWNERDEAD) pthread_mutex_consistent(&ic_->p->kilit);
-    if (r == ETIMEDOUT) break;
+  const auto son = std::chrono::steady_clock::now() + sure;
+  std::atomic<std::uint32_t>& k = ic_->p->kurulu;
+  for (;;) {
+    if (sifirla) {
+      // Kendiliğinden sıfırlanan olay gibi: bekleyenlerden yalnız biri alır.
+      std::uint32_t beklenen = 1;
+      if (k.compare_exchange_strong(beklenen, 0)) return true;
+    } else if (k.load() != 0) {
+      return true;
+    }
+    const auto kalan = son - std::chrono::steady_clock::now();
+    if (kalan <= std::chrono::nanoseconds::zero()) return false;
+    const timespec t = sure_timespec(std::chrono::duration_cast<std::chrono::nanoseconds>(kalan));
+    (void)futex(k, FUTEX_WAIT, 0, &t);
   }
-  const bool k = ic_->p->kurulu != 0;
-  if (k && sifirla) ic_->p->kurulu = 0;
-  pthread_mutex_unlock(&ic_->p->kilit);
-  return k;
 }
 
 std::filesystem::path host_gunlugu_yolu() { return hizmet_veri_klasoru() / "host.log"; }

@@ -167,9 +167,10 @@ Bos hizmeti_kaldir() {
   silinmesini_bekle(*yonetici);
   if (auto r = systemd_birimini_kaldir(); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());
   sil(devir_yolu());
-  // Hizmetin olayları da gider (hizmet durdu; hostu da bitti).
+  // Hizmetin olayları ve hostlarının kanal dosyaları da gider (hizmet durdu; hostu da bitti).
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);
+  platform::yerel_kanal_klasorunu_temizle();
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   return {};
 }
@@ -186,6 +187,7 @@ Bos programi_kaldir() {
   }
   const auto program = kurulu_program_yolu();
   kopyalari_sonlandir(program);
+  platform::yerel_kanal_klasorunu_temizle();
   const auto [girdi, simge] = kisayol_yollari();
   sil(girdi);
   sil(simge);

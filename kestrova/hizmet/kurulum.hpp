@@ -29,7 +29,8 @@ Bos programi_kaldir();
 
 // Durdurma denetimini gönderir; en çok 20 s, 300 ms arayla durumunu sorarak durmasını bekler.
 void hizmeti_durdur_bekle(Hizmet& hizmet);
-// Bu program dosyasından başlamış öteki süreçleri sonlandırır (yolu tam olarak aynı olanları).
+// Bu program dosyasından başlamış öteki süreçleri sonlandırır: bu sürecin bağlama ad alanında
+// çalışan ve program dosyası bu dosyanın kendisi olanları (başka bir kapsayıcıdaki kurulumu değil).
 void kopyalari_sonlandir(const std::filesystem::path& program);
 // Kopyalama denemeleri: ilki ve 20 yeniden deneme, 0,5 s arayla.
 inline constexpr int KOPYALAMA_DENEMESI = 21;

@@ -11,4 +11,8 @@ namespace kestrova::platform {
 // ve hedefin üstüne taşır: hedef hiçbir an yarım kalmaz.
 Bos dosyayi_yerine_kopyala(const std::filesystem::path& kaynak, const std::filesystem::path& hedef);
 
+// Hizmet durduktan sonra: yerel kanal klasöründe kimsenin tutmadığı kanal soketlerini ve kilit
+// dosyalarını siler (çalışan bir hostun kanalı kalır); klasör boşalırsa onu da.
+void yerel_kanal_klasorunu_temizle();
+
 }  // namespace kestrova::platform

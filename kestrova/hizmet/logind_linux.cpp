@@ -41,10 +41,14 @@ const SdLogin* sd_login() {
     void* l = dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!l) return std::nullopt;
     SdLogin s;
-    if (!(bul(l, s.seat_get_sessions, "sd_seat_get_sessions") & bul(l, s.seat_get_active, "sd_seat_get_active") &
-          bul(l, s.session_get_state, "sd_session_get_state") & bul(l, s.session_get_uid, "sd_session_get_uid") &
-          bul(l, s.session_get_class, "sd_session_get_class") &
-          bul(l, s.session_get_display, "sd_session_get_display")))
+    bool hepsi = true;
+    hepsi = bul(l, s.seat_get_sessions, "sd_seat_get_sessions") && hepsi;
+    hepsi = bul(l, s.seat_get_active, "sd_seat_get_active") && hepsi;
+    hepsi = bul(l, s.session_get_state, "sd_session_get_state") && hepsi;
+    hepsi = bul(l, s.session_get_uid, "sd_session_get_uid") && hepsi;
+    hepsi = bul(l, s.session_get_class, "sd_session_get_class") && hepsi;
+    hepsi = bul(l, s.session_get_display, "sd_session_get_display") && hepsi;
+    if (!hepsi)
       return std::nullopt;
     (void)bul(l, s.session_get_leader, "sd_session_get_leader");
     return s;

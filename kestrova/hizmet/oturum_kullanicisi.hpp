@@ -66,7 +66,14 @@ std::optional<std::string> oturum_kullanici_sid();
 // Oturum kullanıcısının belirteci (yönetici olmayan süreçte yok).
 std::optional<Belirtec> oturum_kullanici_belirteci();
 
-// Kişisel kimliğin `windowsKullanici` alanı bu sürecin oturumundaki kullanıcıya mı ait.
+// Hizmetin paylaşılan klasöründe (`kok`: bu sürecin, yalnız onun yazabildiği) oturum kullanıcısının
+// kendi klasörü: `kok/<kullanıcı numarası>`, sahibi o kullanıcı, yalnız ona açık; yoksa yaratılır.
+// Her şey açık klasörlere göre ve bağ izlenmeden yapılır; `kok` bu sürecin değilse, başkalarına
+// yazılabilirse ya da bir bağsa, ya da oturumda kullanıcı yoksa hata (Türkçe metin).
+Sonuc<std::filesystem::path, std::string> oturum_kullanicisinin_klasoru(const std::filesystem::path& kok);
+
+// Kişisel kimliğin `windowsKullanici` alanı bu sürecin oturumundaki kullanıcıya mı ait. Oturumun
+// kullanıcısı bilinmiyorsa hiçbir kimlik onun değildir.
 bool oturum_kullanicisina_ait_mi(const std::optional<std::string>& windows_kullanici);
 
 }  // namespace kestrova

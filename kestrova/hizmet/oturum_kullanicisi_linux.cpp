@@ -1,17 +1,23 @@
 // Linux'ta oturum: hizmetin başlattığı hostun (KESTROVA_OTURUM) oturum kullanıcısı oturum
 // tablosundaki (dosya ya da logind) kullanıcıdır. Öbür süreçlerde (ve tablonun bilmediği oturumda)
-// KESTROVA_OTURUM_KULLANICISI (ad ya da numara), o da yoksa X ekranının (DISPLAY) soketinin
-// sahibidir. Güvenlik tanımlayıcısı olarak Unix hesaplarının bilinen biçimi kullanılır:
-// "S-1-22-1-<kullanıcı numarası>".
+// KESTROVA_OTURUM_KULLANICISI (ad ya da numara), o da yoksa X ekranını (DISPLAY) sunan X
+// sunucusunun hesabıdır: sunucunun soketine bağlanılır ve dinleyen sürecin kimliği çekirdekten
+// (SO_PEERCRED) alınır. Soket dosyasının sahibine bakılmaz: /tmp/.X11-unix'e herkes yazabilir, ekran
+// açılmadan önce dosyayı yaratan bir hesap oturumun kullanıcısı sayılırdı. Güvenlik tanımlayıcısı
+// olarak Unix hesaplarının bilinen biçimi kullanılır: "S-1-22-1-<kullanıcı numarası>".
 
 #include "kestrova/hizmet/oturum_kullanicisi.hpp"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <sstream>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,8 +38,8 @@ namespace platform {
 
 namespace {
 
-// X ekranının yerel soketi: ":N" ya da ":N.M".
-std::optional<std::filesystem::path> ekran_soketi() {
+// X ekranının yerel soketi: ":N" ya da ":N.M" (yalnız yerel ekran; "makine:N" bir ağ ekranıdır).
+std::optional<std::string> ekran_soketi() {
   const char* d = std::getenv("DISPLAY");
   if (d == nullptr || d[0] != ':') return std::nullopt;
   std::string numara;
@@ -41,11 +47,44 @@ std::optional<std::filesystem::path> ekran_soketi() {
     if (*p < '0' || *p > '9') return std::nullopt;
     numara += *p;
   }
-  if (numara.empty()) return std::nullopt;
-  return std::filesystem::path("/tmp/.X11-unix") / ("X" + numara);
+  if (numara.empty() || numara.size() > 9) return std::nullopt;
+  return "/tmp/.X11-unix/X" + numara;
+}
+
+// Adrese bağlanıp dinleyen sürecin hesabını çekirdekten alır. `soyut`: Linux'un soyut ad alanı
+// (adın önünde sıfır baytı; dosya sistemi yok). Bağlanılamazsa yok.
+std::optional<uid_t> dinleyenin_hesabi(const std::string& yol, bool soyut) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::size_t bas = soyut ? 1 : 0;
+  if (bas + yol.size() >= sizeof a.sun_path) return std::nullopt;
+  std::copy(yol.begin(), yol.end(), a.sun_path + bas);
+  const auto uzunluk = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + bas + yol.size() + (soyut ? 0 : 1));
+  const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return std::nullopt;
+  std::optional<uid_t> hesap;
+  int r;
+  do {
+    r = ::connect(s, reinterpret_cast<const sockaddr*>(&a), uzunluk);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) {
+    ucred kim{};
+    socklen_t n = sizeof kim;
+    if (::getsockopt(s, SOL_SOCKET, SO_PEERCRED, &kim, &n) == 0 && n == sizeof kim) hesap = kim.uid;
+  }
+  ::close(s);
+  return hesap;
 }
 
 }  // namespace
+
+std::optional<uid_t> x_sunucusunun_hesabi() {
+  const auto soket = ekran_soketi();
+  if (!soket) return std::nullopt;
+  // X istemcileri (libxcb) önce soyut adı, sonra dosyayı dener: bağlandıkları sunucu budur.
+  if (auto h = dinleyenin_hesabi(*soket, true)) return h;
+  return dinleyenin_hesabi(*soket, false);
+}
 
 std::optional<Hesap> ortamdaki_oturum_hesabi() {
   if (auto ad = ortam_metni("KESTROVA_OTURUM_KULLANICISI"); ad && !ad->empty()) {
@@ -53,10 +92,8 @@ std::optional<Hesap> ortamdaki_oturum_hesabi() {
     if (h && h->uid != 0) return h;
     return std::nullopt;
   }
-  if (auto soket = ekran_soketi()) {
-    struct stat st {};
-    if (::stat(soket->c_str(), &st) == 0 && st.st_uid != 0) return hesap_bul(st.st_uid);
-  }
+  // Sunucuyu kök çalıştırıyorsa (giriş yöneticisinin ekranı) kullanıcı buradan bilinemez.
+  if (auto uid = x_sunucusunun_hesabi(); uid && *uid != 0) return hesap_bul(*uid);
   return std::nullopt;
 }
 
@@ -259,6 +296,54 @@ std::optional<std::string> surec_kullanici_sid(std::uint32_t surec_kimligi) {
     }
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Bir klasör tanımlayıcısı; kapsam bitince kapanır.
+struct AcikDizin {
+  int fd = -1;
+  ~AcikDizin() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Sonuc<std::filesystem::path, std::string> oturum_kullanicisinin_klasoru(const std::filesystem::path& kok) {
+  auto h = oturum_hesabi();
+  if (!h) return basarisiz(std::string(OTURUM_KULLANICISI_YOK));
+  auto hata = [&](const std::filesystem::path& yol, int kod) {
+    return basarisiz(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
+  };
+  std::error_code hk;
+  if (kok.has_parent_path()) std::filesystem::create_directories(kok.parent_path(), hk);
+  if (::mkdir(kok.c_str(), 0755) != 0 && errno != EEXIST) return hata(kok, errno);
+  AcikDizin ust{::open(kok.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (ust.fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR)
+      return basarisiz(fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", kok.string()));
+    return hata(kok, errno);
+  }
+  struct stat st {};
+  if (::fstat(ust.fd, &st) != 0) return hata(kok, errno);
+  if (st.st_uid != ::geteuid())
+    return basarisiz(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", kok.string(), st.st_uid));
+  if ((st.st_mode & 07777) != 0755 && ::fchmod(ust.fd, 0755) != 0) return hata(kok, errno);
+  // Kullanıcının klasörü: paylaşılan klasöre yalnız bu süreç yazabildiğinden ad başkasınca alınamaz;
+  // yine de bağ izlenmez ve sahibi denetlenir.
+  const std::string ad = std::to_string(h->uid);
+  const auto yol = kok / ad;
+  if (::mkdirat(ust.fd, ad.c_str(), 0700) != 0 && errno != EEXIST) return hata(yol, errno);
+  AcikDizin alt{::openat(ust.fd, ad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (alt.fd < 0) return hata(yol, errno);
+  if (::fstat(alt.fd, &st) != 0) return hata(yol, errno);
+  if (st.st_uid == ::geteuid() && st.st_uid != h->uid && ::fchown(alt.fd, h->uid, h->gid) != 0) return hata(yol, errno);
+  if (::fstat(alt.fd, &st) != 0) return hata(yol, errno);
+  if (st.st_uid != h->uid)
+    return basarisiz(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", yol.string(), st.st_uid));
+  if ((st.st_mode & 077) != 0 && ::fchmod(alt.fd, 0700) != 0) return hata(yol, errno);
+  return yol;
 }
 
 std::optional<std::string> oturum_kullanici_sid() {

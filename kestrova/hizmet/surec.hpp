@@ -31,6 +31,10 @@ struct SurecSecenekleri {
   bool cikti_atilsin = false;
   // Çağıranın oturumundan ve süreç grubundan ayrılır (çağıran bitince yaşamaya devam eder).
   bool ayri = false;
+  // Çağıran ölünce (öldürülse de) çocuk da SIGKILL ile biter; çağıranın gözettiği bir süreç
+  // gözetmensiz kalmaz. Çağıran, başlatan iş parçacığı bitmeden süreci bırakmamalıdır (Linux'ta
+  // ölüm bildirimi onu başlatan iş parçacığına bağlıdır).
+  bool ust_olunce_bitsin = false;
   std::optional<std::filesystem::path> calisma_klasoru;
   // Çocuğa aynı numarayla geçen tanımlayıcılar. Çocuk standart girdi, çıktı ve hatanın yanında
   // yalnız bunları alır: çağıranın öteki her tanımlayıcısı (kendiliğinden kapanmayanlar da) exec'te

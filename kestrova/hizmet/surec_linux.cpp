@@ -11,6 +11,7 @@
 #include <linux/close_range.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,6 +99,7 @@ Sonuc<Surec> Surec::baslat(const SurecSecenekleri& s) {
     return Hata(sistem_hata_metni(k));
   }
 
+  const pid_t ust = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int k = errno;
@@ -115,6 +117,8 @@ Sonuc<Surec> Surec::baslat(const SurecSecenekleri& s) {
     sigset_t bos;
     sigemptyset(&bos);
     sigprocmask(SIG_SETMASK, &bos, nullptr);
+    // Üst süreç çatallamayla bu satır arasında öldüyse bildirim gelmez: bunu kendisi görür.
+    if (s.ust_olunce_bitsin && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != ust)) bitir(127);
     if (s.ayri) {
       if (::setsid() < 0) bitir(127);
     } else if (s.cikti_yakala) {

@@ -266,12 +266,14 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   // Pano ve dosya aktarımı: `--pano-kapali` ikisini de kapatır. Her oturum sistem panosuna kendi
   // bağlantısını açar; pano resimlerinin dosyaları alınan dosyalarla aynı klasöre.
   // Hizmetin hostu dışında klasör kullanıcının geçici klasörüdür ve yalnız ona açık hazırlanır
-  // (paylaşılan /tmp'de başkası önceden yaratamaz, alınan dosyaları okuyamaz); hazırlanamazsa
-  // dosya alma ve pano kapalıdır.
+  // (paylaşılan /tmp'de başkası önceden yaratamaz, alınan dosyaları okuyamaz). Hizmetin hostunda
+  // paylaşılan klasör bu sürecindir ve yalnız o yazabilir (pano resimleri); alınan dosyalar onun
+  // içinde oturum kullanıcısının kendi klasörüne, onun kimliğiyle yazılır. Klasör başka bir hesabın
+  // ya da bir bağsa kullanılmaz; hazırlanamazsa dosya alma ve pano kapalıdır.
   const std::filesystem::path alma = secenekler.hizmet ? genel_klasor() : gecici_klasor();
   bool alma_hazir = true;
-  if (!secenekler.hizmet && secenekler.pano && (etkin.pano || etkin.dosya)) {
-    if (Bos r = ozel_klasor_hazirla(alma); !r) {
+  if (secenekler.pano && (etkin.pano || etkin.dosya)) {
+    if (Bos r = secenekler.hizmet ? paylasilan_klasor_hazirla(alma) : ozel_klasor_hazirla(alma); !r) {
       alma_hazir = false;
       fmt::print(stderr, "dosya alma ve pano kapalı: {}\n", r.hata().zincir());
     }
@@ -281,6 +283,7 @@ Sonuc<HostDurumu> host_baslat(CalismaZamani& calisma, const HostSecenekleri& sec
   if (secenekler.hizli && secenekler.hizli->yalniz_firma)
     b.kisitlama = fmt::format("Bu bilgisayara yalnız {} destek ekibi bağlanabilir", secenekler.hizli->ad);
   b.kancalar.calistirici = host_dosya_calistiricisi(secenekler.hizmet);
+  b.kancalar.alma_klasoru_hazirla = host_alma_klasoru_hazirlayicisi(secenekler.hizmet, alma);
   HesapKancaAyari hesap;
   hesap.numara = b.numara;
   hesap.kalici = b.kalici_sifre;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <unistd.h>
+
 #include <fmt/core.h>
 
 #include "cekirdek/goruntu/masaustu.hpp"
@@ -65,7 +67,13 @@ std::optional<Bos> kalici_sifre_secenekleri(const HostKomutuSecenekleri& s) {
   if (!s.kalici_belirle && !s.kalici_sil) return std::nullopt;
   // Silmek de gözetimsiz erişimi değiştirir: ikisi de yönetici ister.
   if (!yonetici_mi()) return Bos(Hata(std::string(KALICI_SIFRE_YONETICI_GEREKIR)));
-  const std::optional<std::string> yeni = s.kalici_belirle;
+  std::optional<std::string> yeni = s.kalici_belirle;
+  // "-": şifre komut satırında değil, standart girdinin ilk satırında (yankısız).
+  if (yeni == KALICI_SIFRE_STDIN) {
+    auto satir = sifre_oku();
+    if (!satir) return Bos(std::move(satir).hata());
+    yeni = std::move(*satir);
+  }
   Bos sonuc;
   // Yükseltilmiş süreç, onu isteyen kullanıcının hostunun okuduğu yere yazar.
   platform::isteyen_kullanici_adina([&] { sonuc = kalici_sifreyi_yaz(yeni); });
@@ -74,12 +82,20 @@ std::optional<Bos> kalici_sifre_secenekleri(const HostKomutuSecenekleri& s) {
   return Bos();
 }
 
-}  // namespace
+// Hizmetin hostu bittiğinde (başlatılamadı ya da konsol döngüsü döndü): günlüğe yazılanlar diske
+// iner ve süreç hemen biter. Tepsi bekçisi, kapanış bekçisi ve günlük bekçisi süreç boyunca yaşayan
+// iş parçacıklarıdır; olağan çıkış (statik nesnelerin yok edilişi, çalışma zamanının iş
+// parçacıklarının beklenmesi) onları beklerken asılı kalabilirdi. Hizmet biten hostu görür ve
+// beklemesinden sonra yenisini başlatır.
+[[noreturn]] void hizmet_hostu_biter(const Bos& sonuc) {
+  if (!sonuc) fmt::print(stderr, "Hata: {}\n", sonuc.hata().zincir());
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(sonuc ? 0 : 1);
+}
 
-Bos host_komutu(const std::vector<std::string>& sozcukler) {
-  const HostKomutuSecenekleri s = host_secenekleri_oku(sozcukler);
-  if (auto k = kalici_sifre_secenekleri(s)) return *k;
-
+// Hostu başlatır ve konsol döngüsünü çalıştırır.
+Bos hostu_calistir(const HostKomutuSecenekleri& s) {
   std::optional<Devam> devam;
   if (s.devam) devam = devam_oku(*s.devam);
 
@@ -131,6 +147,15 @@ Bos host_komutu(const std::vector<std::string>& sozcukler) {
   konsol_host_calistir(*olaylar, [yayin](const HostOlayi& o) { yayin->gonder(o); }, *durum->bagli,
                        konsol_cikisi(s.hizmet));
   return {};
+}
+
+}  // namespace
+
+Bos host_komutu(const std::vector<std::string>& sozcukler) {
+  const HostKomutuSecenekleri s = host_secenekleri_oku(sozcukler);
+  if (auto k = kalici_sifre_secenekleri(s)) return *k;
+  if (s.hizmet) hizmet_hostu_biter(hostu_calistir(s));
+  return hostu_calistir(s);
 }
 
 }  // namespace kestrova

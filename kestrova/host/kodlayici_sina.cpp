@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "kestrova/giris/giris.hpp"
 
 namespace kestrova {

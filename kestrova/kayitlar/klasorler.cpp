@@ -5,13 +5,20 @@
 
 namespace kestrova {
 
+std::filesystem::path sistem_profili_klasoru() { return urun_makine_klasoru() / "sistem"; }
+
+std::filesystem::path veri_klasoru_yolu() {
+  if (auto d = ortam_metni("LOCALAPPDATA")) return std::filesystem::path(*d) / URUN_KLASORU;
+  return platform::kullanici_veri_koku() / URUN_KLASORU;
+}
+
+std::filesystem::path yapilandirma_klasoru_yolu() {
+  const auto kok = platform::kullanici_yapilandirma_koku();
+  return kok.empty() ? kok : kok / URUN_KLASORU;
+}
+
 std::filesystem::path veri_klasoru() {
-  std::filesystem::path yol;
-  if (auto d = ortam_metni("LOCALAPPDATA")) {
-    yol = std::filesystem::path(*d) / URUN_KLASORU;
-  } else {
-    yol = platform::kullanici_veri_koku() / URUN_KLASORU;
-  }
+  const auto yol = veri_klasoru_yolu();
   platform::klasor_yarat(yol, 0700);
   return yol;
 }
@@ -41,6 +48,10 @@ std::filesystem::path indirilenler_klasoru() {
   return platform::indirilenler_koku() / URUN_KLASORU;
 }
 
-Bos ozel_klasor_hazirla(const std::filesystem::path& klasor) { return platform::ozel_klasor_denetle(klasor); }
+Bos ozel_klasor_hazirla(const std::filesystem::path& klasor) { return platform::denetli_klasor_hazirla(klasor, 0700); }
+
+Bos paylasilan_klasor_hazirla(const std::filesystem::path& klasor) {
+  return platform::denetli_klasor_hazirla(klasor, 0755);
+}
 
 }  // namespace kestrova

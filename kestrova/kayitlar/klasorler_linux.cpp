@@ -122,7 +122,22 @@ std::filesystem::path kullanici_gecici_klasoru() {
   std::error_code hk;
   auto tmp = std::filesystem::temp_directory_path(hk);
   if (hk) tmp = "/tmp";
-  return tmp / fmt::format("Kestrova-{}", geteuid());
+  const auto paylasilan = tmp / fmt::format("Kestrova-{}", geteuid());
+  // Paylaşılan klasörde o adı başka bir hesap önceden almışsa (klasör, bağ ya da dosya olarak) o
+  // kullanılmaz; kullanıcının kendi önbellek klasöründeki özel bir klasör kullanılır (dosya alma ve
+  // pano başkasının bir adıyla kapanmasın). Karar her süreçte aynıdır: yapışkan bitli geçici
+  // klasörde kimse başkasının girdisini silemez, değiştiremez.
+  struct stat st {};
+  if (::lstat(paylasilan.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && st.st_uid == geteuid())) return paylasilan;
+  std::filesystem::path onbellek;
+  if (kendi_adina())
+    if (auto x = ortam_metni("XDG_CACHE_HOME"); x && !x->empty() && std::filesystem::path(*x).is_absolute()) onbellek = *x;
+  if (onbellek.empty()) {
+    const auto ev = ev_klasoru();
+    if (ev.empty()) return paylasilan;
+    onbellek = ev / ".cache";
+  }
+  return onbellek / "Kestrova" / "gecici";
 }
 
 void klasor_yarat(const std::filesystem::path& klasor, unsigned kip) {
@@ -135,20 +150,25 @@ void klasor_yarat(const std::filesystem::path& klasor, unsigned kip) {
   if (::mkdir(klasor.c_str(), static_cast<mode_t>(kip)) == 0) (void)::chmod(klasor.c_str(), static_cast<mode_t>(kip));
 }
 
-Bos ozel_klasor_denetle(const std::filesystem::path& klasor) {
-  if (klasor.has_parent_path()) klasor_yarat(klasor.parent_path(), 0700);
-  if (::mkdir(klasor.c_str(), 0700) != 0 && errno != EEXIST)
+Bos denetli_klasor_hazirla(const std::filesystem::path& klasor, unsigned kip) {
+  if (klasor.has_parent_path()) klasor_yarat(klasor.parent_path(), kip);
+  if (::mkdir(klasor.c_str(), static_cast<mode_t>(kip)) != 0 && errno != EEXIST)
     return Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
-  // Bağlantı izlenmez: başkasının koyduğu bir sembolik bağ da reddedilir.
+  // Bağlantı izlenmez: başkasının koyduğu bir sembolik bağ (kırık olsa da) reddedilir.
   const int fd = ::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ELOOP || e == ENOTDIR)
+      return Hata(fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", klasor.string()));
+    return Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(e)));
+  }
   struct stat st {};
   Bos sonuc;
   if (::fstat(fd, &st) != 0) {
     sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
   } else if (st.st_uid != geteuid()) {
-    sonuc = Hata(fmt::format("{}: klasör başka bir hesaba ait", klasor.string()));
-  } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+    sonuc = Hata(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", klasor.string(), st.st_uid));
+  } else if ((st.st_mode & 07777) != kip && ::fchmod(fd, static_cast<mode_t>(kip)) != 0) {
     sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
   }
   ::close(fd);

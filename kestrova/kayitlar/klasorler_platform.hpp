@@ -24,7 +24,8 @@ std::filesystem::path kullanici_gecici_klasoru();
 // Klasörü üstleriyle yaratır; yeni yaratılan klasörler umask'tan bağımsız olarak tam `kip`
 // alır, var olanlara dokunulmaz. Hatalar yok sayılır.
 void klasor_yarat(const std::filesystem::path& klasor, unsigned kip);
-// Yaratır, sahibini denetler, kipini 0700 yapar.
-Bos ozel_klasor_denetle(const std::filesystem::path& klasor);
+// Yaratır (mkdir), bağ izlemeden açar ve denetler: bir klasördür, sahibi bu hesaptır; kipini tam
+// `kip` yapar. Başka bir hesabın klasörü, bağ ya da dosya reddedilir.
+Bos denetli_klasor_hazirla(const std::filesystem::path& klasor, unsigned kip);
 
 }  // namespace kestrova::platform

@@ -12,6 +12,7 @@
 #include <fmt/core.h>
 
 #include "cekirdek/aktarim/aktarim_dosya.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
@@ -200,6 +201,55 @@ TEST(AktarimDosya, TeklifYarimDosyaninBoyundanKabulEdilir) {
   EXPECT_EQ(alinan_dosya_yolu(a, t), k.yol() / "abc" / "rapor.pdf");
 }
 
+// Paylaşılan (herkesin yazabildiği) bir yerde alma klasörünün adını başka bir hesap önceden almışsa o
+// kullanılmaz: bir bağ (var olan bir klasöre ya da hiçbir yere) izlenmez, başka hesabın klasörüne
+// yazılmaz; teklif nedenini söyleyen Türkçe bir metinle reddedilir ve hiçbir yerde hiçbir şey
+// yaratılmaz.
+TEST(AktarimDosya, PaylasilanYerdeBaskasininKoyduguKlasorKullanilmaz) {
+  const auto saldirgan = test::baska_hesap();
+  if (!saldirgan) GTEST_SKIP() << "kök ve nobody hesabı gerekir";
+  GeciciKlasor k;
+  const fs::path ortak = k.yol() / "ortak", hedef = k.yol() / "kokun";
+  fs::create_directories(ortak);
+  fs::create_directories(hedef);
+  ::chmod(ortak.c_str(), 01777);
+  ::chmod(k.yol().c_str(), 0755);
+  ASSERT_EQ(test::baska_hesap_olarak(*saldirgan,
+                                     [&] {
+                                       int r = ::symlink(hedef.c_str(), (ortak / "bag").c_str());
+                                       r |= ::symlink((ortak / "yok").c_str(), (ortak / "kirik").c_str());
+                                       r |= ::mkdir((ortak / "yabanci").c_str(), 0777);
+                                       r |= ::chmod((ortak / "yabanci").c_str(), 0777);
+                                       return r == 0 ? 0 : 1;
+                                     }),
+            0);
+  struct Durum {
+    const char* ad;
+    std::string metin;
+  };
+  const Durum durumlar[] = {
+      {"bag", "bir klasör değil (bağ ya da dosya); kullanılmadı"},
+      {"kirik", "bir klasör değil (bağ ya da dosya); kullanılmadı"},
+      {"yabanci", fmt::format("klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", saldirgan->uid)},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    AlmaDurumu a = alma_durumu_kur(ortak / d.ad);
+    a.calistirici = dogrudan_calistirici();
+    for (const auto& t : {teklif(1, 9, 2, "a.txt", 10), teklif(2, 9, 2, "bos", 0, true)}) {
+      auto s = teklifi_degerlendir(a, t);
+      ASSERT_TRUE(std::holds_alternative<teklif_sonuclari::Red>(s));
+      EXPECT_EQ(std::get<teklif_sonuclari::Red>(s).neden,
+                fmt::format("klasör açılamadı: {} {}", (ortak / d.ad).string(), d.metin));
+    }
+    // Biten bir grubun temizliği de o klasöre dokunmaz.
+    (void)aktarim_ogesini_kaydet(a, teklif(3, 10, 1, "b.txt", 1));
+  }
+  EXPECT_TRUE(fs::is_empty(hedef));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ortak / "yok")));
+  EXPECT_TRUE(fs::is_empty(ortak / "yabanci"));
+}
+
 TEST(AktarimDosya, HedefliTeklifYalnizIzinliTarafta) {
   GeciciKlasor k;
   auto t = teklif(1, 7, 1, "a.txt", 3);
@@ -380,25 +430,15 @@ TEST(AktarimDosya, KlasorListesiOnceKlasorlerSirali) {
   yaz(k.yol() / "ab.txt", "1");
   fs::create_directories(k.yol() / "zeta");
   fs::create_directories(k.yol() / "Alfa");
-  fs::create_directory_symlink(k.yol() / "zeta", k.yol() / "bag");
   auto r = klasoru_listele((k.yol() / "zeta" / "..").string());
   ASSERT_TRUE(r) << r.hata();
   EXPECT_EQ(r->yol, fs::canonical(k.yol()).string());
   std::vector<std::string> adlar;
   for (const auto& g : r->girdiler) adlar.push_back(g.ad);
-  EXPECT_EQ(adlar, (std::vector<std::string>{"Alfa", "zeta", "A.txt", "ab.txt", "b.txt", "bag"}));
+  EXPECT_EQ(adlar, (std::vector<std::string>{"Alfa", "zeta", "A.txt", "ab.txt", "b.txt"}));
   EXPECT_TRUE(r->girdiler[0].klasor);
-  EXPECT_FALSE(r->girdiler[5].klasor);  // klasöre giden bağ dosya gibi görünür
   EXPECT_EQ(r->girdiler[4].boyut, 5u);
   EXPECT_EQ(r->girdiler[0].boyut, 0u);
-  // Bağın kendi boyu (gösterdiği yolun uzunluğu) ve kendi zamanı: hedefin değil, anlamsız da değil.
-  EXPECT_EQ(r->girdiler[5].boyut, (k.yol() / "zeta").native().size());
-  struct stat bag {};
-  ASSERT_EQ(::lstat((k.yol() / "bag").c_str(), &bag), 0);
-  EXPECT_EQ(r->girdiler[5].zaman, static_cast<std::uint64_t>(bag.st_mtim.tv_sec));
-  const auto simdi = static_cast<std::uint64_t>(std::time(nullptr));
-  EXPECT_LE(r->girdiler[5].zaman, simdi + 5);
-  EXPECT_GE(r->girdiler[5].zaman + 600, simdi);
 
   auto yok = klasoru_listele((k.yol() / "yok").string());
   ASSERT_FALSE(yok);
@@ -408,6 +448,51 @@ TEST(AktarimDosya, KlasorListesiOnceKlasorlerSirali) {
   EXPECT_EQ(kok->yol, "");
   ASSERT_EQ(kok->girdiler.size(), 1u);
   EXPECT_TRUE(kok->girdiler[0].klasor);
+}
+
+// Bir bağ gösterdiği gibi listelenir: klasöre gideni klasör (açılınca gösterdiği listelenir), dosyaya
+// gideni o dosyanın boyu ve zamanıyla; gösterdiği olmayan (kırık) bağ okunamayan bir girdidir ve
+// listede yoktur. Bağı kullanıcı kendisi seçerse gösterdiği gönderilir.
+TEST(AktarimDosya, BagGosterdigiGibiListelenir) {
+  GeciciKlasor k;
+  const fs::path l = k.yol() / "liste";
+  yaz(k.yol() / "hedefler" / "rapor.pdf", std::string(1234, 'r'));
+  yaz(k.yol() / "hedefler" / "klasor" / "ic.txt", "ic");
+  fs::last_write_time(k.yol() / "hedefler" / "rapor.pdf",
+                      std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1600000000))));
+  fs::create_directories(l);
+  fs::create_directory_symlink(k.yol() / "hedefler" / "klasor", l / "klasorbag");
+  fs::create_symlink(k.yol() / "hedefler" / "rapor.pdf", l / "dosyabag");
+  fs::create_symlink(k.yol() / "yok", l / "kirik");
+  auto r = klasoru_listele(l.string());
+  ASSERT_TRUE(r) << r.hata();
+  struct Beklenen {
+    const char* ad;
+    bool klasor;
+    std::uint64_t boyut;
+    std::uint64_t zaman;  // 0: denetlenmez
+  };
+  const Beklenen beklenen[] = {{"klasorbag", true, 0, 0}, {"dosyabag", false, 1234, 1600000000}};
+  ASSERT_EQ(r->girdiler.size(), std::size(beklenen));
+  for (std::size_t i = 0; i < std::size(beklenen); ++i) {
+    SCOPED_TRACE(beklenen[i].ad);
+    EXPECT_EQ(r->girdiler[i].ad, beklenen[i].ad);
+    EXPECT_EQ(r->girdiler[i].klasor, beklenen[i].klasor);
+    EXPECT_EQ(r->girdiler[i].boyut, beklenen[i].boyut);
+    if (beklenen[i].zaman) {
+      EXPECT_EQ(r->girdiler[i].zaman, beklenen[i].zaman);
+    }
+  }
+  // Klasöre giden bağ açılır: gösterdiği klasör listelenir.
+  auto ic = klasoru_listele((l / "klasorbag").string());
+  ASSERT_TRUE(ic) << ic.hata();
+  ASSERT_EQ(ic->girdiler.size(), 1u);
+  EXPECT_EQ(ic->girdiler[0].ad, "ic.txt");
+  // Seçilen bağlar gösterdiklerini bağın adıyla gönderir; kırık bağ hiçbir şey.
+  auto ogeler = secilenleri_listele({l / "dosyabag", l / "klasorbag", l / "kirik"}, 1, 0, true, std::nullopt);
+  std::vector<std::pair<std::string, std::uint64_t>> gidenler;
+  for (const auto& o : ogeler) gidenler.emplace_back(o.teklif.ad, o.teklif.boyut);
+  EXPECT_EQ(gidenler, (std::vector<std::pair<std::string, std::uint64_t>>{{"dosyabag", 1234}, {"klasorbag/ic.txt", 2}}));
 }
 
 TEST(AktarimDosya, KlasorListesiSinirli) {

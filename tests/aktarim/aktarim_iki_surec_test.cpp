@@ -20,6 +20,7 @@
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "tests/ortak/iki_surec.hpp"
 #include "tests/ortak/ornek_mesajlar.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -447,6 +448,88 @@ TEST_F(IkiSurec, DoluDiskIyilesir) {
     v.bitir();
   });
   if (!kuruldu) GTEST_SKIP() << "bağlama ad alanı kurulamadı (kök gerekir)";
+}
+
+// Bir seçim (aktarım) bütün boyuyla alma klasörünün boş yerine bakar: iki 4 MB'lık dosya 6 MB boş
+// yere dosya dosya kabul edilip ikisi de ortasında "yer yok" ile düşmez; ikisi de baştan, klasörü ve
+// gereken yeri söyleyen Türkçe metinle reddedilir, hiçbir şey yazılmaz.
+TEST_F(IkiSurec, SigmayanSecimBastanReddedilir) {
+  constexpr std::uint64_t DISK = 8ull << 20;
+  const fs::path a = kaynak / "secim" / "a.bin", b = kaynak / "secim" / "b.bin";
+  test::ornek_dosya_yaz(a, 4ull << 20, 11);
+  test::ornek_dosya_yaz(b, 4ull << 20, 12);
+  const bool kuruldu = kucuk_diskte(host_koku / "calisma", DISK, [&] {
+    // Diskin 2 MB'ı dolu: 6 MB boş.
+    test::ornek_dosya_yaz(host_koku / "calisma" / "dolgu", 2ull << 20, 13);
+    AyriHost h(host_koku);
+    ASSERT_TRUE(h.hazir()) << h.gunluk();
+    TestIzleyicisi v(ayar(h));
+    kabul_edildi(h, v);
+    if (HasFatalFailure()) return;
+    v.yukle(YuklemeIstegi{{a.string(), b.string()}, std::nullopt, false});
+    // İki ret de gelince gönderilen bayt seçimin tamamına varır.
+    ASSERT_TRUE(test::bekle([&] {
+      return v.ilerleme()->gonderilecek_bayt.load() == (8ull << 20) &&
+             v.ilerleme()->gonderilen_bayt.load() == (8ull << 20);
+    })) << h.gunluk();
+    const std::string ret = v.ilerleme()->mesaj.oku().value_or("");
+    EXPECT_NE(ret.find(fmt::format("Yer yok: {} klasöründe 8,0 MB gerekli", h.alma_klasoru().string())),
+              std::string::npos)
+        << ret;
+    EXPECT_EQ(ret.find("os error"), std::string::npos) << ret;
+    EXPECT_TRUE(yarim_dosyalar(h.parcalar_klasoru()).empty());
+    EXPECT_FALSE(dosya_bul(h.alma_klasoru(), "a.bin"));
+    EXPECT_FALSE(dosya_bul(h.alma_klasoru(), "b.bin"));
+    // Sığan tek dosya yine gelir.
+    v.ilerleme()->mesaj.yaz(std::nullopt);
+    v.yukle(YuklemeIstegi{{a.string()}, std::nullopt, false});
+    std::optional<fs::path> gelen;
+    ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "a.bin")).has_value(); }))
+        << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
+    EXPECT_EQ(test::dosya_ozeti(*gelen), test::dosya_ozeti(a));
+    v.bitir();
+  });
+  if (!kuruldu) GTEST_SKIP() << "bağlama ad alanı kurulamadı (kök gerekir)";
+}
+
+// Alma klasörünün üstü herkesin yazabildiği (yapışkan bitsiz) bir klasördeyse başka bir hesap aktarım
+// sürerken klasörü başka bir ada taşıyıp yerine kendi klasörüne giden bir bağ koyabilir: host
+// yazmayı ve yerleştirmeyi açtığı klasörde sürdürür, dosya orada tamamlanır; bağın gösterdiği yere
+// (başka hesabın klasörüne) hiçbir şey yazılmaz.
+TEST_F(IkiSurec, AktarimSurerkenAlmaKlasoruDegistirilemez) {
+  const auto saldirgan = test::baska_hesap();
+  if (!saldirgan) GTEST_SKIP() << "kök ve nobody hesabı gerekir";
+  const fs::path dosya = kaynak / "kesilen.bin";
+  test::ornek_dosya_yaz(dosya, KESILEN, 31);
+  AyriHost h(host_koku);
+  ASSERT_TRUE(h.hazir()) << h.gunluk();
+  const fs::path calisma = h.alma_klasoru().parent_path();
+  for (const fs::path& p : {dizin.yol(), host_koku}) ::chmod(p.c_str(), 0755);
+  ::chmod(calisma.c_str(), 0777);
+  TestIzleyicisi v(ayar(h));
+  kabul_edildi(h, v);
+  if (HasFatalFailure()) return;
+  v.yukle(YuklemeIstegi{{dosya.string()}, std::nullopt, false});
+  ASSERT_TRUE(test::bekle([&] { return yarim_boyu(h.parcalar_klasoru()) >= (1u << 20) || v.sonuc().has_value(); }))
+      << h.gunluk();
+  v.gonderimi_beklet(true);
+  const fs::path eski = calisma / "Kestrova.eski", tuzak = calisma / "tuzak";
+  ASSERT_EQ(test::baska_hesap_olarak(*saldirgan,
+                                     [&] {
+                                       if (::rename(h.alma_klasoru().c_str(), eski.c_str()) != 0) return 1;
+                                       if (::mkdir(tuzak.c_str(), 0777) != 0 || ::chmod(tuzak.c_str(), 0777) != 0) return 2;
+                                       return ::symlink(tuzak.c_str(), h.alma_klasoru().c_str()) == 0 ? 0 : 3;
+                                     }),
+            0);
+  v.gonderimi_beklet(false);
+  std::optional<fs::path> gelen;
+  EXPECT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(eski, "kesilen.bin")).has_value(); }))
+      << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
+  if (gelen) {
+    EXPECT_EQ(test::dosya_ozeti(*gelen), test::dosya_ozeti(dosya));
+  }
+  EXPECT_TRUE(fs::is_empty(tuzak)) << "bağın gösterdiği yere yazıldı";
+  v.bitir();
 }
 
 // Karşıdan gelen adlar alma klasörünün dışını gösteremez: ters bölülü ".." parçaları, ayrılmış

@@ -59,14 +59,6 @@ std::size_t sayisi(const std::vector<std::string>& satirlar, std::string_view on
       std::count_if(satirlar.begin(), satirlar.end(), [&](const std::string& s) { return s.starts_with(onek); }));
 }
 
-// Hostun son yazdığı tek kullanımlık şifre: afişteki ya da her oturumdan sonraki "Yeni şifre: ".
-std::string son_sifre(test::AyriHost& host) {
-  std::string sifre = host.sifre();
-  for (const auto& s : host.program().satirlar())
-    if (s.starts_with("Yeni şifre: ")) sifre = s.substr(std::string_view("Yeni şifre: ").size());
-  return sifre;
-}
-
 TEST(AnaYol, SinaAdresleVeNumaraylaSentetikResmiAlir) {
   test::GeciciDizin dizin;
   test::SinyalSunucusuAyari ayar;
@@ -82,7 +74,7 @@ TEST(AnaYol, SinaAdresleVeNumaraylaSentetikResmiAlir) {
     const auto resim_yolu = dizin.yol() / fmt::format("resim-{}.ppm", i);
     const auto sina = test::program_calistir(
         test::program_yolu(),
-        {"sina", hedefler[i], "--sifre", son_sifre(host), "--betik", "yok", "--cikti", resim_yolu.string(), "--sunucu",
+        {"sina", hedefler[i], "--sifre", host.son_sifre(), "--betik", "yok", "--cikti", resim_yolu.string(), "--sunucu",
          sunucu.adres()},
         izleyici_ortami(dizin.yol() / "izleyici", std::nullopt));
     ASSERT_EQ(sina.kod, 0) << sina.cikti << sina.hata << host.gunluk();
@@ -179,7 +171,7 @@ TEST(AnaYol, BaglanPenceresiHostunResminiGosterir) {
   EXPECT_TRUE(host.program().bekle([&] { return sayisi(host.program().satirlar(), "Bağlantı bitti") > 0; }, 5s))
       << host.gunluk();
   test::CalisanProgram ikinci(test::program_yolu(),
-                              {"baglan", fmt::format("127.0.0.1:{}", host.kapi()), "--sifre", son_sifre(host)},
+                              {"baglan", fmt::format("127.0.0.1:{}", host.kapi()), "--sifre", host.son_sifre()},
                               izleyici_ortami(dizin.yol() / "izleyici2", x.gosterge()));
   EXPECT_TRUE(host.program().bekle([&] { return sayisi(host.program().satirlar(), "Bağlandı: ") > 1; }, 30s))
       << host.gunluk() << ikinci.hata();

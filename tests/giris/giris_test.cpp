@@ -95,6 +95,15 @@ TEST(Giris, KomutlarinKendiHatalari) {
     EXPECT_EQ(k.kip, Kip::GirisHatasi) << d.hata;
     EXPECT_EQ(k.hata_metni, d.hata);
   }
+  // --sifre-stdin: şifre standart girdiden okunacak; --sifre'ye üstün gelir.
+  for (const Sozcukler& s : {Sozcukler{"sina", "h", "--sifre-stdin"}, Sozcukler{"sina", "h", "--sifre", "x", "--sifre-stdin"}}) {
+    const auto k = giris_karari(s, std::nullopt);
+    ASSERT_EQ(k.kip, Kip::Sina);
+    EXPECT_EQ(k.hedef, "h");
+    EXPECT_TRUE(k.sifre_stdin);
+    EXPECT_EQ(k.sifre, "");
+  }
+  EXPECT_FALSE(giris_karari({"sina", "h", "--sifre", "x"}, std::nullopt).sifre_stdin);
   // sina --sifre x: hedef "--sifre", şifre "x".
   const auto k = giris_karari({"sina", "--sifre", "x"}, std::nullopt);
   ASSERT_EQ(k.kip, Kip::Sina);
@@ -104,6 +113,38 @@ TEST(Giris, KomutlarinKendiHatalari) {
   EXPECT_EQ(giris_karari({"sina", "h", "--sifre", "s", "--cikti", "c.ppm"}, std::nullopt).cikti, "c.ppm");
   EXPECT_EQ(giris_karari({"hizmet", "kur", "--veri", "/x"}, std::nullopt).veri, std::optional<std::string>("/x"));
   EXPECT_EQ(giris_karari({"hizmet", "kur", "--veri"}, std::nullopt).veri, std::nullopt);
+}
+
+// Komut satırında şifre varsa tek satırlık uyarı; standart girdiden gelen şifrede yok.
+TEST(Giris, KomutSatiriSifresiUyarisi) {
+  struct Durum {
+    Sozcukler sozcukler;
+    const char* icerik;  // boş: uyarı yok
+  };
+  const Durum durumlar[] = {
+      {{"sina", "h", "--sifre", "x"}, "--sifre-stdin"},
+      {{"baglan", "h", "--sifre", "x"}, "--sifre-stdin"},
+      {{"baglan", "h", "--sifre", "x", "--sifre-stdin"}, "--sifre-stdin"},
+      {{"host", "--kalici-sifre-belirle", "uzun-sifre-1"}, "--kalici-sifre-belirle -"},
+      {{"sina", "h", "--sifre-stdin"}, ""},
+      {{"baglan", "h", "--sifre-stdin"}, ""},
+      {{"baglan", "h", "--sifre"}, ""},
+      {{"host", "--kalici-sifre-belirle", "-"}, ""},
+      {{"host", "--kalici-sifre-belirle"}, ""},
+      {{"giris", "a@b", "--sifre", "x"}, ""},
+  };
+  for (const auto& d : durumlar) {
+    const auto u = komut_satiri_sifresi_uyarisi(d.sozcukler);
+    if (std::string_view(d.icerik).empty()) {
+      EXPECT_FALSE(u.has_value()) << d.sozcukler[0] << " " << d.sozcukler.back();
+      continue;
+    }
+    ASSERT_TRUE(u.has_value()) << d.sozcukler[0];
+    EXPECT_TRUE(u->starts_with("Uyarı: ")) << *u;
+    EXPECT_NE(u->find("öteki kullanıcılara görünür"), std::string_view::npos) << *u;
+    EXPECT_NE(u->find(d.icerik), std::string_view::npos) << *u;
+    EXPECT_EQ(u->find('\n'), std::string_view::npos);
+  }
 }
 
 TEST(Giris, Baglanti) {
@@ -198,7 +239,7 @@ TEST(Program, EkransizGoruntuleyiciTekHataSatiri) {
                                           "HOME=" + (dizin.yol() / "ev").string(),
                                           "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",
                                           "LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES", "LANGUAGE"};
-  auto r = test::program_calistir(test::program_yolu(), {"baglan", "127.0.0.1:9", "--sifre", "abc234"}, ortam);
+  auto r = test::program_calistir(test::program_yolu(), {"baglan", "127.0.0.1:9", "--sifre-stdin"}, ortam, "abc234\n");
   EXPECT_EQ(r.kod, 1);
   EXPECT_EQ(r.hata, "Hata: Pencere sistemi açılamadı: X ekranı yok (DISPLAY ayarlı mı?)\n");
   EXPECT_EQ(r.cikti, "");

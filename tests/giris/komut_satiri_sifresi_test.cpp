@@ -1,6 +1,7 @@
 // Komut satırında verilen şifre süreç listesinde görünmez: `sina --sifre`, `baglan --sifre` ve
 // `host --kalici-sifre-belirle` çalışırken /proc/<pid>/cmdline şifrenin baytlarını göstermez; öteki
-// sözcükler yerinde kalır.
+// sözcükler yerinde kalır. Şifre standart girdiden de verilir (`sina --sifre-stdin`,
+// `host --kalici-sifre-belirle -`); komut satırındaki şifre için tek satırlık bir uyarı yazılır.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,7 +22,9 @@
 #include <fmt/core.h>
 #include <fmt/ranges.h>
 
+#include "kestrova/giris/giris.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "tests/ortak/iki_surec.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
@@ -166,6 +169,61 @@ TEST(KomutSatiriSifresi, KaliciSifreBelirlemeSureciListesindeGorunmez) {
   }
   ::close(boru[0]);
   ::close(boru[1]);
+}
+
+// `sina` şifreyi standart girdiden alıp hosta bağlanır (uyarısız); --sifre'yle de bağlanır ama
+// standart hatanın ilk satırı uyarıdır.
+TEST(KomutSatiriSifresi, SinaSifreyiStandartGirdidenAlir) {
+  test::GeciciDizin dizin;
+  test::AyriHost host(dizin.yol() / "host");
+  ASSERT_TRUE(host.hazir()) << host.gunluk();
+  const auto ortam = test::AyriHost::ortam_kur(dizin.yol() / "sina", std::nullopt, {});
+  const std::string adres = fmt::format("127.0.0.1:{}", host.kapi());
+  const auto resim = dizin.yol() / "resim.ppm";
+  const std::vector<std::string> ortak = {"--betik", "yok", "--cikti", resim.string(), "--sunucu-yok"};
+
+  std::vector<std::string> a = {"sina", adres, "--sifre-stdin"};
+  a.insert(a.end(), ortak.begin(), ortak.end());
+  auto r = test::program_calistir(test::program_yolu(), a, ortam, host.son_sifre() + "\n");
+  ASSERT_EQ(r.kod, 0) << r.cikti << r.hata << host.gunluk();
+  EXPECT_EQ(r.hata.find("Uyarı"), std::string::npos) << r.hata;
+  std::ifstream f(resim, std::ios::binary);
+  std::string bas(3, '\0');
+  f.read(bas.data(), 3);
+  EXPECT_EQ(bas, "P6 ");
+  ASSERT_TRUE(host.program().satiri_bekle("Bağlantı bitti")) << host.gunluk();
+
+  // Her oturumdan sonra şifre yenilenir: sonraki bağlantı yenisiyle.
+  ASSERT_TRUE(test::bekle([&] { return host.son_sifre() != host.sifre(); })) << host.gunluk();
+  a = {"sina", adres, "--sifre", host.son_sifre()};
+  a.insert(a.end(), ortak.begin(), ortak.end());
+  r = test::program_calistir(test::program_yolu(), a, ortam);
+  ASSERT_EQ(r.kod, 0) << r.cikti << r.hata << host.gunluk();
+  const auto uyari = komut_satiri_sifresi_uyarisi(a);
+  ASSERT_TRUE(uyari.has_value());
+  EXPECT_TRUE(r.hata.starts_with(std::string(*uyari) + "\n")) << r.hata;
+}
+
+// `host --kalici-sifre-belirle -` şifreyi standart girdiden okur; değer komut satırındaysa önce uyarı.
+TEST(KomutSatiriSifresi, KaliciSifreStandartGirdidenBelirlenir) {
+  if (::geteuid() != 0) GTEST_SKIP() << "yönetici olarak çalışmalı";
+  const std::string sifre = "kalici-gizli-2211";
+  auto r = test::program_calistir(test::program_yolu(), {"host", "--kalici-sifre-belirle", "-"}, {}, sifre + "\n");
+  EXPECT_EQ(r.kod, 0) << r.hata;
+  EXPECT_EQ(r.cikti, "Kalıcı şifre kaydedildi\n");
+  EXPECT_EQ(r.hata, "");
+  EXPECT_EQ(kalici_sifreyi_oku(), std::optional<std::string>(sifre));
+  // Kısa bir satır da aynı kurala uyar.
+  r = test::program_calistir(test::program_yolu(), {"host", "--kalici-sifre-belirle", "-"}, {}, "kisa\n");
+  EXPECT_EQ(r.kod, 1);
+  EXPECT_EQ(r.hata, "Hata: Kalıcı şifre en az 8 karakter olmalı\n");
+  EXPECT_EQ(kalici_sifreyi_oku(), std::optional<std::string>(sifre));
+  const std::vector<std::string> komut = {"host", "--kalici-sifre-belirle", "kalici-gizli-3322"};
+  r = test::program_calistir(test::program_yolu(), komut, {});
+  EXPECT_EQ(r.kod, 0);
+  EXPECT_EQ(r.hata, std::string(*komut_satiri_sifresi_uyarisi(komut)) + "\n");
+  EXPECT_EQ(kalici_sifreyi_oku(), std::optional<std::string>("kalici-gizli-3322"));
+  (void)kalici_sifreyi_yaz(std::nullopt);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 
@@ -203,6 +205,64 @@ TEST(Kodlama, CokBuyukEkranOnceKucultulur) {
   auto r = h264_coz(**coz, s->veri);
   ASSERT_TRUE(r.tamam() && r->has_value());
   EXPECT_EQ((*r)->genislik, 3840u);
+}
+
+TEST(Kodlama, DilimSayisiTablo) {
+  struct Durum {
+    unsigned islemci;
+    std::uint32_t yukseklik;
+    unsigned dilim;
+  };
+  const Durum durumlar[] = {
+      {0, 1080, 1},   // işlemci sayısı bilinmiyor
+      {1, 1080, 1},  {2, 1080, 2}, {15, 1080, kEnCokDilim}, {64, 2160, kEnCokDilim},
+      {8, 16, 1},     // tek makro blok satırı
+      {8, 17, 2},    {8, 48, 3},  {4, 2, 1},
+      {6, UINT32_MAX, 6},  // iş parçacığı sayısı: yükseklik sınır değil
+  };
+  for (const auto& d : durumlar) EXPECT_EQ(dilim_sayisi(d.islemci, d.yukseklik), d.dilim) << d.islemci << " " << d.yukseklik;
+}
+
+// Erişim birimindeki resim dilimi (NAL türü 1 ya da 5) sayısı.
+int dilim_nal_sayisi(const Baytlar& b) {
+  int n = 0;
+  for (std::size_t i = 0; i + 3 < b.size(); ++i) {
+    if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
+      const int tur = b[i + 3] & 0x1F;
+      n += tur == 1 || tur == 5;
+    }
+  }
+  return n;
+}
+
+TEST(Kodlama, ResimIsParcaciklarininDilimlerineBolunur) {
+  // 1080p'lik bir kare işlemci sayısı kadar (en çok sekiz) dilimle kodlanır ve çözülür; boyut
+  // iki makro blok satırına küçülünce çalışan kodlayıcı yeni boyutu dilimleriyle birlikte alır.
+  Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
+  auto coz = cozucu_kur();
+  ASSERT_TRUE(coz.tamam());
+  SentetikKaynak kaynak(1920, 1080);
+  Kare k = kaynak.sonraki_kare();
+  const unsigned beklenen = dilim_sayisi(std::thread::hardware_concurrency(), 1080);
+  for (int i = 0; i < 3; ++i) {
+    auto s = kare_kodla(kod, k, 8000, 30, i == 0);
+    ASSERT_TRUE(s.tamam()) << s.hata().zincir();
+    if (s->veri.empty()) continue;
+    EXPECT_EQ(dilim_nal_sayisi(s->veri), static_cast<int>(beklenen)) << i;
+    auto r = h264_coz(**coz, s->veri);
+    ASSERT_TRUE(r.tamam() && r->has_value());
+    EXPECT_GE(luma_psnr(k, **r), 30.0);
+    k = kaynak.sonraki_kare();
+  }
+  SentetikKaynak kucuk(64, 32);
+  auto s = kare_kodla(kod, kucuk.sonraki_kare(), 8000, 30, false);
+  ASSERT_TRUE(s.tamam()) << s.hata().zincir();
+  EXPECT_TRUE(s->anahtar);
+  EXPECT_GE(dilim_nal_sayisi(s->veri), 1);
+  EXPECT_LE(dilim_nal_sayisi(s->veri), static_cast<int>(dilim_sayisi(std::thread::hardware_concurrency(), 32)));
+  auto r = h264_coz(**coz, s->veri);
+  ASSERT_TRUE(r.tamam() && r->has_value());
+  EXPECT_EQ((*r)->genislik, 64u);
 }
 
 TEST(Kodlama, TutarsizKareHatadir) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kestrova/goruntuleyici/arac_cubugu.hpp"
+#include "tests/ortak/resim_dosyasi.hpp"
 
 namespace kestrova {
 namespace {
@@ -299,6 +300,48 @@ TEST(AracBildirimi, KartYeriVeDugmeleri) {
   EXPECT_EQ(c.dugmeler[1].tur, DugmeTuru::PanoAktar);
   EXPECT_DOUBLE_EQ(c.dugmeler[1].x + c.dugmeler[1].w, 904 + 346);
   EXPECT_DOUBLE_EQ(c.dugmeler[1].y, 652 + 92 - 38);
+}
+
+// Bir ret ya da hatayla biten aktarım başarısızlık olarak görünür: başlık nedenin kendisi (kırmızı),
+// çubuk kırmızı; "Aktarım tamamlandı", yüzde ve yeşil çubuk yok. Başarılı biten yeşil, süren yönüyle.
+TEST(AracBildirimi, BasarisizAktarimBasarisizGorunur) {
+  struct Durum {
+    const char* ad;
+    std::optional<std::string> hata;
+    uint64_t biten;
+    std::string baslik;
+    uint32_t renk;
+    bool basarisiz;
+  };
+  const std::string ret = "Reddedildi: Yer yok: /var/tmp/Kestrova/1000 klasöründe 8,0 MB gerekli, 6,0 MB boş";
+  const Durum durumlar[] = {
+      {"başarılı", std::nullopt, 200, "Aktarım tamamlandı", renk::olumlu, false},
+      {"reddedildi", ret, 200, ret, renk::tehlike, true},
+      {"sürerken bir dosya başarısız", std::string("x kaydedilemedi"), 100, "↑ Gönderiliyor", renk::yazi, false},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    const AktarimBildirimi a{"a.bin", d.hata, 200, d.biten, 0, false};
+    const AktarimBasligi b = aktarim_basligi(a);
+    EXPECT_EQ(b.metin, d.baslik);
+    EXPECT_EQ(b.renk, d.renk);
+    EXPECT_EQ(b.basarisiz, d.basarisiz);
+  }
+  // Kart: kırmızı dolu çubuk (yeşil değil), başlıkta kırmızı yazı; bakılmak üzere PNG.
+  AracCubugu c = arac_cubugu_kur("x");
+  Tampon t(1280, 760, 0x14171F);
+  AracBildirimi bl;
+  bl.aktarim = AktarimBildirimi{"a.bin", ret, 8u << 20, 8u << 20, 0, false};
+  (void)bildirim_ciz(c, t.y, 1280, 760, 1, bl);
+  EXPECT_EQ(t.at(918 + 300, 699), renk::tehlike);
+  bool kirmizi_yazi = false, yesil = false;
+  for (uint32_t y = 668; y < 690; ++y)
+    for (uint32_t x = 918; x < 1220; ++x) kirmizi_yazi |= t.at(x, y) == renk::tehlike;
+  for (uint32_t y = 660; y < 744; ++y)
+    for (uint32_t x = 904; x < 1264; ++x) yesil |= t.at(x, y) == renk::olumlu;
+  EXPECT_TRUE(kirmizi_yazi);
+  EXPECT_FALSE(yesil);
+  EXPECT_TRUE(test::png_kaydet(test::test_cikti_yolu("aktarim-basarisiz-kart.png"), t.p.data(), 1280, 760));
 }
 
 TEST(OnayKarti, DarPenceredeGenislikVeIptal) {

@@ -85,7 +85,7 @@ TEST(BaglanKomutu, PencereAcilamazsaBaglanilmaz) {
                                       "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES",
                                       "LANGUAGE"};
     ortam.push_back(*d.ekran ? std::string("DISPLAY=") + d.ekran : std::string("DISPLAY"));
-    auto r = test::program_calistir(test::program_yolu(), {"baglan", hedef, "--sifre", "abc234"}, ortam);
+    auto r = test::program_calistir(test::program_yolu(), {"baglan", hedef, "--sifre-stdin"}, ortam, "abc234\n");
     EXPECT_EQ(r.kod, 1);
     // İlk satır komutun hatasıdır (temizleyicili derlemede ardından sızıntı özeti gelebilir).
     EXPECT_EQ(r.hata.rfind(d.hata_basi, 0), 0u) << r.hata;

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 #include <fmt/core.h>
 
+#include "cekirdek/aktarim/aktarim_dosya.hpp"
 #include "kestrova/goruntuleyici/dosya_paneli.hpp"
+#include "tests/ortak/resim_dosyasi.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -92,6 +97,41 @@ TEST_F(Panel, BoyamaAlanlariVeRenkler) {
   EXPECT_EQ(p.panel_dugmeleri[1].kimlik, "yukari");
   EXPECT_DOUBLE_EQ(dugme("indir").x + dugme("indir").w, 1266);
   EXPECT_DOUBLE_EQ(dugme("yukle").x + dugme("yukle").w, dugme("indir").x - 8);
+}
+
+// Hostun listesinde bağlar gösterdikleri gibidir: klasöre giden bağ panelde klasör simgesiyle görünür
+// ve çift tıklanınca açılır (gösterdiği klasör listelenir), dosyaya giden bağ gösterdiği dosyanın
+// boyuyla, kırık bağ hiç görünmez. Panelin resmi bakılmak üzere PNG olarak kalır.
+TEST_F(Panel, BaglarGosterdikleriGibiGorunurKlasorBagiAcilir) {
+  test::GeciciDizin d;
+  namespace fs = std::filesystem;
+  fs::create_directories(d.yol() / "hedef" / "Belgeler");
+  std::ofstream(d.yol() / "hedef" / "Belgeler" / "not.txt") << "not";
+  std::ofstream(d.yol() / "hedef" / "rapor.pdf") << std::string(150 * 1024, 'r');
+  const fs::path liste = d.yol() / "ev";
+  fs::create_directories(liste);
+  fs::create_directory_symlink(d.yol() / "hedef" / "Belgeler", liste / "belgeler-bag");
+  fs::create_symlink(d.yol() / "hedef" / "rapor.pdf", liste / "rapor-bag.pdf");
+  fs::create_symlink(d.yol() / "yok", liste / "kirik-bag");
+  auto icerik = klasoru_listele(liste.string());
+  ASSERT_TRUE(icerik) << icerik.hata();
+  paneli_ac(p);
+  klasor_listesi_uygula(p, icerik->yol, icerik->girdiler, std::nullopt);
+  ciz();
+  ASSERT_EQ(p.girdiler.size(), 2u);
+  EXPECT_EQ(p.girdiler[0].ad, "belgeler-bag");
+  EXPECT_TRUE(p.girdiler[0].klasor);
+  EXPECT_EQ(p.girdiler[1].ad, "rapor-bag.pdf");
+  EXPECT_EQ(p.girdiler[1].boyut, 150u * 1024);
+  EXPECT_EQ(at(860, static_cast<uint32_t>(satir(0))), 0xE8B04Bu);  // klasör simgesi
+  EXPECT_TRUE(test::png_kaydet(test::test_cikti_yolu("dosya-paneli-baglar.png"), piksel.data(), 1280, 760));
+  (void)panel_tikla(p, 1000, satir(0), false, 1, t0);
+  const PanelEylemi git = panel_tikla(p, 1000, satir(0), false, 1, t0 + 200ms);
+  ASSERT_TRUE(std::holds_alternative<panel_eylemi::Git>(git));
+  auto ic = klasoru_listele(std::get<panel_eylemi::Git>(git).yol);
+  ASSERT_TRUE(ic) << ic.hata();
+  ASSERT_EQ(ic->girdiler.size(), 1u);
+  EXPECT_EQ(ic->girdiler[0].ad, "not.txt");
 }
 
 TEST_F(Panel, UcSeciliIndirDugmesi) {

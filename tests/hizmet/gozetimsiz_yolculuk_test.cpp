@@ -27,34 +27,12 @@ namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using Saat = std::chrono::steady_clock;
+using SabitSaat = std::chrono::steady_clock;
 
 const char* const ONAYLI_AYARLAR =
     R"({"tur":"Ayarlar","ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,)"
     R"("pano":true,"dosya":true,"yetki_istenebilir":true,"yerel_ag":true,"hesapla_sifresiz":true}})";
 const std::string KALICI = "kalici-sifre-2718";
-
-// Komut satırı `program` ile başlayıp `sozcuk`u içeren süreçler.
-std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
-  std::vector<pid_t> v;
-  std::error_code hk;
-  for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
-    const auto ad = g.path().filename().string();
-    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    auto satir = metin_dosyasi_oku(g.path() / "cmdline").deger_yoksa("");
-    std::vector<std::string> s;
-    for (std::size_t b = 0; b < satir.size();) {
-      const auto e = satir.find('\0', b);
-      s.push_back(satir.substr(b, e == std::string::npos ? std::string::npos : e - b));
-      if (e == std::string::npos) break;
-      b = e + 1;
-    }
-    if (s.empty() || s[0] != program.string()) continue;
-    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
-    v.push_back(static_cast<pid_t>(std::stol(ad)));
-  }
-  return v;
-}
 
 std::optional<::Window> agacta_sinifli(Display* d, ::Window w, const std::string& sinif) {
   XClassHint h{};
@@ -100,14 +78,14 @@ TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
     ASSERT_TRUE(test::kosul_bekle([&] { auto d2 = m.hostun_durumu(1); return d2 && d2->kalici_var; }, 10s));
     ASSERT_TRUE(b->yaz(ONAYLI_AYARLAR));
   }
-  const auto ayar_zamani = Saat::now();
+  const auto ayar_zamani = SabitSaat::now();
   ASSERT_TRUE(test::kosul_bekle([&] { return ::kill(static_cast<pid_t>(host), 0) != 0; }, 10s));
   std::optional<std::uint32_t> yeni_host;
   ASSERT_TRUE(test::kosul_bekle([&] {
     yeni_host = m.hostun_sureci(1);
     return yeni_host && *yeni_host != host;
   }, 30s)) << m.gunluk();
-  const auto geri_donus = Saat::now() - ayar_zamani;
+  const auto geri_donus = SabitSaat::now() - ayar_zamani;
   EXPECT_LT(geri_donus, 10s);  // 0,6 s kapanış + ilk bekleme (yaklaşık 4 s)
   auto sonra = m.hostun_durumu(1);
   ASSERT_TRUE(sonra);
@@ -118,7 +96,7 @@ TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
   // Tepsi, oturumun hesabıyla; hostun 7070 soketini ve borularını tutmaz.
   std::optional<::Window> serit;
   std::vector<pid_t> tepsiler;
-  ASSERT_TRUE(test::kosul_bekle([&] { return !(tepsiler = program_surecleri(m.kurulu(), "tepsi")).empty(); }, 30s))
+  ASSERT_TRUE(test::kosul_bekle([&] { return !(tepsiler = test::program_surecleri(m.kurulu(), "tepsi")).empty(); }, 30s))
       << m.host_gunlugu();
   EXPECT_EQ(tepsiler.size(), 1u);
   // Tepsinin çıktısı hostun host.log'u değildir; bekçi ilk turunu kanal dinlerken yaptı.
@@ -160,7 +138,7 @@ TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
   EXPECT_EQ(kaldir.kod, 0) << kaldir.hata;
   auto program_kaldir = m.calistir({"kaldir"});
   EXPECT_EQ(program_kaldir.kod, 0) << program_kaldir.hata;
-  EXPECT_TRUE(test::kosul_bekle([&] { return program_surecleri(m.kurulu()).empty(); }, 15s));
+  EXPECT_TRUE(test::kosul_bekle([&] { return test::program_surecleri(m.kurulu()).empty(); }, 15s));
   EXPECT_TRUE(test::kosul_bekle([&] { return test::udp_kapisi_sahipleri(7070).empty(); }, 5s));
   EXPECT_FALSE(std::filesystem::exists(m.kurulu()));
   EXPECT_TRUE(std::filesystem::exists(m.hizmet_klasoru()));

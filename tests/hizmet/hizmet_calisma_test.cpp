@@ -34,6 +34,8 @@ struct Dunya {
     std::uint32_t oturum = 0;
     SabitSaat::time_point baslangic;
     bool calisiyor = true;
+    // Kendiliğinden biteceği an (bir turun ortasında da olabilir).
+    std::optional<SabitSaat::time_point> bitis;
     bool kapanisa_uyar = true;  // kapanış olayında kendiliğinden biter mi
     bool sonlandirildi = false;
   };
@@ -43,6 +45,11 @@ struct Dunya {
   int sas_bekleyen = 0;
   std::optional<std::string> baslatma_hatasi;
   bool sas_olayi_var = true;
+  // Yeni hostların ömrü (yoksa sınama bitirene dek çalışır).
+  std::optional<std::chrono::milliseconds> host_omru;
+  // X ekranı olmayan oturumlar.
+  std::vector<std::uint32_t> ekransiz;
+  std::chrono::milliseconds sure_birimi{1000};
 
   GozetimOrtami ortam() {
     GozetimOrtami o;
@@ -53,9 +60,10 @@ struct Dunya {
       auto h = std::make_shared<Host>();
       h->oturum = s;
       h->baslangic = simdi;
+      if (host_omru) h->bitis = simdi + *host_omru;
       hostlar.push_back(h);
       HostSureci p;
-      p.calisiyor = [h] { return h->calisiyor; };
+      p.calisiyor = [this, h] { return h->calisiyor && (!h->bitis || simdi < *h->bitis); };
       p.bitmesini_bekle = [this, h](std::chrono::milliseconds sure) {
         simdi += sure;
         if (kapan && h->kapanisa_uyar) h->calisiyor = false;
@@ -83,6 +91,8 @@ struct Dunya {
       ++kapan_kurma;
     };
     o.kapan_sifirla = [this] { kapan = false; };
+    o.ekrani_var = [this](std::uint32_t s) { return std::find(ekransiz.begin(), ekransiz.end(), s) == ekransiz.end(); };
+    o.sure_birimi = sure_birimi;
     return o;
   }
 };
@@ -194,6 +204,60 @@ TEST(HizmetCalisma, DururkenHostKapanisOlayiOlmadanSonlandirilir) {
   EXPECT_TRUE(d.hostlar[0]->sonlandirildi);
   EXPECT_EQ(d.kapan_kurma, 0);
   EXPECT_FALSE(g.host_var());
+}
+
+// Tur ortasında biten host: bitiş bir yoklama aralığında görülür, yeni host bitişten tam bekleme
+// kadar sonra başlar (bir sonraki tam turu ve ardından gelen turu beklemez).
+TEST(HizmetCalisma, BitenHostBeklemesiBitistenSayilir) {
+  Dunya d;
+  HostGozetmeni g(d.ortam());
+  g.tur();
+  ASSERT_EQ(d.hostlar.size(), 1u);
+  d.hostlar[0]->bitis = d.simdi + 300ms;
+  while (d.hostlar.size() < 2 && d.simdi < d.hostlar[0]->baslangic + 30s) g.tur();
+  ASSERT_EQ(d.hostlar.size(), 2u);
+  const auto gecen = d.hostlar[1]->baslangic - *d.hostlar[0]->bitis;
+  EXPECT_GE(gecen, 4s);
+  EXPECT_LE(gecen, 4s + HOST_YOKLAMA_ARALIGI);
+}
+
+// Süre birimi (sınamaların kısalttığı saniye) beklemeleri birlikte kısaltır: hemen biten hostlar
+// bitişlerinden (bir yoklama sonra görülür) 4, 8, 16, 32, 60, 60 birim sonra yeniden başlar.
+TEST(HizmetCalisma, SureBirimiBeklemeleriKisaltir) {
+  Dunya d;
+  d.sure_birimi = 10ms;
+  d.host_omru = 0ms;
+  HostGozetmeni g(d.ortam());
+  for (int tur = 0; tur < 200 && d.hostlar.size() < 7; ++tur) g.tur();
+  ASSERT_EQ(d.hostlar.size(), 7u);
+  std::vector<long> araliklar;
+  for (std::size_t i = 1; i < d.hostlar.size(); ++i)
+    araliklar.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(d.hostlar[i]->baslangic - d.hostlar[i - 1]->baslangic).count());
+  EXPECT_EQ(araliklar, (std::vector<long>{140, 180, 260, 420, 700, 700}));
+}
+
+// Ekranı olmayan oturuma (metin konsolu, ekransız açılış) host başlatılmaz; günlük nedenini o oturum
+// için bir kez yazar. Ekran gelince host başlar; host ekransız bir oturuma taşınacaksa eskisi biter,
+// yenisi başlamaz.
+TEST(HizmetCalisma, EkransizOturumaHostYokNedeniBirKezYazilir) {
+  Dunya d;
+  d.ekransiz = {1, 2};
+  HostGozetmeni g(d.ortam());
+  for (int i = 0; i < 10; ++i) g.tur();
+  EXPECT_TRUE(d.hostlar.empty());
+  EXPECT_EQ(d.gunluk, (std::vector<std::string>{"oturum 1 için X ekranı yok; host başlatılmıyor"}));
+  d.ekransiz = {2};
+  g.tur();
+  ASSERT_EQ(d.hostlar.size(), 1u);
+  d.oturum = 2;
+  for (int i = 0; i < 10; ++i) g.tur();
+  EXPECT_EQ(d.hostlar.size(), 1u);
+  EXPECT_FALSE(g.host_var());
+  EXPECT_EQ(d.gunluk, (std::vector<std::string>{"oturum 1 için X ekranı yok; host başlatılmıyor", "host oturum 1 için başlatıldı",
+                                                "oturum 2 için X ekranı yok; host başlatılmıyor",
+                                                "oturum değişti (1 → 2); host yenileniyor"}));
+  EXPECT_EQ(g.bitis_sayisi(), 0u);
 }
 
 }  // namespace

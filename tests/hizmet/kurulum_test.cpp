@@ -22,6 +22,7 @@
 #include "kestrova/kayitlar/koruma.hpp"
 #include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/ham_boru.hpp"
+#include "tests/ortak/hizmet_makinesi.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -35,11 +36,7 @@ using test::OrtamDegiskeni;
 
 using test::bekle;
 
-std::size_t kac_kez(const std::string& metin, const std::string& parca) {
-  std::size_t n = 0;
-  for (auto i = metin.find(parca); i != std::string::npos; i = metin.find(parca, i + parca.size())) ++n;
-  return n;
-}
+using test::kac_kez;
 
 // Sınamanın makinesi: geçici kökler, hizmetin ortamı ve programın çalıştırılışı.
 class Makine {
@@ -59,7 +56,8 @@ class Makine {
     std::filesystem::rename(gecici, yol);
   }
   std::string gunluk() { return metin_dosyasi_oku(dizin / "pd" / "Kestrova" / "hizmet" / "hizmet.log").deger_yoksa(""); }
-  std::filesystem::path hizmetin_verisi() const { return dizin / "kok-ev" / ".local" / "share" / "Kestrova"; }
+  // Hizmetin verisi sistem hesabının profilindedir (kurulumu yapan kökün ev klasöründe değil).
+  std::filesystem::path hizmetin_verisi() const { return test::hizmetin_veri_klasoru(dizin / "pd"); }
   std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
   // Oturumun kanalında hizmet veren hostun ilk durumu.
   std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
@@ -198,9 +196,14 @@ TEST(Kurulum, KullanicininKimligiHizmeteGecerGuncellemeKorur) {
   auto kur = m.calistir({"hizmet", "kur"}, {"SUDO_UID=" + std::to_string(u.uid())});
   ASSERT_EQ(kur.kod, 0) << kur.hata;
   ASSERT_TRUE(bekle([&] { return m.gunluk().find(" kimlik devralındı\n") != std::string::npos; })) << m.gunluk();
-  auto kimlik = korumali_dosya_oku(m.hizmetin_verisi() / "kimlik.bin");
-  ASSERT_TRUE(kimlik);
-  EXPECT_EQ(kimlik->baytlar, anahtar);
+  // Hizmetin kimliği sistem hesabının anahtarıyla korunur.
+  auto hizmetin_kimligi = [&]() -> std::optional<Baytlar> {
+    test::SistemHesabiGibi sistem;
+    auto k = korumali_dosya_oku(m.hizmetin_verisi() / "kimlik.bin");
+    if (!k) return std::nullopt;
+    return k->baytlar;
+  };
+  EXPECT_EQ(hizmetin_kimligi(), std::optional<Baytlar>(anahtar));
   EXPECT_EQ(metin_dosyasi_oku(m.hizmetin_verisi() / "takma-ad.txt").deger_yoksa(""), "ofis@firma");
   EXPECT_FALSE(std::filesystem::exists(m.hizmetin_verisi() / "kalici-sifre.bin"));
   EXPECT_FALSE(std::filesystem::exists(m.dizin / "pd" / "Kestrova" / "hizmet" / "devir.bin"));
@@ -213,7 +216,7 @@ TEST(Kurulum, KullanicininKimligiHizmeteGecerGuncellemeKorur) {
   auto yeniden = m.calistir({"hizmet", "kur"}, {"SUDO_UID=" + std::to_string(u.uid())});
   ASSERT_EQ(yeniden.kod, 0) << yeniden.hata;
   ASSERT_TRUE(bekle([&] { return m.gunluk().find(" güncelleme: hizmetin kimliği") != std::string::npos; })) << m.gunluk();
-  EXPECT_EQ(korumali_dosya_oku(m.hizmetin_verisi() / "kimlik.bin")->baytlar, anahtar);
+  EXPECT_EQ(hizmetin_kimligi(), std::optional<Baytlar>(anahtar));
   EXPECT_EQ(m.calistir({"kaldir"}).kod, 0);
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/hizmet/surec.hpp"
@@ -17,6 +23,7 @@
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
 
 namespace kestrova {
 namespace {
@@ -36,8 +43,9 @@ TEST(OturumKullanicisi, KullaniciYoksa) {
   EXPECT_FALSE(kullanici_olarak_cikti_al("/bin/echo", {"x"}, 5s).has_value());
   EXPECT_FALSE(kullanici_olarak_standart_cikti_al("/bin/echo", {"x"}, 5s).has_value());
   EXPECT_EQ(oturum_kullanici_sid(), std::nullopt);
-  // Oturum kullanıcısı bilinmiyorsa kişisel kimlik ona ait sayılır; alanı yoksa sayılmaz.
-  EXPECT_TRUE(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")));
+  // Oturum kullanıcısı bilinmiyorsa hiçbir kişisel kimlik ona ait sayılmaz.
+  EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")));
+  EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::string("S-1-22-1-0")));
   EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::nullopt));
 }
 
@@ -148,6 +156,59 @@ TEST_F(OturumTest, SidVeKisiselKimlik) {
   EXPECT_FALSE(oturum_kullanicisina_ait_mi(sid + "0"));
 }
 
+// Hizmetin paylaşılan klasöründe oturum kullanıcısının kendi klasörü: paylaşılan klasör kökün ve
+// yalnız onun yazabildiği, kullanıcınınki onun ve yalnız ona açık; kullanıcı olarak içine yazılır.
+// Paylaşılan klasörün adını başka bir hesap almışsa (bağ, kendi klasörü) kullanılmaz.
+TEST_F(OturumTest, PaylasilanKlasordeKullanicininKendiKlasoru) {
+  const auto kok = dizin.yol() / "genel" / "Kestrova";
+  auto r = oturum_kullanicisinin_klasoru(kok);
+  ASSERT_TRUE(r.tamam()) << r.hata();
+  EXPECT_EQ(*r, kok / std::to_string(kullanici.uid()));
+  struct stat st {};
+  ASSERT_EQ(::lstat(kok.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::lstat(r->c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // Yeniden istenince aynı klasör; kullanıcı olarak içine yazılır.
+  ASSERT_EQ(oturum_kullanicisinin_klasoru(kok).deger_yoksa(std::filesystem::path()), *r);
+  ASSERT_TRUE(kullanici_olarak_calistir([&] { std::ofstream(*r / "yazildi") << "x"; }).tamam());
+  ASSERT_EQ(::lstat((*r / "yazildi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+
+  const auto saldirgan = test::baska_hesap();
+  ASSERT_TRUE(saldirgan.has_value());
+  const auto ortak = dizin.yol() / "ortak";
+  std::filesystem::create_directories(ortak);
+  ::chmod(ortak.c_str(), 01777);
+  ::chmod(dizin.yol().c_str(), 0755);
+  const auto hedef = dizin.yol() / "hedef";
+  std::filesystem::create_directories(hedef);
+  ASSERT_EQ(test::baska_hesap_olarak(*saldirgan,
+                                     [&] {
+                                       int e = ::symlink(hedef.c_str(), (ortak / "bag").c_str());
+                                       e |= ::mkdir((ortak / "onun").c_str(), 0777);
+                                       return e == 0 ? 0 : 1;
+                                     }),
+            0);
+  auto bag = oturum_kullanicisinin_klasoru(ortak / "bag");
+  ASSERT_FALSE(bag.tamam());
+  EXPECT_EQ(bag.hata(), (ortak / "bag").string() + " bir klasör değil (bağ ya da dosya); kullanılmadı");
+  auto onun = oturum_kullanicisinin_klasoru(ortak / "onun");
+  ASSERT_FALSE(onun.tamam());
+  EXPECT_EQ(onun.hata(), fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı",
+                                     (ortak / "onun").string(), saldirgan->uid));
+  EXPECT_TRUE(std::filesystem::is_empty(hedef));
+  EXPECT_TRUE(std::filesystem::is_empty(ortak / "onun"));
+  // Oturumda kullanıcı yoksa klasör de yok.
+  OrtamDegiskeni yok{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
+  auto kimse = oturum_kullanicisinin_klasoru(kok);
+  ASSERT_FALSE(kimse.tamam());
+  EXPECT_EQ(kimse.hata(), OTURUM_KULLANICISI_YOK);
+}
+
 // Hizmetin hostu oturumun kullanıcısını oturum tablosundan alır: ortamında kullanıcı ve ekran
 // olmasa da (giriş ekranında başlamış host) başka bir hesabın kişisel kimliği ona ait sayılmaz.
 // Bilinmeyen kullanıcı yalnız oturumda kimse oturum açmamışken vardır.
@@ -179,14 +240,67 @@ TEST(OturumKullanicisi, HizmetHostundaKullaniciOturumTablosundan) {
     SCOPED_TRACE(v.ad);
     tablo(v.tablo);
     EXPECT_EQ(oturum_kullanici_sid(), v.beklenen);
-    EXPECT_TRUE(oturum_kullanicisina_ait_mi(v.beklenen.value_or("S-1-5-21-1")));
-    EXPECT_EQ(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")), !v.beklenen.has_value());
+    // Kullanıcı bilinmiyorsa (giriş ekranı) hiçbir kimlik onun değildir.
+    EXPECT_EQ(oturum_kullanicisina_ait_mi(v.beklenen.value_or("S-1-5-21-1")), v.beklenen.has_value());
+    EXPECT_FALSE(oturum_kullanicisina_ait_mi(std::string("S-1-5-21-1")));
   }
   // Oturumda sonradan oturum açan kullanıcı olarak çalışılır.
   tablo("konsol 2\noturum 2 etkin " + kullanici.ad() + " -\n");
   uid_t icerdeki = 0;
   ASSERT_TRUE(kullanici_olarak_calistir([&] { icerdeki = geteuid(); }).tamam());
   EXPECT_EQ(icerdeki, kullanici.uid());
+}
+
+// Oturum kaynağı yokken oturumun kullanıcısı X ekranını sunan sunucunun hesabıdır, sunucunun
+// kendisinden (soketine bağlanıp): ekran açılmadan önce soket dosyasını yaratan bir hesap oturumun
+// kullanıcısı sayılmaz. Sunucu bilinmiyorsa kimse değildir.
+TEST(OturumKullanicisi, XEkranininKullanicisiSunucununHesabi) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  test::GeciciDizin dizin;
+  test::GeciciKullanici kullanici{dizin.yol()};
+  if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı (useradd yok)";
+  OrtamDegiskeni k{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
+  OrtamDegiskeni o{"KESTROVA_OTURUM", std::nullopt};
+  const std::string sid = "S-1-22-1-" + std::to_string(kullanici.uid());
+  std::string gosterge;
+  {
+    // Sunucuyu öbür hesap çalıştırır: oturumun kullanıcısı odur.
+    test::XSunucusu x("640x480x24", {},
+                      {"setpriv", "--reuid=" + std::to_string(kullanici.uid()),
+                       "--regid=" + std::to_string(kullanici.gid()), "--clear-groups"});
+    ASSERT_TRUE(x.hazir());
+    gosterge = x.gosterge();
+    OrtamDegiskeni d{"DISPLAY", gosterge};
+    EXPECT_EQ(oturum_kullanici_sid(), sid);
+    EXPECT_TRUE(oturum_kullanicisina_ait_mi(sid));
+  }
+  // Sunucu gitti; öbür hesap aynı ekranın soket dosyasını kendisi yaratır (dinlemeden).
+  const std::filesystem::path soket = "/tmp/.X11-unix/X" + gosterge.substr(1);
+  std::filesystem::remove(soket);
+  ASSERT_EQ(test::kullanici_olarak_surecte(kullanici,
+                                          [&] {
+                                            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                            sockaddr_un a{};
+                                            a.sun_family = AF_UNIX;
+                                            std::strcpy(a.sun_path, soket.c_str());
+                                            const int r = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+                                            ::close(s);
+                                            return r == 0 ? 0 : 1;
+                                          }),
+            0);
+  struct stat st {};
+  ASSERT_EQ(::stat(soket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+  {
+    OrtamDegiskeni d{"DISPLAY", gosterge};
+    EXPECT_EQ(oturum_kullanici_sid(), std::nullopt);
+    EXPECT_FALSE(oturum_kullanicisina_ait_mi(sid));
+    // Kimliğe bürünme de reddedilir.
+    auto r = kullanici_olarak_calistir([] {});
+    ASSERT_FALSE(r.tamam());
+    EXPECT_EQ(r.hata().mesaj, OTURUM_KULLANICISI_YOK);
+  }
+  std::filesystem::remove(soket);
 }
 
 TEST(Surec, SureVeKod) {

@@ -17,6 +17,7 @@
 #include "cekirdek/baglanti/kesif_ag.hpp"
 #include "cekirdek/oturum/oturum.hpp"
 #include "cekirdek/tel/kimlik.hpp"
+#include "kestrova/giris/giris.hpp"
 #include "kestrova/hizmet/devir.hpp"
 #include "kestrova/hizmet/host_hizmet.hpp"
 #include "kestrova/host/host_komutu.hpp"
@@ -308,12 +309,14 @@ TEST_F(HostKomutu, KaliciSifreSecenekleri) {
     std::string hata;
     bool dosya_var;
   };
+  // Komut satırındaki şifre için önce tek satırlık uyarı gelir.
+  const std::string uyari = std::string(*komut_satiri_sifresi_uyarisi({"host", "--kalici-sifre-belirle", "x"})) + "\n";
   const std::vector<Durum> durumlar = {
       // Uzunluk yönetici denetiminden sonra bakılır.
-      {{"--kalici-sifre-belirle", "kisa"}, 1, "", "Hata: Kalıcı şifre en az 8 karakter olmalı\n", false},
-      {{"--kalici-sifre-belirle", "uzun-sifre-1"}, 0, "Kalıcı şifre kaydedildi\n", "", true},
+      {{"--kalici-sifre-belirle", "kisa"}, 1, "", uyari + "Hata: Kalıcı şifre en az 8 karakter olmalı\n", false},
+      {{"--kalici-sifre-belirle", "uzun-sifre-1"}, 0, "Kalıcı şifre kaydedildi\n", uyari, true},
       // İkisi birlikte: şifre yazılır, silinmez.
-      {{"--kalici-sifre-sil", "--kalici-sifre-belirle", "uzun-sifre-2"}, 0, "Kalıcı şifre kaydedildi\n", "", true},
+      {{"--kalici-sifre-sil", "--kalici-sifre-belirle", "uzun-sifre-2"}, 0, "Kalıcı şifre kaydedildi\n", uyari, true},
       {{"--kalici-sifre-sil"}, 0, "Kalıcı şifre silindi\n", "", false},
       {{"--kalici-sifre-sil"}, 0, "Kalıcı şifre silindi\n", "", false},
   };

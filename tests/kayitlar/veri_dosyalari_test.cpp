@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -149,6 +150,95 @@ TEST_F(VeriTest, GeciciKlasorBaskasininsaReddedilir) {
   auto r = ozel_klasor_hazirla(k);
   ASSERT_FALSE(r.tamam());
   EXPECT_NE(r.hata().mesaj.find("başka bir hesaba ait"), std::string::npos);
+}
+
+// XDG_RUNTIME_DIR yokken geçici klasör paylaşılan geçici klasördedir; o adı başka bir hesap önceden
+// almışsa (klasör, bağ ya da kırık bağ olarak) kullanıcının kendi önbellek klasöründe özel bir
+// klasör kullanılır: dosya alma ve pano başkasının koyduğu bir adla kapanmaz, başkasının klasörüne
+// de yazılmaz.
+TEST_F(VeriTest, GeciciKlasorunAdiAlinmissaOzelKlasor) {
+  const auto saldirgan = test::baska_hesap();
+  if (!saldirgan) GTEST_SKIP() << "kök ve nobody hesabı gerekir";
+  const auto tmp = dizin.yol() / "tmp";
+  std::filesystem::create_directories(tmp);
+  ::chmod(tmp.c_str(), 01777);
+  ::chmod(dizin.yol().c_str(), 0755);
+  OrtamDegiskeni t{"TMPDIR", tmp.string()};
+  OrtamDegiskeni r{"XDG_RUNTIME_DIR", std::nullopt};
+  OrtamDegiskeni c{"XDG_CACHE_HOME", std::nullopt};
+  const auto paylasilan = tmp / ("Kestrova-" + std::to_string(geteuid()));
+  const auto ozel = dizin.yol() / "ev" / ".cache" / "Kestrova" / "gecici";
+  const auto hedef = dizin.yol() / "hedef";
+  std::filesystem::create_directories(hedef);
+  EXPECT_EQ(gecici_klasor(), paylasilan);
+  struct Durum {
+    const char* ad;
+    std::function<int()> koy;
+  };
+  const Durum durumlar[] = {
+      {"başkasının klasörü", [&] { return ::mkdir(paylasilan.c_str(), 0777); }},
+      {"bağ", [&] { return ::symlink(hedef.c_str(), paylasilan.c_str()); }},
+      {"kırık bağ", [&] { return ::symlink((tmp / "yok").c_str(), paylasilan.c_str()); }},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ASSERT_EQ(test::baska_hesap_olarak(*saldirgan, [&] { return d.koy() == 0 ? 0 : 1; }), 0);
+    EXPECT_EQ(gecici_klasor(), ozel);
+    ASSERT_TRUE(ozel_klasor_hazirla(gecici_klasor()).tamam());
+    struct stat st {};
+    ASSERT_EQ(::stat(ozel.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    std::filesystem::remove(paylasilan);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(hedef));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp / "yok")));
+  // Kendi klasörü kaldıkça o kullanılır.
+  ASSERT_TRUE(ozel_klasor_hazirla(paylasilan).tamam());
+  EXPECT_EQ(gecici_klasor(), paylasilan);
+}
+
+// Hizmetin paylaşılan klasörü bu hesabındır, herkes girebilir, yalnız o yazabilir; adı başka bir hesap
+// almışsa (klasör, bağ, kırık bağ) kullanılmaz ve neden Türkçe söylenir.
+TEST_F(VeriTest, PaylasilanKlasorBaskasininsaReddedilir) {
+  const auto saldirgan = test::baska_hesap();
+  if (!saldirgan) GTEST_SKIP() << "kök ve nobody hesabı gerekir";
+  const auto ortak = dizin.yol() / "ortak";
+  std::filesystem::create_directories(ortak);
+  ::chmod(ortak.c_str(), 01777);
+  ::chmod(dizin.yol().c_str(), 0755);
+  const auto k = ortak / "Kestrova";
+  ASSERT_TRUE(paylasilan_klasor_hazirla(k).tamam());
+  struct stat st {};
+  ASSERT_EQ(::lstat(k.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_uid, geteuid());
+  std::filesystem::remove(k);
+  const auto hedef = dizin.yol() / "hedef";
+  std::filesystem::create_directories(hedef);
+  struct Durum {
+    const char* ad;
+    std::function<int()> koy;
+    std::string metin;
+  };
+  const Durum durumlar[] = {
+      {"başkasının klasörü", [&] { return ::mkdir(k.c_str(), 0777); },
+       fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", k.string(), saldirgan->uid)},
+      {"bağ", [&] { return ::symlink(hedef.c_str(), k.c_str()); },
+       fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", k.string())},
+      {"kırık bağ", [&] { return ::symlink((ortak / "yok").c_str(), k.c_str()); },
+       fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", k.string())},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    ASSERT_EQ(test::baska_hesap_olarak(*saldirgan, [&] { return d.koy() == 0 ? 0 : 1; }), 0);
+    auto r = paylasilan_klasor_hazirla(k);
+    ASSERT_FALSE(r.tamam());
+    EXPECT_EQ(r.hata().mesaj, d.metin);
+    std::filesystem::remove(k);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(hedef));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(ortak / "yok")));
 }
 
 TEST_F(VeriTest, NumaraDosyasi) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "kestrova/boru/boru_iletileri.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 #include "tests/ortak/ham_boru.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -31,6 +33,71 @@ inline bool kosul_bekle(const std::function<bool()>& kosul, std::chrono::millise
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
+}
+
+// Komut satırı `program` ile başlayıp `sozcuk`u içeren süreçler.
+inline std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
+  std::vector<pid_t> v;
+  std::error_code hk;
+  for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
+    const auto ad = g.path().filename().string();
+    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto satir = metin_dosyasi_oku(g.path() / "cmdline").deger_yoksa("");
+    std::vector<std::string> s;
+    for (std::size_t b = 0; b < satir.size();) {
+      const auto e = satir.find('\0', b);
+      s.push_back(satir.substr(b, e == std::string::npos ? std::string::npos : e - b));
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+    if (s.empty() || s[0] != program.string()) continue;
+    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
+    v.push_back(static_cast<pid_t>(std::stol(ad)));
+  }
+  return v;
+}
+
+// Metinde `parca` kaç kez geçiyor (üst üste binmeden).
+inline std::size_t kac_kez(const std::string& metin, const std::string& parca) {
+  std::size_t n = 0;
+  for (auto i = metin.find(parca); i != std::string::npos; i = metin.find(parca, i + parca.size())) ++n;
+  return n;
+}
+
+// Sürecin ortamındaki bir değişken; okunamazsa ya da yoksa yok.
+inline std::optional<std::string> surecin_ortami(pid_t pid, std::string_view ad) {
+  auto blok = metin_dosyasi_oku("/proc/" + std::to_string(pid) + "/environ");
+  if (!blok) return std::nullopt;
+  std::string_view kalan(*blok);
+  while (!kalan.empty()) {
+    const auto son = kalan.find('\0');
+    const std::string_view satir = kalan.substr(0, son);
+    kalan = son == std::string_view::npos ? std::string_view() : kalan.substr(son + 1);
+    if (satir.size() > ad.size() && satir.starts_with(ad) && satir[ad.size()] == '=') return std::string(satir.substr(ad.size() + 1));
+  }
+  return std::nullopt;
+}
+
+// Sınama sürecinin kendisi, bu nesne yaşarken hizmetin (sistem hesabının) ortamıyla çalışır:
+// hizmetin verisini (korunmuş dosyalar sistem hesabının anahtarıyla) hizmetin okuduğu gibi okur.
+class SistemHesabiGibi {
+ public:
+  // Profil yoksa hizmet yöneticisinin yaptığı gibi yalnız sahibine açık yaratılır.
+  SistemHesabiGibi() {
+    std::filesystem::create_directories(sistem_profili_klasoru().parent_path());
+    ::mkdir(sistem_profili_klasoru().c_str(), 0700);
+  }
+
+ private:
+  OrtamDegiskeni ev_{"HOME", sistem_profili_klasoru().string()};
+  OrtamDegiskeni veri_{"LOCALAPPDATA", std::nullopt};
+  OrtamDegiskeni xdg_{"XDG_DATA_HOME", std::nullopt};
+  OrtamDegiskeni xdg_ayar_{"XDG_CONFIG_HOME", std::nullopt};
+};
+
+// Makine kökü `pd` olan bir makinede hizmetin (sistem hesabının) veri klasörü.
+inline std::filesystem::path hizmetin_veri_klasoru(const std::filesystem::path& pd) {
+  return pd / "Kestrova" / "sistem" / ".local" / "share" / "Kestrova";
 }
 
 class HizmetMakinesi {
@@ -53,6 +120,7 @@ class HizmetMakinesi {
   std::string gunluk() const { return metin_dosyasi_oku(hizmet_klasoru() / "hizmet.log").deger_yoksa(""); }
   std::string host_gunlugu() const { return metin_dosyasi_oku(hizmet_klasoru() / "host.log").deger_yoksa(""); }
   std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
+  std::filesystem::path hizmetin_verisi() const { return hizmetin_veri_klasoru(dizin / "pd"); }
   // Oturumun kanalında hizmet veren hostun ilk durumu.
   std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
     auto b = HamBoru::baglan(oturum);
@@ -68,6 +136,18 @@ class HizmetMakinesi {
     auto b = HamBoru::baglan(oturum);
     if (!b || !b->satir(std::chrono::seconds(5))) return std::nullopt;
     return b->karsi_surec();
+  }
+  // Bu makinenin hizmet yöneticileri (derlenmiş ya da kurulu programdan, bu makinenin kökleriyle).
+  std::vector<pid_t> yoneticiler() const {
+    auto v = program_surecleri(program_yolu(), "hizmet-yoneticisi");
+    for (pid_t p : program_surecleri(kurulu(), "hizmet-yoneticisi")) v.push_back(p);
+    std::erase_if(v, [&](pid_t p) { return surecin_ortami(p, "ProgramData") != (dizin / "pd").string(); });
+    return v;
+  }
+  // Sınama yarıda kalsa da (ASSERT) hizmet ve program kaldırılır: çalışan bir şey kalmaz.
+  void kaldirarak_bitir() {
+    (void)calistir({"hizmet", "kaldir"});
+    (void)calistir({"kaldir"});
   }
 
   GeciciDizin dizin;
@@ -89,6 +169,18 @@ class HizmetMakinesi {
   OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
   OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
   OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
+};
+
+// Kapsamı bitince (sınama yarıda kalsa da) makinenin hizmetini ve programını kaldırır.
+class KaldirmaGuvencesi {
+ public:
+  explicit KaldirmaGuvencesi(HizmetMakinesi& m) : m_(m) {}
+  ~KaldirmaGuvencesi() { m_.kaldirarak_bitir(); }
+  KaldirmaGuvencesi(const KaldirmaGuvencesi&) = delete;
+  KaldirmaGuvencesi& operator=(const KaldirmaGuvencesi&) = delete;
+
+ private:
+  HizmetMakinesi& m_;
 };
 
 }  // namespace kestrova::test

@@ -117,6 +117,13 @@ AyriHost::AyriHost(fs::path kok, std::optional<std::string> ekran, std::optional
 
 AyriHost::~AyriHost() { oldur(); }
 
+std::string AyriHost::son_sifre() {
+  std::string sifre = sifre_;
+  for (const auto& s : program_->satirlar())
+    if (s.starts_with("Yeni şifre: ")) sifre = s.substr(std::string_view("Yeni şifre: ").size());
+  return sifre;
+}
+
 fs::path AyriHost::alma_klasoru() const { return kok_ / "calisma" / "Kestrova"; }
 
 void AyriHost::oldur() {

@@ -62,6 +62,8 @@ class AyriHost {
   // Şimdiye dek okunan standart çıktı ve hata (sınama iletileri için).
   std::string gunluk();
   CalisanProgram& program() { return *program_; }
+  // Hostun son yazdığı tek kullanımlık şifre: afişteki ya da her oturumdan sonraki "Yeni şifre: ".
+  std::string son_sifre();
 
  private:
   std::filesystem::path kok_;

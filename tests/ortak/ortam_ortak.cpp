@@ -82,17 +82,23 @@ GeciciKullanici::~GeciciKullanici() {
   }
 }
 
-int kullanici_olarak_surecte(const GeciciKullanici& k, const std::function<int()>& is) {
+std::optional<BaskaHesap> baska_hesap() {
+  if (::geteuid() != 0) return std::nullopt;
+  struct passwd* pw = ::getpwnam("nobody");
+  if (pw == nullptr) return std::nullopt;
+  return BaskaHesap{pw->pw_uid, pw->pw_gid};
+}
+
+namespace {
+
+// `is`i çatallanmış bir süreçte verilen kimlikle (ek grupsuz) çalıştırır; kimlik alındıktan sonra
+// `hazirla` çocuğun ortamını düzenler. Çıkış kodu is'in dönüşüdür (çökme 255, kimlik alınamazsa 254).
+int kimlikle_surecte(uid_t uid, gid_t gid, const std::function<void()>& hazirla, const std::function<int()>& is) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(k.gid()) != 0 || ::setuid(k.uid()) != 0) ::_exit(254);
-    ::setenv("HOME", k.ev().c_str(), 1);
-    // Kullanıcının klasörleri onun ev klasöründendir (sınamanın kökleri kök hesabınındır).
-    for (const char* ad : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-      ::unsetenv(ad);
-    ::unsetenv("SUDO_UID");
-    ::unsetenv("PKEXEC_UID");
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(254);
+    if (hazirla) hazirla();
     int kod = 255;
     try {
       kod = is();
@@ -104,6 +110,27 @@ int kullanici_olarak_surecte(const GeciciKullanici& k, const std::function<int()
   while (::waitpid(pid, &durum, 0) < 0) {
   }
   return WIFEXITED(durum) ? WEXITSTATUS(durum) : 255;
+}
+
+}  // namespace
+
+int baska_hesap_olarak(const BaskaHesap& h, const std::function<int()>& is) {
+  return kimlikle_surecte(h.uid, h.gid, nullptr, is);
+}
+
+int kullanici_olarak_surecte(const GeciciKullanici& k, const std::function<int()>& is) {
+  return kimlikle_surecte(k.uid(), k.gid(),
+                          [&] {
+                            ::setenv("HOME", k.ev().c_str(), 1);
+                            // Kullanıcının klasörleri onun ev klasöründendir (sınamanın kökleri kök
+                            // hesabınındır).
+                            for (const char* ad :
+                                 {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+                              ::unsetenv(ad);
+                            ::unsetenv("SUDO_UID");
+                            ::unsetenv("PKEXEC_UID");
+                          },
+                          is);
 }
 
 }  // namespace kestrova::test

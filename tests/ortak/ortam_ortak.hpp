@@ -66,4 +66,15 @@ class GeciciKullanici {
 // çıkış kodunu döndürür (is'in dönüş değeri; çökme 255).
 int kullanici_olarak_surecte(const GeciciKullanici& k, const std::function<int()>& is);
 
+// Başka (saldırgan) bir hesabın kimliği: makinenin `nobody` hesabı. Kök olmayan süreçte ya da hesap
+// yoksa yok.
+struct BaskaHesap {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+std::optional<BaskaHesap> baska_hesap();
+// `is`i çatallanmış bir süreçte o hesabın kimliğiyle (ek grupsuz) çalıştırır; çıkış kodu (çökme ya
+// da kimlik alınamazsa 255/254).
+int baska_hesap_olarak(const BaskaHesap& h, const std::function<int()>& is);
+
 }  // namespace kestrova::test

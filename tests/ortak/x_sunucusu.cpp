@@ -26,7 +26,8 @@ extern char** environ;
 
 namespace kestrova::test {
 
-XSunucusu::XSunucusu(const std::string& ekran, const std::vector<std::string>& ek) {
+XSunucusu::XSunucusu(const std::string& ekran, const std::vector<std::string>& ek,
+                     const std::vector<std::string>& onek) {
   int boru[2];
   if (pipe(boru) != 0) return;
   // Yazma ucu Xvfb'ye 3 numarayla geçer; okuma ucu çocukta kapanır.
@@ -38,10 +39,13 @@ XSunucusu::XSunucusu(const std::string& ekran, const std::vector<std::string>& e
   posix_spawn_file_actions_addopen(&eylem, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&eylem, 2, "/dev/null", O_WRONLY, 0);
   // -noreset: son istemci ayrılınca sunucu sıfırlanıp kök pencerenin özelliklerini silmesin.
-  std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", "-noreset"};
+  std::vector<const char*> argv;
+  for (const auto& o : onek) argv.push_back(o.c_str());
+  for (const char* a : {"Xvfb", "-displayfd", "3", "-screen", "0", ekran.c_str(), "-nolisten", "tcp", "-noreset"})
+    argv.push_back(a);
   for (const auto& e : ek) argv.push_back(e.c_str());
   argv.push_back(nullptr);
-  const int r = posix_spawnp(&pid_, "Xvfb", &eylem, nullptr, const_cast<char* const*>(argv.data()), environ);
+  const int r = posix_spawnp(&pid_, argv[0], &eylem, nullptr, const_cast<char* const*>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&eylem);
   close(boru[1]);
   if (r != 0) {

@@ -19,8 +19,10 @@ namespace kestrova::test {
 class XSunucusu {
  public:
   // Örnek: "1920x1080x24". `ek`: Xvfb'nin ek değiştirgeleri (örneğin {"-auth", dosya}: yalnız
-  // çerezi bilenlere açık sunucu). Başlatılamazsa `hazir()` yanlıştır.
-  explicit XSunucusu(const std::string& ekran = "1920x1080x24", const std::vector<std::string>& ek = {});
+  // çerezi bilenlere açık sunucu). `onek`: Xvfb'yi başlatan komut (örneğin {"setpriv", "--reuid=…",
+  // …}: sunucu başka bir hesapla çalışır). Başlatılamazsa `hazir()` yanlıştır.
+  explicit XSunucusu(const std::string& ekran = "1920x1080x24", const std::vector<std::string>& ek = {},
+                     const std::vector<std::string>& onek = {});
   ~XSunucusu();
   XSunucusu(const XSunucusu&) = delete;
   XSunucusu& operator=(const XSunucusu&) = delete;

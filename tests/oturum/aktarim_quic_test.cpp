@@ -4,12 +4,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <random>
 
 #include "cekirdek/oturum/aktarim.hpp"
+#include "kestrova/hizmet/dosya_sistemi.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/quic_cifti.hpp"
@@ -74,6 +77,9 @@ struct YanAyari {
   std::optional<std::size_t> alim_kesme = std::nullopt;
   // Varsa her gelen denetim iletisi işlenmeden önce buna verilir.
   std::function<void(const OturumMesaji&)> ileti_kancasi = nullptr;
+  // Dosya işlerinin çalıştırıcısı (yoksa doğrudan) ve alma klasörünün hazırlayıcısı.
+  DosyaCalistirici calistirici = nullptr;
+  AlmaKlasoruHazirlayici hazirla = nullptr;
 };
 
 Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::shared_ptr<std::vector<OturumMesaji>> kayit,
@@ -136,7 +142,8 @@ Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanA
   k.taraf = ayar.taraf;
   k.alma_klasoru = ayar.alma;
   k.tasima_klasoru = ayar.tasima;
-  k.calistirici = dogrudan_calistirici();
+  k.calistirici = ayar.calistirici ? ayar.calistirici : dogrudan_calistirici();
+  k.alma_klasoru_hazirla = ayar.hazirla;
   k.olaylar = ayar.olaylar;
   auto satirlar = y.satirlar;
   k.satir_yazici = [satirlar](const std::string& s) { satirlar->push_back(s); };
@@ -257,6 +264,71 @@ TEST_F(AktarimQuic, AgacIkiYondeGider) {
     co_await kapat(o);
     co_return 0;
   });
+}
+
+// Hizmetin hostu (kök) dosyaları oturum kullanıcısı için alır: paylaşılan klasörde onun kendi
+// klasörüne, onun kimliğiyle; yarım dosyalar, aktarım klasörleri ve yerine konan dosyalar onundur ve
+// kullanıcının klasöründe kökün yarattığı hiçbir şey yoktur. Dosya yöneticisinden kullanıcının
+// klasörüne yükleme de onun olur.
+TEST_F(AktarimQuic, HizmetHostundaAlinanlarOturumKullanicisininOlur) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  test::GeciciKullanici kullanici{host_klasoru.yol()};
+  if (!kullanici.hazir()) GTEST_SKIP() << "hesap yaratılamadı (useradd yok)";
+  test::OrtamDegiskeni oturum{"KESTROVA_OTURUM_KULLANICISI", kullanici.ad()};
+  test::OrtamDegiskeni oturum_no{"KESTROVA_OTURUM", std::nullopt};
+  ::chmod(host_klasoru.yol().c_str(), 0755);
+  const fs::path genel = host_klasoru.yol() / "genel" / "Kestrova";
+  const fs::path kullanicinin = genel / std::to_string(kullanici.uid());
+  const fs::path masaustu = kullanici.ev() / "Masaustu";
+  const fs::path kaynak = izleyici_klasoru.yol() / "kaynak";
+  const std::string buyuk = rastgele_icerik(3 * 1024 * 1024 + 5, 7);
+  yaz(kaynak / "agac" / "buyuk.bin", buyuk);
+  yaz(kaynak / "agac" / "alt" / "k.txt", "küçük");
+  yaz(kaynak / "not.txt", "not");
+
+  test::gorev_calistir([&]() -> Gorev<int> {
+    YanAyari ha_ = host_ayari(), ia_ = izleyici_ayari();
+    ha_.alma = genel;
+    ha_.calistirici = host_dosya_calistiricisi(true);
+    ha_.hazirla = host_alma_klasoru_hazirlayicisi(true, genel);
+    Oturum o = co_await kur(ha_, ia_);
+    {
+      YuklemeIstegi istek_{{(kaynak / "agac").string()}, std::nullopt, false};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 2 && gonderim_bitti(o.izleyici); });
+    {
+      YuklemeIstegi istek_{{(kaynak / "not.txt").string()}, masaustu.string(), true};
+      co_await yukleme_istegini_isle(o.izleyici.d, std::move(istek_));
+    }
+    KOSUL_BEKLE([&] { return sonuc_sayisi(o.izleyici) == 3 && gonderim_bitti(o.izleyici); });
+    for (const auto& s : sonuclar(o.izleyici)) EXPECT_TRUE(s.basarili) << s.hata.value_or("");
+    co_await kapat(o);
+    co_return 0;
+  });
+  const fs::path gelen = aktarim_klasoru(kullanicinin, "agac");
+  ASSERT_FALSE(gelen.empty());
+  EXPECT_TRUE(oku(gelen / "agac" / "buyuk.bin") == buyuk) << "içerik farklı";
+  EXPECT_EQ(oku(gelen / "agac" / "alt" / "k.txt"), "küçük");
+  EXPECT_EQ(oku(masaustu / "not.txt"), "not");
+  // Paylaşılan klasör kökün ve yalnız onun yazabildiği; içindeki kullanıcı klasörü ve altındaki her
+  // şey kullanıcının.
+  struct stat st {};
+  ASSERT_EQ(::lstat(genel.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  ASSERT_EQ(::lstat(kullanicinin.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  std::size_t sayilan = 0;
+  for (const auto& g : fs::recursive_directory_iterator(kullanicinin)) {
+    ASSERT_EQ(::lstat(g.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kullanici.uid()) << g.path();
+    ++sayilan;
+  }
+  EXPECT_GE(sayilan, 5u);  // .parcalar, aktarım klasörü, agac, alt, dosyalar
+  ASSERT_EQ(::lstat((masaustu / "not.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kullanici.uid());
 }
 
 TEST_F(AktarimQuic, YarimDosyaKaldigiYerdenSurer) {

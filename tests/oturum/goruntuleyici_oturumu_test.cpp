@@ -954,7 +954,9 @@ TEST(ResimParcasiOku, YukSiniriVeBozukAkislar) {
   for (const auto& d : durumlar) {
     SCOPED_TRACE(d.ad);
     asio::io_context io;
-    auto [yazan, okuyan] = bellek_akisi_cifti(io.get_executor());
+    auto cift = bellek_akisi_cifti(io.get_executor());
+    auto& yazan = cift.first;
+    auto& okuyan = cift.second;
     std::optional<Sonuc<GelenParca>> sonuc;
     auto oku = [&]() -> Gorev<void> {
       (void)co_await yazan->yaz(d.akis);
@@ -981,7 +983,9 @@ TEST(ResimParcasiOku, YukSiniriVeBozukAkislar) {
 
 TEST(KontrolYazici, CerceveSinirinaSigmayanIletiYazilmazAkisSaglamKalir) {
   asio::io_context io;
-  auto [yazan, okuyan] = bellek_akisi_cifti(io.get_executor());
+  auto cift = bellek_akisi_cifti(io.get_executor());
+  auto& yazan = cift.first;
+  auto& okuyan = cift.second;
   std::shared_ptr<YazmaYarisi> yazma(std::move(yazan));
   KontrolYazici yazici(io.get_executor(), yazma);
   std::optional<Bos> buyuk;

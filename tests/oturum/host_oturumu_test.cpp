@@ -16,6 +16,7 @@
 
 #include "cekirdek/aktarim/pano.hpp"
 #include "cekirdek/goruntu/karo.hpp"
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/oturum/aktarim.hpp"
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"

@@ -330,14 +330,18 @@ TEST(ResimUretimi, YakalamaHatasiDonguyuBitirir) {
 
 // Aşama ölçümü: dosya verilince döngü kodladığı kareleri ve aşamalarda geçen süreyi yazar;
 // toplamlar süreçte birikir (iki döngünün farkı ikincinin kareleridir); dosya verilmeyince hiçbir
-// şey yazılmaz.
-std::map<std::string, std::int64_t> olcum_oku(const std::filesystem::path& yol) {
+// şey yazılmaz. Kodlayıcının adı ayrı bir satırdadır (`kodlayici_adi`), sayı değildir.
+std::map<std::string, std::int64_t> olcum_oku(const std::filesystem::path& yol, std::string* kodlayici = nullptr) {
   std::map<std::string, std::int64_t> m;
   std::ifstream f(yol);
   for (std::string satir; std::getline(f, satir);) {
     std::istringstream g(satir);
     std::vector<std::string> p;
     for (std::string x; g >> x;) p.push_back(x);
+    if (p.size() == 2 && p[0] == "kodlayici_adi") {
+      if (kodlayici) *kodlayici = p[1];
+      continue;
+    }
     if (p.size() == 4 && p[0] == "asama") {
       m[p[1]] = std::stoll(p[2]);
       m[p[1] + ".islemci"] = std::stoll(p[3]);
@@ -367,7 +371,11 @@ TEST(ResimUretimi, AsamaOlcumuDosyayaYalnizIsteninceYazilir) {
   const auto a = olcum_oku(dosya);
   ASSERT_GT(ilk, 0u);
   const std::size_t ikinci = dongu(dosya.string(), 500ms);
-  const auto b = olcum_oku(dosya);
+  std::string kodlayici;
+  const auto b = olcum_oku(dosya, &kodlayici);
+  // Kareleri kodlayan kodlayıcı (donanımsız makinede "OpenH264"), boşluksuz tek sözcük.
+  EXPECT_FALSE(kodlayici.empty());
+  EXPECT_EQ(kodlayici.find(' '), std::string::npos);
   EXPECT_EQ(b.at("kodlanan") - a.at("kodlanan"), static_cast<std::int64_t>(ikinci));
   // Hareketli kaynakta her yakalama yeni bir karedir ve kodlanır ya da kodlayıcıca atlanır.
   EXPECT_EQ(b.at("yakalanan") - a.at("yakalanan"), b.at("kodlanan") - a.at("kodlanan") + b.at("atlanan") - a.at("atlanan"));

@@ -97,7 +97,8 @@ class DefterSayfasiX : public ::testing::Test {
 TEST_F(DefterSayfasiX, IkiGorunumdeIkiBoyut) {
   for (const char* tema : {"acik", "koyu"}) {
     const Palet p = palet_yap(std::string(tema) == "koyu");
-    for (const auto& [w, h] : {std::pair{1280, 800}, std::pair{900, 700}}) {
+    for (const auto& boyut : {std::pair{1280, 800}, std::pair{900, 700}}) {
+      const int w = boyut.first, h = boyut.second;
       SCOPED_TRACE(std::string(tema) + " " + std::to_string(w));
       // Ayrıntı sütununun "Bağlan"ı (vurgu dolgulu, sütun genişliğinde) yalnız geniş pencerede.
       const auto bagla = [&](const CozulmusResim& r) { return en_uzun_dizi(r, p.vurgu, w - 340, w); };

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "cekirdek/tel/bellek.hpp"
@@ -25,6 +29,47 @@ TEST(BuyukTampon, ResizeVeAssignIleAyni) {
     buyuk_doldur(b, d.sonra, 7u);
     EXPECT_EQ(a, b) << d.once << " → " << d.sonra;
   }
+}
+
+// Yeni bir iş parçacığında (her oturumun resim iş parçacığı gibi) üç ekran boyunda tampon kurulup
+// bırakılır; iş parçacığının kurduğu bellek sayfası sayısı döner.
+long oturum_tamponlari_sayfasi() {
+  long sayfa = 0;
+  std::thread([&] {
+    rusage once{}, sonra{};
+    getrusage(RUSAGE_THREAD, &once);
+    std::vector<std::vector<std::uint8_t>> tamponlar;
+    for (int i = 0; i < 3; ++i) tamponlar.emplace_back(std::size_t{8} << 20);  // sıfırla doldurulur
+    getrusage(RUSAGE_THREAD, &sonra);
+    sayfa = sonra.ru_minflt - once.ru_minflt;
+  }).join();
+  return sayfa;
+}
+
+// Tutulan büyük tamponların sayfaları bırakılınca süreçte kalır: ikinci oturumun tamponları yeniden
+// sayfa kurmaz (kitaplığın öntanımlısında ilk iki oturum 24 MB'ın her sayfasını yeniden kuruyordu).
+// g++ temizleyiciyi __SANITIZE_ADDRESS__ ile, clang __has_feature ile bildirir.
+constexpr bool adres_temizleyicili() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+TEST(BuyukTampon, TutulanTamponlarinSayfalariSonrakiOturumdaKurulmaz) {
+  if (adres_temizleyicili()) GTEST_SKIP() << "AddressSanitizer kendi ayırıcısını kullanır (kitaplığın ayarları geçmez)";
+  buyuk_tamponlari_tut();
+  (void)oturum_tamponlari_sayfasi();
+  const long sayfa = oturum_tamponlari_sayfasi();
+  const long tum = (std::int64_t{24} << 20) / ::sysconf(_SC_PAGESIZE);
+  EXPECT_LT(sayfa, tum / 10) << "kurulan sayfa " << sayfa << " / " << tum;
 }
 
 }  // namespace

@@ -252,7 +252,9 @@ TEST(BellekAkisi, SifirlamaOkuyucuyaTasimaninMetniyleGelir) {
 
 TEST(BellekAkisi, BekleyenOkumaYazmaylaUyanir) {
   asio::io_context io;
-  auto [a, b] = bellek_akisi_cifti(io.get_executor());
+  auto cift = bellek_akisi_cifti(io.get_executor());
+  auto& a = cift.first;
+  auto& b = cift.second;
   std::optional<Sonuc<OturumMesaji>> okunan;
   asio::co_spawn(io, [&]() -> Gorev<void> { okunan.emplace(co_await mesaj_oku<OturumMesaji>(*b)); }, asio::detached);
   io.poll();

@@ -166,3 +166,46 @@ TEST(KilitTablosu, SinirdaKilitliOlanlarKalir) {
 
 }  // namespace
 }  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Geri çevrilen kaynağa söylenen bekleme gerçek beklemedir: söylenen sürenin sonundan hemen önce
+// hâlâ geri çevrilir, sonunda girer (kaynağın kendi kilidi ve genel kilit birlikte sürerken de).
+TEST(KilitTablosu, SoylenenBeklemeGercekBeklemedir) {
+  struct Durum {
+    const char* ad;
+    int kaynak_hatasi;                  // genel kilitten önce kaynağın kendi yanlışları
+    std::chrono::seconds genelden_once;  // kaynağın yanlışlarından sonra genel kilidin başlamasına dek
+    bool genel_kilitte_yanlis;           // genel kilit sürerken bir yanlış daha (kendi kilidini kurar)
+  };
+  const Durum durumlar[] = {
+      {"yalniz kendi kilidi", 5, 0s, false},
+      {"yalniz genel kilit (iki yanlisi var)", 2, 30s, false},
+      {"kendi kilidi genelden once biter", 5, 300s, false},
+      {"kendi kilidi genelden sonra biter", 2, 10s, true},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    KilitTablosu t;
+    AnZaman an{};
+    for (int i = 0; i < d.kaynak_hatasi; ++i) hatali_denemeyi_kaydet(t, "203.0.113.7", an);
+    an += d.genelden_once;
+    if (d.genelden_once > 0s) {
+      for (std::uint32_t i = 0; i < GENEL_KILIT_ESIGI; ++i) hatali_denemeyi_kaydet(t, fmt::format("198.18.1.{}", i), an);
+    }
+    an += 5s;
+    if (d.genel_kilitte_yanlis) hatali_denemeyi_kaydet(t, "203.0.113.7", an);
+    an += 20s;
+    const auto soylenen = kalan_kilit_suresi(t, "203.0.113.7", an);
+    ASSERT_TRUE(soylenen.has_value());
+    const AnZaman acilis = an + *soylenen;
+    EXPECT_TRUE(kalan_kilit_suresi(t, "203.0.113.7", acilis - 1ns).has_value());
+    EXPECT_FALSE(kalan_kilit_suresi(t, "203.0.113.7", acilis).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
