@@ -62,23 +62,21 @@ TEST(YerelTaramaX, YenidenTaraKomsuAdAlanindakiHostuListeler) {
   KESTROVA_AG_ALANINDA();
   test::KomsuAgAlani komsu;
   ASSERT_TRUE(komsu.hazir()) << komsu.hata();
-  test::XSunucusu x("1280x800x24");
-  ASSERT_TRUE(x.hazir());
-  x.ortama_yaz();  // xdotool bu sunucuya
-  Display* d = XOpenDisplay(x.gosterge().c_str());
-  ASSERT_NE(d, nullptr);
+  test::XEkrani ekran;
+  Display* d = ekran.d;
+  ASSERT_NE(d, nullptr) << "Xvfb başlatılamadı";
   if (test::komut_calistir({"sh", "-c", "command -v openbox"}).durum != 0) GTEST_SKIP() << "openbox yok";
   test::GeciciDizin dizin;
   std::filesystem::create_directories(dizin / "openbox");
   test::CalisanProgram wm("openbox", {"--sm-disable"},
-                          {"DISPLAY=" + x.gosterge(), "HOME=" + (dizin / "openbox").string()});
+                          {"DISPLAY=" + ekran.x.gosterge(), "HOME=" + (dizin / "openbox").string()});
   ASSERT_TRUE(test::bekle([&] {
     XWindowAttributes a{};
     return XGetWindowAttributes(d, DefaultRootWindow(d), &a) && (a.all_event_masks & SubstructureRedirectMask);
   }, 20s)) << wm.hata();
 
   test::CalisanProgram pencere(test::program_yolu(), {"--sunucu-yok", "--sentetik", "--port", "0"},
-                               {"DISPLAY=" + x.gosterge()});
+                               {"DISPLAY=" + ekran.x.gosterge()});
   std::optional<std::uint64_t> w;
   test::PencereYeri yer;
   CozulmusResim resim;
@@ -126,7 +124,6 @@ TEST(YerelTaramaX, YenidenTaraKomsuAdAlanindakiHostuListeler) {
   test::ciktiya_yaz(resim, "yerel-tarama-2-komsu-host.png");
   host.sonlandir();
   pencere.sonlandir();
-  XCloseDisplay(d);
 }
 
 }  // namespace

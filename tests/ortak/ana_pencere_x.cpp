@@ -1,8 +1,18 @@
 #include "tests/ortak/ana_pencere_x.hpp"
 
-#include "tests/ortak/x_sunucusu.hpp"
+#include <X11/Xlib.h>
 
 namespace kestrova::test {
+
+XEkrani::XEkrani(const std::string& boyut) : x(boyut) {
+  if (!x.hazir()) return;
+  x.ortama_yaz();
+  d = XOpenDisplay(x.gosterge().c_str());
+}
+
+XEkrani::~XEkrani() {
+  if (d) XCloseDisplay(d);
+}
 
 std::optional<std::uint64_t> gorunur_pencere(const std::string& sinif) {
   const auto s = komut_calistir({"xdotool", "search", "--onlyvisible", "--class", "^" + sinif + "$"});

@@ -1,6 +1,7 @@
-// Ana pencereyi (gerçek `kestrova` sürecini) dışarıdan, X ekranından sürmek: pencereyi bulmak
-// (pencere yöneticisinin çerçevesindeyken de) ve üst çubuğun sekmelerinin yerini resimden okumak
-// (renk kutuları ekran_okuma.hpp'dedir). Tıklamalar x_sunucusu.hpp'nin gerçek faresiyledir.
+// Ana pencereyi (gerçek `kestrova` sürecini) dışarıdan, X ekranından sürmek: sınamanın X ekranı,
+// pencereyi bulmak (pencere yöneticisinin çerçevesindeyken de) ve üst çubuğun sekmelerinin yerini
+// resimden okumak (renk kutuları ekran_okuma.hpp'dedir). Tıklamalar x_sunucusu.hpp'nin gerçek
+// faresiyledir.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,22 @@
 
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "tests/ortak/ekran_okuma.hpp"
+#include "tests/ortak/x_sunucusu.hpp"
 
 namespace kestrova::test {
+
+// Sınamanın X ekranı: kendi Xvfb'si, süreçteki DISPLAY ona (xdotool ve alt süreçler için) ve
+// sınamanın kendi bağlantısı. Kurulamazsa `d` boştur.
+class XEkrani {
+ public:
+  explicit XEkrani(const std::string& boyut = "1280x800x24");
+  ~XEkrani();
+  XEkrani(const XEkrani&) = delete;
+  XEkrani& operator=(const XEkrani&) = delete;
+
+  XSunucusu x;
+  Display* d = nullptr;
+};
 
 // Sınıfı (WM_CLASS'ın ikinci yarısı) `sinif` olan ilk görünür pencere, bütün ağaçta (xdotool;
 // DISPLAY süreçte kurulu olmalı). Yoksa boş.

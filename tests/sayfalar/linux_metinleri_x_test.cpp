@@ -30,14 +30,11 @@ constexpr int BOLUM_ARALIGI = 52;
 class LinuxMetinleriX : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(x_.hazir());
-    x_.ortama_yaz();
-    d_ = XOpenDisplay(x_.gosterge().c_str());
-    ASSERT_NE(d_, nullptr);
+    ASSERT_NE(d_, nullptr) << "Xvfb başlatılamadı";
     if (test::komut_calistir({"sh", "-c", "command -v evilwm"}).durum != 0) GTEST_SKIP() << "evilwm yok (betikler/kur.sh)";
     // Xvfb'nin yerleşik yazı tipi: evilwm kendi öntanımlısını bulamazsa açılmaz.
     wm_ = std::make_unique<test::CalisanProgram>("evilwm", std::vector<std::string>{"-fn", "fixed"},
-                                                 std::vector<std::string>{"DISPLAY=" + x_.gosterge()});
+                                                 std::vector<std::string>{"DISPLAY=" + ekran_.x.gosterge()});
     ASSERT_TRUE(test::bekle([&] {
       XWindowAttributes a{};
       return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) && (a.all_event_masks & SubstructureRedirectMask);
@@ -46,7 +43,6 @@ class LinuxMetinleriX : public ::testing::Test {
   void TearDown() override {
     pencere_.reset();
     wm_.reset();
-    if (d_) XCloseDisplay(d_);
   }
 
   // Pencereyi açar, görünmesini ve Bağlan sayfasının kurulum şeridini ("Kur", başarı renginde)
@@ -54,7 +50,7 @@ class LinuxMetinleriX : public ::testing::Test {
   void ac() {
     pencere_ = std::make_unique<test::CalisanProgram>(
         test::program_yolu(), std::vector<std::string>{"--sunucu-yok", "--sentetik", "--port", "0"},
-        std::vector<std::string>{"DISPLAY=" + x_.gosterge(), "KESTROVA_YEREL_YOK=1", "KESTROVA_KESIF_DINLEME=127.0.0.1:0"});
+        std::vector<std::string>{"DISPLAY=" + ekran_.x.gosterge(), "KESTROVA_YEREL_YOK=1", "KESTROVA_KESIF_DINLEME=127.0.0.1:0"});
     ASSERT_TRUE(test::bekle([&] {
       if (!(w_ = test::gorunur_pencere("Kestrova"))) return false;
       yer_ = test::pencere_yeri(d_, *w_);
@@ -80,8 +76,8 @@ class LinuxMetinleriX : public ::testing::Test {
     return k.value_or(test::RenkKutusu{});
   }
 
-  test::XSunucusu x_{"1280x800x24"};
-  Display* d_ = nullptr;
+  test::XEkrani ekran_;
+  Display* d_ = ekran_.d;
   std::unique_ptr<test::CalisanProgram> wm_, pencere_;
   std::optional<std::uint64_t> w_;
   test::PencereYeri yer_;
