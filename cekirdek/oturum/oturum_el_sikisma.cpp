@@ -257,7 +257,12 @@ Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
   if (kayit) {
     // Tek oturum yeri yalnız kanıtlanmış izleyicinindir; test ve kuruluş tek atomik adımdır.
     bool bos = false;
-    if (!s.mesgul.compare_exchange_strong(bos, true)) {
+    bool aldi = false;
+    {
+      std::lock_guard k(s.yer_kilidi);
+      aldi = s.mesgul.compare_exchange_strong(bos, true);
+    }
+    if (!aldi) {
       (void)co_await mesgul_reddi(s, *baglanti, girdi.akis);
       co_return false;
     }

@@ -214,7 +214,7 @@ void kendi_tepsisini_kur(Uygulama& u) {
   k.kimlik = "kestrova-pencere";
   k.resim = std::move(*resim);
   k.ipucu = "Kestrova";
-  k.menu.push_back(kestrova::MenuOgesi{t.ac_ogesi, "Kestrova'i aç"});
+  k.menu.push_back(kestrova::MenuOgesi{t.ac_ogesi, "Kestrova'yı aç"});
   if (!mdm_ayarini_oku()) {
     t.kapat_ogesi = "kapat";
     k.menu.push_back(kestrova::MenuOgesi{*t.kapat_ogesi, "Kapat"});

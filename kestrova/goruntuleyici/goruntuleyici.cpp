@@ -13,6 +13,7 @@
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 
@@ -547,7 +548,7 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
     case DugmeTuru::Yetki:
       if (!c.yetki_istendi) {
         c.yetki_istendi = true;
-        c.durum = "Karşı bilgisayarda yönetici izni (UAC) bekleniyor";
+        c.durum = platform::metinler().karsida_yetki_bekleniyor;
         c.durum_hata = false;
         komut_gonder(g, ok::YetkiIste{});
       }

@@ -13,6 +13,7 @@
 #include "kestrova/defter/anahtar_deposu.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova::ana {
 
@@ -158,25 +159,25 @@ void gelen_baglantilar_bolumu(const Palet& p, Ayarlar& calisma, const IlkeKilitl
   // 3. Yerel ağ listesi.
   ayar_satiri("yerel", p,
               {"Ağda bulunanlar listesinde görünsün",
-               "Aynı ağdaki Kestrova'lerin “Ağda bulunanlar” listesinde çıkar. Kapalıysa listede görünmez; numarayla "
+               "Aynı ağdaki Kestrova'ların “Ağda bulunanlar” listesinde çıkar. Kapalıysa listede görünmez; numarayla "
                "bağlanan aynı ağdaysa yine doğrudan (aktarıcısız) gelir."},
               {anahtar_denetimi(p, "yerel", calisma.yerel_ag, true, nullptr, pc)}, true);
   // 4. Yönetici izni isteği (hizmet yokken).
   if (!hizmet_kurulu) {
     ayar_satiri("yetki", p,
                 {"Bağlanan kişi yönetici izni isteyebilsin",
-                 "Kestrova yönetici olarak çalışmıyorsa, bağlanan kişinin isteğiyle size UAC sorulur."},
+                 platform::metinler().yetki_istenebilir},
                 {anahtar_denetimi(p, "yetki", calisma.yetki_istenebilir, true, nullptr, pc)}, true);
   }
 }
 
 void baslangic_bolumu(Uygulama& u, const Palet& p, bool hizmet_kurulu, std::vector<Eylem>& eylemler) {
-  // 1–2. Windows açılınca başlat: hizmet kuruluyken açık ve kilitli; değilse her karede Run değeri.
+  // 1–2. Açılışta başlatma: hizmet kuruluyken açık ve kilitli; değilse her karede Run değeri.
   const bool run_var =
       !hizmet_kurulu && deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
   bool otomatik = otomatik_baslatma_gorunumu(hizmet_kurulu, run_var);
   bool cevrildi = false;
-  ayar_satiri("otomatik", p, {"Windows açılınca başlat", baslangic_aciklamasi(hizmet_kurulu)},
+  ayar_satiri("otomatik", p, {platform::metinler().otomatik_baslat, baslangic_aciklamasi(hizmet_kurulu)},
               {anahtar_denetimi(p, "otomatik", otomatik, !hizmet_kurulu, &cevrildi, u.arayuz_penceresi)}, false);
   if (cevrildi) {
     if (auto h = baslangic_hatasi(otomatik, otomatik_baslatmayi_ayarla(otomatik))) u.baglanti_hatasi = std::move(*h);
@@ -184,9 +185,7 @@ void baslangic_bolumu(Uygulama& u, const Palet& p, bool hizmet_kurulu, std::vect
   // 3–4. Gözetimsiz erişim: yalnız pencereyi açar.
   bool ac = false;
   ayar_satiri("gozetimsiz", p,
-              {"Gözetimsiz erişim",
-               "Windows hizmeti: oturum açılmadan da bağlanılır, kilit ekranı ve yönetici izni (UAC) pencereleri "
-               "görünür."},
+              {"Gözetimsiz erişim", platform::metinler().gozetimsiz_satiri},
               {dugme_denetimi(p, hizmet_kurulu ? "Kaldır" : "Kur", ac),
                etiket_denetimi(p.yazi_soluk, p.basari, hizmet_kurulu ? "Kurulu" : "Kurulu değil", hizmet_kurulu)},
               true);
@@ -253,7 +252,7 @@ void gorunum_bolumu(Uygulama& u, const Palet& p) {
   ImGui::PopStyleVar();
   ImGui::Dummy(ImVec2(0, 10 - ImGui::GetStyle().ItemSpacing.y));
   sarili_metin(orantili_yazi(12.5f), p.yazi_soluk,
-               "Sistem: Windows ya da macOS açık/koyu ayarını izler. Seçim bu bilgisayarda saklanır.",
+               platform::metinler().sistem_gorunumu,
                std::max(100.0f, ImGui::GetContentRegionAvail().x - SATIR_IC_X));
   ImGui::EndGroup();
   ImGui::Dummy(ImVec2(0, SATIR_IC_Y));

@@ -130,19 +130,25 @@ std::string esaralikli_metni_oku(const CozulmusResim& ekran, const EkranMetni& m
   return en_iyi;
 }
 
-std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& r, RenkRgba renk, int ust_sinir) {
+std::optional<RenkKutusu> bolgede_renk_kutusu(const CozulmusResim& r, RenkRgba renk, int x0, int y0, int x1, int y1) {
   RenkKutusu k{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), -1, -1};
-  for (std::uint32_t y = static_cast<std::uint32_t>(std::max(0, ust_sinir)); y < r.yukseklik; ++y)
-    for (std::uint32_t x = 0; x < r.genislik; ++x) {
-      const std::uint8_t* p = &r.rgba[(y * r.genislik + x) * 4];
+  x1 = std::min(x1, static_cast<int>(r.genislik));
+  y1 = std::min(y1, static_cast<int>(r.yukseklik));
+  for (int y = std::max(0, y0); y < y1; ++y)
+    for (int x = std::max(0, x0); x < x1; ++x) {
+      const std::uint8_t* p = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + static_cast<std::size_t>(x)) * 4];
       if (p[0] != renk.r || p[1] != renk.g || p[2] != renk.b) continue;
-      k.sol = std::min(k.sol, static_cast<int>(x));
-      k.sag = std::max(k.sag, static_cast<int>(x));
-      k.ust = std::min(k.ust, static_cast<int>(y));
-      k.alt = std::max(k.alt, static_cast<int>(y));
+      k.sol = std::min(k.sol, x);
+      k.sag = std::max(k.sag, x);
+      k.ust = std::min(k.ust, y);
+      k.alt = std::max(k.alt, y);
     }
   if (k.sag < 0) return std::nullopt;
   return k;
+}
+
+std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& r, RenkRgba renk, int ust_sinir) {
+  return bolgede_renk_kutusu(r, renk, 0, ust_sinir, static_cast<int>(r.genislik), static_cast<int>(r.yukseklik));
 }
 
 }  // namespace kestrova::test
