@@ -1,5 +1,6 @@
 #include "tests/ortak/hizmet_masaustu.hpp"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
