@@ -15,8 +15,8 @@ namespace kestrova {
 
 namespace {
 
-// Haritadan okunanlar: türler, simgeler, modmap, sanal değiştiriciler.
-constexpr unsigned HARITA_PARCALARI = XkbAllClientInfoMask | XkbVirtualModsMask;
+// Haritadan okunanlar: türler, simgeler, modmap, sanal değiştiriciler, tuş eylemleri.
+constexpr unsigned HARITA_PARCALARI = XkbAllClientInfoMask | XkbVirtualModsMask | XkbKeyActionsMask;
 // En çok bu kadar boş tuş kodu geçici atamaya ayrılır.
 constexpr std::size_t BOS_TUS_SAYISI = 16;
 
@@ -26,13 +26,33 @@ XkbDescPtr harita_oku(Display* d) {
   return x;
 }
 
-// Şimdiki grupta birinci düzeyi `simge` olan tuş: önce adı verilen tuş, yoksa ilk bulunan; modmap'i
-// boş tuşlar sayılmaz.
+// Tuşun birinci düzeyinin eylemi (şimdiki grupta); yoksa boş.
+XkbAction* tus_eylemi(XkbDescPtr x, int kc, int grup) {
+  if (!x || !x->server || kc < x->min_key_code || kc > x->max_key_code || !XkbKeyHasActions(x, kc)) return nullptr;
+  const int g = xkb::etkin_grup(x, kc, grup);
+  if (g < 0) return nullptr;
+  return XkbKeyActionEntry(x, kc, 0, g);
+}
+
+// Tuşun bastığında etkin kıldığı gerçek değiştiriciler: eylemi (değiştirici kurma ya da
+// mandallama) ya da modmap'i. Sağ Alt'ın ISO_Level3_Shift'i gibi kendi modmap'i boş olup eylemiyle
+// değiştirici kuran tuşlar da sayılır.
+unsigned tus_degistiricileri(XkbDescPtr x, int kc, int grup) {
+  if (!x || !x->map || kc < x->min_key_code || kc > x->max_key_code) return 0;
+  unsigned m = x->map->modmap[kc];
+  if (const XkbAction* a = tus_eylemi(x, kc, grup); a && (a->type == XkbSA_SetMods || a->type == XkbSA_LatchMods))
+    m |= (a->mods.flags & XkbSA_UseModMapMods) ? x->map->modmap[kc] : a->mods.mask;
+  return m;
+}
+
+// Şimdiki grupta birinci düzeyi `simge` olan ve bir değiştirici kuran tuş: önce adı verilen tuş, yoksa
+// ilk bulunan.
 int simgeli_tus(XkbDescPtr x, int grup, std::string_view ad, std::initializer_list<KeySym> simgeler) {
   if (!x || !x->map) return 0;
   const auto uyar = [&](int kc) {
     const KeySym s = xkb::duzey_simgesi(x, kc, grup, 0);
-    return kc != 0 && x->map->modmap[kc] != 0 && std::find(simgeler.begin(), simgeler.end(), s) != simgeler.end();
+    return kc != 0 && tus_degistiricileri(x, kc, grup) != 0 &&
+           std::find(simgeler.begin(), simgeler.end(), s) != simgeler.end();
   };
   if (const int kc = xkb::ad_kodu(x, ad); uyar(kc)) return kc;
   for (int kc = x->min_key_code; kc <= x->max_key_code; ++kc)
@@ -113,7 +133,7 @@ void XkbDuzeni::haritayi_yukle() {
   shift_kc_ = simgeli_tus(xkb_, grup_, "LFSH", {XK_Shift_L, XK_Shift_R});
   l3_kc_ = simgeli_tus(xkb_, grup_, "RALT", {XK_ISO_Level3_Shift});
   l3_maske_ = xkb::sanal_degistirici(d_, xkb_, "LevelThree");
-  if (l3_maske_ == 0 && l3_kc_ != 0) l3_maske_ = xkb_->map->modmap[l3_kc_];
+  if (l3_maske_ == 0 && l3_kc_ != 0) l3_maske_ = tus_degistiricileri(xkb_, l3_kc_, grup_);
   bos_tuslari_bul();
 }
 
@@ -121,38 +141,24 @@ std::optional<TusVurusu> XkbDuzeni::tus_bul(char16_t birim) {
   if (birim == 0 || (birim >= 0xD800 && birim <= 0xDFFF)) return std::nullopt;
   guncelle(true);
   if (!xkb_ || !xkb_->map) return std::nullopt;
-  // Düzey, basılabilen değiştiricilerin en azıyla: önce yalın, sonra Shift, AltGr, ikisi.
+  // Basılabilen değiştiricilerin en azıyla: önce yalın, sonra Shift, AltGr, ikisi. Karakter,
+  // uygulamanın o tuş ve kilitlerle aldığıdır (Caps Lock tüketilmeyen düzeyi büyük harfe çevirir).
   static constexpr std::array<std::pair<bool, bool>, 4> yollar = {{{false, false}, {true, false}, {false, true}, {true, true}}};
-  std::optional<TusVurusu> en_iyi;
-  int en_iyi_bedel = 3;
-  for (int kc = xkb_->min_key_code; kc <= static_cast<int>(xkb_->max_key_code); ++kc) {
-    // Geçici atanan tuşlar düzenin parçası değildir (ataması her an değişebilir).
-    if (atanan_.count(static_cast<KeyCode>(kc))) continue;
-    const int g = xkb::etkin_grup(xkb_, kc, grup_);
-    if (g < 0) continue;
-    XkbKeyTypePtr tur = XkbKeyKeyType(xkb_, kc, g);
-    if (!tur) continue;
-    for (int duzey = 0; duzey < tur->num_levels; ++duzey) {
-      if (xkb::simge_karakteri(XkbKeySymEntry(xkb_, kc, duzey, g)) != birim) continue;
-      for (const auto& [shift, altgr] : yollar) {
-        if (altgr && (l3_kc_ == 0 || l3_maske_ == 0)) continue;
-        if (shift && shift_kc_ == 0) continue;
-        const unsigned d = kilitli_ | (shift ? ShiftMask : 0u) | (altgr ? l3_maske_ : 0u);
-        if (xkb::secilen_duzey(xkb_, kc, grup_, d) != duzey) continue;
-        const int bedel = (shift ? 1 : 0) + (altgr ? 1 : 0);
-        if (!en_iyi || bedel < en_iyi_bedel) {
-          std::uint8_t deg = 0;
-          if (shift) deg |= DEGISTIRICI_SHIFT;
-          if (altgr) deg |= DEGISTIRICI_ALTGR;
-          en_iyi = TusVurusu{static_cast<std::uint8_t>(kc), deg, true};
-          en_iyi_bedel = bedel;
-        }
-        break;
-      }
+  for (const auto& [shift, altgr] : yollar) {
+    if (altgr && (l3_kc_ == 0 || l3_maske_ == 0)) continue;
+    if (shift && shift_kc_ == 0) continue;
+    const unsigned d = kilitli_ | (shift ? ShiftMask : 0u) | (altgr ? l3_maske_ : 0u);
+    for (int kc = xkb_->min_key_code; kc <= static_cast<int>(xkb_->max_key_code); ++kc) {
+      // Geçici atanan tuşlar düzenin parçası değildir (ataması her an değişebilir).
+      if (atanan_.count(static_cast<KeyCode>(kc))) continue;
+      if (xkb::simge_karakteri(xkb::cozulen_simge(xkb_, kc, grup_, d)) != birim) continue;
+      std::uint8_t deg = 0;
+      if (shift) deg |= DEGISTIRICI_SHIFT;
+      if (altgr) deg |= DEGISTIRICI_ALTGR;
+      return TusVurusu{static_cast<std::uint8_t>(kc), deg, true};
     }
-    if (en_iyi && en_iyi_bedel == 0) break;
   }
-  return en_iyi;
+  return std::nullopt;
 }
 
 bool XkbDuzeni::caps_lock_acik() {
@@ -180,23 +186,17 @@ int XkbDuzeni::konum_kodu(std::uint16_t tarama, bool genis) const {
   return static_cast<int>(xkb::tarama_evdev_kodu(tarama, genis));
 }
 
-unsigned XkbDuzeni::degistirici_maskesi(int kc) const {
-  if (!xkb_ || !xkb_->map || kc < xkb_->min_key_code || kc > xkb_->max_key_code) return 0;
-  return xkb_->map->modmap[kc];
-}
+unsigned XkbDuzeni::degistirici_maskesi(int kc) const { return tus_degistiricileri(xkb_, kc, grup_); }
 
 bool XkbDuzeni::kilit_tusu_mu(int kc) const {
+  if (const XkbAction* a = tus_eylemi(xkb_, kc, grup_); a && a->type == XkbSA_LockMods) return true;
   const KeySym s = xkb::duzey_simgesi(xkb_, kc, grup_, 0);
-  return s == XK_Caps_Lock || s == XK_Shift_Lock || s == XK_Num_Lock || s == XK_Scroll_Lock ||
-         degistirici_maskesi(kc) == LockMask;
+  return s == XK_Caps_Lock || s == XK_Shift_Lock || s == XK_Num_Lock || s == XK_Scroll_Lock;
 }
 
 KeySym XkbDuzeni::konum_simgesi(XkbDescPtr x, int kc, int grup, bool shift, bool altgr) const {
   if (altgr && l3_maske_ == 0) return NoSymbol;
-  const unsigned d = kilitli_ | (shift ? ShiftMask : 0u) | (altgr ? l3_maske_ : 0u);
-  const int duzey = xkb::secilen_duzey(x, kc, grup, d);
-  if (duzey < 0) return NoSymbol;
-  return xkb::duzey_simgesi(x, kc, grup, duzey);
+  return xkb::cozulen_simge(x, kc, grup, kilitli_ | (shift ? ShiftMask : 0u) | (altgr ? l3_maske_ : 0u));
 }
 
 std::optional<char32_t> XkbDuzeni::bildirilen_karakter(std::uint16_t tarama, bool genis, bool shift, bool altgr) {
@@ -226,23 +226,14 @@ std::optional<std::uint8_t> XkbDuzeni::bildirilen_tus(std::uint16_t tarama, bool
   return std::nullopt;
 }
 
-std::optional<XkbDuzeni::GeciciTus> XkbDuzeni::gecici_ata(char32_t c) {
-  if (bos_.empty()) return std::nullopt;
+std::optional<KeyCode> XkbDuzeni::gecici_ata(char32_t c) {
+  if (bos_.empty() || !xkb_ || !xkb_->map) return std::nullopt;
   const KeySym s = xkb::karakter_simgesi(c);
-  KeySym kucuk = NoSymbol, buyuk = NoSymbol;
-  XConvertCase(s, &kucuk, &buyuk);
-  // Büyük/küçük çifti tek tuşa iki düzey olarak atanır: sunucu tuşa alfabetik türü verir, Caps
-  // Lock o tuşu da düzendeki harfler gibi etkiler. Öbürleri tek düzeydir.
-  const bool cift = kucuk != buyuk;
-  const KeySym birinci = cift ? kucuk : s;
-  GeciciTus t;
-  t.shift = cift && ((s == buyuk) != ((kilitli_ & LockMask) != 0));
   // Aynı karakter zaten bir tuştaysa harita değişmeden o tuş.
   for (auto& [kc, a] : atanan_) {
-    if (a.simge != birinci) continue;
+    if (a.simge != s) continue;
     a.son = Saat::now();
-    t.kod = kc;
-    return t;
+    return kc;
   }
   // Boş tuş ya da en uzun süredir kullanılmayan atama.
   KeyCode secilen = 0;
@@ -258,16 +249,25 @@ std::optional<XkbDuzeni::GeciciTus> XkbDuzeni::gecici_ata(char32_t c) {
       secilen = kc;
     }
   }
-  // İki grupta da aynı simgeler: etkin grup hangisi olursa olsun (ikinci düzen seçiliyken de) yazar.
-  KeySym simgeler[4] = {birinci, cift ? buyuk : s, birinci, cift ? buyuk : s};
-  XChangeKeyboardMapping(d_, secilen, 4, simgeler, 1);
-  atanan_[secilen] = Atama{birinci, Saat::now()};
-  t.kod = secilen;
-  return t;
+  // Tek grup, iki düzeyde de aynı simge, alfabetik tür: tür Shift'i ve Caps Lock'u tüketir, karakter
+  // değiştiriciler ve kilitler ne olursa olsun olduğu gibi çıkar (Caps Lock onu büyütmez). Etkin grup
+  // hangisi olursa olsun tek grup kullanılır.
+  int tur = XkbAlphabeticIndex;
+  XkbMapChangesRec degisim{};
+  if (XkbChangeTypesOfKey(xkb_, secilen, 1, XkbGroup1Mask, &tur, &degisim) != Success) return std::nullopt;
+  KeySym* simgeler = XkbResizeKeySyms(xkb_, secilen, 2);
+  if (!simgeler) return std::nullopt;
+  simgeler[0] = simgeler[1] = s;
+  degisim.changed |= XkbKeySymsMask;
+  degisim.first_key_sym = secilen;
+  degisim.num_key_syms = 1;
+  XkbChangeMap(d_, xkb_, &degisim);
+  atanan_[secilen] = Atama{s, Saat::now()};
+  return secilen;
 }
 
 void XkbDuzeni::gecicileri_bosalt(bool hepsi) {
-  if (atanan_.empty()) return;
+  if (atanan_.empty() || !xkb_ || !xkb_->map) return;
   const auto simdi = Saat::now();
   bool bosaltildi = false;
   for (auto a = atanan_.begin(); a != atanan_.end();) {
@@ -275,10 +275,15 @@ void XkbDuzeni::gecicileri_bosalt(bool hepsi) {
       ++a;
       continue;
     }
-    KeySym bos[4] = {NoSymbol, NoSymbol, NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(d_, a->first, 4, bos, 1);
+    XkbMapChangesRec degisim{};
+    if (XkbChangeTypesOfKey(xkb_, a->first, 0, XkbGroup1Mask, nullptr, &degisim) == Success) {
+      degisim.changed |= XkbKeySymsMask;
+      degisim.first_key_sym = a->first;
+      degisim.num_key_syms = 1;
+      XkbChangeMap(d_, xkb_, &degisim);
+      bosaltildi = true;
+    }
     a = atanan_.erase(a);
-    bosaltildi = true;
   }
   if (bosaltildi) XFlush(d_);
 }

@@ -205,13 +205,14 @@ class XTestYurutucu final : public GirdiYurutucu {
         ++i;
       }
       if (c >= 0xD800 && c <= 0xDFFF) continue;
-      const auto t = duzen_.gecici_ata(c);
-      if (!t) return;
+      const auto kod = duzen_.gecici_ata(c);
+      if (!kod) return;
       // Atama sunucuda işlensin: tuş basışı ondan sonra gelir, istemci bildirimi basıştan önce alır.
       XSync(d, False);
-      duzey_ayarla(t->shift, false);
-      bas(t->kod, true);
-      bas(t->kod, false);
+      // Basılı değiştiriciler (Ctrl, Alt) karakteri kısayol yapmasın.
+      duzey_ayarla(false, false);
+      bas(*kod, true);
+      bas(*kod, false);
       duzey_geri_al();
       XSync(d, False);
       // Kendi atamamızın bildirimleri kuyrukta birikmesin.

@@ -23,8 +23,11 @@ int etkin_grup(XkbDescPtr x, int kc, int grup);
 // Tuşun bu grup ve düzeydeki simgesi; yoksa NoSymbol.
 KeySym duzey_simgesi(XkbDescPtr x, int kc, int grup, int duzey);
 // Bu değiştirici durumunun (basılı ve kilitli gerçek değiştiriciler) tuşta seçtiği düzey; tuşun bu
-// grupta türü yoksa -1.
-int secilen_duzey(XkbDescPtr x, int kc, int grup, unsigned degistiriciler);
+// grupta türü yoksa -1. `tuketilen` verilirse türün düzey seçerken tükettiği değiştiriciler.
+int secilen_duzey(XkbDescPtr x, int kc, int grup, unsigned degistiriciler, unsigned* tuketilen = nullptr);
+// Uygulamanın bu tuş ve değiştirici durumuyla aldığı simge (Xlib'in çözüşü): seçilen düzeyin simgesi;
+// Caps Lock açık ve tuşun türü onu tüketmiyorsa simgenin büyük hâli.
+KeySym cozulen_simge(XkbDescPtr x, int kc, int grup, unsigned degistiriciler);
 // XKB tuş adının ("AC01", "RALT") tuş kodu; harita adları taşımıyorsa ya da ad yoksa 0.
 int ad_kodu(XkbDescPtr x, std::string_view ad);
 // Sanal değiştiricinin ("LevelThree") eşlendiği gerçek değiştiriciler; yoksa 0.
@@ -71,7 +74,7 @@ class XkbDuzeni final : public KlavyeDuzeni {
 
   // Tarama kodunun (klavyedeki yerinin) şimdiki haritadaki tuş kodu; yoksa 0.
   int konum_kodu(std::uint16_t tarama, bool genis) const;
-  // Tuşun değiştirici maskesi (modmap); değiştirici değilse 0.
+  // Tuşun basınca etkin kıldığı gerçek değiştiriciler (eylemi ya da modmap'i); değiştirici değilse 0.
   unsigned degistirici_maskesi(int kc) const;
   // Kilit tuşu mu (Caps Lock, Num Lock, …): bırakılıp yeniden basılırsa kilit döner.
   bool kilit_tusu_mu(int kc) const;
@@ -79,13 +82,9 @@ class XkbDuzeni final : public KlavyeDuzeni {
   int shift_kodu() const { return shift_kc_; }
   int ucuncu_duzey_kodu() const { return l3_kc_; }
 
-  struct GeciciTus {
-    KeyCode kod = 0;
-    bool shift = false;  // büyük/küçük çiftinde istenen hâl için
-  };
-  // Düzende olmayan karakteri bir boş tuş koduna atar (en uzun süredir kullanılmayanı); boş tuş
-  // yoksa boş.
-  std::optional<GeciciTus> gecici_ata(char32_t c);
+  // Düzende olmayan karakteri bir boş tuş koduna atar (en uzun süredir kullanılmayanı): tuş o
+  // karakteri değiştiricilerden ve kilitlerden bağımsız yazar. Boş tuş yoksa boş.
+  std::optional<KeyCode> gecici_ata(char32_t c);
   // Ömrü dolan (ya da `hepsi` ise bütün) geçici atamaları geri alır.
   void gecicileri_bosalt(bool hepsi);
 

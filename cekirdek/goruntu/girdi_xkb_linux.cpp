@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -245,17 +246,33 @@ KeySym duzey_simgesi(XkbDescPtr x, int kc, int grup, int duzey) {
   return XkbKeySymEntry(x, kc, duzey, g);
 }
 
-int secilen_duzey(XkbDescPtr x, int kc, int grup, unsigned degistiriciler) {
+int secilen_duzey(XkbDescPtr x, int kc, int grup, unsigned degistiriciler, unsigned* tuketilen) {
   const int g = etkin_grup(x, kc, grup);
   if (g < 0) return -1;
   XkbKeyTypePtr tur = XkbKeyKeyType(x, kc, g);
   if (!tur) return -1;
   const unsigned m = degistiriciler & tur->mods.mask;
+  if (tuketilen) *tuketilen = tur->mods.mask;
   for (int i = 0; i < tur->map_count; ++i) {
     const auto& e = tur->map[i];
-    if (e.active && e.mods.mask == m) return e.level;
+    if (!e.active || e.mods.mask != m) continue;
+    if (tuketilen && tur->preserve) *tuketilen &= ~tur->preserve[i].mask;
+    return e.level;
   }
   return 0;
+}
+
+KeySym cozulen_simge(XkbDescPtr x, int kc, int grup, unsigned degistiriciler) {
+  unsigned tuketilen = 0;
+  const int duzey = secilen_duzey(x, kc, grup, degistiriciler, &tuketilen);
+  if (duzey < 0) return NoSymbol;
+  KeySym s = duzey_simgesi(x, kc, grup, duzey);
+  if (s != NoSymbol && (degistiriciler & ~tuketilen & LockMask)) {
+    KeySym kucuk = NoSymbol, buyuk = NoSymbol;
+    XConvertCase(s, &kucuk, &buyuk);
+    s = buyuk;
+  }
+  return s;
 }
 
 int ad_kodu(XkbDescPtr x, std::string_view ad) {
