@@ -159,7 +159,10 @@ AdimliGirdiUygulayici::AdimliGirdiUygulayici(std::unique_ptr<GirdiYurutucu> yuru
 void AdimliGirdiUygulayici::olay_uygula(const GirdiOlayi& olay) {
   girdi_masaustune_gec();
   if (const auto* t = std::get_if<GirdiOlayi::Tus>(&olay.deger); t && tus_cevir(*t)) return;
-  adimlari_uygula(girdi_adimlari(olay, hedef_ekran_, yurutucu_->sanal_masaustu(), yurutucu_->klavye_duzeni()));
+  // Sanal masaüstünün ölçüsü (pencere sistemine bir soru) yalnız işaretçi konumunda gerekir.
+  const SanalMasaustu masaustu =
+      std::holds_alternative<GirdiOlayi::FareKonum>(olay.deger) ? yurutucu_->sanal_masaustu() : SanalMasaustu{};
+  adimlari_uygula(girdi_adimlari(olay, hedef_ekran_, masaustu, yurutucu_->klavye_duzeni()));
 }
 
 void AdimliGirdiUygulayici::adimlari_uygula(const std::vector<GirdiAdimi>& adimlar) {

@@ -77,6 +77,7 @@ XkbDuzeni::XkbDuzeni(Display* d) : d_(d) {
   // Bildirilen düzen: host bir oturuma bildirene dek şimdiki harita ve grup.
   bildirilen_ = harita_oku(d_);
   bildirilen_grup_ = grup_;
+  bildirilen_surumu_ = harita_surumu_;
 }
 
 XkbDuzeni::~XkbDuzeni() {
@@ -125,6 +126,7 @@ void XkbDuzeni::guncelle(bool esitle) {
 void XkbDuzeni::haritayi_yukle() {
   if (xkb_) XkbFreeKeyboard(xkb_, 0, True);
   xkb_ = harita_oku(d_);
+  ++harita_surumu_;
   XkbStateRec durum;
   if (XkbGetState(d_, XkbUseCoreKbd, &durum) == Success) {
     grup_ = durum.group;
@@ -176,6 +178,7 @@ std::string XkbDuzeni::bildir() {
   if (bildirilen_) XkbFreeKeyboard(bildirilen_, 0, True);
   bildirilen_ = harita_oku(d_);
   bildirilen_grup_ = grup_;
+  bildirilen_surumu_ = harita_surumu_;
   return kod;
 }
 
@@ -199,8 +202,13 @@ KeySym XkbDuzeni::konum_simgesi(XkbDescPtr x, int kc, int grup, bool shift, bool
   return xkb::cozulen_simge(x, kc, grup, kilitli_ | (shift ? ShiftMask : 0u) | (altgr ? l3_maske_ : 0u));
 }
 
+bool XkbDuzeni::bildirilenden_farkli() const { return harita_surumu_ != bildirilen_surumu_ || grup_ != bildirilen_grup_; }
+
+// Tarama kodlarının yolunda sunucuyla eşitlenilmez (her tuşta bir gidiş dönüş olurdu): gelmiş
+// bildirimler işlenir; düzen değişikliğinin bildirimi ondan sonra basılan tuştan çok önce gelir.
 std::optional<char32_t> XkbDuzeni::bildirilen_karakter(std::uint16_t tarama, bool genis, bool shift, bool altgr) {
-  guncelle(true);
+  guncelle(false);
+  if (!bildirilenden_farkli()) return std::nullopt;
   const int kc = konum_kodu(tarama, genis);
   if (kc == 0 || !bildirilen_ || !xkb_) return std::nullopt;
   const KeySym s = konum_simgesi(bildirilen_, kc, bildirilen_grup_, shift, altgr);
@@ -212,7 +220,8 @@ std::optional<char32_t> XkbDuzeni::bildirilen_karakter(std::uint16_t tarama, boo
 }
 
 std::optional<std::uint8_t> XkbDuzeni::bildirilen_tus(std::uint16_t tarama, bool genis) {
-  guncelle(true);
+  guncelle(false);
+  if (!bildirilenden_farkli()) return std::nullopt;
   const int kc = konum_kodu(tarama, genis);
   if (kc == 0 || !bildirilen_ || !xkb_) return std::nullopt;
   const KeySym s = xkb::duzey_simgesi(bildirilen_, kc, bildirilen_grup_, 0);

@@ -174,10 +174,18 @@ class XTestYurutucu final : public GirdiYurutucu {
     birakilan_.clear();
   }
 
+  // Tuş başına tekrar bitleri yürütücü kurulurken bir kez okunur ve sonra yerinde değiştirilir
+  // (tuş başına sunucuya soru sorulmaz); kapatılan bit bırakışta eski hâline döner.
   void tekrari_kapat(int kc) {
     if (tekrari_kapali_.count(kc)) return;
-    if (!denetimler_) denetimler_ = XkbAllocKeyboard();
-    if (!denetimler_ || XkbGetControls(d_.get(), XkbPerKeyRepeatMask, denetimler_) != Success) return;
+    if (!denetimler_) {
+      denetimler_ = XkbAllocKeyboard();
+      if (denetimler_ && XkbGetControls(d_.get(), XkbPerKeyRepeatMask, denetimler_) != Success) {
+        XkbFreeKeyboard(denetimler_, 0, True);
+        denetimler_ = nullptr;
+      }
+    }
+    if (!denetimler_) return;
     unsigned char& bayt = denetimler_->ctrls->per_key_repeat[kc / 8];
     const unsigned char bit = static_cast<unsigned char>(1u << (kc % 8));
     if (!(bayt & bit)) return;
@@ -188,7 +196,6 @@ class XTestYurutucu final : public GirdiYurutucu {
 
   void tekrari_ac(int kc) {
     if (!tekrari_kapali_.erase(kc) || !denetimler_) return;
-    if (XkbGetControls(d_.get(), XkbPerKeyRepeatMask, denetimler_) != Success) return;
     denetimler_->ctrls->per_key_repeat[kc / 8] |= static_cast<unsigned char>(1u << (kc % 8));
     XkbSetControls(d_.get(), XkbPerKeyRepeatMask, denetimler_);
   }

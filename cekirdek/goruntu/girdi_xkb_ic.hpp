@@ -92,6 +92,8 @@ class XkbDuzeni final : public KlavyeDuzeni {
   void haritayi_yukle();
   void bos_tuslari_bul();
   bool yalniz_gecici_tuslar(const XkbMapNotifyEvent& e) const;
+  // Harita ya da grup, bildirilenden sonra değişti mi.
+  bool bildirilenden_farkli() const;
   // Bu haritada tuşun (Shift/AltGr ve kilitlerle) yazdığı simge.
   KeySym konum_simgesi(XkbDescPtr x, int kc, int grup, bool shift, bool altgr) const;
 
@@ -105,6 +107,9 @@ class XkbDuzeni final : public KlavyeDuzeni {
   XkbDescPtr xkb_ = nullptr;
   XkbDescPtr bildirilen_ = nullptr;
   int bildirilen_grup_ = 0;
+  // Haritanın her yeniden okunuşunda artar; bildirilen haritanınki ayrıca tutulur.
+  std::uint64_t harita_surumu_ = 0;
+  std::uint64_t bildirilen_surumu_ = 0;
   int grup_ = 0;
   unsigned kilitli_ = 0;
   unsigned l3_maske_ = 0;

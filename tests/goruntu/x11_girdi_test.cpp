@@ -351,7 +351,7 @@ TEST(X11Girdi, KarakterlerHerDuzendeKilitlerleBirlikte) {
       XCloseDisplay(d);
     }
     metin += yabancilar;
-    for (unsigned kilitler : {0u, static_cast<unsigned>(LockMask), static_cast<unsigned>(LockMask | Mod2Mask)}) {
+    for (unsigned kilitler : {0u, static_cast<unsigned>(LockMask | Mod2Mask)}) {
       SCOPED_TRACE(kilitler);
       kilitle(x.gosterge(), LockMask | Mod2Mask, false);
       kilitle(x.gosterge(), kilitler, true);

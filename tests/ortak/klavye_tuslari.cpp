@@ -137,7 +137,8 @@ std::optional<DuzeyliTus> karakter_tusu(const std::vector<DuzeyliTus>& tuslar, c
   return std::nullopt;
 }
 
-TusBasici::TusBasici(const std::string& gosterge) : d_(XOpenDisplay(gosterge.c_str())) {}
+TusBasici::TusBasici(const std::string& gosterge, unsigned ara_ms)
+    : d_(XOpenDisplay(gosterge.c_str())), ara_ms_(ara_ms) {}
 
 TusBasici::~TusBasici() {
   if (d_) XCloseDisplay(d_);
@@ -153,10 +154,7 @@ unsigned TusBasici::ad_kodu(const char* ad) {
 }
 
 void TusBasici::bas(unsigned kod, bool basili) {
-  // Her olay bir öncekinden en az 2 ms sonra (sunucu zamanı milisaniyedir): aynı anda bırakılıp
-  // yeniden basılan tuşu pencere sistemi kitaplıkları (SDL) kendiliğinden tekrar sanır; bir insanın
-  // iki vuruşu arasında da zaman vardır.
-  XTestFakeKeyEvent(d_, kod, basili ? True : False, 2);
+  XTestFakeKeyEvent(d_, kod, basili ? True : False, ara_ms_);
   if (basili) basilanlar_.push_back(kod);
 }
 

@@ -33,11 +33,13 @@ std::vector<DuzeyliTus> olu_tuslar(Display* d);
 // Listede bu karakteri yazan ilk tuş.
 std::optional<DuzeyliTus> karakter_tusu(const std::vector<DuzeyliTus>& tuslar, char32_t c);
 
-// Ekranın klavyesine XTest ile basar (olaylar arası 2 ms). Basılan her tuş kodu sırasıyla
-// kaydedilir.
+// Ekranın klavyesine XTest ile basar. Basılan her tuş kodu sırasıyla kaydedilir.
 class TusBasici {
  public:
-  explicit TusBasici(const std::string& gosterge);
+  // `ara_ms`: sunucu her olayı bir öncekinden bu kadar sonra işler (sunucu zamanı milisaniyedir:
+  // aynı anda bırakılıp yeniden basılan tuşu pencere sistemi kitaplıkları, ör. SDL, kendiliğinden
+  // tekrar sanır; bir insanın iki vuruşu arasında da zaman vardır).
+  explicit TusBasici(const std::string& gosterge, unsigned ara_ms = 2);
   ~TusBasici();
   TusBasici(const TusBasici&) = delete;
   TusBasici& operator=(const TusBasici&) = delete;
@@ -59,6 +61,7 @@ class TusBasici {
 
  private:
   Display* d_ = nullptr;
+  unsigned ara_ms_;
   unsigned shift_ = 0, altgr_ = 0;
   std::vector<unsigned> basilanlar_;
 };

@@ -300,6 +300,11 @@ std::vector<unsigned> YaziAlani::tus_kodlari() const {
   return ic_->tus_kodlari;
 }
 
+bool YaziAlani::giris_bekle(std::size_t adet, std::chrono::milliseconds sinir) const {
+  std::unique_lock<std::mutex> k(ic_->kilit);
+  return ic_->degisti.wait_for(k, sinir, [&] { return ic_->girisler.size() >= adet; });
+}
+
 void YaziAlani::temizle() {
   std::lock_guard<std::mutex> k(ic_->kilit);
   ic_->metin.clear();

@@ -38,6 +38,8 @@ class YaziAlani {
   std::vector<Giris> girisler() const;
   // Basılan tuşların kodları (değiştiriciler ve ölü tuşlar dahil), sırasıyla.
   std::vector<unsigned> tus_kodlari() const;
+  // En az `adet` giriş olana dek (en çok `sinir`) bekler; olduysa true.
+  bool giris_bekle(std::size_t adet, std::chrono::milliseconds sinir) const;
   // Metin koşulu sağlayana dek (en çok `sinir`) bekler; sağladıysa true.
   bool bekle(const std::function<bool(const std::string&)>& kosul,
              std::chrono::milliseconds sinir = std::chrono::seconds(60)) const;
