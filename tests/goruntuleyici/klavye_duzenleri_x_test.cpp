@@ -259,6 +259,10 @@ TEST_P(KlavyeDuzenleri, YazilanKarsidaAynenCikar) {
   klavye_->vur(tus(U'v').kod);
   klavye_->bas(ctrl, false);
   denetle("<C-c><C-v>", "Ctrl+C, Ctrl+V");
+
+  // Oturumun penceresi, bakılabilsin diye.
+  test::ciktiya_yaz(test::pencere_resmi(klavye_->ekran(), std::stoul(*pencere_)),
+                    fmt::format("klavye_duzenleri_{}.png", GetParam().ad));
 }
 
 const DuzenCifti CIFTLER[] = {
