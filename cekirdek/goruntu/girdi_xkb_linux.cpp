@@ -146,6 +146,8 @@ std::vector<std::string> kural_adlari(Display* d) {
   return alanlar;
 }
 
+// Kilitli grup, düzen sayısını aşabilir (grubu kilitliyken düzen değişti): sunucu o grubu düzenlerin
+// üstünden sarar; adlar da öyle seçilir.
 int sunucu_grubu(Display* d) {
   XkbStateRec durum;
   if (XkbGetState(d, XkbUseCoreKbd, &durum) != Success) return 0;
@@ -300,7 +302,7 @@ std::string sunucu_duzen_kodu(Display* d) {
     if (XkbGetNames(d, XkbSymbolsNameMask, x) == Success && x->names && x->names->symbols != None) {
       if (char* ad = XGetAtomName(d, x->names->symbols)) {
         const auto gruplar = simge_duzenleri(ad);
-        if (static_cast<std::size_t>(grup) < gruplar.size()) duzen = gruplar[grup];
+        if (!gruplar.empty()) duzen = gruplar[static_cast<std::size_t>(grup) % gruplar.size()];
         XFree(ad);
       }
     }
@@ -310,7 +312,7 @@ std::string sunucu_duzen_kodu(Display* d) {
     const auto alanlar = kural_adlari(d);
     if (alanlar.size() >= 3) {
       const auto gruplar = kural_duzenleri(alanlar[2], alanlar.size() > 3 ? alanlar[3] : "");
-      if (static_cast<std::size_t>(grup) < gruplar.size()) duzen = gruplar[grup];
+      if (!gruplar.empty()) duzen = gruplar[static_cast<std::size_t>(grup) % gruplar.size()];
     }
   }
   // Adı okunamayan düzen: adsız düzenlerin hepsi aynı koddadır (yine de bir düzen numarası biçiminde).

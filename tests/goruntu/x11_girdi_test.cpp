@@ -553,6 +553,34 @@ TEST(X11Girdi, BildirilenDuzenSimdikiDuzen) {
   EXPECT_TRUE(alan.bekle([](const std::string& m) { return m == "ğ"; }, std::chrono::seconds(20))) << alan.metin();
 }
 
+// Görüntüleyicinin düzen izleyicisi grup ve düzen değişikliklerini görür; sağ Alt AltGr mı.
+TEST(X11Girdi, DuzenIzleyiciGrupVeDuzenDegisikligi) {
+  test::XSunucusu x("640x480x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  ASSERT_TRUE(test::duzen_kur(x.gosterge(), {"-layout", "us,tr", "-variant", ","}));
+  xkb::DuzenIzleyici izleyici(x.gosterge().c_str());
+  ASSERT_TRUE(izleyici.hazir());
+  EXPECT_EQ(izleyici.kod(), "en-us");
+  EXPECT_FALSE(izleyici.sag_alt_altgr());
+  EXPECT_FALSE(izleyici.degisti());
+  const auto degisene_dek = [&] { return test::bekle([&] { return izleyici.degisti(); }, std::chrono::seconds(10)); };
+  Display* d = XOpenDisplay(x.gosterge().c_str());
+  XkbLockGroup(d, XkbUseCoreKbd, 1);
+  XSync(d, False);
+  XCloseDisplay(d);
+  ASSERT_TRUE(degisene_dek());
+  EXPECT_EQ(izleyici.kod(), "tr-q");
+  EXPECT_TRUE(izleyici.sag_alt_altgr());
+  ASSERT_TRUE(test::duzen_kur(x.gosterge(), {"de"}));
+  ASSERT_TRUE(degisene_dek());
+  EXPECT_EQ(izleyici.kod(), "04070407");
+  EXPECT_TRUE(izleyici.sag_alt_altgr());
+  ASSERT_TRUE(test::duzen_kur(x.gosterge(), {"us"}));
+  ASSERT_TRUE(degisene_dek());
+  EXPECT_EQ(izleyici.kod(), "en-us");
+  EXPECT_FALSE(izleyici.sag_alt_altgr());
+}
+
 }  // namespace
 }  // namespace kestrova
 
