@@ -12,6 +12,7 @@
 
 #include "cekirdek/goruntu/girdi.hpp"
 #include "cekirdek/goruntu/girdi_xkb_linux.hpp"
+#include "kestrova/kayitlar/ortam.hpp"
 #include "tests/ortak/klavye_tuslari.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
@@ -282,23 +283,30 @@ TEST(XkbAdlari, TaramaKodlarininTuslari) {
 
 // --- Hostun XKB düzeninde karakterler ---
 
-std::string utf8_yaz(const std::u32string& s) {
-  std::string r;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      r.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      r += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    } else if (c < 0x10000) {
-      r += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-    } else {
-      r += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+// Kendi Xvfb sunucusu (DISPLAY ona ayarlı) ve onun üstünde girdi uygulayıcısı; düzen verilirse
+// uygulayıcıdan önce kurulur.
+struct XGirdisi {
+  test::XSunucusu x{"640x480x24"};
+  std::unique_ptr<GirdiUygulayici> g;
+  std::string hata;
+  explicit XGirdisi(const std::vector<std::string>& duzen = {}) {
+    if (!x.hazir()) {
+      hata = "Xvfb başlatılamadı";
+      return;
     }
+    x.ortama_yaz();
+    if (!duzen.empty() && !test::duzen_kur(x.gosterge(), duzen)) {
+      hata = "setxkbmap çalışmadı";
+      return;
+    }
+    auto u = girdi_uygulayici_kur();
+    if (!u) {
+      hata = u.hata().zincir();
+      return;
+    }
+    g = std::move(*u);
   }
-  return r;
-}
+};
 
 unsigned kilitli_degistiriciler(const std::string& gosterge) {
   Display* d = XOpenDisplay(gosterge.c_str());
@@ -332,12 +340,10 @@ std::string sirayla_yaz(GirdiUygulayici& g, test::YaziAlani& alan, const std::u3
 // olmayanlar geçici bir tuşla yazılır; Caps Lock ve Num Lock açıkken de aynı metin çıkar ve kilitler
 // yazmadan sonra da açık kalır. Düzenler yürütücü kurulduktan sonra değişir.
 TEST(X11Girdi, KarakterlerHerDuzendeKilitlerleBirlikte) {
-  test::XSunucusu x("640x480x24");
-  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
-  x.ortama_yaz();
-  auto u = girdi_uygulayici_kur();
-  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
-  GirdiUygulayici& g = **u;
+  XGirdisi o;
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  const test::XSunucusu& x = o.x;
   const std::u32string yabancilar = U"İıĞğŞşÇçÖöÜü@\\€~ßéñЖ😀";
   const std::vector<std::vector<std::string>> duzenler = {
       {"tr"}, {"de"}, {"fr"}, {"us"}, {"-layout", "tr", "-variant", "f"}};
@@ -368,12 +374,10 @@ TEST(X11Girdi, KarakterlerHerDuzendeKilitlerleBirlikte) {
 // karakter yazılırken bırakılır ve sonra yeniden basılır: karakter kısayol olmaz, düzeyi değişmez;
 // kısayol tuşu yine kısayoldur.
 TEST(X11Girdi, BasiliDegistiricilerKarakterSuresinceBirakilir) {
-  test::XSunucusu x("640x480x24");
-  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
-  x.ortama_yaz();
-  auto u = girdi_uygulayici_kur();
-  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
-  GirdiUygulayici& g = **u;
+  XGirdisi o;
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  const test::XSunucusu& x = o.x;
   const auto tus = [&](std::uint16_t t, bool genis, bool b) { g.olay_uygula(GirdiOlayi::Tus{t, genis, b}); };
   const auto karakter = [&](char32_t c) { g.olay_uygula(GirdiOlayi::Karakter{c}); };
   const auto bekle = [](test::YaziAlani& a, const std::string& m) {
@@ -421,13 +425,10 @@ TEST(X11Girdi, BasiliDegistiricilerKarakterSuresinceBirakilir) {
 
 // Num Lock (E0 45) hostun Num Lock'unu değiştirir; tuş takımının 7'si kapalıyken Home, açıkken 7.
 TEST(X11Girdi, NumLockVeTusTakimi) {
-  test::XSunucusu x("640x480x24");
-  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
-  x.ortama_yaz();
-  ASSERT_TRUE(test::duzen_kur(x.gosterge(), {"us"}));
-  auto u = girdi_uygulayici_kur();
-  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
-  GirdiUygulayici& g = **u;
+  XGirdisi o{{"us"}};
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  const test::XSunucusu& x = o.x;
   test::YaziAlani alan(x.gosterge());
   ASSERT_TRUE(alan.hazir());
   const auto vur = [&](std::uint16_t t, bool genis) {
@@ -450,12 +451,10 @@ TEST(X11Girdi, NumLockVeTusTakimi) {
 // Uzaktan basılı tutulan tuşu sunucu kendisi tekrarlamaz (tekrarlar görüntüleyiciden basış olarak
 // gelir); bırakılınca tuşun tekrarı eski hâline döner.
 TEST(X11Girdi, UzaktanBasiliTusunSunucuTekrariKapali) {
-  test::XSunucusu x("640x480x24");
-  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
-  x.ortama_yaz();
-  auto u = girdi_uygulayici_kur();
-  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
-  GirdiUygulayici& g = **u;
+  XGirdisi o;
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  const test::XSunucusu& x = o.x;
   Display* d = XOpenDisplay(x.gosterge().c_str());
   ASSERT_NE(d, nullptr);
   XkbDescPtr k = XkbAllocKeyboard();
@@ -478,13 +477,10 @@ TEST(X11Girdi, UzaktanBasiliTusunSunucuTekrariKapali) {
 
 // Düzende olmayan karakterin geçici tuşu bir süre kullanılmayınca boşaltılır.
 TEST(X11Girdi, GeciciTusAtamasiGeriAlinir) {
-  test::XSunucusu x("640x480x24");
-  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
-  x.ortama_yaz();
-  ASSERT_TRUE(test::duzen_kur(x.gosterge(), {"us"}));
-  auto u = girdi_uygulayici_kur();
-  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
-  GirdiUygulayici& g = **u;
+  XGirdisi o{{"us"}};
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  const test::XSunucusu& x = o.x;
   test::YaziAlani alan(x.gosterge());
   ASSERT_TRUE(alan.hazir());
   Display* d = XOpenDisplay(x.gosterge().c_str());
@@ -514,13 +510,10 @@ TEST(X11Girdi, GeciciTusAtamasiGeriAlinir) {
 // Hostun bildirdiği düzen kodu şimdiki düzen ve gruptur (host başladıktan sonra değişse de); bir
 // oturuma bildirilen düzenin tarama kodları o düzenin tuşlarıdır.
 TEST(X11Girdi, BildirilenDuzenSimdikiDuzen) {
-  test::XSunucusu x("640x480x24");
-  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
-  x.ortama_yaz();
-  ASSERT_TRUE(test::duzen_kur(x.gosterge(), {"us"}));
-  auto u = girdi_uygulayici_kur();
-  ASSERT_TRUE(u.tamam()) << u.hata().zincir();
-  GirdiUygulayici& g = **u;
+  XGirdisi o{{"us"}};
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  const test::XSunucusu& x = o.x;
   struct Adim {
     std::vector<std::string> setxkbmap;
     int grup;

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "kestrova/kayitlar/ortam.hpp"
 #include "tests/ortak/iki_surec.hpp"
 #include "tests/ortak/klavye_tuslari.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -37,25 +38,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::DuzeyliTus;
 
-std::string utf8(char32_t c) {
-  std::string r;
-  if (c < 0x80) {
-    r.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    r.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    r.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    r.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return r;
-}
+std::string utf8(char32_t c) { return utf8_yaz(std::u32string(1, c)); }
 
 // Karşılaştırma iletisi için: görünmeyenler kaçışlı.
 std::string goster(const std::string& s) {

@@ -186,9 +186,4 @@ void TusBasici::esitle() { XSync(d_, False); }
 
 }  // namespace kestrova::test
 
-// Birleşik derlemede sonraki kaynaklar GoogleTest'i içerir: X'in `None` gibi makroları orada kalmasın.
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
+#include "tests/ortak/x_makrolari.hpp"

@@ -15,46 +15,10 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "kestrova/kayitlar/ortam.hpp"
+
 namespace kestrova::test {
 
-namespace {
-
-std::string utf8(const std::u32string& s) {
-  std::string r;
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      r.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      r.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      r.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      r.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      r.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return r;
-}
-
-std::u32string utf8_coz(const std::string& s) {
-  std::u32string r;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int n = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = n == 0 ? b : n == 1 ? (b & 0x1F) : n == 2 ? (b & 0x0F) : (b & 0x07);
-    ++i;
-    for (; n > 0 && i < s.size(); --n, ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    r.push_back(c);
-  }
-  return r;
-}
-
-}  // namespace
 
 struct YaziAlani::Ic {
   Display* d = nullptr;
@@ -119,7 +83,7 @@ struct YaziAlani::Ic {
       if (win) k += "W-";
       k += ad ? ad : "?";
       k += ">";
-      ekle(utf8_coz(k));
+      ekle(kestrova::utf8_coz(k));
       girisler.push_back({zaman, k});
       return;
     }
@@ -180,11 +144,11 @@ struct YaziAlani::Ic {
     }
     if ((durum != XLookupChars && durum != XLookupBoth) || n == 0) return;
     std::u32string eklenen;
-    for (char32_t c : utf8_coz(tampon))
+    for (char32_t c : kestrova::utf8_coz(tampon))
       if (c >= 0x20 && c != 0x7F) eklenen.push_back(c);
     if (eklenen.empty()) return;
     ekle(eklenen);
-    girisler.push_back({zaman, utf8(eklenen)});
+    girisler.push_back({zaman, kestrova::utf8_yaz(eklenen)});
   }
 
   void dongu() {
@@ -282,7 +246,7 @@ bool YaziAlani::hazir() const { return ic_->hazir; }
 
 std::string YaziAlani::metin() const {
   std::lock_guard<std::mutex> k(ic_->kilit);
-  return utf8(ic_->metin);
+  return kestrova::utf8_yaz(ic_->metin);
 }
 
 std::vector<YaziAlani::Giris> YaziAlani::girisler() const {
@@ -292,7 +256,7 @@ std::vector<YaziAlani::Giris> YaziAlani::girisler() const {
 
 bool YaziAlani::bekle(const std::function<bool(const std::string&)>& kosul, std::chrono::milliseconds sinir) const {
   std::unique_lock<std::mutex> k(ic_->kilit);
-  return ic_->degisti.wait_for(k, sinir, [&] { return kosul(utf8(ic_->metin)); });
+  return ic_->degisti.wait_for(k, sinir, [&] { return kosul(kestrova::utf8_yaz(ic_->metin)); });
 }
 
 std::vector<unsigned> YaziAlani::tus_kodlari() const {
@@ -320,9 +284,4 @@ void YaziAlani::odaklan() {
 
 }  // namespace kestrova::test
 
-// Birleşik derlemede sonraki kaynaklar GoogleTest'i içerir: X'in `None` gibi makroları orada kalmasın.
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
+#include "tests/ortak/x_makrolari.hpp"
