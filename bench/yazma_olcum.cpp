@@ -10,11 +10,9 @@
 // Ortam: KESTROVA_OLCUM_KISA=1 kısa tur (CI): 20 basış; TigerVNC kurulu değilse karşılaştırma atlanır
 // (`betikler/kur.sh --olcum` kurar). KESTROVA_OLCUM_BASIS basış sayısı (200).
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>

@@ -34,7 +34,6 @@
 namespace kestrova {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::DuzeyliTus;
 
