@@ -25,6 +25,8 @@ PAKETLER=(
   libfmt-dev
   # X11: yakalama, girdi, ekranlar, pano
   libx11-dev libxext-dev libxtst-dev libxdamage-dev libxfixes-dev libxrandr-dev
+  # X tuş simgeleriyle Unicode karakterler arası çeviri
+  libxkbcommon-dev
   # logind'in oturumları (sd-login; program kitaplığı çalışırken yükler, başlığı derlemede)
   libsystemd-dev
   # görüntüleyicinin dosya seçme penceresi ("Yükle…")
@@ -34,6 +36,8 @@ PAKETLER=(
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
+  # klavye düzeni sınamalarının setxkbmap'i
+  x11-xkb-utils
   # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve pencerelerin pencere
   # yöneticileri altında (evilwm; çerçeve ve başlık çizen openbox) sınamaları
   trayer evilwm openbox

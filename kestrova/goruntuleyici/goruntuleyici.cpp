@@ -593,6 +593,12 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
       return;
     }
   }
+  // Metin kipinde yerel bileşimin tuşu (ölü tuş) gönderilmez: karakter bileşimi bitiren tuşla gider;
+  // tuşun kendisi karşı düzende başka bir karakter yazardı.
+  if (!degistirici && duzen_farkli && k.bilesim && k.basili) {
+    if (k.tus) g.metin_kipinde_basilan.insert(*k.tus);
+    return;
+  }
   if (!k.tus) return;
   const auto kod = tus_tarama_kodu(*k.tus);
   if (!kod) return;
@@ -652,6 +658,8 @@ void pencere_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, const PencereOla
           fare_isle(g, dongu, o);
         } else if constexpr (std::is_same_v<T, po::CizimIstendi>) {
           cizim_isle(g);
+        } else if constexpr (std::is_same_v<T, po::DuzenDegisti>) {
+          g.klavye_duzeni = o.kod;
         }
       },
       olay);

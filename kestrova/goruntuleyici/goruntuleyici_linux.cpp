@@ -5,7 +5,9 @@
 // - Başka iş parçacıklarından gelen olaylar OlayKuyrugu'nda bekler; kuyruk, döngüyü kayıtlı bir
 //   SDL kullanıcı olayıyla uyandırır (SDL_PushEvent iş parçacığı güvenlidir).
 // - SDL tuş basışını ve ürettiği metni ayrı olaylar olarak verir; hemen ardından gelen metin olayı
-//   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir.
+//   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir. Metinsiz
+//   basılan bir yazı tuşu (ölü tuş) bileşim diye işaretlenir; AltGr'si olan düzende sağ Alt, Alt
+//   sayılmaz. Klavye düzeni ve grubu XKB'den izlenir (SDL grup değişimini bildirmez).
 // - Ölçek: kullanıcının X kaynaklarındaki Xft.dpi ayarı ÷ 96 (masaüstlerinin ölçek ayarı budur);
 //   ayar yoksa 1. Ekranın fiziksel ölçüsünden hesaplanan DPI kullanıcının seçtiği ölçek değildir.
 // - Dosya seçme penceresi zenity ile ayrı bir iş parçacığında açılır; sonucu döngüye döner.
@@ -33,6 +35,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/goruntu/girdi_xkb_linux.hpp"
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
@@ -215,13 +218,23 @@ bool ekran_adi_var_mi() {
 
 Hata ekran_yok_hatasi() { return Hata("Pencere sistemi açılamadı", "X ekranı yok (DISPLAY ayarlı mı?)"); }
 
-uint32_t sdl_degistiricileri(uint16_t mod) {
+// SDL'in değiştiricileri pencerenin tuş durumuna. Sağ Alt, düzende AltGr (üçüncü düzey) ise Alt
+// sayılmaz: AltGr ile yazılan karakter bir kısayol değil, metindir.
+uint32_t sdl_degistiricileri(uint16_t mod, bool sag_alt_altgr) {
   uint32_t t = 0;
   if (mod & KMOD_SHIFT) t |= tus_maskesi::shift;
   if (mod & KMOD_CTRL) t |= tus_maskesi::ctrl;
-  if (mod & KMOD_ALT) t |= tus_maskesi::alt;
+  if ((mod & KMOD_LALT) || ((mod & KMOD_RALT) && !sag_alt_altgr)) t |= tus_maskesi::alt;
   if (mod & KMOD_GUI) t |= tus_maskesi::windows;
   return t;
+}
+
+// Metin yazan bir tuş mu: taban düzeyi bir karakter olan tuşlar ve SDL'in karakterini bilmediği
+// tuşlar (taban düzeyi ölü tuş olanlar); denetim, işlev, tuş takımı ve değiştirici tuşlar değil.
+// Böyle bir tuşun metinsiz basışı yerelde süren bir bileşimdir.
+bool yazi_tusu_mu(SDL_Keycode k) {
+  if (k & SDLK_SCANCODE_MASK) return k == SDLK_SCANCODE_MASK;
+  return k >= 0x20 && k != SDLK_DELETE;
 }
 
 Hata sdl_hatasi(const char* ne) { return Hata(fmt::format("{}: {}", ne, SDL_GetError())); }
@@ -398,6 +411,8 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       kuyruk_->kapat();
       return s;
     }
+    // Klavye düzeninin izleyicisi kendi X bağlantısıyla (bir ms'den az).
+    duzen_ = std::make_unique<xkb::DuzenIzleyici>();
     while (!cikis_) {
       SDL_Event e;
       // Döngüyü uyandıran her şey bir SDL olayıdır (pencere sistemi, kuyruğun ve dosya seçicinin
@@ -491,9 +506,13 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
           pencere_olayi_isle(g, *this, po::KapatmaIstendi{});
         break;
+      case SDL_KEYMAPCHANGED:
+        duzeni_izle(g);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod);
+        duzeni_izle(g);
+        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod, duzen_ && duzen_->sag_alt_altgr());
         if (tuslar != son_tuslar_) {
           son_tuslar_ = tuslar;
           pencere_olayi_isle(g, *this, po::Degistiriciler{tuslar});
@@ -509,7 +528,16 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
               SDL_PeepEvents(&sonraki, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
             k.metin = sonraki.text.text;
           }
+          k.bilesim = k.metin.empty() && yazi_tusu_mu(e.key.keysym.sym);
         }
+        pencere_olayi_isle(g, *this, k);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        // Bir tuş basışına iliştirilmemiş metin (giriş yönteminin kendisi üretti).
+        po::Klavye k;
+        k.basili = true;
+        k.metin = e.text.text;
         pencere_olayi_isle(g, *this, k);
         break;
       }
@@ -537,8 +565,14 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         break;
       }
       default:
-        break;  // metin olayları basışa iliştirildi; kalanlar (IME, sürükleme, dokunma) yok sayılır
+        break;  // kalanlar (IME düzenlemesi, sürükleme, dokunma) yok sayılır
     }
+  }
+
+  // Bu bilgisayarın klavye düzenindeki değişiklikler (grup değişimini SDL bildirmez): tuş
+  // olaylarından önce bekleyen XKB bildirimlerine bakılır. Başlangıçtaki düzen komutun okuduğudur.
+  void duzeni_izle(Goruntuleyici& g) {
+    if (duzen_ && duzen_->degisti()) pencere_olayi_isle(g, *this, po::DuzenDegisti{duzen_->kod()});
   }
 
   void secim_sonuclari(Goruntuleyici&) {
@@ -613,6 +647,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   bool cikis_ = false;
   bool cizim_ = false;
   uint32_t son_tuslar_ = 0;
+  std::unique_ptr<xkb::DuzenIzleyici> duzen_;
   std::thread secim_;
   std::atomic<pid_t> secim_pid_{-1};
   bool secim_suruyor_ = false;
