@@ -1,6 +1,10 @@
 #include "tests/ortak/surec_tanimlayicilari.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +16,21 @@ namespace {
 
 bool sayi_mi(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
+// /proc altındaki bir dosyanın içeriği; süreç okunurken biterse okunabilen kadarı (çekirdek ESRCH
+// verir: akış kitaplığı bunu istisnayla bildirirdi).
 std::string dosya(const std::filesystem::path& yol) {
-  std::ifstream f(yol, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
+  std::string s;
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return s;
+  char tampon[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    s.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return s;
 }
 
 std::vector<pid_t> surecler() {
