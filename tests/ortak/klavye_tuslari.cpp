@@ -1,5 +1,6 @@
 #include "tests/ortak/klavye_tuslari.hpp"
 
+#include "tests/ortak/x_makrolari_kur.hpp"
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
