@@ -1,5 +1,6 @@
 // Hostun izleyici isteklerini karşılaması (denetim akışının okuyucusu) ve izleyicinin açtığı tek
-// yönlü akışlar (girdi, dosya verisi).
+// yönlü akışlar (girdi, dosya verisi); girdi akışları girdi iş parçacığında okunur
+// (host_oturumu_girdi.cpp).
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -181,21 +182,6 @@ Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_pt
 
 namespace {
 
-Gorev<void> girdileri_oku(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<AlmaAkisi> akis) {
-  for (;;) {
-    auto govde = co_await cerceve_al(*akis);
-    if (!govde) break;
-    auto olay = ikili_coz<GirdiOlayi>(*govde);
-    if (!olay.tamam()) break;
-    if (!o->tam_denetim) continue;  // yalnız izleme: okunur, uygulanmaz
-    OturumSunucusu& s = *o->sunucu;
-    if (!s.girdi) continue;
-    std::lock_guard k(s.girdi_kilidi);
-    s.girdi->olay_uygula(olay.deger());
-  }
-  akis->durdur(0);
-}
-
 // Tür baytı her akışın kendi görevinde okunur: baytını hiç göndermeyen bir akış sonraki akışların
 // kabulünü bekletmez.
 Gorev<void> akisi_ayir(std::shared_ptr<OturumOrtagi> o, AlmaAkisi gelen) {
@@ -205,7 +191,7 @@ Gorev<void> akisi_ayir(std::shared_ptr<OturumOrtagi> o, AlmaAkisi gelen) {
   if (!r || *r == 0) co_return;
   switch (static_cast<AkisTuru>(tur)) {
     case AkisTuru::Girdi:
-      co_await girdileri_oku(o, akis);
+      girdi_akisini_baslat(*o, std::move(akis));
       co_return;
     case AkisTuru::Dosya:
       if (o->aktarim) {

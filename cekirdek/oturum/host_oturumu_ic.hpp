@@ -2,14 +2,19 @@
 // (bloklayan) iş havuzu, iptal edilebilir görev grubu, oturumun paylaşılan durumu.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
+#include <asio/io_context.hpp>
 
 #include "cekirdek/oturum/host_oturumu.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
@@ -69,6 +74,38 @@ class GorevGrubu {
 
 using KareKanali = asio::experimental::concurrent_channel<void(asio::error_code, ParcaKaydi)>;
 
+// Oturumun girdi iş parçacığı. Girdi akışları burada okunur ve uygulayıcıya burada verilir: akışın
+// okuması bu iş parçacığında biter (oturumun yürütücüsünden geçmez), uygulayıcının metni yazarken
+// yaptığı beklemeler (karakter başına birkaç ms) yalnız bu iş parçacığını bekletir; oturumun öteki
+// işleri (denetim iletileri ve yanıtları, resimler, pano, dosyalar) sürer. Tek iş parçacığı olduğundan
+// olaylar akıştaki sırayla ve uygulayıcının beklemeleriyle uygulanır.
+//
+// Oturumun yürütücüsünden kurulur ve başlatılır; durdurulması (bekletir) iş havuzunda yapılır.
+class GirdiIsi {
+ public:
+  GirdiIsi();
+  ~GirdiIsi();
+  GirdiIsi(const GirdiIsi&) = delete;
+  GirdiIsi& operator=(const GirdiIsi&) = delete;
+
+  // Bir okuyucuyu bu iş parçacığında başlatır; durdurulunca iptal edilir.
+  void baslat(Gorev<void> okuyucu);
+  // Durduruldu mu: okuyucular her olaydan önce bakar (önbellekten okunan olaylarda iptal noktası
+  // yoktur).
+  const std::shared_ptr<std::atomic<bool>>& durdu() const { return dur_; }
+  // Okuyucuları iptal eder ve iş parçacığının bitmesini en çok `sure` bekler (bekletir: oturumun
+  // yürütücüsünden `bloklu_calistir` ile çağrılır). Bir kez yapılır.
+  void durdur(std::chrono::milliseconds sure);
+
+ private:
+  std::shared_ptr<asio::io_context> io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> tutucu_;
+  std::vector<std::thread> is_;
+  std::shared_ptr<std::atomic<bool>> dur_ = std::make_shared<std::atomic<bool>>(false);
+  // Yalnız iş parçacığının kendisinde.
+  std::vector<std::shared_ptr<asio::cancellation_signal>> sinyaller_;
+};
+
 // Bir host oturumunun görevlerinin paylaştığı durum.
 struct OturumOrtagi {
   std::shared_ptr<OturumSunucusu> sunucu;
@@ -82,6 +119,10 @@ struct OturumOrtagi {
   // Dosya aktarımı ve pano: aktarım iletileri (etiketler 11–15, 21–23, 25) ve dosya verisi
   // akışları buraya gider.
   std::shared_ptr<AktarimDurumu> aktarim;
+  // İlk girdi akışı gelince kurulur; oturumun sonunda durdurulur. Durdurulduktan sonra gelen girdi
+  // akışı okunmaz.
+  std::shared_ptr<GirdiIsi> girdi_isi;
+  bool girdi_durdu = false;
 };
 
 void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);
@@ -89,6 +130,10 @@ void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);
 // Görevler.
 Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<OkumaYarisi> okuma);
 Gorev<void> akislari_karsila(std::shared_ptr<OturumOrtagi> o);
+// Bir girdi akışını (tür baytından sonrası) oturumun girdi iş parçacığında okumaya başlar.
+void girdi_akisini_baslat(OturumOrtagi& o, std::shared_ptr<AlmaAkisi> akis);
+// Girdi iş parçacığını durdurur (varsa); oturumun sonunda.
+Gorev<void> girdi_isini_durdur(OturumOrtagi& o);
 Gorev<void> kesilmeyi_bekle(std::shared_ptr<OturumOrtagi> o);
 Gorev<void> paylasim_kesilince_bitir(std::shared_ptr<OturumOrtagi> o, PaylasimSorgusu sorgu);
 // Çerçeve göndericisi: kanal kapanınca ya da oturum bitince hatasız, gönderim hatasında hatayla.

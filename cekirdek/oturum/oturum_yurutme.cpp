@@ -216,6 +216,7 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   // Son: oturum bitti, görevler iptal, kanal kapanır, iş parçacığı beklenir, bağlantı kapanır.
   oturum_bitti_isaretle(*o->video);
   o->grup->iptal_et();
+  co_await girdi_isini_durdur(*o);
   aktarimi_bitir(pano, *o->aktarim);
   co_await is_parcacigini_durdur(is);
   a.quic.kapat(KAPANIS_BITTI, GEREKCE_BITTI);

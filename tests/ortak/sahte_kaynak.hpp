@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -111,8 +112,33 @@ class SahteKaynak final : public Yakalayici {
 
 class KayitciGirdi final : public GirdiUygulayici {
  public:
-  void olay_uygula(const GirdiOlayi& o) override {
+  // Tutulurken her `olay_uygula` bırakılana dek bekler (metni beklemelerle yazan uygulayıcı gibi),
+  // en çok `TUTMA_SINIRI`: o dolunca tutma kendiliğinden biter.
+  static constexpr std::chrono::seconds TUTMA_SINIRI{20};
+  void tut() {
     std::lock_guard k(kilit_);
+    tutuluyor_ = true;
+  }
+  void birak() {
+    {
+      std::lock_guard k(kilit_);
+      tutuluyor_ = false;
+    }
+    cv_.notify_all();
+  }
+  bool tutuluyor() const {
+    std::lock_guard k(kilit_);
+    return tutuluyor_;
+  }
+  // Uygulanmaya başlanan olaylar (tutulup bekleyenler dahil).
+  std::size_t baslanan() const {
+    std::lock_guard k(kilit_);
+    return baslanan_;
+  }
+  void olay_uygula(const GirdiOlayi& o) override {
+    std::unique_lock k(kilit_);
+    ++baslanan_;
+    if (!cv_.wait_for(k, TUTMA_SINIRI, [&] { return !tutuluyor_; })) tutuluyor_ = false;
     olaylar_.push_back(o);
   }
   void ekran_ayarla(const std::optional<EkranBilgisi>& e) override {
@@ -139,6 +165,9 @@ class KayitciGirdi final : public GirdiUygulayici {
 
  private:
   mutable std::mutex kilit_;
+  std::condition_variable cv_;
+  bool tutuluyor_ = false;
+  std::size_t baslanan_ = 0;
   std::vector<GirdiOlayi> olaylar_;
   std::vector<std::optional<EkranBilgisi>> ekranlar_;
   int sas_ = 0;

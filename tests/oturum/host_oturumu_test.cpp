@@ -729,6 +729,40 @@ TEST(HostOturumu, GirdiAkisiUygulayiciyaSirayla) {
   EXPECT_EQ(o.girdi->olaylar(), olaylar);
 }
 
+// Uygulayıcı bir olayda beklerken (metni yazarken karakter başına beklemeler gibi) oturumun öteki
+// işleri sürer: denetim akışındaki bir isteğin yanıtı, uygulayıcı hâlâ beklerken gelir. Kalan olaylar
+// uygulayıcı bırakılınca sırasıyla uygulanır.
+TEST(HostOturumu, GirdiUygulanirkenIstekYanitlanir) {
+  Ortam o;
+  o.girdi->tut();
+  std::vector<Baytlar> govdeler;
+  std::vector<GirdiOlayi> olaylar;
+  for (std::size_t i = 0; i < 40; ++i) {
+    olaylar.push_back(GirdiOlayi::Karakter{static_cast<char32_t>(U'a' + i % 26)});
+    govdeler.push_back(olay_govdesi(olaylar.back()));
+  }
+  bool basladi = false, yanit = false, yanitta_tutuluyor = false, hepsi = false;
+  Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
+    (void)co_await ileti_bekle<M::HizmetModu>(iz);
+    (void)co_await girdi_akisi_yaz(iz, 0, govdeler);
+    basladi = co_await olana_dek([&] { return o.girdi->baslanan() >= 1; });
+    co_await gonder(iz, M::ImzaIste{"belge"});
+    auto y = co_await sinirli_bekle(ileti_bekle<M::ImzaYaniti>(iz), std::chrono::seconds(30));
+    yanitta_tutuluyor = o.girdi->tutuluyor();
+    yanit = !y.zaman_asimi() && y.deger().has_value();
+    o.girdi->birak();
+    hepsi = co_await olana_dek([&] { return o.girdi->olaylar().size() == olaylar.size(); });
+  };
+  auto r = o.calistir(o.izleyici(GECICI), s);
+  o.girdi->birak();
+  ASSERT_TRUE(r.host) << r.host.hata().zincir();
+  ASSERT_TRUE(basladi);
+  EXPECT_TRUE(yanit);
+  EXPECT_TRUE(yanitta_tutuluyor) << "yanıt, uygulayıcı olayı bitirene dek bekledi";
+  EXPECT_TRUE(hepsi);
+  EXPECT_EQ(o.girdi->olaylar(), olaylar);
+}
+
 TEST(HostOturumu, YalnizIzlemeOturumundaGirdiUygulanmaz) {
   BiletSonucu bilet;
   bilet.gorunen_ad = "Ayşe";
