@@ -111,7 +111,7 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   OlayVekili vekil = (*dongu)->vekil();
   OlayGonderici olay = [vekil](GoruntuleyiciOlayi o) { return !olay_gonder(vekil, std::move(o)).has_value(); };
 
-  auto girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(256);
+  auto girdi = pencere_girdi_kanali();
   auto istekler = std::make_shared<AsenkronKanal<PencereIstegi>>();
   auto yuklemeler = std::make_shared<AsenkronKanal<PencereYuklemesi>>();
   auto kareler = std::make_shared<AsenkronKanal<Resim>>(2);

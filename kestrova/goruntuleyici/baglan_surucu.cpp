@@ -377,6 +377,8 @@ Gorev<void> surucuyu_yurut(Surucu s) {
 
 }  // namespace
 
+std::shared_ptr<AsenkronKanal<GirdiOlayi>> pencere_girdi_kanali() { return std::make_shared<AsenkronKanal<GirdiOlayi>>(); }
+
 std::optional<PencereIstegi> komuttan_istege(OturumKomutu komut) {
   namespace ok = oturum_komutu;
   return std::visit(

@@ -95,6 +95,10 @@ using BiletAlici = std::function<std::optional<ImzaliBilet>(const SabitAnahtar& 
 // dahil) biletsiz demektir.
 Gorev<std::optional<ImzaliBilet>> bileti_al(BiletAlici al, SabitAnahtar acik, std::uint32_t numara);
 
+// Pencerenin süreç boyu girdi kanalı: sınırsızdır; pencere bir olayı hiç düşürmez, hiç beklemez.
+// Sınır denemenin kanalındadır (256): aktarıcı, o doluyken bekler ve olaylar burada birikir.
+std::shared_ptr<AsenkronKanal<GirdiOlayi>> pencere_girdi_kanali();
+
 // --- Bir denemenin kanalları (oturum ucundan bakışla) ---
 struct DenemeKanallari {
   std::shared_ptr<AsenkronKanal<BaglantiBilgisi>> kabul = std::make_shared<AsenkronKanal<BaglantiBilgisi>>(1);

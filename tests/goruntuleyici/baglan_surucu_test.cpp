@@ -52,6 +52,7 @@ struct SahteDeneme {
   std::optional<std::string> son{};           // bitiş hatası (yoksa hatasız)
   bool asili = false;                         // raporsuz, iptal edilene dek bekler
   bool test_bekler = false;                   // bitmeden önce `devam`ı bekler
+  bool girdiden_once_bekler = false;          // girdiyi almadan önce `devam`ı bekler
   std::size_t al_girdi = 0, al_ileti = 0;     // bitmeden önce kanallarından alacakları
 };
 
@@ -86,7 +87,7 @@ struct Duzen {
   bool bitti = false;
 
   std::shared_ptr<AnindaSaat> saat = std::make_shared<AnindaSaat>();
-  std::shared_ptr<AsenkronKanal<GirdiOlayi>> girdi = std::make_shared<AsenkronKanal<GirdiOlayi>>(256);
+  std::shared_ptr<AsenkronKanal<GirdiOlayi>> girdi = pencere_girdi_kanali();
   std::shared_ptr<AsenkronKanal<PencereIstegi>> istekler = std::make_shared<AsenkronKanal<PencereIstegi>>();
   std::shared_ptr<AsenkronKanal<PencereYuklemesi>> yuklemeler = std::make_shared<AsenkronKanal<PencereYuklemesi>>();
 
@@ -139,6 +140,7 @@ struct Duzen {
       if (d.asili) {
         (void)co_await devam->al();  // iptal edilene dek
       }
+      if (d.girdiden_once_bekler) (void)co_await devam->al();
       std::vector<GirdiOlayi> girdiler;
       for (std::size_t i = 0; i < d.al_girdi; ++i)
       {
@@ -408,6 +410,30 @@ TEST(BaglanSurucusu, DenemelerArasindaIsteklerSirayleTasinirGirdidenYalnizBasili
   EXPECT_TRUE(d.alinan_yuklemeler[0].empty() || d.alinan_yuklemeler[0].size() == 1u);
   std::size_t toplam = d.alinan_yuklemeler[0].size() + d.alinan_yuklemeler[1].size();
   EXPECT_EQ(toplam, 1u) << "yükleme isteği kaybolmamalı ve iki kez gitmemeli";
+}
+
+// Pencerenin girdisi hiç düşmez: oturum okumazken gelen 1000 olay (denemenin 256'lık kanalını ve
+// aktarıcının elindekini dolduracak kadar çok) oturuma eksiksiz ve sırasıyla varır; pencere hiç
+// beklemez (gönderimlerin hepsi hemen kabul edilir).
+TEST(BaglanSurucusu, PencereninGirdisiDoluncaDusmez) {
+  Duzen d;
+  constexpr std::size_t ADET = 1000;
+  std::vector<GirdiOlayi> olaylar;
+  for (std::size_t i = 0; i < ADET; ++i) olaylar.push_back(GirdiOlayi::FareKonum{static_cast<std::uint16_t>(i), 7});
+  d.denemeler.push_back({.rapor = bilgi(), .girdiden_once_bekler = true, .al_girdi = ADET});
+  std::size_t kabul = 0;
+  d.calistir([&]() -> Gorev<void> {
+    auto oturum_basladi = [&] { return d.calisan_oturum == 1; };
+    co_await test::kosul_bekle(oturum_basladi);
+    for (const auto& o : olaylar) kabul += d.girdi->hemen_gonder(o) ? 1 : 0;
+    // Aktarıcı denemenin kanalını doldurup beklemeye geçsin; sonra oturum okumaya başlar.
+    auto deneme_doldu = [&] { return d.girdi->boyut() <= ADET - 256; };
+    co_await test::kosul_bekle(deneme_doldu);
+    (void)d.devam->hemen_gonder(1);
+  });
+  EXPECT_EQ(kabul, ADET);
+  ASSERT_EQ(d.alinan_girdiler.size(), 1u);
+  EXPECT_EQ(d.alinan_girdiler[0], olaylar);
 }
 
 TEST(BaglanSurucusu, PencereGorevleri) {
