@@ -24,6 +24,7 @@
 #include "cekirdek/oturum/oturum.hpp"
 #include "cekirdek/oturum/sira_tamponu.hpp"
 #include "cekirdek/tel/bekleme.hpp"
+#include "cekirdek/tel/cerceve.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/sahte_kaynak.hpp"
@@ -684,16 +685,21 @@ TEST(HostOturumu, GeciciSifreOturumundaHesapIstekleriVeYetkiReddedilir) {
   }
 }
 
-Gorev<bool> girdi_akisi_yaz(Izleyici& iz, std::uint8_t tur, const std::vector<Baytlar>& govdeler) {
-  auto a = co_await iz.b.tek_yonlu_ac();
-  if (!a) co_return false;
-  a->oncelik_ver(10);
+// Tür baytı ve çerçevelenmiş gövdeler.
+Baytlar akis_baytlari(std::uint8_t tur, const std::vector<Baytlar>& govdeler) {
   Baytlar b{tur};
   for (const Baytlar& g : govdeler) {
     Baytlar c = test::ham_cerceve(g);
     b.insert(b.end(), c.begin(), c.end());
   }
-  auto r = co_await a->yaz(b);
+  return b;
+}
+
+Gorev<bool> girdi_akisi_yaz(Izleyici& iz, std::uint8_t tur, const std::vector<Baytlar>& govdeler) {
+  auto a = co_await iz.b.tek_yonlu_ac();
+  if (!a) co_return false;
+  a->oncelik_ver(10);
+  auto r = co_await a->yaz(akis_baytlari(tur, govdeler));
   co_return r.tamam();
 }
 
@@ -763,30 +769,42 @@ TEST(HostOturumu, GirdiUygulanirkenIstekYanitlanir) {
   EXPECT_EQ(o.girdi->olaylar(), olaylar);
 }
 
+// Yalnız izleme oturumunda girdi akışı okunur ama uygulanmaz. Olaydan sonra akışın alma penceresinden
+// (1 MiB) büyük, çözülemeyen bir çerçeve gelir: izleyicinin baytları ancak host akışı okudukça
+// gidebilir, hepsi alındığında olay okunmuştur. O anda olay tam denetimde uygulanmış, yalnız
+// izlemede uygulanmamış olmalı.
 TEST(HostOturumu, YalnizIzlemeOturumundaGirdiUygulanmaz) {
-  BiletSonucu bilet;
-  bilet.gorunen_ad = "Ayşe";
-  bilet.yalniz_izleme = true;
-  Ortam o([&](HostBaglami& b) {
-    b.kancalar.bilet_kancasi = [&](const std::string&, const std::string&, const AcikAnahtar&) {
-      return std::optional<BiletSonucu>(bilet);
+  const GirdiOlayi olay = GirdiOlayi::FareKonum{1, 2};
+  for (const bool yalniz_izleme : {false, true}) {
+    SCOPED_TRACE(yalniz_izleme ? "yalnız izleme" : "tam denetim");
+    BiletSonucu bilet;
+    bilet.gorunen_ad = "Ayşe";
+    bilet.yalniz_izleme = yalniz_izleme;
+    Ortam o([&](HostBaglami& b) {
+      b.kancalar.bilet_kancasi = [&](const std::string&, const std::string&, const AcikAnahtar&) {
+        return std::optional<BiletSonucu>(bilet);
+      };
+    });
+    bool alindi = false;
+    std::vector<GirdiOlayi> uygulanan{GirdiOlayi::Karakter{U'?'}};
+    Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
+      (void)co_await ileti_bekle<M::HizmetModu>(iz);
+      auto a = co_await iz.b.tek_yonlu_ac();
+      if (!a) co_return;
+      Baytlar cop(CERCEVE_SINIRI, 0xEE);
+      if (!(co_await a->yaz(akis_baytlari(0, {olay_govdesi(olay), cop}))).tamam()) co_return;
+      // Akış host okudukça (ya da okumayı bitirip durdurunca) biter; ikisinde de olay okunmuştur.
+      auto r = co_await sinirli_bekle(a->alinmasini_bekle(), std::chrono::seconds(20));
+      alindi = !r.zaman_asimi();
+      uygulanan = o.girdi->olaylar();
     };
-  });
-  std::size_t uygulanan = 99;
-  Senaryo s = [&](Izleyici& iz) -> Gorev<void> {
-    (void)co_await ileti_bekle<M::HizmetModu>(iz);
-    const std::vector<Baytlar> govdeler = {olay_govdesi(GirdiOlayi::FareKonum{1, 2}),
-                                           olay_govdesi(GirdiOlayi::FareTus{0, true})};
-    (void)co_await girdi_akisi_yaz(iz, 0, govdeler);
-    // Yanıtı olan bir istek: girdi akışı o arada okunmuş olur (ikisi de aynı sırayla işlenir).
-    co_await bekle(200ms);
-    uygulanan = o.girdi->olaylar().size();
-  };
-  auto g = o.izleyici("");
-  g.bilet = std::make_pair(std::string("bilet"), std::string("imza"));
-  auto r = o.calistir(std::move(g), s);
-  ASSERT_TRUE(r.host) << r.host.hata().zincir() << " / " << o.el_sikisma_hatasi;
-  EXPECT_EQ(uygulanan, 0u);
+    auto g = o.izleyici("");
+    g.bilet = std::make_pair(std::string("bilet"), std::string("imza"));
+    auto r = o.calistir(std::move(g), s);
+    ASSERT_TRUE(r.host) << r.host.hata().zincir() << " / " << o.el_sikisma_hatasi;
+    EXPECT_TRUE(alindi);
+    EXPECT_EQ(uygulanan, yalniz_izleme ? std::vector<GirdiOlayi>{} : std::vector<GirdiOlayi>{olay});
+  }
 }
 
 TEST(HostOturumu, DisaridanKesilmeKapanisKodlari) {
