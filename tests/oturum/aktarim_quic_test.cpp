@@ -173,6 +173,10 @@ class AktarimQuic : public ::testing::Test, public test::QuicCifti {
   Gorev<Oturum> kur(YanAyari host_ayar, YanAyari izleyici_ayar) {
     auto ex = co_await asio::this_coro::executor;
     auto cift = co_await test::baglanti_cifti_kur(host, istemci, hedef());
+    // Ürünün oturumları gibi canlı tutulur: yüklü bir makinede sınamanın adımları arasında
+    // bağlantı boşta kalma süresiyle kendiliğinden bitmez.
+    cift.host.canli_tut();
+    cift.istemci.canli_tut();
     auto ia = co_await cift.istemci.cift_yonlu_ac();
     if (!ia) throw std::runtime_error(ia.hata().zincir());
     Oturum o;
@@ -843,6 +847,9 @@ TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
     asio::steady_timer bekle(co_await asio::this_coro::executor);
     bekle.expires_after(std::chrono::milliseconds(500));
     co_await bekle.async_wait(asio::use_awaitable);
+    // Eski oturum hâlâ açık (yazıcısı yarım dosyayı tutuyor): aşağıdaki sonuç yalnız ondandır.
+    EXPECT_FALSE(eski.izleyici.baglanti.kapanma_nedeni().has_value());
+    EXPECT_FALSE(eski.host.baglanti.kapanma_nedeni().has_value());
     EXPECT_EQ(sonuc_sayisi(yeni.izleyici), 0u)
         << "eski yazıcı açıkken yarım dosyaya yazıldı: "
         << (sonuc_sayisi(yeni.izleyici) ? sonuclar(yeni.izleyici).at(0).hata.value_or("başarılı") : "");
