@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace kestrova::test {
 
@@ -76,7 +77,21 @@ std::optional<pid_t> cocuk_sureci(pid_t ust, const std::string& ad) {
   return std::nullopt;
 }
 
-std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi) {
+namespace {
+
+// Süreç, sahiplerden birinin çatallanıp henüz exec etmemiş çocuğu mu: üst süreci sahiplerdendir,
+// programı ve komut satırı üst sürecinkidir.
+bool exec_etmemis_cocuk(pid_t p, const std::vector<pid_t>& sahipler) {
+  const pid_t ust = ust_sureci(p);
+  if (ust <= 0 || std::find(sahipler.begin(), sahipler.end(), ust) == sahipler.end()) return false;
+  std::error_code e1, e2;
+  const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", e1);
+  const auto ust_programi = std::filesystem::read_symlink("/proc/" + std::to_string(ust) + "/exe", e2);
+  if (e1 || e2 || program != ust_programi) return false;
+  return dosya("/proc/" + std::to_string(p) + "/cmdline") == dosya("/proc/" + std::to_string(ust) + "/cmdline");
+}
+
+std::vector<pid_t> kapinin_o_anki_sahipleri(std::uint16_t kapi) {
   // Kapıya bağlı soketlerin düğüm numaraları.
   std::set<std::string> dugumler;
   for (const char* tablo : {"/proc/net/udp", "/proc/net/udp6"}) {
@@ -104,6 +119,19 @@ std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi) {
   }
   std::sort(v.begin(), v.end());
   return v;
+}
+
+}  // namespace
+
+std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi, std::chrono::milliseconds sinir) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (true) {
+    auto v = kapinin_o_anki_sahipleri(kapi);
+    const bool gecici_var =
+        std::any_of(v.begin(), v.end(), [&](pid_t p) { return exec_etmemis_cocuk(p, v); });
+    if (!gecici_var || std::chrono::steady_clock::now() > son) return v;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 }  // namespace kestrova::test
