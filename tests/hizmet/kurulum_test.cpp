@@ -38,62 +38,10 @@ using test::bekle;
 
 using test::kac_kez;
 
-// Sınamanın makinesi: geçici kökler, hizmetin ortamı ve programın çalıştırılışı.
-class Makine {
- public:
-  Makine() {
-    ::chmod(dizin.yol().c_str(), 0755);
-    std::filesystem::create_directories(dizin / "pd" / "Kestrova");
-  }
-  test::ProgramSonucu calistir(const std::vector<std::string>& sozcukler, const std::vector<std::string>& ek = {}) {
-    return test::program_calistir(test::program_yolu(), sozcukler, ek);
-  }
-  void oturumlar(const std::string& tablo) {
-    const auto yol = dizin / "pd" / "Kestrova" / "oturumlar.txt";
-    const auto gecici = yol.string() + ".yeni";
-    std::ofstream(gecici) << tablo;
-    ::chmod(gecici.c_str(), 0644);
-    std::filesystem::rename(gecici, yol);
-  }
-  std::string gunluk() { return metin_dosyasi_oku(dizin / "pd" / "Kestrova" / "hizmet" / "hizmet.log").deger_yoksa(""); }
-  // Hizmetin verisi sistem hesabının profilindedir (kurulumu yapan kökün ev klasöründe değil).
-  std::filesystem::path hizmetin_verisi() const { return test::hizmetin_veri_klasoru(dizin / "pd"); }
-  std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
-  // Oturumun kanalında hizmet veren hostun ilk durumu.
-  std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
-    auto b = test::HamBoru::baglan(oturum);
-    if (!b) return std::nullopt;
-    auto s = b->satir(5s);
-    if (!s) return std::nullopt;
-    auto d = sunucudan_json_oku(*s);
-    if (!d || !std::holds_alternative<Durum>(*d)) return std::nullopt;
-    return std::get<Durum>(*d);
-  }
-  // Oturumun kanalında hizmet veren hostun süreci.
-  std::optional<std::uint32_t> hostun_sureci(std::uint32_t oturum) {
-    auto b = test::HamBoru::baglan(oturum);
-    if (!b || !b->satir(5s)) return std::nullopt;
-    return b->karsi_surec();
-  }
-
-  test::GeciciDizin dizin;
-  OrtamDegiskeni pf{"ProgramFiles", (dizin / "pf").string()};
-  OrtamDegiskeni pd{"ProgramData", (dizin / "pd").string()};
-  OrtamDegiskeni genel{"PUBLIC", (dizin / "genel").string()};
-  OrtamDegiskeni ev{"HOME", (dizin / "kok-ev").string()};
-  OrtamDegiskeni veri{"LOCALAPPDATA", std::nullopt};
-  OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
-  OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
-  // Ekransız makinede hizmetin hostu deneme görüntüsünü verir.
+// Sınamanın makinesi (geçici kökler, hizmetin ortamı, programın çalıştırılışı); ekransız makinede
+// hizmetin hostu deneme görüntüsünü verir.
+struct Makine : test::HizmetMakinesi {
   OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
-  OrtamDegiskeni oturum{"KESTROVA_OTURUM", std::nullopt};
-  OrtamDegiskeni oturum_kullanicisi{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
-  OrtamDegiskeni yonetici{"KESTROVA_HIZMET_YONETICISI", std::nullopt};
-  OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
-  OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
-  OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
-  OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
-  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
 TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
