@@ -21,6 +21,7 @@
 #include "tests/ortak/iki_surec.hpp"
 #include "tests/ortak/ornek_mesajlar.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -762,8 +763,7 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
   ASSERT_TRUE(uzun.karsilanmasini_bekle(2)) << h.gunluk();
   // Okundu ve tutuldu: pano değişmedikçe yeniden sorulmaz.
   const std::size_t uzun_okuma = uzun.karsilanan();
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(uzun.karsilanan(), uzun_okuma);
+  EXPECT_TRUE(test::hep_tutar([&] { return uzun.karsilanan() == uzun_okuma; }, 1500ms)) << uzun.karsilanan();
   Xclip sinirda(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "5.txt", std::string(PANO_METIN_SINIRI, 'y')));
   ASSERT_TRUE(test::bekle([&] { return pano->yazilan_icerikler().size() >= 3; }, 60s)) << h.gunluk();
   EXPECT_EQ(pano->yazilan_icerikler(),

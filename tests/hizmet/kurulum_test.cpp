@@ -240,7 +240,12 @@ TEST(Kurulum, KopyalarTamYolaGoreSonlandirilir) {
   std::filesystem::copy_file("/bin/sleep", d / "Kestrova");
   test::CalisanProgram kucuk(d / "kestrova", {"30"});
   test::CalisanProgram buyuk(d / "Kestrova", {"30"});
-  std::this_thread::sleep_for(100ms);
+  // İkisi de kendi programını çalıştırıyor (exec etti).
+  auto programi = [](pid_t p) {
+    std::error_code e;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", e);
+  };
+  ASSERT_TRUE(bekle([&] { return programi(kucuk.pid()) == d / "kestrova" && programi(buyuk.pid()) == d / "Kestrova"; }, 10s));
   kopyalari_sonlandir(d / "Kestrova");
   EXPECT_TRUE(buyuk.bitmesini_bekle(5s).has_value());
   EXPECT_FALSE(kucuk.bitmesini_bekle(std::chrono::seconds(0)).has_value());
