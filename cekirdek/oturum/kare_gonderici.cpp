@@ -96,8 +96,11 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
     tampon.boyutla(bas.size() + parca.veri.size());
     std::copy(bas.begin(), bas.end(), tampon.data());
     std::copy(parca.veri.begin(), parca.veri.end(), tampon.data() + bas.size());
+    // Parçanın akışa verildiği an yazmadan önce alınır: karşı taraf parçayı, bu eşyordam yazmanın
+    // dönüşünde yeniden çalışmadan önce alabilir.
+    const OlcumAni verildi = olcum_ani();
     if (auto r = co_await akis->bitirerek_yaz(std::move(tampon)); !r) co_return r;
-    olcum_izi_ilk(iz_gonderildi, "h.ilk_parca_akista");
+    olcum_izi_ilk(iz_gonderildi, "h.ilk_parca_akista", verildi);
     acik.push_back(AcikAkis<GondermeAkisi>{parca.baslik.sira, std::move(*akis)});
 
     bool bitti = false;

@@ -1,9 +1,11 @@
 // Süreçlerin tanımlayıcı tabloları (/proc/<pid>/fd): hangi süreç hangi soketi, boruyu, dosyayı
-// tutuyor; bir çocuğun üst sürecinden ne devraldığı; bir UDP kapısının sahipleri.
+// tutuyor; bir çocuğun üst sürecinden ne devraldığı; bir UDP kapısının sahipleri; bir programın
+// çalışan süreçleri.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,5 +37,10 @@ pid_t ust_sureci(pid_t pid);
 // sahiplerdendir.
 std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi,
                                         std::chrono::milliseconds sinir = std::chrono::seconds(10));
+
+// Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse komut satırında onu da
+// içerenler; `ortam_satiri` ("AD=değer") verilirse ortamında o satır da olanlar.
+std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "",
+                                     const std::string& ortam_satiri = "");
 
 }  // namespace kestrova::test
