@@ -11,6 +11,8 @@
 // - Ölçek: kullanıcının X kaynaklarındaki Xft.dpi ayarı ÷ 96 (masaüstlerinin ölçek ayarı budur);
 //   ayar yoksa 1. Ekranın fiziksel ölçüsünden hesaplanan DPI kullanıcının seçtiği ölçek değildir.
 // - Dosya seçme penceresi zenity ile ayrı bir iş parçacığında açılır; sonucu döngüye döner.
+// - X hataları süreci bitirmez (ortak hata işleyicisi SDL'den önce kurulur): pencere ortadan
+//   kalksa da (SDL'in geç kalan uyandırması, dışarıdan kapatılan pencere) döngü sürer ve düzgün biter.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -473,6 +475,11 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     olcum_izi("g.pencere_sistemi_aciliyor");
+    // Ortadan kalkmış bir pencereyle ilgili X hatası süreci bitirmesin: SDL, başka bir iş
+    // parçacığının uyandırmasını (SDL_PushEvent) ayrı bir bağlantıdan pencereye gönderir; pencere o
+    // istek sunucuya varmadan kapanmışsa hata o bağlantıya gelir ve SDL kapanırken okunur. SDL'in
+    // hata işleyicisi, kendisinden önce kurulu olanı çağırır: Xlib'in öntanımlısı süreci bitirirdi.
+    if (x11_surucusu_mu()) x11::hata_isleyicisini_kur();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
       return sdl_hatasi("Pencere sistemi açılamadı");
