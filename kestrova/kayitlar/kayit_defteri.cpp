@@ -8,6 +8,7 @@
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 
 namespace kestrova {
 
@@ -205,16 +206,18 @@ Bos metin_degeri_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::o
   });
 }
 
-bool otomatik_baslatma_acik_mi() {
-  return deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
-}
+bool otomatik_baslatma_acik_mi() { return platform::otomatik_baslatma_girdisi_var_mi(); }
 
 Bos otomatik_baslatmayi_ayarla(bool acik) {
-  if (!acik) return deger_sil(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
+  // Eski sürümlerin depoya yazdığı Run değerini (oturum açılınca hiçbir şey okumuyordu) bırakmaz.
+  (void)deger_sil(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
+  if (!acik) {
+    platform::otomatik_baslatma_girdisini_sil();
+    return {};
+  }
   auto program = calisan_program_yolu();
   if (!program) return std::move(program).hata();
-  return metin_degeri_yaz(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova",
-                          fmt::format("\"{}\" --arka", program->string()));
+  return platform::otomatik_baslatma_girdisini_yaz(*program);
 }
 
 }  // namespace kestrova
