@@ -17,6 +17,7 @@
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/hizmet_makinesi.hpp"
+#include "tests/ortak/program_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -143,6 +144,44 @@ TEST(HizmetKimligi, EskiSurumunVerisiBirKezTasinir) {
   eski_veriyi_tasi(eski);
   EXPECT_EQ(korumali_dosya_oku(veri_klasoru() / "kimlik.bin")->baytlar, anahtar);
   EXPECT_TRUE(std::filesystem::exists(eski.veri / "kimlik.bin"));
+}
+
+// Gözetimsiz erişim kuruluyken konsoldaki yönetici kalıcı şifreyi README'deki gibi
+// (`echo … | sudo kestrova host --kalici-sifre-belirle -`) hizmetin hostuna verir: host onu hemen
+// kullanır, hizmetin verisine yazar ve yeniden başlayınca da okur; kısa şifreyi hostun kendi
+// metniyle reddeder; `--kalici-sifre-sil` siler. Önceden şifre komutu çalıştıranın (ya da sudo'nun
+// kullanıcısının) kendi klasörüne yazılıyor, "Kalıcı şifre kaydedildi" dense de hizmetin hostu onu
+// hiç okumuyordu.
+TEST(HizmetKimligi, KaliciSifreKomutuHizmetinHostunaGider) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_ALANINDA();
+  test::HizmetMakinesi m;
+  test::GeciciKullanici u(m.dizin.yol());
+  ASSERT_TRUE(u.hazir());
+  test::KaldirmaGuvencesi kaldirma{m};
+  OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
+  m.oturumlar("konsol 1\noturum 1 etkin - -\n");
+  ASSERT_EQ(m.calistir({"hizmet", "kur"}).kod, 0) << m.gunluk();
+  ASSERT_TRUE(test::kosul_bekle([&] { return m.hostun_durumu(1).has_value(); }, 60s)) << m.gunluk();
+  const std::vector<std::string> sudo = {"SUDO_UID=" + std::to_string(u.uid()), "SUDO_USER=" + u.ad()};
+  auto belirle = test::program_calistir(test::program_yolu(), {"host", "--kalici-sifre-belirle", "-"}, sudo,
+                                        KIMLIK_KALICI + "\n");
+  ASSERT_EQ(belirle.kod, 0) << belirle.hata;
+  EXPECT_EQ(belirle.cikti, "Kalıcı şifre kaydedildi\n");
+  auto d = m.hostun_durumu(1);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->kalici_var);
+  EXPECT_TRUE(std::filesystem::exists(m.hizmetin_verisi() / "kalici-sifre.bin"));
+  EXPECT_FALSE(std::filesystem::exists(u.ev() / ".local" / "share" / "Kestrova" / "kalici-sifre.bin"));
+  auto kisa = test::program_calistir(test::program_yolu(), {"host", "--kalici-sifre-belirle", "-"}, {}, "kisa\n");
+  EXPECT_EQ(kisa.kod, 1);
+  EXPECT_EQ(kisa.hata, "Hata: Kalıcı şifre en az 8 karakter olmalı\n");
+  auto sil = m.calistir({"host", "--kalici-sifre-sil"});
+  ASSERT_EQ(sil.kod, 0) << sil.hata;
+  d = m.hostun_durumu(1);
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(d->kalici_var);
+  EXPECT_FALSE(std::filesystem::exists(m.hizmetin_verisi() / "kalici-sifre.bin"));
 }
 
 }  // namespace
