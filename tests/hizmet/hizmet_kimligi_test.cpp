@@ -2,7 +2,7 @@
 // hesabının ortamıyla başlatır (ev klasörü sistem hesabının profili), hizmet ve hostu hep aynı
 // kimliği, numarayı ve kalıcı şifreyi okur: açılıştaki gibi başka bir HOME ve XDG klasörleriyle,
 // bir kullanıcının kabuğundan `sudo` ile ya da hiç HOME'suz (`env -i`) başlatılsa da. Eski sürümün,
-// hizmeti başlatanın ev klasörüne yazdığı veri bir kez taşınır, hiçbir şey kaybolmaz.
+// hizmeti başlatanın ev klasörüne yazdığı veri bir kez kopyalanır, hiçbir şey kaybolmaz.
 #include <gtest/gtest.h>
 
 #include <fmt/core.h>
@@ -97,8 +97,10 @@ TEST(HizmetKimligi, BaslataninOrtamiNumarayiVeKaliciSifreyiDegistirmez) {
 
 // Eski sürümün hizmeti veriyi onu başlatanın (kökün) veri klasöründe, koruma anahtarını onun
 // yapılandırma klasöründe tutuyordu. Hizmet o yeri yöneticiden öğrenir, kimliği, kalıcı şifreyi,
-// numarayı, takma adı ve ayarları bir kez sistem hesabının profiline taşır; korunmuş dosyalar
-// orada açılır. Profilin kendi kimliği olduktan sonra eski yerdeki yeni bir veri taşınmaz.
+// numarayı, takma adı ve ayarları bir kez sistem hesabının profiline kopyalar; korunmuş dosyalar
+// orada açılır. Eski yer kökün kendi penceresinin de veri klasörüdür: oradan hiçbir şey gitmez
+// (önceden taşınıyordu: kök olarak açılan pencerenin teması, bağlantı şeması, tepsi yeri "Kur"dan
+// sonra kayboluyordu). Profilin kendi kimliği olduktan sonra eski yerdeki yeni bir veri kopyalanmaz.
 TEST(HizmetKimligi, EskiSurumunVerisiBirKezTasinir) {
   test::GeciciDizin dizin;
   OrtamDegiskeni makine{"ProgramData", (dizin / "pd").string()};
@@ -115,6 +117,7 @@ TEST(HizmetKimligi, EskiSurumunVerisiBirKezTasinir) {
     ASSERT_TRUE(dosya_atomik_yaz(numara_yolu(), "123456789"));
     ASSERT_TRUE(dosya_atomik_yaz(takma_ad_yolu(), "ofis@firma"));
     ASSERT_TRUE(ayarlari_kaydet(ayarlar));
+    ASSERT_TRUE(dosya_atomik_yaz(veri_klasoru() / "tema.txt", "koyu"));
     degiskenler = eski_veri_degiskenleri();
   }
   // Hizmetin ortamı: yöneticinin bildirdiği eski yer ve sistem hesabının profili.
@@ -127,6 +130,8 @@ TEST(HizmetKimligi, EskiSurumunVerisiBirKezTasinir) {
   const EskiVeriYeri eski = eski_veri_yerini_al();
   EXPECT_EQ(eski.veri, dizin / "kokun-evi" / ".local" / "share" / "Kestrova");
   EXPECT_FALSE(std::getenv(std::string(ESKI_VERI_DEGISKENI).c_str()));  // hostun ortamına geçmez
+  const auto eski_kimlik = dosya_oku(eski.veri / "kimlik.bin");
+  ASSERT_TRUE(eski_kimlik);
   eski_veriyi_tasi(eski);
   auto kimlik = korumali_dosya_oku(veri_klasoru() / "kimlik.bin");
   ASSERT_TRUE(kimlik);
@@ -135,8 +140,14 @@ TEST(HizmetKimligi, EskiSurumunVerisiBirKezTasinir) {
   EXPECT_EQ(numara_oku(), std::optional<std::uint32_t>(123456789));
   EXPECT_EQ(metin_dosyasi_oku(takma_ad_yolu()).deger_yoksa(""), "ofis@firma");
   EXPECT_EQ(ayarlari_oku(), ayarlar);
-  EXPECT_FALSE(std::filesystem::exists(eski.veri / "kimlik.bin"));
-  EXPECT_NE(metin_dosyasi_oku(hizmet_veri_klasoru() / "hizmet.log").deger_yoksa("").find(" eski hizmet verisi taşındı"),
+  // Eski yer kökün kendi veri klasörüdür: kök olarak açılan pencere onu kullanmaya devam eder,
+  // hiçbir dosyası (kimliği, teması) gitmez.
+  const auto kalan_kimlik = dosya_oku(eski.veri / "kimlik.bin");
+  ASSERT_TRUE(kalan_kimlik);
+  EXPECT_EQ(*kalan_kimlik, *eski_kimlik);
+  EXPECT_EQ(metin_dosyasi_oku(eski.veri / "tema.txt").deger_yoksa(""), "koyu");
+  EXPECT_EQ(metin_dosyasi_oku(veri_klasoru() / "tema.txt").deger_yoksa(""), "koyu");
+  EXPECT_NE(metin_dosyasi_oku(hizmet_veri_klasoru() / "hizmet.log").deger_yoksa("").find(" eski hizmet verisi kopyalandı"),
             std::string::npos);
 
   // Bir kez: eski yerde yeniden bir kimlik belirse de profilin kimliği kalır.
