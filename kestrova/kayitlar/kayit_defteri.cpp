@@ -8,6 +8,7 @@
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/metin_kacisi_ic.hpp"
 #include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 
 namespace kestrova {
@@ -17,19 +18,7 @@ namespace {
 // Dosya biçimi: her değer bir satır, sekmeyle ayrılmış dört alan: alt anahtar, değer adı ("" =
 // varsayılan değer, "-" ile başlayan satır yalnız anahtarı kaydeder), tür (`dword` / `sz`),
 // değer. Sekme, satır sonu ve ters bölü ters bölüyle kaçırılır.
-std::string kacir(std::string_view s) {
-  std::string o;
-  for (char c : s) {
-    switch (c) {
-      case '\\': o += "\\\\"; break;
-      case '\t': o += "\\t"; break;
-      case '\n': o += "\\n"; break;
-      case '\r': o += "\\r"; break;
-      default: o += c;
-    }
-  }
-  return o;
-}
+std::string kacir(std::string_view s) { return kayitlar_ic::ters_bolu_kacisi(s); }
 
 std::string coz(std::string_view s) {
   std::string o;

@@ -1,5 +1,7 @@
 #include "kestrova/kayitlar/masaustu_girdisi_linux.hpp"
 
+#include "kestrova/kayitlar/metin_kacisi_ic.hpp"
+
 namespace kestrova::platform {
 
 std::string exec_argumani(std::string_view arguman) {
@@ -10,17 +12,7 @@ std::string exec_argumani(std::string_view arguman) {
     tirnakli += c;
   }
   tirnakli += '"';
-  std::string o;
-  for (char c : tirnakli) {
-    switch (c) {
-      case '\\': o += "\\\\"; break;
-      case '\n': o += "\\n"; break;
-      case '\t': o += "\\t"; break;
-      case '\r': o += "\\r"; break;
-      default: o += c;
-    }
-  }
-  return o;
+  return kayitlar_ic::ters_bolu_kacisi(tirnakli);
 }
 
 }  // namespace kestrova::platform

@@ -32,15 +32,23 @@ struct Baslatan {
   std::vector<std::string> ortam;  // hizmet yöneticisini başlatanın ortamına eklenenler/silinenler
 };
 
+// Kimlik sınamalarının makinesi: hizmetin makinesi, bir kullanıcı, deneme görüntüsü, konsolunda
+// kimsenin oturum açmadığı tek oturum; sınama yarıda kalsa da kurulum kaldırılır.
+struct KimlikMakinesi {
+  KimlikMakinesi() { m.oturumlar("konsol 1\noturum 1 etkin - -\n"); }
+  test::HizmetMakinesi m;
+  test::GeciciKullanici u{m.dizin.yol()};
+  test::KaldirmaGuvencesi kaldirma{m};
+  OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
+};
+
 TEST(HizmetKimligi, BaslataninOrtamiNumarayiVeKaliciSifreyiDegistirmez) {
   if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
   KESTROVA_AG_ALANINDA();
-  test::HizmetMakinesi m;
-  test::GeciciKullanici u(m.dizin.yol());
+  KimlikMakinesi km;
+  auto& m = km.m;
+  auto& u = km.u;
   ASSERT_TRUE(u.hazir());
-  test::KaldirmaGuvencesi kaldirma{m};
-  OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
-  m.oturumlar("konsol 1\noturum 1 etkin - -\n");
   auto hostun_durumu = [&]() -> std::optional<Durum> {
     std::optional<Durum> d;
     if (!test::kosul_bekle([&] { return (d = m.hostun_durumu(1)).has_value(); }, 60s)) return std::nullopt;
@@ -166,12 +174,10 @@ TEST(HizmetKimligi, EskiSurumunVerisiBirKezTasinir) {
 TEST(HizmetKimligi, KaliciSifreKomutuHizmetinHostunaGider) {
   if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
   KESTROVA_AG_ALANINDA();
-  test::HizmetMakinesi m;
-  test::GeciciKullanici u(m.dizin.yol());
+  KimlikMakinesi km;
+  auto& m = km.m;
+  auto& u = km.u;
   ASSERT_TRUE(u.hazir());
-  test::KaldirmaGuvencesi kaldirma{m};
-  OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
-  m.oturumlar("konsol 1\noturum 1 etkin - -\n");
   ASSERT_EQ(m.calistir({"hizmet", "kur"}).kod, 0) << m.gunluk();
   ASSERT_TRUE(test::kosul_bekle([&] { return m.hostun_durumu(1).has_value(); }, 60s)) << m.gunluk();
   const std::vector<std::string> sudo = {"SUDO_UID=" + std::to_string(u.uid()), "SUDO_USER=" + u.ad()};
