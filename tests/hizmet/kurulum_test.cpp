@@ -20,6 +20,7 @@
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
+#include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 #include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/ham_boru.hpp"
 #include "tests/ortak/hizmet_makinesi.hpp"
@@ -208,6 +209,30 @@ TEST(Kurulum, YetkisizKurulumVeKaldirilmisHizmet) {
   EXPECT_EQ(h.kod, 1);
   EXPECT_EQ(h.hata, "Hata: Belirtilen hizmet yüklü bir hizmet olarak yok\n");
   EXPECT_EQ(agac(m.dizin.yol()), once);
+}
+
+// Programın kaldırılması, onu isteyen kullanıcının oturumla başlatma girdisini (XDG autostart) de
+// siler: yükseltilmiş süreç girdiyi o kullanıcının klasöründe onun kimliğiyle siler; kökün kendi
+// girdisine ancak kökün kendi kaldırması dokunur.
+TEST(Kurulum, KaldirmaIsteyeninOturumlaBaslatmaGirdisiniSiler) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  Makine m;
+  test::GeciciKullanici u(m.dizin.yol());
+  ASSERT_TRUE(u.hazir());
+  const auto girdi = u.ev() / ".config" / "autostart" / "kestrova.desktop";
+  ASSERT_EQ(test::kullanici_olarak_surecte(u, [] { return otomatik_baslatmayi_ayarla(true) ? 0 : 1; }), 0);
+  struct stat st {};
+  ASSERT_EQ(::lstat(girdi.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, u.uid());
+  ASSERT_TRUE(otomatik_baslatmayi_ayarla(true).tamam());
+  const auto kokun_girdisi = platform::otomatik_baslatma_girdisi_yolu();
+  ASSERT_TRUE(std::filesystem::exists(kokun_girdisi));
+  auto k = m.calistir({"kaldir"}, {"SUDO_UID=" + std::to_string(u.uid())});
+  ASSERT_EQ(k.kod, 0) << k.hata;
+  EXPECT_FALSE(std::filesystem::exists(girdi));
+  EXPECT_TRUE(std::filesystem::exists(kokun_girdisi));
+  ASSERT_EQ(m.calistir({"kaldir"}).kod, 0);
+  EXPECT_FALSE(std::filesystem::exists(kokun_girdisi));
 }
 
 TEST(Kurulum, KopyaHedefinYanindaYazilipUstuneTasinir) {
