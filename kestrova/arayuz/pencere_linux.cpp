@@ -886,11 +886,15 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-  o.pencere = SDL_CreateWindow(s.baslik.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  // X11'de başlığı yalnız programın başlık yazıcısı koyar (SDL'in başlık yazışı _NET_WM_NAME'in
+  // dönüştürme arabelleğini bırakır); başka sistemde SDL.
+  o.pencere = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(s.ic_boyut.w + 0.5f), static_cast<int>(s.ic_boyut.h + 0.5f),
                                pencere_bayraklari(s));
   if (!o.pencere) return Hata(fmt::format("pencere açılamadı: {}", SDL_GetError()));
-  if (auto x = x11_bilgisi(o.pencere)) {
+  const auto x = x11_bilgisi(o.pencere);
+  if (!x) SDL_SetWindowTitle(o.pencere, s.baslik.c_str());
+  if (x) {
     x11_sinifi_ayarla(*x, s.uygulama_adi);
     x_basligi_yaz(x->gosterge, x->pencere, s.baslik);
     if (!s.gorev_cubugunda) {

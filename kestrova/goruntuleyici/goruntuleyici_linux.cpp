@@ -302,13 +302,16 @@ class SdlYuzey final : public YuzeyArayuzu {
   std::vector<uint32_t> ara_;
 };
 
-// Başlık SDL'e ve X11'de programın başlık yazıcısıyla pencerenin özelliklerine (SDL'in yazdığı
-// WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir).
+// Başlık X11'de programın başlık yazıcısıyla pencerenin özelliklerine, yalnız onunla: SDL'in
+// yazdığı WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir, ve SDL her başlıkta
+// _NET_WM_NAME'in dönüştürme arabelleğini bırakmaz (başlık başına 28 bayt). Başka sistemde SDL'e.
 void sdl_basligi_yaz(SDL_Window* p, const std::string& baslik) {
-  SDL_SetWindowTitle(p, baslik.c_str());
   SDL_SysWMinfo bilgi;
   SDL_VERSION(&bilgi.version);
-  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return;
+  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) {
+    SDL_SetWindowTitle(p, baslik.c_str());
+    return;
+  }
   x_basligi_yaz(bilgi.info.x11.display, bilgi.info.x11.window, baslik);
   XFlush(bilgi.info.x11.display);
 }
@@ -386,7 +389,8 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   Sonuc<std::shared_ptr<PencereArayuzu>> pencere_olustur(const std::string& baslik, uint32_t genislik,
                                                        uint32_t yukseklik) override {
     // Boyut mantıksal pikseldir: pencere gizli açılır, ölçek öğrenilince boyutlanıp gösterilir.
-    SDL_Window* p = SDL_CreateWindow(baslik.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+    // Başlıksız açılır, başlığı hemen ardından başlık yazıcısı koyar (pencere henüz gizli).
+    SDL_Window* p = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      static_cast<int>(genislik), static_cast<int>(yukseklik),
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!p) return sdl_hatasi("pencere açılamadı");
