@@ -752,7 +752,8 @@ TEST(HostOturumu, GirdiUygulanirkenIstekYanitlanir) {
     (void)co_await ileti_bekle<M::HizmetModu>(iz);
     (void)co_await girdi_akisi_yaz(iz, 0, govdeler);
     basladi = co_await olana_dek([&] { return o.girdi->baslanan() >= 1; });
-    co_await gonder(iz, M::ImzaIste{"belge"});
+    M istek = M::ImzaIste{"belge"};
+    co_await gonder(iz, std::move(istek));
     auto y = co_await sinirli_bekle(ileti_bekle<M::ImzaYaniti>(iz), std::chrono::seconds(30));
     yanitta_tutuluyor = o.girdi->tutuluyor();
     yanit = !y.zaman_asimi() && y.deger().has_value();
@@ -791,8 +792,9 @@ TEST(HostOturumu, YalnizIzlemeOturumundaGirdiUygulanmaz) {
       (void)co_await ileti_bekle<M::HizmetModu>(iz);
       auto a = co_await iz.b.tek_yonlu_ac();
       if (!a) co_return;
-      Baytlar cop(CERCEVE_SINIRI, 0xEE);
-      if (!(co_await a->yaz(akis_baytlari(0, {olay_govdesi(olay), cop}))).tamam()) co_return;
+      const std::vector<Baytlar> govdeler = {olay_govdesi(olay), Baytlar(CERCEVE_SINIRI, 0xEE)};
+      const Baytlar baytlar = akis_baytlari(0, govdeler);
+      if (!(co_await a->yaz(baytlar)).tamam()) co_return;
       // Akış host okudukça (ya da okumayı bitirip durdurunca) biter; ikisinde de olay okunmuştur.
       auto r = co_await sinirli_bekle(a->alinmasini_bekle(), std::chrono::seconds(20));
       alindi = !r.zaman_asimi();
