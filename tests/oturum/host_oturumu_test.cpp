@@ -770,12 +770,20 @@ TEST(HostOturumu, GirdiUygulanirkenIstekYanitlanir) {
   EXPECT_EQ(o.girdi->olaylar(), olaylar);
 }
 
-// Yalnız izleme oturumunda girdi akışı okunur ama uygulanmaz. Olaydan sonra akışın alma penceresinden
-// (1 MiB) büyük, çözülemeyen bir çerçeve gelir: izleyicinin baytları ancak host akışı okudukça
-// gidebilir, hepsi alındığında olay okunmuştur. O anda olay tam denetimde uygulanmış, yalnız
-// izlemede uygulanmamış olmalı.
+// Yalnız izleme oturumunda girdi akışı okunur ama uygulanmaz. Akış, alma penceresi (1 MiB) ve
+// okuyucunun bir seferde önbelleğe aldığından (16 KiB) fazlasını taşır: olaylar (36 KB), ardından
+// çözülemeyen en büyük çerçeve. İzleyicinin baytlarının hepsi ancak host akışı okuyup ilk olayları
+// geçtikçe gidebilir; hepsi alındığında olaylar okunmuştur. O anda tam denetimde olayların başı
+// sırasıyla uygulanmış, yalnız izlemede hiçbiri uygulanmamış olmalı.
 TEST(HostOturumu, YalnizIzlemeOturumundaGirdiUygulanmaz) {
-  const GirdiOlayi olay = GirdiOlayi::FareKonum{1, 2};
+  std::vector<GirdiOlayi> olaylar;
+  std::vector<Baytlar> govdeler;
+  for (std::uint16_t i = 0; i < 4000; ++i) {
+    olaylar.push_back(GirdiOlayi::FareKonum{i, 7});
+    govdeler.push_back(olay_govdesi(olaylar.back()));
+  }
+  govdeler.push_back(Baytlar(CERCEVE_SINIRI, 0xEE));
+  const Baytlar baytlar = akis_baytlari(0, govdeler);
   for (const bool yalniz_izleme : {false, true}) {
     SCOPED_TRACE(yalniz_izleme ? "yalnız izleme" : "tam denetim");
     BiletSonucu bilet;
@@ -792,10 +800,8 @@ TEST(HostOturumu, YalnizIzlemeOturumundaGirdiUygulanmaz) {
       (void)co_await ileti_bekle<M::HizmetModu>(iz);
       auto a = co_await iz.b.tek_yonlu_ac();
       if (!a) co_return;
-      const std::vector<Baytlar> govdeler = {olay_govdesi(olay), Baytlar(CERCEVE_SINIRI, 0xEE)};
-      const Baytlar baytlar = akis_baytlari(0, govdeler);
       if (!(co_await a->yaz(baytlar)).tamam()) co_return;
-      // Akış host okudukça (ya da okumayı bitirip durdurunca) biter; ikisinde de olay okunmuştur.
+      // Akış host okudukça (ya da okumayı bitirip durdurunca) biter; ikisinde de olaylar okunmuştur.
       auto r = co_await sinirli_bekle(a->alinmasini_bekle(), std::chrono::seconds(20));
       alindi = !r.zaman_asimi();
       uygulanan = o.girdi->olaylar();
@@ -805,7 +811,13 @@ TEST(HostOturumu, YalnizIzlemeOturumundaGirdiUygulanmaz) {
     auto r = o.calistir(std::move(g), s);
     ASSERT_TRUE(r.host) << r.host.hata().zincir() << " / " << o.el_sikisma_hatasi;
     EXPECT_TRUE(alindi);
-    EXPECT_EQ(uygulanan, yalniz_izleme ? std::vector<GirdiOlayi>{} : std::vector<GirdiOlayi>{olay});
+    if (yalniz_izleme) {
+      EXPECT_EQ(uygulanan.size(), 0u);
+    } else {
+      ASSERT_FALSE(uygulanan.empty());
+      ASSERT_LE(uygulanan.size(), olaylar.size());
+      EXPECT_TRUE(std::equal(uygulanan.begin(), uygulanan.end(), olaylar.begin()));
+    }
   }
 }
 
