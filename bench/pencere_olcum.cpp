@@ -31,6 +31,7 @@
 
 #include <fmt/core.h>
 
+#include "bench/ortak/ana_pencere.hpp"
 #include "bench/ortak/olcum.hpp"
 #include "kestrova/arayuz/pencere.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
@@ -170,45 +171,11 @@ void yaz(const char* ad, const Evre& e, const char* hedef) {
   fmt::print(", {} kare / {:.0f} s ({:.1f}/s); {}\n", e.kare, e.saniye, static_cast<double>(e.kare) / e.saniye, hedef);
 }
 
-struct Program {
-  test::GeciciDizin dizin;
-  std::unique_ptr<test::CalisanProgram> p;
-  std::uint64_t pencere = 0;
-};
-
 // Programı kendi klasörleriyle başlatır ve ana penceresinin görünmesini bekler.
-bool baslat(Program& pr, Display* d, const std::string& ekran, bool ornek) {
-  const auto k = pr.dizin.yol();
-  for (const char* alt : {"ev", "yerel", "makine", "ortak", "genel", "calisma", "tmp", "boru", "pf"}) {
-    std::filesystem::create_directories(k / alt);
-    std::filesystem::permissions(k / alt, std::filesystem::perms::owner_all);
-  }
-  std::vector<std::string> ortam = {
-      "DISPLAY=" + ekran,
-      "HOME=" + (k / "ev").string(),
-      "LOCALAPPDATA=" + (k / "yerel").string(),
-      "ProgramData=" + (k / "makine").string(),
-      "ProgramFiles=" + (k / "pf").string(),
-      "KESTROVA_ORTAK=" + (k / "ortak").string(),
-      "PUBLIC=" + (k / "genel").string(),
-      "XDG_RUNTIME_DIR=" + (k / "calisma").string(),
-      "TMPDIR=" + (k / "tmp").string(),
-      "KESTROVA_BORU_KLASORU=" + (k / "boru").string(),
-      fmt::format("KESTROVA_OLAY_ONEKI=pencere-olcum-{}-", ::getpid()),
-      "KESTROVA_YEREL_YOK=1",
-      "KESTROVA_SUNUCU",
-      "XDG_CONFIG_HOME",
-      "XDG_DATA_HOME",
-      "SUDO_UID",
-      "PKEXEC_UID",
-      ornek ? std::string("KESTROVA_ORNEK=defter gecmis") : std::string("KESTROVA_ORNEK"),
-  };
-  pr.p = std::make_unique<test::CalisanProgram>(test::program_yolu(),
-                                                std::vector<std::string>{"--sunucu-yok", "--sentetik", "--port", "0"},
-                                                ortam);
-  std::optional<std::uint64_t> w;
-  if (!test::bekle([&] { return (w = test::sinifli_pencere(d, "Kestrova")).has_value(); }, 60s)) return false;
-  pr.pencere = *w;
+bool baslat(olcum::AnaPencere& pr, Display* d, const std::string& ekran, bool ornek) {
+  if (!olcum::ana_pencereyi_ac(pr, d, ekran, {"--sunucu-yok", "--sentetik", "--port", "0"}, {},
+                               ornek ? "defter gecmis" : ""))
+    return false;
   // Açılışın işleri (defter, dosyalar) otursun.
   std::this_thread::sleep_for(3s);
   return true;
@@ -216,7 +183,7 @@ bool baslat(Program& pr, Display* d, const std::string& ekran, bool ornek) {
 
 void pencere_olc(Display* d, const std::string& ekran) {
   {
-    Program pr;
+    olcum::AnaPencere pr;
     if (!baslat(pr, d, ekran, false)) {
       fmt::print("pencere görünmedi\n");
       return;
@@ -226,7 +193,7 @@ void pencere_olc(Display* d, const std::string& ekran) {
       fmt::print("X DAMAGE uzantısı yok: kareler sayılamıyor\n");
       return;
     }
-    const pid_t pid = pr.p->pid();
+    const pid_t pid = pr.program->pid();
     // İmleç pencerenin dışında, logodan uzakta.
     test::fare_tasi(d, 1270, 790);
     XSync(d, False);
@@ -258,10 +225,10 @@ void pencere_olc(Display* d, const std::string& ekran) {
       else
         fmt::print("pencere gizlenmedi, program kapandı (tepsi yok mu?)\n");
     }
-    pr.p->sonlandir();
+    pr.program->sonlandir();
   }
   {
-    Program pr;
+    olcum::AnaPencere pr;
     if (!baslat(pr, d, ekran, true)) {
       fmt::print("örnek veriyle pencere görünmedi\n");
       return;
@@ -270,9 +237,9 @@ void pencere_olc(Display* d, const std::string& ekran) {
     test::fare_tasi(d, 1270, 790);
     XSync(d, False);
     std::this_thread::sleep_for(1s);
-    const Evre bos = evreyi_olc(pr.p->pid(), sayac, evre_suresi());
+    const Evre bos = evreyi_olc(pr.program->pid(), sayac, evre_suresi());
     yaz("görünür, boşta, örnek veri", bos, "hedef ≤ %5, koşular arası ≤ %1");
-    pr.p->sonlandir();
+    pr.program->sonlandir();
   }
 }
 

@@ -25,6 +25,8 @@ PAKETLER=(
   libfmt-dev
   # X11: yakalama, girdi, ekranlar, pano
   libx11-dev libxext-dev libxtst-dev libxdamage-dev libxfixes-dev libxrandr-dev
+  # X tuş simgeleriyle Unicode karakterler arası çeviri
+  libxkbcommon-dev
   # logind'in oturumları (sd-login; program kitaplığı çalışırken yükler, başlığı derlemede)
   libsystemd-dev
   # görüntüleyicinin dosya seçme penceresi ("Yükle…")
@@ -34,9 +36,11 @@ PAKETLER=(
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool xclip iproute2 sudo
-  # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve şeridin bir pencere
-  # yöneticisi altında sürüklenmesi (evilwm) sınamaları
-  trayer evilwm
+  # klavye düzeni sınamalarının setxkbmap'i
+  x11-xkb-utils
+  # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve pencerelerin pencere
+  # yöneticileri altında (evilwm; çerçeve ve başlık çizen openbox) sınamaları
+  trayer evilwm openbox
   # başka bir hesabın tepsisinin sınamanın X sunucusuna bağlanabilmesi (xhost)
   x11-xserver-utils
   # QR kodlarının ekran resminden okunması (hesap penceresi sınaması)

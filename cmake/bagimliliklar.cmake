@@ -17,6 +17,12 @@ pkg_check_modules(OPENH264 REQUIRED IMPORTED_TARGET openh264)
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+# X tuş simgeleriyle Unicode karakterler arası çeviri (hostun karakter yazması, görüntüleyicinin
+# düzeni).
+if(NOT WIN32)
+  pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+  set(KESTROVA_XKB_KITAPLIGI PkgConfig::XKBCOMMON)
+endif()
 # libavcodec yalnız başlıklarıyla: donanım kodlayıcısı onu ilk denendiğinde yükler (dlopen);
 # ölçümlerin x264'ü bağlanır.
 pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
@@ -63,5 +69,5 @@ target_link_libraries(kestrova_bagimliliklar INTERFACE
   PkgConfig::NGTCP2 PkgConfig::GNUTLS PkgConfig::SODYUM PkgConfig::ARGON2
   PkgConfig::OPENH264 PkgConfig::ZSTD PkgConfig::TURBOJPEG PkgConfig::QRENCODE
   PNG::PNG ICU::i18n ICU::uc ICU::data Freetype::Freetype fmt::fmt ${KESTROVA_PENCERE_KITAPLIKLARI}
-  X11::X11 X11::Xext X11::Xtst X11::Xdamage X11::Xfixes X11::Xrandr
+  X11::X11 X11::Xext X11::Xtst X11::Xdamage X11::Xfixes X11::Xrandr ${KESTROVA_XKB_KITAPLIGI}
   Threads::Threads ${CMAKE_DL_LIBS})

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,7 +86,14 @@ std::optional<Surec> Surec::baslat(const SurecTanimi& t) {
   const pid_t pid = ::fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
-    ::setpgid(0, 0);  // kendi süreç grubu: ölçümün sinyalleri (Ctrl+C) alt süreçleri bölmesin
+    // Kendi süreç grubu (ya da oturumu): ölçümün sinyalleri (Ctrl+C) alt süreçleri bölmesin. Kendi
+    // oturumundaki süreç ölçümün süreç grubuyla bitmez: ölçüm biterse (öldürülse de) o da biter.
+    if (t.yeni_oturum) {
+      ::setsid();
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    } else {
+      ::setpgid(0, 0);
+    }
     ::dup2(t.girdi_borusu ? girdi[0] : bos, 0);
     ::dup2(t.cikti_borusu ? cikti[1] : cikti_dosyasi, 1);
     ::dup2(hata_dosyasi, 2);

@@ -23,6 +23,9 @@ struct SurecTanimi {
   std::string hata_dosyasi;        // boşsa /dev/null
   bool girdi_borusu = false;       // true: standart girdi bir borudan (`yaz` ile)
   bool cikti_borusu = false;       // true: standart çıktı bir boruya (`satir_bekle` ile)
+  // true: süreç kendi oturumunu açar (başka bir kullanıcının oturumu gibi ayrı bir zamanlama grubu;
+  // sistemin otomatik grupları açıksa işlemci payını ölçümün süreçleriyle paylaşmaz).
+  bool yeni_oturum = false;
 };
 
 class Surec {

@@ -77,26 +77,19 @@ std::vector<GirdiAdimi> karakter_adimlari(char32_t c, KlavyeDuzeni& d) {
   if (d.olu_tus_mu(vk, deg)) return unicode_adimlari(birimler);
 
   bool shift = (deg & DEGISTIRICI_SHIFT) != 0;
-  if (d.caps_lock_acik() && caps_etkiler_mi(c)) shift = !shift;
-  const bool altgr = (deg & DEGISTIRICI_CTRL) && (deg & DEGISTIRICI_ALT);
-
-  const std::uint16_t t_shift = d.tarama_kodu(static_cast<std::uint8_t>(VK_SOL_SHIFT));
-  const std::uint16_t t_ctrl = d.tarama_kodu(static_cast<std::uint8_t>(VK_SOL_CTRL));
-  const std::uint16_t t_alt = d.tarama_kodu(static_cast<std::uint8_t>(VK_SAG_ALT));
+  if (!vurus->kilitler_dahil && d.caps_lock_acik() && caps_etkiler_mi(c)) shift = !shift;
+  // AltGr: kendi adıyla ya da Windows'un yazışıyla Ctrl ile Alt birlikte. Ctrl ya da Alt tek başına
+  // basılmaz.
+  const bool altgr = (deg & DEGISTIRICI_ALTGR) || ((deg & DEGISTIRICI_CTRL) && (deg & DEGISTIRICI_ALT));
   const std::uint16_t t = d.tarama_kodu(vk);
 
   std::vector<GirdiAdimi> a;
-  if (altgr) gonder(a, {tus(VK_SOL_CTRL, t_ctrl, 0), tus(VK_SAG_ALT, t_alt, TUS_GENIS)});
-  if (shift) gonder(a, {tus(VK_SOL_SHIFT, t_shift, 0)});
   const bool degistirici = altgr || shift;
+  gonder(a, {DuzeyKaydi{shift, altgr, false}});
   if (degistirici) bekle(a, 2ms);
   gonder(a, {tus(vk, t, 0), tus(vk, t, TUS_BIRAK)});
-  if (degistirici) {
-    bekle(a, 2ms);
-    if (shift) gonder(a, {tus(VK_SOL_SHIFT, t_shift, TUS_BIRAK)});
-    // AltGr tek çağrıda bırakılır: önce sağ Alt, ardından sol Ctrl (basışı da tek çağrıdır).
-    if (altgr) gonder(a, {tus(VK_SAG_ALT, t_alt, TUS_GENIS | TUS_BIRAK), tus(VK_SOL_CTRL, t_ctrl, TUS_BIRAK)});
-  }
+  if (degistirici) bekle(a, 2ms);
+  gonder(a, {DuzeyKaydi{false, false, true}});
   bekle(a, 4ms);
   return a;
 }
@@ -166,7 +159,10 @@ AdimliGirdiUygulayici::AdimliGirdiUygulayici(std::unique_ptr<GirdiYurutucu> yuru
 void AdimliGirdiUygulayici::olay_uygula(const GirdiOlayi& olay) {
   girdi_masaustune_gec();
   if (const auto* t = std::get_if<GirdiOlayi::Tus>(&olay.deger); t && tus_cevir(*t)) return;
-  adimlari_uygula(girdi_adimlari(olay, hedef_ekran_, yurutucu_->sanal_masaustu(), yurutucu_->klavye_duzeni()));
+  // Sanal masaüstünün ölçüsü (pencere sistemine bir soru) yalnız işaretçi konumunda gerekir.
+  const SanalMasaustu masaustu =
+      std::holds_alternative<GirdiOlayi::FareKonum>(olay.deger) ? yurutucu_->sanal_masaustu() : SanalMasaustu{};
+  adimlari_uygula(girdi_adimlari(olay, hedef_ekran_, masaustu, yurutucu_->klavye_duzeni()));
 }
 
 void AdimliGirdiUygulayici::adimlari_uygula(const std::vector<GirdiAdimi>& adimlar) {

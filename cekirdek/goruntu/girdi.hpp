@@ -3,7 +3,8 @@
 // İki katman var. Saf kurucu (`girdi_adimlari`) her `GirdiOlayi`'ndan enjeksiyon kayıtları ve
 // aralarındaki beklemeleri çıkarır; kayıtlar Windows'un girdi kayıtlarının alanlarını ve bayrak
 // değerlerini taşır, böylece her platform yürütücüsü aynı kayıtları kendi aracıyla uygular
-// (Linux'ta XTest). Metnin hangi tuşlarla yazılacağını klavye düzeni söyler (`KlavyeDuzeni`;
+// (Linux'ta XTest); bir karakterin düzeyi (Shift, AltGr) platformun kendi biçimiyle basılır
+// (`DuzeyKaydi`). Metnin hangi tuşlarla yazılacağını klavye düzeni söyler (`KlavyeDuzeni`;
 // Linux'ta XKB, testlerde tablo sahteleri).
 #pragma once
 
@@ -61,7 +62,18 @@ struct KlavyeKaydi {
   bool operator==(const KlavyeKaydi&) const = default;
 };
 
-using GirdiKaydi = std::variant<FareKaydi, KlavyeKaydi>;
+// Karakterin düzeyi: yürütücü bu düzeyin değiştiricilerini (Shift, AltGr) tam olarak basılı kılar,
+// `geri_al` ile önceki hâline döndürür. Windows'ta Shift sol Shift, AltGr sol Ctrl ile sağ Alt'tır; X'te
+// AltGr ISO_Level3_Shift'tir ve basılı başka değiştiriciler (Ctrl, Alt, Windows tuşu) tuş süresince
+// bırakılır: uygulama karakteri kısayol diye almaz.
+struct DuzeyKaydi {
+  bool shift = false;
+  bool altgr = false;
+  bool geri_al = false;
+  bool operator==(const DuzeyKaydi&) const = default;
+};
+
+using GirdiKaydi = std::variant<FareKaydi, KlavyeKaydi, DuzeyKaydi>;
 
 // Tek bir gönderimde birlikte uygulanan kayıtlar.
 struct Gonderim {
@@ -81,10 +93,15 @@ using GirdiAdimi = std::variant<Gonderim, Bekleme>;
 inline constexpr std::uint8_t DEGISTIRICI_SHIFT = 0x01;
 inline constexpr std::uint8_t DEGISTIRICI_CTRL = 0x02;
 inline constexpr std::uint8_t DEGISTIRICI_ALT = 0x04;
+// Üçüncü düzey kendi adıyla (X'te ISO_Level3_Shift); Windows düzenleri onu Ctrl + Alt diye verir.
+inline constexpr std::uint8_t DEGISTIRICI_ALTGR = 0x08;
 
 struct TusVurusu {
   std::uint8_t vk = 0;
   std::uint8_t degistiriciler = 0;
+  // Değiştiriciler kilitlerin (Caps Lock, Num Lock) şimdiki hâline göre hesaplandı: Caps Lock açıkken
+  // Shift ayrıca tersine çevrilmez.
+  bool kilitler_dahil = false;
 };
 
 // Ön plandaki uygulamanın klavye düzeni.
@@ -98,12 +115,14 @@ class KlavyeDuzeni {
   // Bu tuş bu değiştiricilerle bir ölü tuş mu.
   virtual bool olu_tus_mu(std::uint8_t vk, std::uint8_t degistiriciler) = 0;
   virtual bool caps_lock_acik() = 0;
-  // Düzenin 32 bitlik değeri (dil yarısı düşük 16 bitte).
-  virtual std::uint32_t duzen_degeri() = 0;
+  // Şimdiki düzenin kodu (`klavye_duzeni_kodu`).
+  virtual std::string duzen_kodu() = 0;
+  // Host şimdiki düzeni bir oturuma bildirir: kodu döner ve düzeni bildirilen düzen diye saklar.
+  virtual std::string bildir() { return duzen_kodu(); }
 
-  // Bildirilen düzen: hostun oturumlara bildirdiği, yürütücü kurulurken okunan düzen. Görüntüleyici
-  // tarama kodlarını o düzene göre gönderir; düzen sonradan değiştiyse aynı konum başka bir şey
-  // yazar. Bu iki soru o farkı kapatır (düzen değişmediyse ya da konum aynı kaldıysa boş).
+  // Bildirilen düzen: hostun son oturuma bildirdiği düzen. Görüntüleyici tarama kodlarını o düzene
+  // göre gönderir; düzen oturum sürerken değiştiyse aynı konum başka bir şey yazar. Bu iki soru o
+  // farkı kapatır (düzen değişmediyse ya da konum aynı kaldıysa boş).
   //
   // Bu konumdaki tuşun bildirilen düzende (Shift ve/veya AltGr ile, Caps Lock'un şimdiki hâliyle)
   // yazdığı karakter, şimdiki düzende aynı tuş başka bir şey yazıyorsa.
@@ -162,6 +181,9 @@ class GirdiUygulayici {
   virtual void ekran_ayarla(const std::optional<EkranBilgisi>& ekran) = 0;
   // Ctrl+Alt+Del ister; istek yapıldıysa true.
   virtual bool sas_gonder() = 0;
+  // Oturuma bildirilecek klavye düzeni: şimdiki düzenin kodu; bundan sonra gelen tarama kodları bu
+  // düzenin tuşları sayılır. Düzeni bilmeyen uygulayıcıda boş (host başlangıçtaki kodu bildirir).
+  virtual std::optional<std::string> klavye_duzeni_bildir() { return std::nullopt; }
 };
 
 // Adımları uygulayan platform yürütücüsü.
@@ -182,6 +204,7 @@ class AdimliGirdiUygulayici final : public GirdiUygulayici {
   void olay_uygula(const GirdiOlayi& olay) override;
   void ekran_ayarla(const std::optional<EkranBilgisi>& ekran) override { hedef_ekran_ = ekran; }
   bool sas_gonder() override;
+  std::optional<std::string> klavye_duzeni_bildir() override { return yurutucu_->klavye_duzeni().bildir(); }
 
  private:
   void adimlari_uygula(const std::vector<GirdiAdimi>& adimlar);

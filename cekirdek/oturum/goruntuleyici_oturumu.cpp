@@ -256,8 +256,10 @@ void resmi_ver(AlmaDurumu& d) {
     buyuk_boyutla(kare.pikseller, p.size());
     std::copy(p.begin(), p.end(), kare.pikseller.begin());
   }
+  // Pencere resmi kanaldan hemen alıp kendi adımını yazabilir: an resim verilmeden önce alınır.
+  const OlcumAni verildi = olcum_ani();
   if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
-    olcum_izi_ilk(d.iz_ilk_resim, "g.ilk_resim_verildi");
+    olcum_izi_ilk(d.iz_ilk_resim, "g.ilk_resim_verildi", verildi);
     if (karo) d.son_damga = b.damga;
     d.bekleyen_resim.reset();
     d.verilen = b.kaynak;

@@ -77,10 +77,13 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
     y = std::copy(baslik.begin(), baslik.end(), y);
     y = u32_yaz(y, static_cast<std::uint32_t>(parca.veri.size()));
     std::copy(parca.veri.begin(), parca.veri.end(), y);
+    // Parçanın akışa verildiği an gönderimden önce alınır: karşı taraf parçayı, bu eşyordam
+    // gönderimin dönüşünde yeniden çalışmadan önce alabilir.
+    const OlcumAni verildi = olcum_ani();
     auto akis = co_await b.tek_yonlu_gonder(std::move(tampon), RESIM_AKISI_ONCELIGI, std::move(datagram),
                                             DATAGRAM_GECIKMESI);
     if (!akis) co_return basarisiz(std::move(akis).hata());
-    olcum_izi_ilk(iz_gonderildi, "h.ilk_parca_akista");
+    olcum_izi_ilk(iz_gonderildi, "h.ilk_parca_akista", verildi);
     acik.push_back(AcikAkis<GondermeAkisi>{parca.baslik.sira, std::move(*akis)});
 
     bool bitti = false;

@@ -189,8 +189,12 @@ struct OturumSunucusu {
   std::shared_ptr<Yakalayici> yakalayici;
   std::mutex girdi_kilidi;
   std::shared_ptr<GirdiUygulayici> girdi;
-  // Tek oturum yeri: kanıtlanmış bir izleyici aldığı andan bağlantısının işi bitene dek true.
+  // Tek oturum yeri: kanıtlanmış bir izleyici aldığı andan oturumu bitene dek true.
   std::atomic<bool> mesgul{false};
+  // Yerin alınışı ve bırakılışı (bırakılışla birlikte Bitti olayı) bu kilit altındadır: yer
+  // boşalıp Bitti gönderilmeden yeni bir izleyici yeri alamaz, onun Baglandi'si eskinin
+  // Bitti'sinden önce gelmez.
+  std::mutex yer_kilidi;
   Kilitli<KanitsizTablosu> kanitsizlar;
   // Süren bağlantı işleri (`baglantiyi_karsila`, dağıtımdan sonuna dek): testler ve ölçümler
   // bekler.

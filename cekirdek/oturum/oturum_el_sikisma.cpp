@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "cekirdek/goruntu/girdi.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/oturum/pake.hpp"
 #include "cekirdek/tel/etiketler.hpp"
@@ -164,6 +165,20 @@ Gorev<Sonuc<KanitSonucu>> parola_kaniti(OturumSunucusu& s, KontrolAkisi akis, co
 
 }  // namespace
 
+namespace {
+
+// Oturuma bildirilen klavye düzeni: uygulayıcının şimdiki düzeni (host çalışırken düzen değişmiş
+// olabilir); düzeni bilmeyen uygulayıcıda başlangıçta okunan kod.
+std::string bildirilecek_duzen(OturumSunucusu& s) {
+  if (s.girdi) {
+    std::lock_guard<std::mutex> kilit(s.girdi_kilidi);
+    if (auto kod = s.girdi->klavye_duzeni_bildir()) return std::move(*kod);
+  }
+  return s.baglam.klavye;
+}
+
+}  // namespace
+
 Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& s, KontrolAkisi akis, const Baglayici& e,
                                          std::string kaynak) {
   const HostBaglami& b = s.baglam;
@@ -179,7 +194,7 @@ Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& s, KontrolAkisi akis, c
   bizim.numara = b.numara->load();
   bizim.ad = b.ad;
   bizim.acik = b.anahtar.acik();
-  bizim.klavye_duzeni = b.klavye;
+  bizim.klavye_duzeni = bildirilecek_duzen(s);
   bizim.yonetici = b.yonetici;
   bizim.hesap = static_cast<bool>(b.kancalar.bilet_kancasi);
   if (auto r = co_await ilk_ileti_yaz(*akis.yazma, bizim, PROTOKOL_SURUMU); !r) co_return std::move(r).hata();
@@ -257,7 +272,12 @@ Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
   if (kayit) {
     // Tek oturum yeri yalnız kanıtlanmış izleyicinindir; test ve kuruluş tek atomik adımdır.
     bool bos = false;
-    if (!s.mesgul.compare_exchange_strong(bos, true)) {
+    bool aldi = false;
+    {
+      std::lock_guard k(s.yer_kilidi);
+      aldi = s.mesgul.compare_exchange_strong(bos, true);
+    }
+    if (!aldi) {
       (void)co_await mesgul_reddi(s, *baglanti, girdi.akis);
       co_return false;
     }

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <mutex>
+#include <utility>
 
 #include "cekirdek/oturum/oturum_ic.hpp"
 
@@ -88,12 +90,18 @@ Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shar
   // en eskisi kesilir.
   auto cikan = s.kanitsizlar.ile([&](KanitsizTablosu& t) { return t.ekle(kayit, s.sinirlar); });
   if (cikan) cikan->baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
-  // Yer alındıysa ne olursa olsun (istisna dahil) sonunda boşalır.
+  // Yer alındıysa ne olursa olsun (istisna dahil) sonunda boşalır; olağan sonda Bitti'den önce.
   struct YeriBirak {
     OturumSunucusu& s;
     const KanitsizElSikisma& k;
+    bool birakildi = false;
+    // Yer kilidi tutulurken çağrılır.
+    void birak() {
+      if (k.yer_aldi && !std::exchange(birakildi, true)) s.mesgul.store(false);
+    }
     ~YeriBirak() {
-      if (k.yer_aldi) s.mesgul.store(false);
+      std::lock_guard l(s.yer_kilidi);
+      birak();
     }
   } birak{s, *kayit};
 
@@ -114,8 +122,14 @@ Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shar
   }
   // Bitti: yeri alan bağlantının sonu, ya da yer boşken biten bir el sıkışma. Oturum sürerken
   // biten (reddedilen, kesilen) bir el sıkışma Bitti göndermez: o, sürenin bittiği sanılırdı.
-  if (s.baglam.olay_gonderici && (kayit->yer_aldi || !s.mesgul.load()))
-    s.baglam.olay_gonderici->gonder({HostOlayi::Bitti{}});
+  // Yer Bitti'den önce boşalır (şifre ondan da önce yenilendi): Bitti'yi görüp hemen yeniden
+  // bağlanan izleyici meşgul yanıtı almaz, eski şifreyle de giremez.
+  {
+    std::lock_guard l(s.yer_kilidi);
+    const bool bitti = kayit->yer_aldi || !s.mesgul.load();
+    birak.birak();
+    if (s.baglam.olay_gonderici && bitti) s.baglam.olay_gonderici->gonder({HostOlayi::Bitti{}});
+  }
   baglanti->kapat(KAPANIS_BITTI, GEREKCE_BITTI);
 }
 

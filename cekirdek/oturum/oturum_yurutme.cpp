@@ -152,8 +152,9 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->video = std::make_shared<PaylasilanVideoDurumu>();
   o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
   HostIsParcacigi is;
-  is_parcacigini_baslat(is, s, o->video, hb.ust_hiz, karo, ex);
+  // İz adımı iş parçacığından önce: onun ilk yakalaması bu adımdan önce yazılamaz.
   olcum_izi("h.uretim_basladi");
+  is_parcacigini_baslat(is, s, o->video, hb.ust_hiz, karo, ex);
 
   // Pano: bu hostta pano paylaşımı açıksa ve oturum izinliyse işçi çalışır; iş parçacığı
   // başlatılamazsa oturum hatayla biter.

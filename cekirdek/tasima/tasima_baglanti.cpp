@@ -15,7 +15,13 @@ namespace ic {
 namespace {
 
 constexpr std::size_t GIDEN_DG_SINIRI = 4u << 20;
-constexpr std::size_t VEK_EN_COK = 16;
+// Bir yazmada ngtcp2'ye verilen en çok veri parçası. Üçten çok parçalı bir akış çerçevesini
+// ngtcp2 (Debian 12'nin 0.12 sürümü) kendi çerçeve havuzunun dışında ayırır; kaybolan paketin
+// verisi yeniden gönderim kuyruğuna bölünerek girdiğinde bu çerçevelerin bir kısmı
+// `ngtcp2_conn_del` ile de geri verilmiyor (bağlantı başına birkaç yüz bayt). Üç parçaya dek
+// çerçeve havuzdadır, havuz bağlantıyla birlikte bütün bırakılır. Aynı paketteki sonraki
+// parçalar aynı yazma döngüsünde ek çerçevelerle gider (NGTCP2_WRITE_STREAM_FLAG_MORE).
+constexpr std::size_t VEK_EN_COK = 3;
 // Hızlandırma (pacing) kuantumu dolunca sonraki grup zamanlayıcıyla gider. Zamanlayıcı geç
 // uyanırsa (yüklü makinede, sanal makinede yüzlerce mikrosaniye) geçen sürenin hakkı sonraki
 // gruba eklenir; yoksa gecikme her grupta hızdan yer ve hız kitaplığın hedefinin çok altında

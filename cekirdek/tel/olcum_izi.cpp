@@ -26,11 +26,14 @@ const std::optional<std::string>& iz_dosyasi() {
 bool olcum_izi_acik() { return iz_dosyasi().has_value(); }
 
 void olcum_izi(std::string_view adim) {
+  if (!iz_dosyasi()) return;
+  olcum_izi(adim, olcum_ani());
+}
+
+void olcum_izi(std::string_view adim, OlcumAni an) {
   const auto& yol = iz_dosyasi();
   if (!yol) return;
-  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count();
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(an.time_since_epoch()).count();
   const std::string satir = fmt::format("{} {}\n", adim, us);
   // "a" kipi dosyanın sonuna ekler; satır tamponun içinde kalır, kapanışta tek yazışla gider.
   std::FILE* f = std::fopen(yol->c_str(), "a");

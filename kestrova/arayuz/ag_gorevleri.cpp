@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "cekirdek/baglanti/kesif.hpp"
+#include "cekirdek/baglanti/kesif_ag.hpp"
 #include "cekirdek/baglanti/sinyal_ag.hpp"
 #include "cekirdek/tel/asenkron.hpp"
-#include "cekirdek/tel/soket.hpp"
 #include "kestrova/host/host_calisma.hpp"
 
 namespace kestrova::ana {
@@ -14,7 +13,6 @@ namespace kestrova::ana {
 namespace {
 
 using namespace std::chrono_literals;
-using SabitSaat = std::chrono::steady_clock;
 
 constexpr auto SORU_ARALIGI = 30s;
 constexpr auto TARAMA_SURESI = 1500ms;
@@ -73,37 +71,16 @@ Gorev<void> sinyal_gorevi(GorevBaglami g, std::string sunucu, std::shared_ptr<Ki
 }
 
 Gorev<std::vector<YerelBilgisayar>> tara(std::uint16_t kapi) {
+  KesifAgAyari ayar;
+  ayar.port = kapi;
+  ayar.toplam_bekleme = TARAMA_SURESI;
+  ayar.yineleme = TARAMA_YINELEME;
+  auto bulunanlar = co_await yerelde_tara(std::move(ayar));
   std::vector<YerelBilgisayar> sonuc;
-  auto ex = co_await asio::this_coro::executor;
-  asio::ip::udp::socket soket(ex);
-  std::error_code ec;
-  ec = udp_soketi_ac(soket, asio::ip::udp::v4());
-  if (!ec) soket.bind(SoketAdresi(asio::ip::address_v4::any(), 0), ec);
-  if (!ec) soket.set_option(asio::socket_base::broadcast(true), ec);
-  if (ec) co_return sonuc;
-  const SoketAdresi hedef(asio::ip::address_v4::broadcast(), kapi);
-  const std::string sorgu = "KSTV?*";
-  const auto son = SabitSaat::now() + TARAMA_SURESI;
-  // Tampon 128 bayttan büyüktür: daha uzun bir datagram kesilip duyuru sanılmasın, atılsın.
-  std::array<std::uint8_t, 2048> tampon{};
-  SoketAdresi kaynak;
-  while (SabitSaat::now() < son) {
-    auto [gec, gn] = co_await soket.async_send_to(asio::buffer(sorgu), hedef, asio::experimental::as_tuple(asio::use_awaitable));
-    (void)gn;
-    if (gec) co_return std::vector<YerelBilgisayar>{};
-    const auto tur_sonu = std::min(son, SabitSaat::now() + TARAMA_YINELEME);
-    for (;;) {
-      const auto alma = co_await udp_sureli_al(soket, tampon, kaynak, tur_sonu);
-      if (alma.tur != UdpAlma::Tur::Geldi) break;
-      if (alma.boy > KESIF_TAMPONU) continue;
-      const std::span<const std::uint8_t> veri(tampon.data(), alma.boy);
-      if (!utf8_gecerli(veri.data(), veri.size())) continue;
-      auto d = duyuru_coz(veri);
-      if (!d) continue;
-      if (std::any_of(sonuc.begin(), sonuc.end(), [&](const auto& y) { return y.numara == d->numara; })) continue;
-      sonuc.push_back(YerelBilgisayar{kaynak.address().to_string(), d->port, d->numara, d->ad});
-    }
-  }
+  if (!bulunanlar) co_return sonuc;  // soket ya da yayın açılamadı: boş liste
+  for (auto& b : *bulunanlar)
+    sonuc.push_back(YerelBilgisayar{b.kaynak.address().to_string(), b.duyuru.port, b.duyuru.numara,
+                                    std::move(b.duyuru.ad)});
   yerel_bilgisayarlari_sirala(sonuc);
   co_return sonuc;
 }

@@ -36,7 +36,8 @@ struct GorevBaglami {
 // Her 30 s: istenen numaraların çevrimiçi durumu (parça başına bir bağlantı, 8 s sınırlar).
 void sinyal_durumu_sor(CalismaZamani& c, GorevBaglami g, std::string sunucu,
                        std::shared_ptr<Kilitli<std::vector<std::uint32_t>>> numaralar);
-// Bir kez: "KSTV?*" yayını (1.5 s boyunca 300 ms arayla), `YerelAg` gönderir. `kapi` sınamalar için.
+// Bir kez: "KSTV?*" yayını (1.5 s boyunca 300 ms arayla; sınırlı yayına ve her arayüzün yönlü
+// yayın adresine), `YerelAg` gönderir. `kapi` sınamalar için.
 void yerel_agi_tara(CalismaZamani& c, GorevBaglami g, std::optional<std::uint32_t> kendi_numara,
                     std::uint16_t kapi = 7071);
 void onay_olaylarini_aktar(CalismaZamani& c, GorevBaglami g, std::shared_ptr<Yayin<OnayOlayi>::Alici> alici);

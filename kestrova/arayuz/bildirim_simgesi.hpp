@@ -4,7 +4,8 @@
 // parçacığında çağrılır, işlerini bir kuyruğa bırakıp hemen dönmelidir.
 //
 // Gerçeklemeler: X11'de sistem tepsisi (XEmbed) yöneticisine yerleşen bir pencere
-// (bildirim_simgesi_linux.cpp; yönetici yoksa simge yaratılamaz) ve sınamaların kaydedicisi
+// (bildirim_simgesi_linux.cpp; yönetici yoksa, beklenmesi istenmediyse simge yaratılamaz) ve
+// sınamaların kaydedicisi
 // (bildirim_simgesi_kaydedici.hpp). KESTROVA_SIMGE_KAYDI bir dosya yolu verirse `bildirim_simgesi_kur`
 // kaydediciyi kurar ve durumu her değişiklikte o dosyaya JSON olarak yazar.
 #pragma once
@@ -71,6 +72,9 @@ struct SimgeKurulumu {
   RgbaResim resim;
   std::string ipucu;
   std::vector<MenuOgesi> menu;
+  // Bildirim alanı (sistem tepsisi) henüz yoksa simge yine yaratılır ve alan ne zaman belirirse
+  // oraya yerleşir (oturumda geç başlayan bir panel). Yanlışsa alan yokken simge yaratılamaz.
+  bool alani_bekle = false;
 };
 
 // Simgeyi yaratır (KESTROVA_SIMGE_KAYDI varsa kaydediciyi). Yaratılamazsa hata: çağıran simgesiz

@@ -3,8 +3,9 @@
 // - Kendi X bağlantısı ve iş parçacığı: pencereler, olaylar ve çizim o iş parçacığındadır; öteki
 //   iş parçacıklarından gelen değişiklikler kilitli bir durumda bekler ve bir boruyla döngüyü uyandırır.
 // - Yerleşme: ekranın _NET_SYSTEM_TRAY_S<n> seçiminin sahibine SYSTEM_TRAY_REQUEST_DOCK iletisi;
-//   sahip yoksa simge yaratılamaz. Yönetici yeniden başlarsa (kökteki MANAGER iletisi) yeniden
-//   yerleşilir; yönetici giderse ve pencere köke dönerse gizlenir.
+//   sahip yoksa simge yaratılamaz (beklenmesi istendiyse yaratılır ve ilk yöneticiyi bekler). Bir
+//   yönetici başlayınca ya da yeniden başlayınca (kökteki MANAGER iletisi) yerleşilir; yönetici
+//   giderse ve pencere köke dönerse gizlenir.
 // - Görünüş: yönetici _NET_SYSTEM_TRAY_VISUAL ile 32 bitlik bir görünüm önerirse gerçek saydamlık,
 //   yoksa üst pencerenin zemini ve yarıdan saydam pikseller için bir kırpma maskesi.
 // - Menü ve ipucu: kendi çizdiğimiz, pencere yöneticisinin karışmadığı (override-redirect) küçük
@@ -31,6 +32,7 @@
 #include "kestrova/arayuz/bildirim_simgesi.hpp"
 #include "kestrova/arayuz/tema.hpp"
 #include "kestrova/goruntuleyici/arac_cubugu.hpp"
+#include "kestrova/goruntuleyici/x_basligi_linux.hpp"
 
 namespace kestrova::platform {
 
@@ -74,7 +76,7 @@ struct AcikMenu {
 
 class X11Simge final : public BildirimSimgesi {
  public:
-  explicit X11Simge(SimgeKurulumu k) : kimlik_(std::move(k.kimlik)) {
+  explicit X11Simge(SimgeKurulumu k) : kimlik_(std::move(k.kimlik)), alani_bekle_(k.alani_bekle) {
     p_.resim = std::move(k.resim);
     p_.ipucu = std::move(k.ipucu);
     p_.menu = std::move(k.menu);
@@ -167,9 +169,7 @@ class X11Simge final : public BildirimSimgesi {
     dongu();
     menuyu_kapat();
     ipucunu_kapat();
-    if (gc_) XFreeGC(d_, gc_);
-    XDestroyWindow(d_, simge_);
-    if (renk_haritasi_) XFreeColormap(d_, renk_haritasi_);
+    pencereyi_birak();
     XCloseDisplay(d_);
     d_ = nullptr;
   }
@@ -180,23 +180,37 @@ class X11Simge final : public BildirimSimgesi {
     secim_ = XInternAtom(d_, fmt::format("_NET_SYSTEM_TRAY_S{}", ekran_).c_str(), False);
     islem_ = XInternAtom(d_, "_NET_SYSTEM_TRAY_OPCODE", False);
     yonetici_atomu_ = XInternAtom(d_, "MANAGER", False);
+    // Yöneticinin duyurusu (MANAGER) köke gelir: seçimden önce dinlenir ki arada başlayan kaçmasın.
+    XSelectInput(d_, kok_, StructureNotifyMask);
+    XSync(d_, False);
     const ::Window yonetici = XGetSelectionOwner(d_, secim_);
-    if (yonetici == None) return Hata("bildirim alanı (sistem tepsisi) yok");
+    if (yonetici == None && !alani_bekle_) return Hata("bildirim alanı (sistem tepsisi) yok");
+    if (Bos r = pencereyi_kur(istenen_gorunum(yonetici)); !r) return r;
+    if (yonetici != None) yerles(yonetici);
+    XFlush(d_);
+    return {};
+  }
 
-    Visual* gorunum = DefaultVisual(d_, ekran_);
-    int derinlik = DefaultDepth(d_, ekran_);
-    if (auto v = yonetici_gorunumu(yonetici)) {
-      XVisualInfo sablon{};
-      sablon.visualid = *v;
-      int n = 0;
-      XVisualInfo* bilgi = XGetVisualInfo(d_, VisualIDMask, &sablon, &n);
-      if (bilgi && n > 0 && bilgi[0].depth == 32) {
-        gorunum = bilgi[0].visual;
-        derinlik = 32;
-        argb_ = true;
-      }
-      if (bilgi) XFree(bilgi);
-    }
+  // Yöneticinin önerdiği 32 bitlik görünüm (gerçek saydamlık); önermiyorsa ya da yönetici yoksa boş.
+  std::optional<XVisualInfo> istenen_gorunum(::Window yonetici) {
+    if (yonetici == None) return std::nullopt;
+    auto v = yonetici_gorunumu(yonetici);
+    if (!v) return std::nullopt;
+    XVisualInfo sablon{};
+    sablon.visualid = *v;
+    int n = 0;
+    XVisualInfo* bilgi = XGetVisualInfo(d_, VisualIDMask, &sablon, &n);
+    std::optional<XVisualInfo> sonuc;
+    if (bilgi && n > 0 && bilgi[0].depth == 32) sonuc = bilgi[0];
+    if (bilgi) XFree(bilgi);
+    return sonuc;
+  }
+
+  // Simgenin penceresi: `argb` görünümüyle gerçek saydamlık, yoksa üst pencerenin zemini.
+  Bos pencereyi_kur(const std::optional<XVisualInfo>& argb) {
+    Visual* gorunum = argb ? argb->visual : DefaultVisual(d_, ekran_);
+    const int derinlik = argb ? 32 : DefaultDepth(d_, ekran_);
+    argb_ = argb.has_value();
     XSetWindowAttributes oz{};
     unsigned long maske = CWEventMask;
     oz.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask |
@@ -221,7 +235,7 @@ class X11Simge final : public BildirimSimgesi {
     sinif.res_name = ad;
     sinif.res_class = ad;
     XSetClassHint(d_, simge_, &sinif);
-    XStoreName(d_, simge_, ad);
+    x_basligi_yaz(d_, simge_, ad);
     // Boyut ipuçları: standart bir tepsi (XEMBED'le gömen) simgeyi bunlarla boyutlar; ipucu
     // olmayan pencereyi 1 piksel genişliğinde gömer. Tepsi simge boyunu verir, simge ona uyar.
     XSizeHints boyut{};
@@ -233,10 +247,30 @@ class X11Simge final : public BildirimSimgesi {
     XChangeProperty(d_, simge_, XInternAtom(d_, "_XEMBED_INFO", False), XInternAtom(d_, "_XEMBED_INFO", False), 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(xembed), 2);
     gc_ = XCreateGC(d_, simge_, 0, nullptr);
-    XSelectInput(d_, kok_, StructureNotifyMask);
-    yerles(yonetici);
-    XFlush(d_);
+    gen_ = yuk_ = 32;
     return {};
+  }
+
+  void pencereyi_birak() {
+    if (gc_) XFreeGC(d_, gc_);
+    gc_ = nullptr;
+    if (simge_) XDestroyWindow(d_, simge_);
+    simge_ = 0;
+    if (renk_haritasi_) XFreeColormap(d_, renk_haritasi_);
+    renk_haritasi_ = 0;
+  }
+
+  // Yeni (ya da yeniden başlayan) yönetici: önerdiği görünüm penceresininkinden başkaysa pencere o
+  // görünümle yeniden yaratılır (yönetici görünümün derinliğinde bir kaba gömer), sonra yerleşilir.
+  void yoneticiye_yerles(::Window yonetici) {
+    const auto argb = istenen_gorunum(yonetici);
+    if (argb.has_value() != argb_ || (argb && argb->visual != gorunum_)) {
+      menuyu_kapat();
+      ipucunu_kapat();
+      pencereyi_birak();
+      if (!pencereyi_kur(argb)) return;
+    }
+    yerles(yonetici);
   }
 
   std::optional<VisualID> yonetici_gorunumu(::Window yonetici) {
@@ -345,7 +379,7 @@ class X11Simge final : public BildirimSimgesi {
         break;
       case ClientMessage:
         if (e.xclient.message_type == yonetici_atomu_ && static_cast<Atom>(e.xclient.data.l[1]) == secim_)
-          yerles(static_cast<::Window>(e.xclient.data.l[2]));
+          yoneticiye_yerles(static_cast<::Window>(e.xclient.data.l[2]));
         break;
       case EnterNotify:
         if (e.xcrossing.window != simge_) break;
@@ -478,6 +512,7 @@ class X11Simge final : public BildirimSimgesi {
     sinif.res_name = ad;
     sinif.res_class = ad;
     XSetClassHint(d_, p, &sinif);
+    x_basligi_yaz(d_, p, "Kestrova bildirim simgesi");
     return p;
   }
 
@@ -653,6 +688,7 @@ class X11Simge final : public BildirimSimgesi {
   }
 
   std::string kimlik_;
+  bool alani_bekle_ = false;
   mutable Paylasilan p_;
   int uyandirici_[2] = {-1, -1};
   std::thread is_;

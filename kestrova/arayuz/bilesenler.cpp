@@ -244,6 +244,14 @@ std::string sarma_satirlari(Yazi yazi, std::string_view m, float genislik) {
     }
     return false;
   };
+  const auto sayi_mi = [](const char* a, const char* b) {
+    bool rakam = false;
+    for (; a < b; ++a) {
+      if (std::isdigit(static_cast<unsigned char>(*a))) rakam = true;
+      else if (*a != '.' && *a != ',' && *a != ':') return false;
+    }
+    return rakam;
+  };
   std::string sonuc;
   const char* s = m.data();
   const char* son = m.data() + m.size();
@@ -262,12 +270,13 @@ std::string sarma_satirlari(Yazi yazi, std::string_view m, float genislik) {
       }
     }
     if (*kes != '\n') {
-      // Kesilen yerden önceki belirteç harfsizse onu da sonraki satıra bırak.
+      // Kesilen yerden önceki belirteç harfsizse ya da bir sayıysa ("1 saat", "8 Kas") onu da
+      // sonraki satıra bırak: sayı birimiyle, ayraç sonrakiyle bir satırda kalır.
       const char* b = kes;
       while (b > s && b[-1] == ' ') --b;
       const char* t = b;
       while (t > s && t[-1] != ' ') --t;
-      if (t > s && !harfli(t, b)) kes = t;
+      if (t > s && (!harfli(t, b) || sayi_mi(t, b))) kes = t;
     }
     const char* satir_sonu = kes;
     while (satir_sonu > s && satir_sonu[-1] == ' ') --satir_sonu;

@@ -1,5 +1,7 @@
 #include "kestrova/arayuz/girdi_kuyrugu.hpp"
 
+#include <algorithm>
+
 #include <utility>
 
 namespace kestrova {
@@ -12,6 +14,13 @@ bool fare_tusu_gecerli(int tus) { return tus >= 0 && tus < GIRDI_FARE_TUSU_SAYIS
 }  // namespace
 
 GirdiKuyrugu::GirdiKuyrugu(DegistiriciMi degistirici_mi) : degistirici_mi_(std::move(degistirici_mi)) {}
+
+bool GirdiKuyrugu::beklenen_girdi_var() const {
+  return std::any_of(olaylar_.begin(), olaylar_.end(), [](const PencereGirdisi& o) {
+    return o.tur == PencereGirdisi::Tur::Tus || o.tur == PencereGirdisi::Tur::Metin ||
+           o.tur == PencereGirdisi::Tur::FareTusu;
+  });
+}
 
 void GirdiKuyrugu::ekle(PencereGirdisi o) {
   if (!olaylar_.empty()) {

@@ -86,6 +86,9 @@ class GirdiKuyrugu {
   void ekle(PencereGirdisi o);
   bool bos() const { return olaylar_.empty(); }
   std::size_t boyut() const { return olaylar_.size(); }
+  // Kuyrukta bir tuş, metin ya da fare düğmesi olayı var mı: kullanıcının sonucunu beklediği girdi
+  // (fare gidişi ve tekerlek sürekli akar, onlar değil).
+  bool beklenen_girdi_var() const;
   // Kuyruğun başından bir karelik parça (kuyruk boşsa boş girdi). En az bir olay alınır.
   KareGirdisi kare_girdisi();
   // Bekleyen olaylar atılır, basılı her şey bırakılmış sayılır; bırakılanlar döner (pencere

@@ -11,6 +11,7 @@ KapatmaKarari kapatma_karari(const Uygulama& u) {
 }
 
 void host_durumunu_al(Uygulama& u, std::chrono::steady_clock::time_point simdi) {
+  yeni_boru_bagini_al(u);
   if (!u.host_durumu) return;
   u.kendi_numarasi = u.host_durumu->numara->load();
   if (!u.boru_uzerinden()) return;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -35,6 +36,36 @@ thread_local bool duzen_degisti_isareti = false;
 bool karartma_suruyor() {
   const ImGuiContext& g = *GImGui;
   return g.DimBgRatio > 0.0f && g.DimBgRatio < 1.0f;
+}
+
+// Noktadaki en üstteki pencerenin kökü (ImGui'nin pencereleri önden arkaya sıralıdır); yoksa boş.
+ImGuiWindow* noktadaki_kok(ImVec2 n) {
+  const ImGuiContext& g = *GImGui;
+  for (int i = g.Windows.Size - 1; i >= 0; --i) {
+    ImGuiWindow* w = g.Windows[i];
+    if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+    if (w->OuterRectClipped.Contains(n)) return w->RootWindow;
+  }
+  return nullptr;
+}
+
+// Noktadaki basış açık bir açılır pencerenin (menü, seçim listesi) dışındaysa kapatılacak açılır
+// pencerelerin altında kalanların sayısı: noktadaki pencereyi içeren en üstteki açılır pencereye
+// dek olanlar kalır. Kapanacaklar arasında kipli bir pencere (iletişim penceresi) varsa boş: onun
+// dışına tıklama arayüz takımının kuralıdır.
+std::optional<int> disari_basis_duzeyi(ImVec2 n) {
+  const ImGuiContext& g = *GImGui;
+  if (g.OpenPopupStack.Size == 0) return std::nullopt;
+  ImGuiWindow* kok = noktadaki_kok(n);
+  int kalan = 0;
+  for (int i = 0; i < g.OpenPopupStack.Size; ++i)
+    if (kok && g.OpenPopupStack[i].Window == kok) kalan = i + 1;
+  if (kalan >= g.OpenPopupStack.Size) return std::nullopt;
+  for (int i = kalan; i < g.OpenPopupStack.Size; ++i) {
+    const ImGuiWindow* w = g.OpenPopupStack[i].Window;
+    if (!w || (w->Flags & ImGuiWindowFlags_Modal)) return std::nullopt;
+  }
+  return kalan;
 }
 
 }  // namespace
@@ -138,10 +169,11 @@ bool KareSurucusu::adim() {
   const auto simdi = arka_.simdi();
   const bool gorunur = arka_.cizilebilir();
   auto zaman = zamanlayici_.sonraki(istekler_.en_erken(), gorunur);
-  // Kuyruktaki girdi (görünürken) ve gizliden görünüre geçiş bir kare ister.
+  // Kuyruktaki girdi (görünürken) ve gizliden görünüre geçiş bir kare ister. Bir tuşun, metnin ya
+  // da fare düğmesinin sonucu kare saatini beklemez: kare hemen çizilir (saat ondan yeniden başlar).
   if (gorunur && (!kuyruk_.bos() || gizliydi_)) {
     zamanlayici_.iste(simdi);
-    zaman = zamanlayici_.sonraki(istekler_.en_erken(), gorunur);
+    zaman = kuyruk_.beklenen_girdi_var() ? std::optional(simdi) : zamanlayici_.sonraki(istekler_.en_erken(), gorunur);
   }
   if (!zaman || *zaman > simdi) {
     arka_.olaylari_bekle(zaman);
@@ -175,6 +207,35 @@ void girdiyi_ver(const KareGirdisi& g, const GirdiKuyrugu& kuyruk, const Degisti
 
 }  // namespace
 
+// Bir açılır pencerenin dışına basış: arayüz takımı o karede açılır pencereyi kapatır ama basışı
+// kimseye vermez (açık açılır pencere öteki pencereleri üstüne gelinemez kılar); kullanıcı bir
+// tıklamasını kaybeder. Basıştan önce, fare basışın yerindeyken gösterilmeyen bir geçişte açılır
+// pencereler kapatılır; basış sonraki geçişte hedefine gider. Yalnız açılır pencereyi açan öğenin
+// üstündeki basış (menü düğmesine yeniden basmak) menüyü kapatıp yutulur: yeniden açmaz.
+bool KareSurucusu::disari_basisi_isle(KareGirdisi& g) {
+  const bool basis = std::any_of(g.fare_tuslari.begin(), g.fare_tuslari.end(),
+                                 [](const std::pair<int, bool>& t) { return t.second && t.first <= 1; });
+  if (!basis) return false;
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImVec2 yer = g.fare ? ImVec2(g.fare->first, g.fare->second) : io.MousePos;
+  const std::optional<int> kalan = disari_basis_duzeyi(yer);
+  if (!kalan) return false;
+  std::vector<ImGuiID> acanlar;
+  for (int i = *kalan; i < GImGui->OpenPopupStack.Size; ++i)
+    if (auto a = acanlar_.find(GImGui->OpenPopupStack[i].PopupId); a != acanlar_.end() && a->second != 0)
+      acanlar.push_back(a->second);
+  KareGirdisi konum;
+  konum.fare = g.fare;
+  girdiyi_ver(konum, kuyruk_, degistiriciler_);
+  kapatilacak_duzey_ = kalan;
+  if (gecis(false)) return true;
+  // Basışın yerindeki öğe menüyü açan öğeyse basış yutulur.
+  if (std::find(acanlar.begin(), acanlar.end(), GImGui->HoveredId) != acanlar.end()) {
+    std::erase_if(g.fare_tuslari, [](const std::pair<int, bool>& t) { return t.second && t.first <= 1; });
+  }
+  return false;
+}
+
 bool KareSurucusu::gecis(bool gizli) {
   const auto simdi = arka_.simdi();
   ImGuiIO& io = ImGui::GetIO();
@@ -185,13 +246,31 @@ bool KareSurucusu::gecis(bool gizli) {
   istekler_.karsila(simdi);
   arka_.gecis_basi();
   ImGui::NewFrame();
+  if (const auto d = std::exchange(kapatilacak_duzey_, std::nullopt))
+    if (*d < GImGui->OpenPopupStack.Size) ImGui::ClosePopupToLevel(*d, true);
   if (gizli)
     uygulama_.gizliyken(pencere_);
   else
     uygulama_.kare(pencere_);
   ImGui::EndFrame();
   ++sayilar_.gecis;
+  acanlari_kaydet();
   return arka_.gecis_sonu();
+}
+
+// Bu geçişte bir tıklamayla açılan açılır pencerelerin açanı (tıklanan öğe); kapananlar unutulur.
+void KareSurucusu::acanlari_kaydet() {
+  const ImGuiContext& g = *GImGui;
+  const ImGuiIO& io = ImGui::GetIO();
+  bool tiklama = false;
+  for (int i = 0; i < 2; ++i) tiklama = tiklama || io.MouseClicked[i] || io.MouseReleased[i];
+  std::erase_if(acanlar_, [&](const auto& a) {
+    for (const ImGuiPopupData& p : g.OpenPopupStack)
+      if (p.PopupId == a.first) return false;
+    return true;
+  });
+  for (const ImGuiPopupData& p : g.OpenPopupStack)
+    if (p.OpenFrameCount == g.FrameCount) acanlar_[p.PopupId] = tiklama ? g.HoveredId : 0;
 }
 
 bool KareSurucusu::kare_yap() {
@@ -207,7 +286,8 @@ bool KareSurucusu::kare_yap() {
   gizliydi_ = false;
   bool gorunur = true;
   for (int i = 0;; ++i) {
-    const KareGirdisi g = kuyruk_.kare_girdisi();
+    KareGirdisi g = kuyruk_.kare_girdisi();
+    if (disari_basisi_isle(g)) return false;
     girdiyi_ver(g, kuyruk_, degistiriciler_);
     if (gecis(false)) return false;
     gorunur = arka_.cizilebilir();

@@ -8,6 +8,8 @@
 //   beklerken gelen istekler ona katılır; yeni kare eklemez.
 // - Görünen pencerede kareler kare saatine bağlıdır: iki çizim arası en az bir dönemdir (ekranın
 //   yenileme hızı, bilinmiyorsa 60/s); "hemen" istekleri de, canlandırmalar da bu hızı geçmez.
+//   Yalnız kullanıcının sonucunu beklediği girdi (tuş, metin, fare düğmesi) saati beklemez: onun
+//   karesi hemen çizilir ve saat o kareden yeniden başlar (yazılan harf bir sonraki yuvayı beklemez).
 // - Gizli ya da küçültülmüş pencerede hiçbir şey çizilmez ve takas edilmez; uyanınca uygulamanın
 //   `gizliyken` kancası bir arayüz karesi içinde çalışır. Görünür olunca ilk çizilen kare tazedir.
 // - Bir kare bir ya da birkaç geçiştir (her biri ImGui'nin bir NewFrame…EndFrame'i): kuyrukta girdi
@@ -15,6 +17,8 @@
 //   oturmadıkça (ölçülmek için gizli ilk kare, kendiliğinden boyutlanan pencerenin içerik boyu,
 //   kaydırma çubuğunun gelip gitmesi) gösterilmeden yeniden geçilir; yalnız sonuncusu çizilir.
 //   Kullanıcının gördüğü ilk kare pencerenin son boyutu ve yeridir.
+// - Açık bir açılır pencerenin (menü, seçim listesi) dışına basış onu kapatır ve hedefine de gider
+//   (masaüstü menüleri gibi); menüyü açan öğeye basış yalnız menüyü kapatır.
 //
 // Başlık ImGui ve pencere sistemi içermez; gerçekleme ImGui'nin iç durumunu okur. Sürücü tek iş
 // parçacığında çalışır; `YenilemeIstekleri` her iş parçacığından kullanılabilir.
@@ -24,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -130,6 +135,8 @@ class KareSurucusu {
  private:
   bool kare_yap();
   bool gecis(bool gizli);
+  bool disari_basisi_isle(KareGirdisi& g);
+  void acanlari_kaydet();
 
   KareArkaUcu& arka_;
   Pencere& pencere_;
@@ -141,6 +148,9 @@ class KareSurucusu {
   KareSayilari sayilar_;
   std::optional<KareSaati::time_point> son_gecis_;
   bool gizliydi_ = false;
+  // Açık açılır pencerelerin (arayüz takımının kimliğiyle) onları bir tıklamayla açan öğe.
+  std::map<unsigned, unsigned> acanlar_;
+  std::optional<int> kapatilacak_duzey_;  // sonraki geçişin başında bu düzeye dek kapatılır
 };
 
 // ImGui'nin iç durumuna göre bu karede çizilen pencerelerin düzeni oturdu mu: ölçülmek için gizli

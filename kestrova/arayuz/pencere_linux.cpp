@@ -2,8 +2,11 @@
 //
 // - Pencere gizli yaratılır; X11 sınıfı (WM_CLASS) ve seçenekler gösterilmeden önce ayarlanır.
 //   "Görev çubuğunda yok" _NET_WM_STATE_SKIP_TASKBAR, "gösterilince etkinleşmez"
-//   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar). Açılış
-//   boyu ve yeri ekranın çalışma alanına sığdırılır.
+//   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar). Başlık
+//   programın başlık yazıcısıyla (_NET_WM_NAME, doğru kodlanmış WM_NAME). Açılış boyu ve yeri, pencere
+//   yöneticisinin çerçevesi dahil, ekranın çalışma alanına sığdırılır: kenarlar önceden istenir
+//   (_NET_REQUEST_FRAME_EXTENTS), bilinmiyorsa pencere görününce ölçülüp yer düzeltilir.
+// - SIGTERM ve SIGINT pencereyi uygulamanın kapatma kararına bakmadan kapatır (BitiriciSinyaller).
 // - Döngü kare_surucusu'dur; bu dosya onun arka ucudur. Olaylar SDL_WaitEventTimeout ile beklenir;
 //   fare, tuş ve metin olayları (yerleriyle) girdi kuyruğuna girer ve ImGui'ye kuyruktan verilir
 //   (ImGui'nin SDL arka ucunun olay işleyicisi ve kare başı kullanılmaz: o, düğme ve tuş durumunu
@@ -15,8 +18,9 @@
 //   yenileme hızıdır (bilinmiyorsa 60/s).
 // - Yalnız değişen çizilir (cizim_hasari): önceki kareyle aynı çizim verisinde ne çizim ne takas
 //   yapılır; arka tampon takastan sonra korunuyorsa (açılışta sınanır; yazılımla çizen sürücüler)
-//   yalnız hasar kutusu temizlenip kesme kutusuyla yeniden çizilir. Boyut değişince, pencere
-//   yeniden görününce ya da gösterilince bütün kare çizilir.
+//   yalnız hasar kutusu temizlenip kesme kutusuyla yeniden çizilir ve sürücü veriyorsa yalnız o kutu
+//   pencereye kopyalanır (GLX_MESA_copy_sub_buffer; takas bütün pencereyi gönderirdi). Boyut
+//   değişince, pencere yeniden görününce ya da gösterilince bütün kare çizilip takas edilir.
 // - Ekran görüntüsü: kare çizildikten sonra arka tampon glReadPixels ile okunur, satırlar ters
 //   çevrilir, PNG olarak bütün dosya yazılır.
 // - Farenin yerleri ve düğmeleri X olaylarından (SDL_SYSWMEVENT) alınır: SDL düğme olayına bildiği
@@ -33,7 +37,10 @@
 #include <X11/Xutil.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <fcntl.h>
 #include <imgui.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -41,16 +48,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <fmt/core.h>
 
 #include "kestrova/arayuz/cizim_hasari.hpp"
 #include "kestrova/arayuz/kare_surucusu.hpp"
 #include "kestrova/arayuz/pencere.hpp"
+#include "kestrova/arayuz/pencere_yerlesimi.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "kestrova/goruntuleyici/x_basligi_linux.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 
 namespace kestrova {
@@ -96,6 +110,186 @@ void x11_durum_ekle(const X11Bilgisi& x, const char* durum) {
   XChangeProperty(x.gosterge, x.pencere, net_wm_state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<const unsigned char*>(&a), 1);
 }
+
+// Pencerenin 32 bitlik bir özelliği (Xlib öğeleri long olarak verir); yoksa boş.
+std::vector<long> uzun_ozellik(Display* d, ::Window w, Atom ad) {
+  Atom tur = None;
+  int bicim = 0;
+  unsigned long n = 0, kalan = 0;
+  unsigned char* veri = nullptr;
+  std::vector<long> v;
+  if (XGetWindowProperty(d, w, ad, 0, 1024, False, AnyPropertyType, &tur, &bicim, &n, &kalan, &veri) == Success &&
+      veri && bicim == 32)
+    v.assign(reinterpret_cast<const long*>(veri), reinterpret_cast<const long*>(veri) + n);
+  if (veri) XFree(veri);
+  return v;
+}
+
+std::optional<CerceveKenarlari> net_cerceve_kenarlari(const X11Bilgisi& x) {
+  const std::vector<long> v = uzun_ozellik(x.gosterge, x.pencere, XInternAtom(x.gosterge, "_NET_FRAME_EXTENTS", False));
+  if (v.size() < 4) return std::nullopt;
+  return CerceveKenarlari{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                          static_cast<float>(v[3])};
+}
+
+// Eşlenmemiş pencere için pencere yöneticisinden çerçevenin kenarlarını ister
+// (_NET_REQUEST_FRAME_EXTENTS) ve yanıtı en çok 300 ms bekler. Yönetici yoksa ya da isteği
+// desteklemiyorsa boş (kenarlar pencere görününce ölçülür).
+std::optional<CerceveKenarlari> cerceve_kenarlarini_iste(const X11Bilgisi& x) {
+  Display* d = x.gosterge;
+  const ::Window kok = DefaultRootWindow(d);
+  const Atom istek = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (uzun_ozellik(d, kok, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False)).empty()) return std::nullopt;
+  const std::vector<long> desteklenen = uzun_ozellik(d, kok, XInternAtom(d, "_NET_SUPPORTED", False));
+  if (std::find(desteklenen.begin(), desteklenen.end(), static_cast<long>(istek)) == desteklenen.end())
+    return std::nullopt;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x.pencere;
+  e.xclient.message_type = istek;
+  e.xclient.format = 32;
+  XSendEvent(d, kok, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(d);
+  const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  do {
+    if (auto k = net_cerceve_kenarlari(x)) return k;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < son);
+  return std::nullopt;
+}
+
+// Dış dikdörtgen (çerçeve dahil) ve çerçevenin kenarları, sunucudan: kenarlar _NET_FRAME_EXTENTS'ten,
+// o yoksa kökün çocuğu olan atanın (pencere yöneticisinin çerçeve penceresinin) yerinden ve
+// boyundan; pencere kökün çocuğuysa kenarsız.
+struct XDisDikdortgen {
+  PencereDikdortgeni dis;
+  CerceveKenarlari kenar;
+};
+
+std::optional<XDisDikdortgen> x_dis_dikdortgen(const X11Bilgisi& x) {
+  Display* d = x.gosterge;
+  const ::Window kok = DefaultRootWindow(d);
+  XWindowAttributes oz{};
+  ::Window cocuk = 0;
+  int cx = 0, cy = 0;
+  if (!XGetWindowAttributes(d, x.pencere, &oz) || !XTranslateCoordinates(d, x.pencere, kok, 0, 0, &cx, &cy, &cocuk))
+    return std::nullopt;
+  CerceveKenarlari k;
+  if (auto n = net_cerceve_kenarlari(x)) {
+    k = *n;
+  } else {
+    ::Window w = x.pencere, ata = x.pencere;
+    for (;;) {
+      ::Window r = 0, ust = 0, *cocuklar = nullptr;
+      unsigned sayi = 0;
+      if (!XQueryTree(d, w, &r, &ust, &cocuklar, &sayi)) break;
+      if (cocuklar) XFree(cocuklar);
+      ata = w;
+      if (ust == r || ust == 0) break;
+      w = ust;
+    }
+    XWindowAttributes a{};
+    if (ata != x.pencere && XGetWindowAttributes(d, ata, &a)) {
+      const int aw = a.width + 2 * a.border_width, ah = a.height + 2 * a.border_width;
+      k = CerceveKenarlari{static_cast<float>(cx - a.x), static_cast<float>(a.x + aw - cx - oz.width),
+                           static_cast<float>(cy - a.y), static_cast<float>(a.y + ah - cy - oz.height)};
+    }
+  }
+  return XDisDikdortgen{PencereDikdortgeni{cx - k.sol, cy - k.ust, oz.width + k.sol + k.sag, oz.height + k.ust + k.alt},
+                        k};
+}
+
+// Pencerenin açıldığı ekranın çalışma alanı (_NET_WORKAREA'nın o ekranla kesişimi; SDL okur).
+std::optional<CalismaAlani> ekranin_calisma_alani(SDL_Window* w) {
+  int ekran = SDL_GetWindowDisplayIndex(w);
+  if (ekran < 0) ekran = 0;
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return std::nullopt;
+  return CalismaAlani{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
+                      static_cast<float>(r.y + r.h)};
+}
+
+// Yerleşimi uygular: iç boy SDL'le, yer XMoveWindow ile; istenen nokta döner. Pencere yöneticisi
+// yeri pencerenin yerçekimiyle (SDL'in pencerelerinde öntanımlı kuzeybatı) okur: istenen nokta dış
+// çerçevenin sol üst köşesidir. Bazı yöneticiler (evilwm) onu iç pencerenin yeri sayar:
+// `istemci_konumu` ise istek kenarlar kadar kaydırılır.
+std::pair<int, int> yerlesimi_uygula(SDL_Window* w, const X11Bilgisi& x, const PencereYerlesimi& y,
+                                     CerceveKenarlari k, bool istemci_konumu) {
+  int gen = 0, yuk = 0;
+  SDL_GetWindowSize(w, &gen, &yuk);
+  const int yg = static_cast<int>(y.ic.w + 0.5f), yy = static_cast<int>(y.ic.h + 0.5f);
+  if (yg != gen || yy != yuk) SDL_SetWindowSize(w, yg, yy);
+  const std::pair<int, int> istek{static_cast<int>(y.dis_x + (istemci_konumu ? k.sol : 0)),
+                                  static_cast<int>(y.dis_y + (istemci_konumu ? k.ust : 0))};
+  XMoveWindow(x.gosterge, x.pencere, istek.first, istek.second);
+  XFlush(x.gosterge);
+  return istek;
+}
+
+// GLX_MESA_copy_sub_buffer: arka tamponun bir dikdörtgeni pencereye kopyalanır, takas edilmez
+// (arka tampon olduğu gibi kalır). Yazılımla çizen sürücüde bir takas bütün pencerenin resmini X
+// sunucusuna gönderir; yalnız değişen kutu gönderilince kare o kadar ucuzlar. Sürücü vermiyorsa boş.
+using AltTamponKopyasi = void (*)(Display*, ::Window, int x, int y, int w, int h);
+
+AltTamponKopyasi alt_tampon_kopyasi(const X11Bilgisi& x) {
+  using UzantiSorgusu = const char* (*)(Display*, int);
+  const auto sorgu = reinterpret_cast<UzantiSorgusu>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+  if (!sorgu) return nullptr;
+  const char* uzantilar = sorgu(x.gosterge, DefaultScreen(x.gosterge));
+  if (!uzantilar) return nullptr;
+  const std::string_view u(uzantilar);
+  constexpr std::string_view AD = "GLX_MESA_copy_sub_buffer";
+  bool var = false;
+  for (std::size_t i = u.find(AD); i != std::string_view::npos && !var; i = u.find(AD, i + 1))
+    var = (i == 0 || u[i - 1] == ' ') && (i + AD.size() == u.size() || u[i + AD.size()] == ' ');
+  if (!var) return nullptr;
+  return reinterpret_cast<AltTamponKopyasi>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+}
+
+// Bitirici sinyaller (SIGTERM, SIGINT: `kill`, `timeout`, masaüstü oturumunun sonu, Ctrl+C): pencere
+// uygulamanın kapatma kararına bakılmadan kapanır ve süreç çıkış yolundan biter (kapatma düğmesi
+// gibi değil: tepsisi olan pencere de gizlenmez). İşleyici yalnız bir boruya yazar; bir iş parçacığı
+// borudan okuyup döngüyü bildirimle uyandırır. İşleyici bir kez çalışır: kapanış asılı kalırsa
+// ikinci sinyal süreci öntanımlı davranışla bitirir. Pencere kapanınca önceki işleyiciler geri gelir.
+class BitiriciSinyaller {
+ public:
+  explicit BitiriciSinyaller(std::function<void()> bildir) {
+    if (::pipe2(boru_, O_CLOEXEC) != 0) return;
+    yazma_ucu.store(boru_[1]);
+    struct sigaction is {};
+    is.sa_handler = [](int) {
+      const char c = 's';
+      const int fd = yazma_ucu.load();
+      if (fd >= 0) (void)!::write(fd, &c, 1);
+    };
+    sigemptyset(&is.sa_mask);
+    is.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (std::size_t i = 0; i < std::size(SINYALLER); ++i) ::sigaction(SINYALLER[i], &is, &eski_[i]);
+    izleyici_ = std::thread([this, bildir = std::move(bildir)] {
+      char c = 0;
+      while (::read(boru_[0], &c, 1) == 1 && c == 's') bildir();
+    });
+  }
+  ~BitiriciSinyaller() {
+    if (!izleyici_.joinable()) return;
+    for (std::size_t i = 0; i < std::size(SINYALLER); ++i) ::sigaction(SINYALLER[i], &eski_[i], nullptr);
+    yazma_ucu.store(-1);
+    const char c = 'q';
+    (void)!::write(boru_[1], &c, 1);
+    izleyici_.join();
+    ::close(boru_[0]);
+    ::close(boru_[1]);
+  }
+  BitiriciSinyaller(const BitiriciSinyaller&) = delete;
+  BitiriciSinyaller& operator=(const BitiriciSinyaller&) = delete;
+
+ private:
+  static constexpr int SINYALLER[] = {SIGTERM, SIGINT};
+  static inline std::atomic<int> yazma_ucu{-1};
+  int boru_[2] = {-1, -1};
+  struct sigaction eski_[std::size(SINYALLER)] {};
+  std::thread izleyici_;
+};
 
 // SDL'in tarama kodlarıyla değiştirici tuşlar (ImGui'nin SDL arka ucu tuşları bu kodlarla dizinler).
 DegistiriciKodlari sdl_degistiricileri() {
@@ -171,7 +365,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   SdlPencere(SDL_Window* w, const PencereSecenekleri& s)
       : w_(w),
         secenekler_(s),
-        olay_turu_(SDL_RegisterEvents(1)),
+        olay_turu_(SDL_RegisterEvents(2)),
         istekler_(std::make_shared<YenilemeIstekleri>([t = olay_turu_] {
           SDL_Event e{};
           e.type = t;
@@ -190,6 +384,10 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   // Pencere.
   void goster() override {
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, secenekler_.gosterilince_etkinlesir ? "0" : "1");
+    // İlk gösterilişte pencere yöneticisinin çerçevesi ölçülünce açılış yeri denetlenir (uygulama
+    // yeri kendisi vermediyse).
+    if (!gosterildi_ && !kendi_yerlesimi_) yerlesim_sonu_ = SabitSaat::now() + YERLESIM_DENETIMI;
+    gosterildi_ = true;
     SDL_ShowWindow(w_);
     zamanlayici_.iste(SabitSaat::now());
   }
@@ -209,11 +407,15 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   void kapat() override { kapat_ = true; }
   void kapatmayi_iptal_et() override { kapatma_iptal_ = true; }
   void ic_boyut_ayarla(PencereBoyutu b) override {
+    kendi_yerlesimi_ = true;
+    yerlesim_sonu_.reset();
     const float s = olcek();
     SDL_SetWindowSize(w_, static_cast<int>(b.w * s + 0.5f), static_cast<int>(b.h * s + 0.5f));
     zamanlayici_.iste(SabitSaat::now());
   }
   void konum_ayarla(float x, float y) override {
+    kendi_yerlesimi_ = true;
+    yerlesim_sonu_.reset();
     int sol = 0, ust = 0;
     SDL_GetWindowBordersSize(w_, &ust, &sol, nullptr, nullptr);
     const float s = olcek();
@@ -225,27 +427,19 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   bool kapatma_istendi() const override { return kapatma_istendi_; }
   std::vector<std::filesystem::path> birakilan_dosyalar() const override { return birakilanlar_; }
   std::optional<PencereDikdortgeni> dis_dikdortgen() const override {
-    int x = 0, y = 0, w = 0, h = 0, ust = 0, sol = 0, alt = 0, sag = 0;
-    // İç alanın ekrandaki yeri sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi
-    // çerçevesine aldıktan sonra yanlış olabilir (ilk yerin iki katı görüldü).
-    ::Window cocuk = 0;
-    if (!x11_ || !XTranslateCoordinates(x11_->gosterge, x11_->pencere, DefaultRootWindow(x11_->gosterge), 0, 0, &x, &y,
-                                        &cocuk))
-      SDL_GetWindowPosition(w_, &x, &y);
+    // Sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi çerçevesine aldıktan sonra
+    // yanlış olabilir (ilk yerin iki katı görüldü).
+    if (x11_) {
+      if (auto d = x_dis_dikdortgen(*x11_)) return d->dis;
+    }
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(w_, &x, &y);
     SDL_GetWindowSize(w_, &w, &h);
-    SDL_GetWindowBordersSize(w_, &ust, &sol, &alt, &sag);
-    const float s = olcek();
-    return PencereDikdortgeni{(x - sol) / s, (y - ust) / s, (w + sol + sag) / s, (h + ust + alt) / s};
+    return PencereDikdortgeni{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                              static_cast<float>(h)};
   }
   float olcek() const override { return 1.0f; }
-  std::optional<CalismaAlani> calisma_alani() const override {
-    int ekran = SDL_GetWindowDisplayIndex(w_);
-    if (ekran < 0) ekran = 0;
-    SDL_Rect r;
-    if (SDL_GetDisplayUsableBounds(ekran, &r) != 0) return std::nullopt;
-    return CalismaAlani{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
-                        static_cast<float>(r.y + r.h)};
-  }
+  std::optional<CalismaAlani> calisma_alani() const override { return ekranin_calisma_alani(w_); }
   std::optional<std::pair<int, int>> imlec_konumu() const override {
     // Bu karede bir düğme durum değiştirdiyse imlecin yeri o olayınkidir.
     if (auto d = kuyruk_.son_dugme_ekranda()) return d;
@@ -334,7 +528,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   }
   bool gecis_sonu() override {
     imleci_guncelle();
-    const bool kapan = kapat_ || (kapatma_istendi_ && !kapatma_iptal_);
+    const bool kapan = kapat_ || sonlandirma_istendi_ || (kapatma_istendi_ && !kapatma_iptal_);
     kapatma_istendi_ = false;
     birakilanlar_.clear();
     return kapan;
@@ -381,7 +575,16 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     }
     goruntuyu_yaz();
     if (!hasar.bos()) {
-      SDL_GL_SwapWindow(w_);
+      if (kopya_ && parcali_cizildi && kopya_boyu_ == std::pair{w, h}) {
+        // Arka tampon bütün karedir: yalnız değişen kutu pencereye gider. Bütün kare (ilk kare,
+        // boyut değişince, yeniden görününce) takasla gider: tamponun boyu o zaman sunucudakiyle
+        // yeni eşitlenir.
+        const PikselKutusu k = piksel_kutusu(hasar, veri->DisplayPos, w, h);
+        kopya_(x11_->gosterge, x11_->pencere, k.x0, h - k.y1, k.x1 - k.x0, k.y1 - k.y0);
+      } else {
+        SDL_GL_SwapWindow(w_);
+        kopya_boyu_ = {w, h};  // sürücü çizim tamponunun boyunu takasta sunucudan okur
+      }
       ++takaslar_.takas;
       if (parcali_cizildi) ++takaslar_.parcali;
     }
@@ -403,10 +606,27 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, piksel);
     arka_korunur_ = piksel[0] == sonra.r && piksel[1] == sonra.g && piksel[2] == sonra.b;
+    // Kutu kopyası yalnız yazılımla çizen sürücüde (takası zaten ekranın yenilenmesini beklemez;
+    // donanımda kopya dikey eşitlemesiz olurdu).
+    if (arka_korunur_ && x11_ && !secenekler_.olcum_kipi) kopya_ = alt_tampon_kopyasi(*x11_);
   }
 
   // pencereyi_calistir'ın kullandıkları.
+  // Açılış boyu ve yeri, gösterilmeden: pencere yöneticisi çerçevenin kenarlarını önceden
+  // bildirirse onlarla, yoksa kenarsız; gerçek çerçeve görününce `yerlesimi_denetle` düzeltir.
+  void acilis_yerlesimi() {
+    const auto alan = ekranin_calisma_alani(w_);
+    if (!x11_ || !alan) return;
+    const CerceveKenarlari k = cerceve_kenarlarini_iste(*x11_).value_or(CerceveKenarlari{});
+    son_istek_ = yerlesimi_uygula(
+        w_, *x11_, calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, k, *alan), k, false);
+  }
   void calistir(PencereUygulamasi& uygulama) {
+    BitiriciSinyaller sinyaller([t = olay_turu_ + 1] {
+      SDL_Event e{};
+      e.type = t;
+      SDL_PushEvent(&e);
+    });
     KareSurucusu surucu(*this, *this, uygulama, kuyruk_, zamanlayici_, *istekler_, sdl_degistiricileri());
     surucu_ = &surucu;
     arka_tamponu_sina();
@@ -428,6 +648,11 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     const auto hemen = [&] { zamanlayici_.iste(SabitSaat::now()); };
     if (e.type == olay_turu_) {
       istekler_->uyandirma_alindi();
+      return;
+    }
+    if (e.type == olay_turu_ + 1) {
+      sonlandirma_istendi_ = true;
+      hemen();
       return;
     }
     switch (e.type) {
@@ -553,7 +778,18 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         break;
       case ConfigureNotify:
         // Pencere taşındı ya da boyu değişti (SDL kendi taşımasını zaten bildiği için bildirmez).
-        if (xe.xconfigure.window == x11_->pencere) imleci_sor();
+        if (xe.xconfigure.window == x11_->pencere) {
+          imleci_sor();
+          yerlesimi_denetle();
+        }
+        break;
+      case PropertyNotify:
+        if (xe.xproperty.window == x11_->pencere &&
+            xe.xproperty.atom == XInternAtom(x11_->gosterge, "_NET_FRAME_EXTENTS", False))
+          yerlesimi_denetle();
+        break;
+      case MapNotify:
+        if (xe.xmap.window == x11_->pencere) yerlesimi_denetle();
         break;
       case EnterNotify:
         if (xe.xcrossing.window == x11_->pencere) {
@@ -568,6 +804,34 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
       default:
         break;
     }
+  }
+
+  // Açılıştan sonra: dış çerçeve çalışma alanının dışına taşıyorsa (çerçevenin kenarları önceden
+  // bilinmiyordu ya da pencere yöneticisi yeri kendi seçti) gerçek kenarlarla yeniden yerleştirilir.
+  // Çerçeve alana sığınca (ya da yerleşimin verdiği yerdeyse) denetim biter; kullanıcının sonraki
+  // taşımalarına karışılmaz.
+  void yerlesimi_denetle() {
+    if (!yerlesim_sonu_ || !x11_) return;
+    if (SabitSaat::now() > *yerlesim_sonu_ || yerlesim_duzeltme_ >= 3) {
+      yerlesim_sonu_.reset();
+      return;
+    }
+    const auto d = x_dis_dikdortgen(*x11_);
+    const auto alan = ekranin_calisma_alani(w_);
+    if (!d || !alan) return;
+    const PencereYerlesimi y =
+        calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, d->kenar, *alan);
+    if (alanin_icinde(d->dis, *alan) || yerlesime_uyuyor(d->dis, y, d->kenar)) {
+      yerlesim_sonu_.reset();
+      return;
+    }
+    // Önceki istekte iç pencere istenen yere kondu (dış çerçeve değil): yönetici isteği iç
+    // pencerenin yeri sayıyor.
+    if (son_istek_ && std::lround(d->dis.x + d->kenar.sol) == son_istek_->first &&
+        std::lround(d->dis.y + d->kenar.ust) == son_istek_->second && (d->kenar.sol != 0 || d->kenar.ust != 0))
+      istemci_konumu_ = true;
+    ++yerlesim_duzeltme_;
+    son_istek_ = yerlesimi_uygula(w_, *x11_, y, d->kenar, istemci_konumu_);
   }
 
   void dugme_ekle(int d, bool basildi, int x, int y, int kok_x, int kok_y) {
@@ -686,38 +950,28 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   bool kapat_ = false;
   bool kapatma_istendi_ = false;
   bool kapatma_iptal_ = false;
+  bool sonlandirma_istendi_ = false;  // bitirici bir sinyal geldi
   std::vector<std::filesystem::path> birakilanlar_;
   std::optional<std::filesystem::path> goruntu_yolu_;
   std::vector<GLuint> dokular_;
   CizimHasari hasar_;
   TakasSayilari takaslar_;
   bool arka_korunur_ = false;
+  AltTamponKopyasi kopya_ = nullptr;
+  std::pair<int, int> kopya_boyu_{-1, -1};  // son takasın boyu: kutu kopyası yalnız bu boyda
+  // Açılış yerinin denetimi: ilk gösterilişten bu ana dek (uygulama yeri kendisi verirse hiç).
+  static constexpr std::chrono::seconds YERLESIM_DENETIMI{5};
+  std::optional<SabitSaat::time_point> yerlesim_sonu_;
+  int yerlesim_duzeltme_ = 0;
+  std::optional<std::pair<int, int>> son_istek_;
+  bool istemci_konumu_ = false;
+  bool gosterildi_ = false;
+  bool kendi_yerlesimi_ = false;
   int tampon_w_ = 0, tampon_h_ = 0;
   ImTextureID yazi_dokusu_ = nullptr;
   ImGuiMouseCursor imlec_ = ImGuiMouseCursor_COUNT;
   std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> imlecler_{};
 };
-
-// Açılış boyunu ve yerini, pencerenin açıldığı ekranın çalışma alanına sığdırır: alandan büyükse
-// küçültülür (en küçük boyutun altına inmeden), alanın ortasına konur.
-void calisma_alanina_sigdir(SDL_Window* w, const PencereSecenekleri& s) {
-  int ekran = SDL_GetWindowDisplayIndex(w);
-  if (ekran < 0) ekran = 0;
-  SDL_Rect r;
-  if (SDL_GetDisplayUsableBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return;
-  int ust = 0, sol = 0, alt = 0, sag = 0;
-  if (SDL_GetWindowBordersSize(w, &ust, &sol, &alt, &sag) != 0) ust = sol = alt = sag = 0;
-  int gen = 0, yuk = 0;
-  SDL_GetWindowSize(w, &gen, &yuk);
-  const int en_gen = s.en_kucuk_boyut ? static_cast<int>(s.en_kucuk_boyut->w + 0.5f) : 1;
-  const int en_yuk = s.en_kucuk_boyut ? static_cast<int>(s.en_kucuk_boyut->h + 0.5f) : 1;
-  const int yeni_gen = std::max(std::min(gen, r.w - sol - sag), en_gen);
-  const int yeni_yuk = std::max(std::min(yuk, r.h - ust - alt), en_yuk);
-  if (yeni_gen != gen || yeni_yuk != yuk) SDL_SetWindowSize(w, yeni_gen, yeni_yuk);
-  const int x = r.x + sol + std::max(0, (r.w - sol - sag - yeni_gen) / 2);
-  const int y = r.y + ust + std::max(0, (r.h - ust - alt - yeni_yuk) / 2);
-  SDL_SetWindowPosition(w, x, y);
-}
 
 // Pencere, GL bağlamı ve ImGui bağlamı; nesneyle birlikte kapanır. SDL'in video alt sistemi süreç
 // boyunca açık kalır: kapatılınca OpenGL sürücüsü bellekten atılır ve sürücünün kendi iç
@@ -765,6 +1019,11 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   // Yalnız X11: ekran yoksa SDL'in ekransız sürücülerine düşülmez (görünmez bir pencere olurdu);
   // pencere sistemi açılamaz.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // Bitirici sinyalleri pencere kendisi işler (BitiriciSinyaller); SDL'in işleyicisi onları
+  // kapatma isteğine (SDL_QUIT) çevirirdi, o da tepsisi olan pencereyi yalnız gizlerdi. Son pencerenin
+  // kapatılması da SDL_QUIT üretmez: kapatma düğmesi pencerenin kapatma olayıdır.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Hata(fmt::format("pencere sistemi açılamadı: {}", SDL_GetError()));
   // X olayları da gelir: düğme olaylarının kendi yerleri onlardadır.
@@ -783,6 +1042,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   if (!o.pencere) return Hata(fmt::format("pencere açılamadı: {}", SDL_GetError()));
   if (auto x = x11_bilgisi(o.pencere)) {
     x11_sinifi_ayarla(*x, s.uygulama_adi);
+    x_basligi_yaz(x->gosterge, x->pencere, s.baslik);
     if (!s.gorev_cubugunda) {
       x11_durum_ekle(*x, "_NET_WM_STATE_SKIP_TASKBAR");
       x11_durum_ekle(*x, "_NET_WM_STATE_SKIP_PAGER");
@@ -794,7 +1054,6 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
     SDL_SetWindowMinimumSize(o.pencere, static_cast<int>(s.en_kucuk_boyut->w + 0.5f),
                              static_cast<int>(s.en_kucuk_boyut->h + 0.5f));
   if (s.simge) simgeyi_ayarla(o.pencere, *s.simge);
-  calisma_alanina_sigdir(o.pencere, s);
 
   o.gl = SDL_GL_CreateContext(o.pencere);
   if (!o.gl) return Hata(fmt::format("OpenGL bağlamı açılamadı: {}", SDL_GetError()));
@@ -819,6 +1078,7 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   o.gl_arka_ucu = true;
 
   SdlPencere p(o.pencere, s);
+  p.acilis_yerlesimi();
   auto sonuc = kurucu(p);
   if (!sonuc) return std::move(sonuc).hata();
   std::unique_ptr<PencereUygulamasi> uygulama = std::move(*sonuc);

@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/baglanti/kesif_ag.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/acilis.hpp"
 #include "kestrova/arayuz/arayuz_ic.hpp"
@@ -71,9 +72,11 @@ struct Uygulayici {
   void operator()(sonuclar::YerelAg& s) {
     const std::string ad = bilgisayar_adi();
     const auto dosyadaki = numara_oku();
+    const auto arayuzler = platform::ag_arayuzleri();
+    const auto bu_makineden = [&](std::string_view ip) { return bu_makinenin_adresi(ip, arayuzler); };
     std::vector<YerelBilgisayar> liste;
     for (auto& b : s.bilgisayarlar) {
-      if (bu_bilgisayar_degil(b, ad, u.kendi_numarasi, dosyadaki)) liste.push_back(std::move(b));
+      if (bu_bilgisayar_degil(b, ad, u.kendi_numarasi, dosyadaki, bu_makineden)) liste.push_back(std::move(b));
     }
     u.yerel_bilgisayarlar = std::move(liste);
     u.ag_taraniyor = false;
@@ -360,9 +363,11 @@ struct Uygulayici {
 }  // namespace
 
 bool bu_bilgisayar_degil(const YerelBilgisayar& b, std::string_view kendi_adi, std::optional<std::uint32_t> kendi_numara,
-                         std::optional<std::uint32_t> dosyadaki_numara) {
+                         std::optional<std::uint32_t> dosyadaki_numara,
+                         const std::function<bool(std::string_view ip)>& bu_makineden) {
   if (kendi_numara && b.numara == *kendi_numara) return false;
   if (dosyadaki_numara && b.numara == *dosyadaki_numara) return false;
+  if (bu_makineden && !bu_makineden(b.ip)) return true;
   auto kucuk = [](std::string_view s) {
     std::string r(s);
     for (char& c : r) {

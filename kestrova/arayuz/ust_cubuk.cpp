@@ -193,7 +193,7 @@ void tema_satiri(kestrova::Pencere& arayuz, const Palet& p) {
     if (!ilk) ImGui::SameLine();
     ilk = false;
     const ImVec2 o = ImGui::CalcTextSize(s.ad);
-    if (ImGui::Selectable(s.ad, gorunum.tercih == s.t, ImGuiSelectableFlags_DontClosePopups, o)) {
+    if (ImGui::Selectable(s.ad, gorunum.tercih == s.t, ImGuiSelectableFlags_None, o)) {
       temayi_kaydet(gorunum, s.t);
     }
   }

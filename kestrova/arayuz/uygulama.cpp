@@ -9,6 +9,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "kestrova/arayuz/acilis.hpp"
 #include "kestrova/arayuz/ag_gorevleri.hpp"
+#include "kestrova/arayuz/boru_bekcisi.hpp"
 #include "kestrova/arayuz/isler.hpp"
 #include "kestrova/arayuz/ornek_modeli.hpp"
 #include "kestrova/boru/boru_istemcisi.hpp"
@@ -36,6 +37,20 @@ std::set<std::string> sik_kullanilanlari_oku() {
   auto k = metin_listesi_json_oku(std::string_view(reinterpret_cast<const char*>(b->data()), b->size()));
   if (!k) return {};
   return std::move(*k);
+}
+
+// Hizmet kuruluyken kanal bekçisi: bağ koparsa (host yeniden başladı) ya da hiç kurulamadıysa
+// yeniden bağlanır.
+void kanal_bekcisini_kur(Uygulama& u) {
+  if (!u.cevre.boruya_baglan) return;
+  std::shared_ptr<const std::atomic<bool>> koptu;
+  if (u.host_durumu && u.host_durumu->boru_ucu) koptu = u.host_durumu->boru_ucu->koptu;
+  auto baglan = [b = u.cevre.boruya_baglan, z = u.calisma_ortami, o = u.host_olaylari] { return b(*z, o); };
+  auto haber = [y = u.baglam] {
+    if (y) y->yenile();
+  };
+  u.boru_bekcisi = std::make_shared<BoruBekcisi>(std::move(baglan), std::move(koptu), std::move(haber),
+                                                 u.cevre.boru_bekci_araligi);
 }
 
 }  // namespace
@@ -88,29 +103,26 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
   auto c = CalismaZamani::kur();
   if (!c) return std::move(c).hata();
   u->calisma_ortami = std::move(*c);
-  // 2. Sonuç kanalı (üye). 3. Host seçimi.
+  // 2. Sonuç kanalı (üye). 3. Host seçimi. Hizmet kuruluyken pencere hiçbir zaman kendi hostunu
+  // çalıştırmaz: oturum kaynağının verdiği numaralar ne olursa olsun hizmetin hostu kanaldan
+  // gösterilir; kendi hostu yerel ağ kapısını (7071) ve numarayı hizmetin hostundan alırdı.
   const GorevBaglami gb{u->sonuc_kanali, u->baglam};
   const bool hizmet = u->cevre.hizmet_kurulu_mu && u->cevre.hizmet_kurulu_mu();
   std::optional<HostDurumu> boru;
   if (u->cevre.boruya_baglan) boru = u->cevre.boruya_baglan(*u->calisma_ortami, u->host_olaylari);
-  bool kendi_host = false;
   if (boru) {
     u->host_durumu = std::move(boru);
   } else if (hizmet) {
-    const bool bu_oturum = u->cevre.hizmet_bu_oturumda_mi && u->cevre.hizmet_bu_oturumda_mi();
-    if (bu_oturum) {
+    if (u->cevre.hizmet_bu_oturumda_mi && u->cevre.hizmet_bu_oturumda_mi()) {
       for (int i = 0; i < u->cevre.boru_ek_deneme && !u->host_durumu; ++i) {
         std::this_thread::sleep_for(u->cevre.boru_deneme_araligi);
         if (u->cevre.boruya_baglan) u->host_durumu = u->cevre.boruya_baglan(*u->calisma_ortami, u->host_olaylari);
       }
-      if (!u->host_durumu) u->host_hatasi = std::string(HIZMET_YANIT_VERMIYOR);
-    } else {
-      kendi_host = true;
     }
-  } else {
-    kendi_host = true;
+    if (!u->host_durumu) u->host_hatasi = std::string(HIZMET_YANIT_VERMIYOR);
   }
-  if (kendi_host && u->cevre.host_baslat) {
+  if (hizmet) kanal_bekcisini_kur(*u);
+  if (!hizmet && !u->host_durumu && u->cevre.host_baslat) {
     // "Bağlantıyı kes" bu sinyalle kendi hostun oturumunu bitirir.
     u->kes_sinyali = std::make_shared<Bildirim>();
     auto h = u->cevre.host_baslat(*u->calisma_ortami, acilis.host, acilis.devam, u->host_olaylari, u->kes_sinyali);
@@ -179,6 +191,18 @@ Sonuc<std::unique_ptr<Uygulama>> Uygulama::kur(std::shared_ptr<Yenileyici> bagla
   return u;
 }
 
+void yeni_boru_bagini_al(Uygulama& u) {
+  if (!u.boru_bekcisi) return;
+  auto yeni = u.boru_bekcisi->al();
+  if (!yeni) return;
+  u.host_durumu = std::move(*yeni);
+  u.host_hatasi.reset();
+  u.kendi_numarasi = u.host_durumu->numara->load();
+  // Eski hostun tepsisi kanalıyla birlikte bitti; hizmetin bekçisi yenisini başlatamıyorsa (oturumun
+  // kullanıcısı bilinmiyor) istemleri gösterecek tepsi pencereden gelir.
+  tepsi_yoksa_baslat(u.cevre.program);
+}
+
 void kendi_tepsisini_kur(Uygulama& u) {
   if (!u.cevre.tepsi_simgesi) return;
   auto resim = u.cevre.tepsi_simgesi();
@@ -190,7 +214,7 @@ void kendi_tepsisini_kur(Uygulama& u) {
   k.kimlik = "kestrova-pencere";
   k.resim = std::move(*resim);
   k.ipucu = "Kestrova";
-  k.menu.push_back(kestrova::MenuOgesi{t.ac_ogesi, "Kestrova'i aç"});
+  k.menu.push_back(kestrova::MenuOgesi{t.ac_ogesi, "Kestrova'yı aç"});
   if (!mdm_ayarini_oku()) {
     t.kapat_ogesi = "kapat";
     k.menu.push_back(kestrova::MenuOgesi{*t.kapat_ogesi, "Kapat"});

@@ -36,6 +36,7 @@ class Bildirim;
 namespace kestrova::ana {
 
 class AramaOnbellegi;
+class BoruBekcisi;
 
 // Bu yapının yapı numarası (`surum` komutunun yazdığı).
 std::uint64_t bu_yapi();
@@ -63,12 +64,14 @@ struct AcilisSecenekleri {
 struct UygulamaCevresi {
   std::shared_ptr<DisIslemler> dis;
   std::function<bool()> hizmet_kurulu_mu;
-  // Hizmetin hostu bu sürecin oturumunda mı.
+  // Hizmetin hostu bu sürecin oturumunda mı (öyleyse açılışta kanal 20 kez daha denenir).
   std::function<bool()> hizmet_bu_oturumda_mi;
   // Bir kanal denemesi (çağıranı en çok birkaç saniye bekletir).
   std::function<std::optional<HostDurumu>(CalismaZamani&, std::shared_ptr<HostOlayKanali>)> boruya_baglan;
   int boru_ek_deneme = 20;
   std::chrono::milliseconds boru_deneme_araligi{500};
+  // Hizmet kuruluyken kanal bağı koparsa ya da yoksa yeniden bağlanma aralığı (kanal bekçisi).
+  std::chrono::milliseconds boru_bekci_araligi{250};
   // Pencerenin kendi hostunu başlatır; `kes` verildiğinde süren gelen oturumu bitirir.
   std::function<Sonuc<HostDurumu>(CalismaZamani&, const PencereHostSecenekleri&, const std::optional<Devam>&,
                                   std::shared_ptr<HostOlayKanali>, std::shared_ptr<Bildirim> kes)>
@@ -233,6 +236,10 @@ struct Uygulama {
   // süreç 0 koduyla biter (sınamalar kendilerininkini koyar).
   std::function<void()> kimlik_cikisi;
 
+  // Hizmet kuruluyken kanal bekçisi (hizmetin hostu yeniden başlayınca pencere yenisine bağlanır).
+  // Son üye: önce o durur (çalışma zamanını kullanır).
+  std::shared_ptr<BoruBekcisi> boru_bekcisi;
+
  private:
   Uygulama() = default;
 };
@@ -247,6 +254,9 @@ std::unique_ptr<PencereUygulamasi> ana_pencere_uygulamasi(std::unique_ptr<Uygula
 
 // Pencerenin kendi bildirim alanı simgesi (kurucunun 13. adımı); simge kurulamazsa yok.
 void kendi_tepsisini_kur(Uygulama& u);
+// Kanal bekçisinin kurduğu yeni bağı alır (her karede, host durumundan önce): pencere hizmetin
+// şimdiki hostunu gösterir, istekler ona gider; oturumda tepsi yoksa başlatılır.
+void yeni_boru_bagini_al(Uygulama& u);
 
 // ---- Durumun ortak işlevleri ----
 

@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/kayitlar/bilinen_bilgisayarlar.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 
@@ -355,7 +356,7 @@ Gorev<void> surucuyu_yurut(Surucu s) {
       continue;
     }
     if (!yeniden && bilgi_geldi && s.hizmette->load() && son_metin && !yeniden_baglanmayi_engeller(*son_metin)) {
-      olay_yolla(s.g, go::DurumMetni{std::string(surucu_metni::KOPTU_YENIDEN), false});
+      olay_yolla(s.g, go::DurumMetni{std::string(platform::metinler().oturum_degisiyor), false});
       yeniden = true;
       deneme = 0;
       co_await s.saat->uyu(su.kopma_sonrasi);

@@ -127,8 +127,6 @@ struct SurucuSureleri {
 
 namespace surucu_metni {
 inline constexpr std::string_view YETKIYLE_YENIDEN = "Yönetici yetkisiyle yeniden bağlanılıyor…";
-inline constexpr std::string_view KOPTU_YENIDEN =
-    "Bağlantı koptu (Windows oturumu değişiyor olabilir); yeniden bağlanılıyor…";
 inline constexpr std::string_view YENIDEN_BAGLANILAMADI = "yeniden bağlanılamadı";
 inline constexpr std::string_view KAPATILDI = "kapatıldı";
 }  // namespace surucu_metni

@@ -13,6 +13,7 @@
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 
@@ -547,7 +548,7 @@ void fare_isle(Goruntuleyici& g, DonguDenetimi& dongu, const po::FareTiklamasi& 
     case DugmeTuru::Yetki:
       if (!c.yetki_istendi) {
         c.yetki_istendi = true;
-        c.durum = "Karşı bilgisayarda yönetici izni (UAC) bekleniyor";
+        c.durum = platform::metinler().karsida_yetki_bekleniyor;
         c.durum_hata = false;
         komut_gonder(g, ok::YetkiIste{});
       }
@@ -591,6 +592,12 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
       if (k.tus) g.metin_kipinde_basilan.insert(*k.tus);
       return;
     }
+  }
+  // Metin kipinde yerel bileşimin tuşu (ölü tuş) gönderilmez: karakter bileşimi bitiren tuşla gider;
+  // tuşun kendisi karşı düzende başka bir karakter yazardı.
+  if (!degistirici && duzen_farkli && k.bilesim && k.basili) {
+    if (k.tus) g.metin_kipinde_basilan.insert(*k.tus);
+    return;
   }
   if (!k.tus) return;
   const auto kod = tus_tarama_kodu(*k.tus);
@@ -651,6 +658,8 @@ void pencere_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, const PencereOla
           fare_isle(g, dongu, o);
         } else if constexpr (std::is_same_v<T, po::CizimIstendi>) {
           cizim_isle(g);
+        } else if constexpr (std::is_same_v<T, po::DuzenDegisti>) {
+          g.klavye_duzeni = o.kod;
         }
       },
       olay);

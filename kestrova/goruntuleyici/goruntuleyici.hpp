@@ -269,11 +269,18 @@ namespace pencere_olayi {
 struct Boyutlandi {};
 struct KapatmaIstendi {};
 struct Klavye {
-  std::optional<FizikselTus> tus;  // bilinen fiziksel tuş yoksa boş
+  std::optional<FizikselTus> tus;  // bilinen fiziksel tuş yoksa boş (tuşsuz metin: giriş yönteminin)
   bool basili = false;
   bool tekrar = false;
   bool yapay = false;   // pencere sisteminin yapay diye işaretlediği olay
   std::string metin;    // tuşun ürettiği metin (yoksa boş)
+  // Basış metinsiz bir yazı tuşunun: yerelde bir bileşim sürüyor (ölü tuş), karakteri bileşimi
+  // bitiren tuşla gelir.
+  bool bilesim = false;
+};
+// Bu bilgisayarın klavye düzeni değişti (başka düzen ya da grup).
+struct DuzenDegisti {
+  std::string kod;
 };
 struct Degistiriciler {
   uint32_t tuslar = 0;  // 0x4 Shift, 0x20 Control, 0x100 Alt, 0x800 Windows
@@ -296,7 +303,7 @@ struct CizimIstendi {};
 using PencereOlayi =
     std::variant<pencere_olayi::Boyutlandi, pencere_olayi::KapatmaIstendi, pencere_olayi::Klavye,
                  pencere_olayi::Degistiriciler, pencere_olayi::ImlecHareketi, pencere_olayi::Tekerlek,
-                 pencere_olayi::FareTiklamasi, pencere_olayi::CizimIstendi>;
+                 pencere_olayi::FareTiklamasi, pencere_olayi::CizimIstendi, pencere_olayi::DuzenDegisti>;
 
 namespace tus_maskesi {
 inline constexpr uint32_t shift = 0x4;

@@ -5,7 +5,9 @@
 // - Başka iş parçacıklarından gelen olaylar OlayKuyrugu'nda bekler; kuyruk, döngüyü kayıtlı bir
 //   SDL kullanıcı olayıyla uyandırır (SDL_PushEvent iş parçacığı güvenlidir).
 // - SDL tuş basışını ve ürettiği metni ayrı olaylar olarak verir; hemen ardından gelen metin olayı
-//   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir.
+//   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir. Metinsiz
+//   basılan bir yazı tuşu (ölü tuş) bileşim diye işaretlenir; AltGr'si olan düzende sağ Alt, Alt
+//   sayılmaz. Klavye düzeni ve grubu XKB'den izlenir (SDL grup değişimini bildirmez).
 // - Ölçek: kullanıcının X kaynaklarındaki Xft.dpi ayarı ÷ 96 (masaüstlerinin ölçek ayarı budur);
 //   ayar yoksa 1. Ekranın fiziksel ölçüsünden hesaplanan DPI kullanıcının seçtiği ölçek değildir.
 // - Dosya seçme penceresi zenity ile ayrı bir iş parçacığında açılır; sonucu döngüye döner.
@@ -33,10 +35,12 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/goruntu/girdi_xkb_linux.hpp"
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
+#include "kestrova/goruntuleyici/x_basligi_linux.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
 
 extern char** environ;
@@ -214,13 +218,23 @@ bool ekran_adi_var_mi() {
 
 Hata ekran_yok_hatasi() { return Hata("Pencere sistemi açılamadı", "X ekranı yok (DISPLAY ayarlı mı?)"); }
 
-uint32_t sdl_degistiricileri(uint16_t mod) {
+// SDL'in değiştiricileri pencerenin tuş durumuna. Sağ Alt, düzende AltGr (üçüncü düzey) ise Alt
+// sayılmaz: AltGr ile yazılan karakter bir kısayol değil, metindir.
+uint32_t sdl_degistiricileri(uint16_t mod, bool sag_alt_altgr) {
   uint32_t t = 0;
   if (mod & KMOD_SHIFT) t |= tus_maskesi::shift;
   if (mod & KMOD_CTRL) t |= tus_maskesi::ctrl;
-  if (mod & KMOD_ALT) t |= tus_maskesi::alt;
+  if ((mod & KMOD_LALT) || ((mod & KMOD_RALT) && !sag_alt_altgr)) t |= tus_maskesi::alt;
   if (mod & KMOD_GUI) t |= tus_maskesi::windows;
   return t;
+}
+
+// Metin yazan bir tuş mu: taban düzeyi bir karakter olan tuşlar ve SDL'in karakterini bilmediği
+// tuşlar (taban düzeyi ölü tuş olanlar); denetim, işlev, tuş takımı ve değiştirici tuşlar değil.
+// Böyle bir tuşun metinsiz basışı yerelde süren bir bileşimdir.
+bool yazi_tusu_mu(SDL_Keycode k) {
+  if (k & SDLK_SCANCODE_MASK) return k == SDLK_SCANCODE_MASK;
+  return k >= 0x20 && k != SDLK_DELETE;
 }
 
 Hata sdl_hatasi(const char* ne) { return Hata(fmt::format("{}: {}", ne, SDL_GetError())); }
@@ -286,13 +300,24 @@ class SdlYuzey final : public YuzeyArayuzu {
   std::vector<uint32_t> ara_;
 };
 
+// Başlık SDL'e ve X11'de programın başlık yazıcısıyla pencerenin özelliklerine (SDL'in yazdığı
+// WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir).
+void sdl_basligi_yaz(SDL_Window* p, const std::string& baslik) {
+  SDL_SetWindowTitle(p, baslik.c_str());
+  SDL_SysWMinfo bilgi;
+  SDL_VERSION(&bilgi.version);
+  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return;
+  x_basligi_yaz(bilgi.info.x11.display, bilgi.info.x11.window, baslik);
+  XFlush(bilgi.info.x11.display);
+}
+
 class SdlPencere final : public PencereArayuzu {
  public:
   SdlPencere(SdlDongu& dongu, SDL_Window* p) : dongu_(dongu), pencere_(p) {}
   ~SdlPencere() override { SDL_DestroyWindow(pencere_); }
   SDL_Window* sdl() const { return pencere_; }
 
-  void baslik_ayarla(const std::string& baslik) override { SDL_SetWindowTitle(pencere_, baslik.c_str()); }
+  void baslik_ayarla(const std::string& baslik) override { sdl_basligi_yaz(pencere_, baslik); }
 
   double olcek() const override {
     SDL_SysWMinfo bilgi;
@@ -363,6 +388,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
                                      static_cast<int>(genislik), static_cast<int>(yukseklik),
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!p) return sdl_hatasi("pencere açılamadı");
+    sdl_basligi_yaz(p, baslik);
     pencere_kimligi_ = SDL_GetWindowID(p);
     auto pencere = std::make_shared<SdlPencere>(*this, p);
     const double s = pencere->olcek();
@@ -385,6 +411,8 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       kuyruk_->kapat();
       return s;
     }
+    // Klavye düzeninin izleyicisi kendi X bağlantısıyla (bir ms'den az).
+    duzen_ = std::make_unique<xkb::DuzenIzleyici>();
     while (!cikis_) {
       SDL_Event e;
       // Döngüyü uyandıran her şey bir SDL olayıdır (pencere sistemi, kuyruğun ve dosya seçicinin
@@ -478,9 +506,13 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
           pencere_olayi_isle(g, *this, po::KapatmaIstendi{});
         break;
+      case SDL_KEYMAPCHANGED:
+        duzeni_izle(g);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod);
+        duzeni_izle(g);
+        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod, duzen_ && duzen_->sag_alt_altgr());
         if (tuslar != son_tuslar_) {
           son_tuslar_ = tuslar;
           pencere_olayi_isle(g, *this, po::Degistiriciler{tuslar});
@@ -496,7 +528,16 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
               SDL_PeepEvents(&sonraki, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
             k.metin = sonraki.text.text;
           }
+          k.bilesim = k.metin.empty() && yazi_tusu_mu(e.key.keysym.sym);
         }
+        pencere_olayi_isle(g, *this, k);
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        // Bir tuş basışına iliştirilmemiş metin (giriş yönteminin kendisi üretti).
+        po::Klavye k;
+        k.basili = true;
+        k.metin = e.text.text;
         pencere_olayi_isle(g, *this, k);
         break;
       }
@@ -524,8 +565,14 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         break;
       }
       default:
-        break;  // metin olayları basışa iliştirildi; kalanlar (IME, sürükleme, dokunma) yok sayılır
+        break;  // kalanlar (IME düzenlemesi, sürükleme, dokunma) yok sayılır
     }
+  }
+
+  // Bu bilgisayarın klavye düzenindeki değişiklikler (grup değişimini SDL bildirmez): tuş
+  // olaylarından önce bekleyen XKB bildirimlerine bakılır. Başlangıçtaki düzen komutun okuduğudur.
+  void duzeni_izle(Goruntuleyici& g) {
+    if (duzen_ && duzen_->degisti()) pencere_olayi_isle(g, *this, po::DuzenDegisti{duzen_->kod()});
   }
 
   void secim_sonuclari(Goruntuleyici&) {
@@ -600,6 +647,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   bool cikis_ = false;
   bool cizim_ = false;
   uint32_t son_tuslar_ = 0;
+  std::unique_ptr<xkb::DuzenIzleyici> duzen_;
   std::thread secim_;
   std::atomic<pid_t> secim_pid_{-1};
   bool secim_suruyor_ = false;

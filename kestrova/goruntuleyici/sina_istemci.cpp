@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 
@@ -113,7 +114,7 @@ Gorev<Bos> yetki_betigi(Istemci& c, SinaOturumIstegi ana, std::shared_ptr<Calisa
   auto gonderim = gonder(ana.giden, OturumMesaji::YetkiIste{});
   Bos g = co_await std::move(gonderim);
   if (!g) co_return g;
-  c.yaz("Yönetici yetkisi istendi; destek alan bilgisayarda UAC onayı bekleniyor…\n");
+  c.yaz(std::string(platform::metinler().sina_yetki_bekleniyor) + "\n");
   std::optional<OturumMesaji::YetkiYaniti> yanit;
   while (!yanit) {
     auto alis = sureli_al(ana.gelen, c.saat, c.g.sureler.yetki_yaniti);

@@ -18,6 +18,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 
@@ -148,7 +149,7 @@ Bos hizmeti_kur(const std::optional<std::filesystem::path>& veri) {
     h = yonetici->yarat(y);
   }
   if (!h) return std::move(h).hata();
-  (void)h->aciklama_yaz(std::string(HIZMET_ACIKLAMASI));
+  (void)h->aciklama_yaz(std::string(platform::metinler().hizmet_aciklamasi));
   (void)h->hata_eylemleri_yaz(hata_eylemleri(), HATA_SIFIRLAMA_SN);
   // Başlatma türü "kendiliğinden": açılışta hizmet yöneticisini systemd başlatır.
   if (auto r = systemd_birimini_kur(program); !r) hizmet_gunlugune_yaz("systemd birimi: " + r.hata().zincir());

@@ -16,7 +16,6 @@ namespace kestrova {
 
 class Hizmet;
 
-inline constexpr std::string_view HIZMET_ACIKLAMASI = "Kestrova uzaktan destek: gözetimsiz erişim, kilit ekranı ve UAC";
 inline constexpr std::string_view KURULUM_YONETICI_ISTER = "Hizmet kurulumu yönetici yetkisi ister";
 inline constexpr std::string_view KALDIRMA_YONETICI_ISTER = "Hizmeti kaldırmak yönetici yetkisi ister";
 

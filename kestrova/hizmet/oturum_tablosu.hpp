@@ -46,6 +46,9 @@ struct OturumBilgisi {
 struct OturumTablosu {
   std::uint32_t konsol = OTURUM_YOK;
   std::vector<OturumBilgisi> oturumlar;
+  // Kaynağı olmayan (dosyasız, logind'siz) tablo: masaüstü tek bir konsol oturumudur. Bu sürecin
+  // oturumu hangi hesapla çalışırsa çalışsın odur; kökün süreçleri de o oturumdadır.
+  bool tek_konsol = false;
   bool operator==(const OturumTablosu&) const = default;
 
   const OturumBilgisi* bul(std::uint32_t kimlik) const;
@@ -69,11 +72,12 @@ std::uint32_t host_oturumu_sec(const OturumTablosu& tablo);
 std::uint32_t host_oturumu_sec();
 
 // Hesabın (kullanıcı numarası) oturumu: kullanıcısı o hesap olan konsol oturumu; yoksa o hesabın
-// etkin oturumlarının, o da yoksa bütün oturumlarının en küçüğü; hiçbiri yoksa OTURUM_YOK.
+// etkin oturumlarının, o da yoksa bütün oturumlarının en küçüğü; hiçbiri yoksa OTURUM_YOK. Tek
+// konsollu tabloda kök de konsol oturumundadır.
 std::uint32_t hesabin_oturumu(const OturumTablosu& tablo, std::uint32_t hesap);
 
-// Bu sürecin oturumu: hizmetin başlattığı host için hizmetin verdiği KESTROVA_OTURUM; yoksa adına
-// çalışılan hesabın tablodaki oturumu. Bulunamazsa 0.
+// Bu sürecin oturumu: hizmetin başlattığı host için hizmetin verdiği KESTROVA_OTURUM; yoksa tek
+// konsollu tabloda konsol oturumu, öbür tablolarda adına çalışılan hesabın oturumu. Bulunamazsa 0.
 std::uint32_t surecin_oturumu();
 
 // Hizmetin, başlattığı hosta oturumu bildirdiği ortam değişkenleri.

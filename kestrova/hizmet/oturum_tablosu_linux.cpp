@@ -63,6 +63,7 @@ std::optional<uid_t> oturum_hesabi(const OturumBilgisi& o) {
 OturumTablosu varsayilan_oturum_tablosu() {
   OturumTablosu t;
   t.konsol = VARSAYILAN_KONSOL_OTURUMU;
+  t.tek_konsol = true;
   OturumBilgisi o;
   o.kimlik = VARSAYILAN_KONSOL_OTURUMU;
   o.etkin = true;
@@ -79,6 +80,7 @@ OturumTablosu oturum_tablosunu_oku() {
 }
 
 std::uint32_t hesabin_oturumu(const OturumTablosu& tablo, std::uint32_t hesap) {
+  if (tablo.tek_konsol && hesap == 0) return tablo.konsol;
   auto onun = [&](const OturumBilgisi& o) { return oturum_hesabi(o) == static_cast<uid_t>(hesap); };
   if (const OturumBilgisi* k = tablo.bul(tablo.konsol); k && onun(*k)) return k->kimlik;
   std::optional<std::uint32_t> etkin, herhangi;
@@ -94,7 +96,9 @@ std::uint32_t surecin_oturumu() {
   if (auto o = ortam_metni(OTURUM_ORTAM_DEGISKENI)) {
     if (auto k = u32_ayristir(*o); k && !o->starts_with('+')) return *k;
   }
-  const std::uint32_t oturum = hesabin_oturumu(oturum_tablosunu_oku(), platform::adina_calisilan_uid());
+  const OturumTablosu tablo = oturum_tablosunu_oku();
+  if (tablo.tek_konsol) return tablo.konsol;
+  const std::uint32_t oturum = hesabin_oturumu(tablo, platform::adina_calisilan_uid());
   return oturum == OTURUM_YOK ? 0 : oturum;
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::uint16_t VARSAYILAN_HOST_KAPISI = 7070;
 // Olay yayınında geride kalan bir alıcı için tutulan olay sayısı.
 inline constexpr std::size_t HOST_OLAY_YAYINI_ODASI = 16;
 inline constexpr std::string_view KALICI_SIFRE_YONETICI_GEREKIR =
-    "Kalıcı şifre için Kestrova'i yönetici olarak çalıştırın";
+    "Kalıcı şifre için Kestrova'yı yönetici olarak çalıştırın";
 inline constexpr std::string_view KALICI_SIFRE_KAYDEDILDI = "Kalıcı şifre kaydedildi";
 inline constexpr std::string_view KALICI_SIFRE_SILINDI = "Kalıcı şifre silindi";
 

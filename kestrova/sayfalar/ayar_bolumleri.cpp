@@ -13,6 +13,7 @@
 #include "kestrova/defter/anahtar_deposu.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova::ana {
 
@@ -31,11 +32,13 @@ constexpr TemaKarosu TEMA_KAROLARI[] = {
     {"Sistem", TemaTercihi::Sistem}, {"Açık", TemaTercihi::Acik}, {"Koyu", TemaTercihi::Koyu}};
 
 // Bir karo (176 × 150); tıklandıysa true.
+constexpr float TEMA_KAROSU_GENISLIGI = 176;
+
 bool tema_karosu(const Palet& p, const TemaKarosu& k, bool secili) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
-  const ImVec2 b(a.x + 176, a.y + 150);
+  const ImVec2 b(a.x + TEMA_KAROSU_GENISLIGI, a.y + 150);
   ImGui::PushID(k.metin);
-  const bool tik = ImGui::InvisibleButton("##tema", ImVec2(176, 150));
+  const bool tik = ImGui::InvisibleButton("##tema", ImVec2(TEMA_KAROSU_GENISLIGI, 150));
   ImGui::PopID();
   const bool ustunde = ImGui::IsItemHovered();
   if (ustunde) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -156,25 +159,25 @@ void gelen_baglantilar_bolumu(const Palet& p, Ayarlar& calisma, const IlkeKilitl
   // 3. Yerel ağ listesi.
   ayar_satiri("yerel", p,
               {"Ağda bulunanlar listesinde görünsün",
-               "Aynı ağdaki Kestrova'lerin “Ağda bulunanlar” listesinde çıkar. Kapalıysa listede görünmez; numarayla "
+               "Aynı ağdaki Kestrova'ların “Ağda bulunanlar” listesinde çıkar. Kapalıysa listede görünmez; numarayla "
                "bağlanan aynı ağdaysa yine doğrudan (aktarıcısız) gelir."},
               {anahtar_denetimi(p, "yerel", calisma.yerel_ag, true, nullptr, pc)}, true);
   // 4. Yönetici izni isteği (hizmet yokken).
   if (!hizmet_kurulu) {
     ayar_satiri("yetki", p,
                 {"Bağlanan kişi yönetici izni isteyebilsin",
-                 "Kestrova yönetici olarak çalışmıyorsa, bağlanan kişinin isteğiyle size UAC sorulur."},
+                 platform::metinler().yetki_istenebilir},
                 {anahtar_denetimi(p, "yetki", calisma.yetki_istenebilir, true, nullptr, pc)}, true);
   }
 }
 
 void baslangic_bolumu(Uygulama& u, const Palet& p, bool hizmet_kurulu, std::vector<Eylem>& eylemler) {
-  // 1–2. Windows açılınca başlat: hizmet kuruluyken açık ve kilitli; değilse her karede Run değeri.
+  // 1–2. Açılışta başlatma: hizmet kuruluyken açık ve kilitli; değilse her karede Run değeri.
   const bool run_var =
       !hizmet_kurulu && deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
   bool otomatik = otomatik_baslatma_gorunumu(hizmet_kurulu, run_var);
   bool cevrildi = false;
-  ayar_satiri("otomatik", p, {"Windows açılınca başlat", baslangic_aciklamasi(hizmet_kurulu)},
+  ayar_satiri("otomatik", p, {platform::metinler().otomatik_baslat, baslangic_aciklamasi(hizmet_kurulu)},
               {anahtar_denetimi(p, "otomatik", otomatik, !hizmet_kurulu, &cevrildi, u.arayuz_penceresi)}, false);
   if (cevrildi) {
     if (auto h = baslangic_hatasi(otomatik, otomatik_baslatmayi_ayarla(otomatik))) u.baglanti_hatasi = std::move(*h);
@@ -182,9 +185,7 @@ void baslangic_bolumu(Uygulama& u, const Palet& p, bool hizmet_kurulu, std::vect
   // 3–4. Gözetimsiz erişim: yalnız pencereyi açar.
   bool ac = false;
   ayar_satiri("gozetimsiz", p,
-              {"Gözetimsiz erişim",
-               "Windows hizmeti: oturum açılmadan da bağlanılır, kilit ekranı ve yönetici izni (UAC) pencereleri "
-               "görünür."},
+              {"Gözetimsiz erişim", platform::metinler().gozetimsiz_satiri},
               {dugme_denetimi(p, hizmet_kurulu ? "Kaldır" : "Kur", ac),
                etiket_denetimi(p.yazi_soluk, p.basari, hizmet_kurulu ? "Kurulu" : "Kurulu değil", hizmet_kurulu)},
               true);
@@ -232,8 +233,13 @@ void gorunum_bolumu(Uygulama& u, const Palet& p) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + SATIR_IC_X);
   ImGui::BeginGroup();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(14, 14));
+  // Sığmayan karo alt satıra geçer (900 px'lik pencerede üçüncüsü kartın dışında kalırdı).
+  const float sag = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x - SATIR_IC_X;
   for (std::size_t i = 0; i < std::size(TEMA_KAROLARI); ++i) {
-    if (i) ImGui::SameLine();
+    if (i) {
+      ImGui::SameLine();
+      if (ImGui::GetCursorScreenPos().x + TEMA_KAROSU_GENISLIGI > sag) ImGui::NewLine();
+    }
     const TemaKarosu& k = TEMA_KAROLARI[i];
     if (tema_karosu(p, k, k.tercih == simdiki)) {
       if (g) {
@@ -246,7 +252,7 @@ void gorunum_bolumu(Uygulama& u, const Palet& p) {
   ImGui::PopStyleVar();
   ImGui::Dummy(ImVec2(0, 10 - ImGui::GetStyle().ItemSpacing.y));
   sarili_metin(orantili_yazi(12.5f), p.yazi_soluk,
-               "Sistem: Windows ya da macOS açık/koyu ayarını izler. Seçim bu bilgisayarda saklanır.",
+               platform::metinler().sistem_gorunumu,
                std::max(100.0f, ImGui::GetContentRegionAvail().x - SATIR_IC_X));
   ImGui::EndGroup();
   ImGui::Dummy(ImVec2(0, SATIR_IC_Y));

@@ -6,6 +6,7 @@
 
 #include "kestrova/hesap/guncelleme.hpp"
 #include "kestrova/kayitlar/surum.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova::ana {
 
@@ -72,7 +73,7 @@ std::string kayitli_sifreler_metni(std::size_t sayi) {
 bool otomatik_baslatma_gorunumu(bool hizmet_kurulu, bool run_degeri_var) { return hizmet_kurulu || run_degeri_var; }
 
 const char* baslangic_aciklamasi(bool hizmet_kurulu) {
-  return hizmet_kurulu ? "Gözetimsiz erişim kurulu: Kestrova Windows ile birlikte başlar, saatin yanındaki simgede bekler."
+  return hizmet_kurulu ? platform::metinler().hizmetle_baslar
                        : "Oturum açınca Kestrova küçültülmüş başlar ve bağlantı kabul eder.";
 }
 

@@ -17,6 +17,7 @@
 #include "kestrova/sayfalar/arama_modeli.hpp"
 #include "kestrova/sayfalar/pencere_parcalari_modeli.hpp"
 #include "kestrova/sayfalar/sayfalar_ic.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova::ana {
 
@@ -235,7 +236,7 @@ std::optional<SeritBilgisi> guncelleme_seridi(bool kurulu_eski, const Guncelleme
   switch (g.tur) {
     case T::SurumYok:
       if (!kurulu_eski) return std::nullopt;
-      return SeritBilgisi{SeritTonu::Vurgu, "Bu dosya kurulu Kestrova'ten daha yeni",
+      return SeritBilgisi{SeritTonu::Vurgu, "Bu dosya kurulu Kestrova'dan daha yeni",
                           fmt::format("Kurulu sürümü bununla güncelleyin ({} ({})); yönetici izni istenir.",
                                       SURUM_METNI, YAPI_NUMARASI),
                           SeritDenetimi::Guncelle};
@@ -271,8 +272,7 @@ bool kurulum_seridi_gorunur(const std::optional<std::string>& ornek, bool hizmet
 
 SeritBilgisi kurulum_seridi_bilgisi() {
   return SeritBilgisi{SeritTonu::Yesil, "Kestrova bu bilgisayara kurulu değil",
-                      "Kurarsanız Windows açılınca başlar; ekran başında kimse yokken, kilit ekranında ve RDP "
-                      "kapalıyken de bağlanılır.",
+                      platform::metinler().kurulum_seridi,
                       SeritDenetimi::KapatVeKur};
 }
 

@@ -8,6 +8,7 @@
 
 #include "kestrova/defter/siralama.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova::ana {
 
@@ -87,7 +88,7 @@ std::string kayit_basligi(const pencereler::Kayit& k, std::string_view sube_etik
 const char* sifre_notu(KayitTuru tur) {
   switch (tur) {
     case KayitTuru::Rdp:
-      return "Şifre saklanmaz: Uzak Masaüstü her bağlantıda sorar ya da Windows'un kimlik kasasında kalır.";
+      return platform::metinler().uzak_masaustu_sifresi;
     case KayitTuru::Ssh: return "Şifre saklanmaz: ssh her bağlantıda sorar ya da anahtarınızı kullanır.";
     default: return nullptr;
   }

@@ -102,7 +102,7 @@ void varkent_penceresi(Uygulama& u, const Palet& p, pencereler::Varkent& d, bool
   icerik_genisligi(460);
   pencere_basligi_yaz(p, "Varkent'den al");
   aciklama(p,
-           "Varkent'de yönetilen ve Kestrova'i açık Windows bilgisayarlar, lokasyonlarının adıyla şubelere eklenir. "
+           "Varkent'de yönetilen ve Kestrova'yı açık Windows bilgisayarlar, lokasyonlarının adıyla şubelere eklenir. "
            "Adres defterinde olanlar atlanır.");
   ImGui::Dummy(ImVec2(0, 10));
   if (d.yukleniyor) {

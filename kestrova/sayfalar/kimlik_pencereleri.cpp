@@ -16,6 +16,7 @@
 #include "kestrova/sayfalar/girisler.hpp"
 #include "kestrova/sayfalar/kimlik_pencereleri_modeli.hpp"
 #include "kestrova/sayfalar/pencere_parcalari.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova::ana {
 
@@ -117,17 +118,11 @@ void gozetimsiz_erisim_penceresi(Uygulama& u, const Palet& p, pencereler::Gozeti
                                  std::vector<Eylem>& /*eylemler*/) {
   const float w = GOZETIMSIZ_GENISLIGI;
   ust_kisim(p, w, "Gözetimsiz erişim",
-            durum.kurulu
-                ? "Kestrova bu bilgisayarda Windows hizmeti olarak çalışıyor: bilgisayar açıldığında hazır olur, kilit "
-                  "ekranı ve yönetici izni (UAC) pencereleri de görünür. Kaldırırsanız Kestrova yalnız uygulama "
-                  "açıkken bağlantı kabul eder."
-                : "Kestrova Windows hizmeti olarak kurulur: bilgisayar açıldığında, oturum açılmadan da bağlantı kabul "
-                  "eder; kilit ekranı ve yönetici izni (UAC) pencereleri görünür, Ctrl+Alt+Del gönderilebilir. "
-                  "Numaranız değişmez. Yönetici izni gerekir.");
-  if (!durum.kurulu) {
+            durum.kurulu ? platform::metinler().gozetimsiz_kurulu : platform::metinler().gozetimsiz_kurulmamis);
+  const bool kalici_var = u.host_durumu && u.host_durumu->kalici->oku().has_value();
+  if (const char* hatirlatma = gozetimsiz_kalici_hatirlatmasi(durum.kurulu, kalici_var)) {
     bosluk(6);
-    sarili_metin(orantili_yazi(12.5f), p.yazi,
-                 "Ekran başında kimse yokken bağlanmak için kalıcı şifre de belirleyin (⋯ › Kalıcı şifre).", w);
+    sarili_metin(orantili_yazi(12.5f), p.yazi, hatirlatma, w);
   }
   pencere_hata_satiri(p.tehlike, durum.is.hata);
   if (dugme_satiri(u, p, durum.is.bekliyor, true, durum.kurulu ? "Kaldır" : "Kur", kapansin)) {
@@ -215,7 +210,7 @@ void numara_yenile_penceresi(Uygulama& u, const Palet& p, pencereler::NumaraYeni
                              std::vector<Eylem>& /*eylemler*/) {
   ust_kisim(p, NUMARA_YENILE_GENISLIGI, "Numaramı yenile",
             "Bu bilgisayar yeni bir kimlik ve yeni bir 9 haneli numara alır; eski numara çalışmaz. Takma ad kaldırılır, "
-            "Kestrova'e yeniden giriş yapmanız gerekir. Bu bilgisayara daha önce bağlananlar \"kimliği değişti\" "
+            "Kestrova'ya yeniden giriş yapmanız gerekir. Bu bilgisayara daha önce bağlananlar \"kimliği değişti\" "
             "uyarısı görür.");
   if (dugme_satiri(u, p, false, true, "Yenile", kapansin)) numarayi_yenile(u, u.kimlik_cikisi);
 }

@@ -37,6 +37,11 @@ std::string takma_aciklamasi(std::string_view firma) {
 
 bool kalici_yeterli(std::string_view sifre) { return utf8_coz(sifre).size() >= 8; }
 
+const char* gozetimsiz_kalici_hatirlatmasi(bool hizmet_kurulu, bool kalici_var) {
+  if (hizmet_kurulu || kalici_var) return nullptr;
+  return "Ekran başında kimse yokken bağlanmak için kalıcı şifre de belirleyin (Ayarlar › Güvenlik › Kalıcı şifre).";
+}
+
 std::optional<BoruYaniti> yaniti_al(BoruUcu& uc) {
   return uc.son_yanit->ile([](BoruYaniti& y) -> std::optional<BoruYaniti> {
     if (y.tur == BoruYaniti::Tur::Yanitsiz) return std::nullopt;

@@ -34,6 +34,11 @@ inline constexpr const char* TAKMA_HESAPSIZ = "Takma ad için önce hesabınızl
 bool kalici_yeterli(std::string_view sifre);
 inline constexpr const char* SIFRELER_AYNI_DEGIL = "Şifreler aynı değil";
 
+// Gözetimsiz erişim penceresinin kalıcı şifre hatırlatması: yalnız hizmet kurulu değilken ve bu
+// bilgisayarın kalıcı şifresi yokken; pencerenin kalıcı şifre denetimini (Ayarlar › Güvenlik) gösterir.
+// Öteki durumlarda yok.
+const char* gozetimsiz_kalici_hatirlatmasi(bool hizmet_kurulu, bool kalici_var);
+
 // Kanalın yanıt yuvasındaki yanıtı alır, yuvayı boş bırakır; yanıt gelmemişse yok.
 std::optional<BoruYaniti> yaniti_al(BoruUcu& uc);
 // Bekleyen kalıcı şifre penceresine yanıtın etkisi: "Tamam" kapatır, metin hata olur.

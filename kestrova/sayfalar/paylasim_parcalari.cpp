@@ -68,7 +68,11 @@ void paylasim_satiri(const char* kimlik, const std::function<void(float genislik
   const ImGuiID gen = ImGui::GetID("sag-genislik"), yuk = ImGui::GetID("sag-yukseklik");
   const float sag_w = depo->GetFloat(gen, 0), sag_h = depo->GetFloat(yuk, 0);
   ImGui::SameLine();
-  ImGui::SetCursorScreenPos(ImVec2(bas.x + w - sag_w, bas.y + std::max(0.0f, (sol_yukseklik - sag_h) / 2)));
+  // Ölçüsü henüz bilinmeyen sağ parça (ilk kare) sol parçanın hemen sağına konur: satırın sağ
+  // ucunu aşarsa kendiliğinden boyutlanan pencere genişler ve sağa dayalı düğme satırı onu geniş
+  // tutar. Ölçülünce yerine geçer (düzen oturana dek kare gösterilmez).
+  const float sag_x = sag_w > 0 ? bas.x + w - sag_w : bas.x + sol + ImGui::GetStyle().ItemSpacing.x;
+  ImGui::SetCursorScreenPos(ImVec2(sag_x, bas.y + std::max(0.0f, (sol_yukseklik - sag_h) / 2)));
   ImGui::BeginGroup();
   dugmeler();
   ImGui::EndGroup();

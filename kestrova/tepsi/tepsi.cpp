@@ -197,13 +197,15 @@ PencereKurucu tepsi_penceresi_kurucusu(TepsiPenceresiGirdisi girdi) {
         platform::seridi_gizli_tut(dur, t, gizli);
       });
     }
-    // 4. Bildirim alanı simgesi ve menüsü; yaratılamazsa simgesiz sürülür.
+    // 4. Bildirim alanı simgesi ve menüsü; yaratılamazsa simgesiz sürülür. Oturumun bildirim alanı
+    // henüz yoksa (geç başlayan bir panel) simge o belirince yerleşir.
     std::unique_ptr<BildirimSimgesi> simge;
     SimgeKurulumu kurulum;
     kurulum.kimlik = "kestrova";
     kurulum.resim = tepsi_simgesi_yap(false);
     kurulum.ipucu = "Kestrova";
     kurulum.menu = ilk_menu(g.kapat_ogesi_var);
+    kurulum.alani_bekle = true;
     if (auto s = bildirim_simgesi_kur(std::move(kurulum))) {
       simge = std::move(*s);
     } else {

@@ -73,7 +73,7 @@ float sinirla(float x, float alt, float ust) {
 }  // namespace
 
 std::vector<MenuOgesi> ilk_menu(bool kapat_ogesi_var) {
-  std::vector<MenuOgesi> m = {MenuOgesi{std::string(OGE_AC), "Kestrova'i aç", true, false}, MenuOgesi::cizgi(),
+  std::vector<MenuOgesi> m = {MenuOgesi{std::string(OGE_AC), "Kestrova'yı aç", true, false}, MenuOgesi::cizgi(),
                               MenuOgesi{std::string(OGE_NUMARA), "Numara", false, false},
                               MenuOgesi{std::string(OGE_KES), "Bağlantıyı kes", false, false}};
   if (kapat_ogesi_var) {
@@ -99,7 +99,7 @@ KareKarari tepsi_guncelle(TepsiDurumu& d, std::vector<TepsiOlayi> olaylar, const
   if (!host.bagli) d.bagli_beri.reset();
 
   const std::string numara = numara_bicimle(host.numara);
-  k.ac_metni = d.yeni_surum ? fmt::format("Kestrova'i aç · yeni sürüm hazır ({})", *d.yeni_surum) : "Kestrova'i aç";
+  k.ac_metni = d.yeni_surum ? fmt::format("Kestrova'yı aç · yeni sürüm hazır ({})", *d.yeni_surum) : "Kestrova'yı aç";
   k.numara_metni = fmt::format("Numara: {}", numara);
   k.kes_etkin = host.bagli.has_value();
   const bool nokta = host.bagli.has_value() || d.bekleyen_onay.has_value();

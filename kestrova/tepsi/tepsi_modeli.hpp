@@ -123,7 +123,7 @@ inline constexpr std::string_view OGE_NUMARA = "numara";
 inline constexpr std::string_view OGE_KES = "kes";
 inline constexpr std::string_view OGE_KAPAT = "kapat";
 
-// Kurulurkenki menü: "Kestrova'i aç", ayırıcı, "Numara" (devre dışı), "Bağlantıyı kes" (devre
+// Kurulurkenki menü: "Kestrova'yı aç", ayırıcı, "Numara" (devre dışı), "Bağlantıyı kes" (devre
 // dışı) ve ilke yoksa ayırıcı ve "Kapat".
 std::vector<MenuOgesi> ilk_menu(bool kapat_ogesi_var);
 

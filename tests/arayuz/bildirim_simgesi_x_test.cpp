@@ -41,7 +41,7 @@ SimgeKurulumu kurulum() {
   k.kimlik = "kestrova";
   k.resim = duz_resim(RenkRgba{0x2F, 0x5B, 0xEA, 255});
   k.ipucu = "Kestrova · 123 456 789";
-  k.menu = {MenuOgesi{"ac", "Kestrova'i aç", true, false}, MenuOgesi::cizgi(),
+  k.menu = {MenuOgesi{"ac", "Kestrova'yı aç", true, false}, MenuOgesi::cizgi(),
             MenuOgesi{"numara", "Numara", false, false}, MenuOgesi{"kes", "Bağlantıyı kes", true, false}};
   return k;
 }

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -342,6 +343,126 @@ TEST_F(KareSurucusuTest, AyniKaredeBasilipBirakilanlarKaybolmaz) {
     EXPECT_EQ(yerler[i].y, 20.0f + static_cast<float>(i % 5) * 9) << i;
   }
   EXPECT_TRUE(p.kuyruk().bos());
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Bir harf, bir tıklama ve bir fare gidişi, canlandırmanın son çizdiği kareden 3 ms sonra gelir
+// (kare saatinin bir sonraki yuvası 13,7 ms sonra). Harfin ve tıklamanın karesi hemen çizilir; fare
+// gidişi saati bekler. Kare saati girdinin karesinden yeniden başlar: canlandırma hızlanmaz.
+TEST_F(KareSurucusuTest, TusVeTiklamaKareSaatiniBeklemez) {
+  struct Durum {
+    const char* ad;
+    std::function<void(GirdiKuyrugu&)> girdi;
+    bool hemen;
+  };
+  const std::vector<Durum> durumlar = {
+      {"harf", [](GirdiKuyrugu& k) { k.ekle(PencereGirdisi::tus(TUS_A, true)); k.ekle(PencereGirdisi::yazi("a")); }, true},
+      {"metin", [](GirdiKuyrugu& k) { k.ekle(PencereGirdisi::yazi("ğ")); }, true},
+      {"tıklama", [](GirdiKuyrugu& k) { k.ekle(PencereGirdisi::fare_tusu(0, true, 50, 50)); }, true},
+      {"gidiş", [](GirdiKuyrugu& k) { k.ekle(PencereGirdisi::fare(60, 70)); }, false},
+  };
+  const auto donem = std::chrono::nanoseconds(1'000'000'000 / 60);
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    SahtePencere p;
+    Uygulamasi u;
+    u.f = [](Pencere& pc) { pc.sonraki_kare(0ms); };  // canlandırma: her kare hemen yenisini ister
+    p.calistir(u, 500ms);
+    ASSERT_FALSE(p.cizimler.empty());
+    const auto son_cizim = p.cizimler.back().zaman;
+    std::optional<Saat::time_point> geldi;
+    p.olay(son_cizim + 3ms - p.saat, [&] {
+      geldi = p.saat;
+      d.girdi(p.kuyruk());
+    });
+    p.calistir(u, 300ms);
+    ASSERT_TRUE(geldi);
+    const auto sonraki = std::find_if(p.cizimler.begin(), p.cizimler.end(), [&](const Cizim& c) { return c.zaman >= *geldi; });
+    ASSERT_NE(sonraki, p.cizimler.end());
+    if (d.hemen)
+      EXPECT_EQ(sonraki->zaman, *geldi);
+    else
+      EXPECT_EQ(sonraki->zaman, son_cizim + donem);
+    // Girdinin karesinden sonra da iki çizim arası en az bir dönem.
+    for (auto c = sonraki; c + 1 != p.cizimler.end(); ++c) EXPECT_GE((c + 1)->zaman - c->zaman, donem);
+  }
+}
+
+}  // namespace
+}  // namespace kestrova
+
+namespace kestrova {
+namespace {
+
+// Bir menü düğmesi ("Aç", açılır pencere "menu" imlecin yerinde açılır, içinde "Seçenek") ve uzakta
+// bir "Hedef" düğmesi.
+struct MenuliPencere {
+  int hedef = 0, secenek = 0, acilis = 0;
+  bool acik = false;
+  void ciz() {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1200, 760));
+    ImGui::Begin("kok", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::SetCursorPos(ImVec2(100, 100));
+    if (ImGui::Button("Aç", ImVec2(120, 40))) {
+      ImGui::OpenPopup("menu");
+      ++acilis;
+    }
+    ImGui::SetCursorPos(ImVec2(700, 500));
+    if (ImGui::Button("Hedef", ImVec2(120, 40))) ++hedef;
+    acik = false;
+    if (ImGui::BeginPopup("menu")) {
+      acik = true;
+      if (ImGui::Selectable("Seçenek", false, ImGuiSelectableFlags_None, ImVec2(200, 30))) ++secenek;
+      ImGui::EndPopup();
+    }
+    ImGui::End();
+  }
+};
+
+void tikla(SahtePencere& p, Uygulamasi& u, float x, float y) {
+  p.olay(5ms, [&p, x, y] {
+    p.kuyruk().ekle(PencereGirdisi::fare(x, y));
+    p.kuyruk().ekle(PencereGirdisi::fare_tusu(0, true, x, y));
+    p.kuyruk().ekle(PencereGirdisi::fare_tusu(0, false, x, y));
+  });
+  p.calistir(u, 200ms);
+}
+
+TEST_F(KareSurucusuTest, MenuDisinaTiklamaMenuyuKapatirVeHedefineGider) {
+  MenuliPencere m;
+  u.f = [&](Pencere& pc) {
+    m.ciz();
+    pc.sonraki_kare(2000ms);
+  };
+  p.calistir(u, 100ms);
+  tikla(p, u, 160, 120);
+  ASSERT_TRUE(m.acik);
+  // Menünün dışındaki düğme: menü kapanır, tıklama düğmeye gider.
+  tikla(p, u, 760, 520);
+  EXPECT_FALSE(m.acik);
+  EXPECT_EQ(m.hedef, 1);
+  // Menüyü açan düğmeye yeniden basmak menüyü kapatır, yeniden açmaz.
+  tikla(p, u, 160, 120);
+  ASSERT_TRUE(m.acik);
+  EXPECT_EQ(m.acilis, 2);
+  tikla(p, u, 160, 120);
+  EXPECT_FALSE(m.acik);
+  EXPECT_EQ(m.acilis, 2);
+  // Bir sonraki tıklama yine açar; menünün içindeki seçim menüyü kapatır.
+  tikla(p, u, 160, 120);
+  ASSERT_TRUE(m.acik);
+  const ImGuiWindow* menu = GImGui->OpenPopupStack.Size ? GImGui->OpenPopupStack[0].Window : nullptr;
+  ASSERT_NE(menu, nullptr);
+  tikla(p, u, menu->Pos.x + 40, menu->Pos.y + 20);
+  EXPECT_EQ(m.secenek, 1);
+  EXPECT_FALSE(m.acik);
+  EXPECT_EQ(m.hedef, 1);
 }
 
 }  // namespace

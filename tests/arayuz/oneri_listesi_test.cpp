@@ -77,6 +77,28 @@ TEST(OneriListesi, BuBilgisayarDegil) {
   EXPECT_TRUE(bu_bilgisayar_degil(YerelBilgisayar{"", 0, 5, "kas\xC4\xB1"}, "KASI", std::nullopt, std::nullopt));
 }
 
+// Ad yalnız bu bilgisayarın kendi adresinden gelen duyuruda karşılaştırılır: başka bir makinenin
+// aynı adlı hostu (aynı kurulumdan gelen "debian" gibi) listede kalır; numara kuralları her
+// kaynakta geçer.
+TEST(OneriListesi, AyniAdliBaskaMakineKalir) {
+  const auto bu_makineden = [](std::string_view ip) { return ip == "10.0.0.5" || ip == "127.0.0.1" || ip.empty(); };
+  struct Durum {
+    const char* ad;
+    YerelBilgisayar b;
+    bool kalir;
+  };
+  const Durum durumlar[] = {
+      {"ayni ad, baska makine", {"10.0.0.9", 0, 5, "kasa-pc"}, true},
+      {"ayni ad, bu makinenin adresi", {"10.0.0.5", 0, 5, "KASA-PC"}, false},
+      {"ayni ad, geri dongu", {"127.0.0.1", 0, 5, "kasa-pc"}, false},
+      {"ayni ad, adres bilinmiyor", {"", 0, 5, "kasa-pc"}, false},
+      {"baska makine ama hostun numarasi", {"10.0.0.9", 0, 7, "X"}, false},
+      {"baska makine ama dosyadaki numara", {"10.0.0.9", 0, 8, "X"}, false},
+  };
+  for (const Durum& d : durumlar)
+    EXPECT_EQ(bu_bilgisayar_degil(d.b, "Kasa-PC", 7, 8, bu_makineden), d.kalir) << d.ad;
+}
+
 TEST(OneriListesi, TiklamaAyniKaredeKapatir) {
   test::BasliksizArayuz a(600, 600);
   const Palet p = palet_yap(false);

@@ -9,8 +9,11 @@
 #include "cekirdek/baglanti/kesif_ag.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "tests/ortak/ag_alani.hpp"
+#include "tests/ortak/ag_kurulumu.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/kesif_yardimcilari.hpp"
+#include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
 namespace {
@@ -168,6 +171,46 @@ TEST(YerelAg, GecersizYayinAdresiHatadir) {
   EXPECT_FALSE(b);
 }
 
+asio::ip::address_v4 v4(const char* m) { return asio::ip::make_address_v4(m); }
+
+TEST(YerelAg, YayinHedefleri) {
+  const std::vector<platform::AgArayuzu> arayuzler = {
+      {v4("127.0.0.1"), std::nullopt},                // geri döngü: yayını yok
+      {v4("10.0.0.5"), v4("10.0.0.255")},
+      {v4("192.168.1.7"), v4("192.168.1.255")},
+      {v4("10.0.0.6"), v4("10.0.0.255")},             // aynı ağda ikinci adres
+      {v4("172.16.0.2"), std::nullopt},               // noktadan noktaya
+  };
+  struct Durum {
+    const char* verilen;
+    std::vector<const char*> beklenen;
+  };
+  const Durum durumlar[] = {
+      {"255.255.255.255", {"255.255.255.255", "10.0.0.255", "192.168.1.255"}},
+      {"127.0.0.1", {"127.0.0.1"}},        // tekil sorgu (sınamalar): yalnız kendisi
+      {"10.0.0.255", {"10.0.0.255"}},
+  };
+  for (const auto& d : durumlar) {
+    SCOPED_TRACE(d.verilen);
+    std::vector<std::string> h;
+    for (const auto& a : yayin_hedefleri(asio::ip::make_address(d.verilen), arayuzler)) h.push_back(a.to_string());
+    EXPECT_EQ(h, std::vector<std::string>(d.beklenen.begin(), d.beklenen.end()));
+  }
+  std::vector<std::string> yalniz;
+  for (const auto& a : yayin_hedefleri(asio::ip::make_address("255.255.255.255"), {})) yalniz.push_back(a.to_string());
+  EXPECT_EQ(yalniz, std::vector<std::string>{"255.255.255.255"});
+}
+
+TEST(YerelAg, BuMakineninAdresi) {
+  const std::vector<platform::AgArayuzu> arayuzler = {{v4("10.0.0.5"), v4("10.0.0.255")}};
+  const std::pair<const char*, bool> durumlar[] = {
+      {"10.0.0.5", true}, {"127.0.0.1", true}, {"127.0.1.1", true}, {"::1", true},
+      {"10.0.0.6", false}, {"192.168.1.40", false}, {"fe80::1", false},
+      {"", true}, {"bilinmiyor", true},  // kaynağı bilinmeyen bu makineninki sayılır
+  };
+  for (const auto& [ip, beklenen] : durumlar) EXPECT_EQ(bu_makinenin_adresi(ip, arayuzler), beklenen) << ip;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Gerçek yayınla (255.255.255.255:7071), testin kendi ağ ad alanında.
 
@@ -275,6 +318,43 @@ TEST(YerelAgYayini, KesifKapaliykenYayinYok) {
   ASSERT_FALSE(sonuc.first);
   EXPECT_EQ(sonuc.first.hata().mesaj, "123 456 789 yerel ağda bulunamadı");
   EXPECT_FALSE(sonuc.second);
+}
+
+// Öntanımlı yolu olmayan yerel ağ: sınırlı yayın hemen "Network is unreachable" ile düşer, sorgu
+// arayüzün yönlü yayın adresinden komşu ad alanındaki gerçek hosta ulaşır (tarama da numarayla
+// arama da).
+TEST(YerelAgYayini, OntanimliYolsuzAgdaKomsuHostBulunur) {
+  KESTROVA_AG_ALANINDA();
+  test::KomsuAgAlani komsu;
+  ASSERT_TRUE(komsu.hazir()) << komsu.hata();
+  test::CalisanProgram host("nsenter", komsu.komut(test::program_yolu(), {"host", "--sentetik", "--sunucu-yok", "--port", "0"}),
+                            {"DISPLAY"});
+  ASSERT_TRUE(host.satiri_bekle("Bağlantı bekleniyor…")) << host.hata();
+  std::uint32_t numara = 0;
+  for (const auto& satir : host.satirlar())
+    if (satir.starts_with("  Numara : "))
+      for (char c : satir.substr(11))
+        if (c >= '0' && c <= '9') numara = numara * 10 + static_cast<std::uint32_t>(c - '0');
+  ASSERT_NE(numara, 0u);
+
+  KesifAgAyari ayar;
+  ayar.toplam_bekleme = 1200ms;
+  const auto tarama = test::sonuc_calistir([&]() -> Gorev<Sonuc<std::vector<YerelBulgu>>> {
+    co_return co_await yerelde_tara(ayar);
+  });
+  ASSERT_TRUE(tarama) << tarama.hata().zincir();
+  ASSERT_EQ(tarama->size(), 1u);
+  EXPECT_EQ(tarama->front().duyuru.numara, numara);
+  EXPECT_EQ(tarama->front().kaynak.address().to_string(), test::KomsuAgAlani::adres());
+
+  const auto arama = test::sonuc_calistir([&]() -> Gorev<Sonuc<std::optional<YerelBulgu>>> {
+    const std::string sorgu = numara_sorgusu_yap(numara);
+    const std::optional<std::uint32_t> istenen = numara;
+    co_return co_await yerelde_ara(sorgu, istenen, ayar);
+  });
+  ASSERT_TRUE(arama) << arama.hata().zincir();
+  ASSERT_TRUE(*arama);
+  EXPECT_EQ((*arama)->kaynak.address().to_string(), test::KomsuAgAlani::adres());
 }
 
 }  // namespace

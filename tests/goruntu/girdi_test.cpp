@@ -14,6 +14,7 @@ constexpr std::uint8_t S = DEGISTIRICI_SHIFT, AG = DEGISTIRICI_CTRL | DEGISTIRIC
 struct TabloDuzeni final : KlavyeDuzeni {
   std::uint32_t deger;
   std::map<char16_t, TusVurusu> tuslar;
+  int bildirim = 0;
   std::map<std::uint8_t, std::uint16_t> taramalar;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> olu;
   bool caps = false;
@@ -31,7 +32,11 @@ struct TabloDuzeni final : KlavyeDuzeni {
     return std::find(olu.begin(), olu.end(), std::pair{vk, deg}) != olu.end();
   }
   bool caps_lock_acik() override { return caps; }
-  std::uint32_t duzen_degeri() override { return deger; }
+  std::string duzen_kodu() override { return klavye_duzeni_kodu(deger); }
+  std::string bildir() override {
+    ++bildirim;
+    return duzen_kodu();
+  }
 };
 
 // Ortak tarama kodları (tuşun yerine göre).
@@ -137,48 +142,72 @@ TEST(GirdiAdimlari, FareTekerVeTuslar) {
   }
 }
 
+// Karakterin adımları: düzeyi kur, (değiştirici varsa 2 ms), tuş, (2 ms), düzeyi geri al, 4 ms.
+std::vector<GirdiAdimi> karakter(KlavyeKaydi basis, KlavyeKaydi birakis, bool shift, bool altgr) {
+  std::vector<GirdiAdimi> a{tek(DuzeyKaydi{shift, altgr, false})};
+  if (shift || altgr) a.push_back(Bekleme{2ms});
+  a.push_back(Gonderim{{basis, birakis}});
+  if (shift || altgr) a.push_back(Bekleme{2ms});
+  a.push_back(tek(DuzeyKaydi{false, false, true}));
+  a.push_back(Bekleme{4ms});
+  return a;
+}
+
 TEST(KarakterAdimlari, ShiftVeCapsLock) {
   auto d = abd();
-  const auto shiftli = std::vector<GirdiAdimi>{
-      tek(k(0xA0, 0x2A, 0)), Bekleme{2ms}, Gonderim{{k(0x41, 0x1E, 0), k(0x41, 0x1E, 2)}},
-      Bekleme{2ms},          tek(k(0xA0, 0x2A, 2)), Bekleme{4ms}};
-  const auto duz = std::vector<GirdiAdimi>{Gonderim{{k(0x41, 0x1E, 0), k(0x41, 0x1E, 2)}}, Bekleme{4ms}};
+  const auto shiftli = karakter(k(0x41, 0x1E, 0), k(0x41, 0x1E, 2), true, false);
+  const auto duz = karakter(k(0x41, 0x1E, 0), k(0x41, 0x1E, 2), false, false);
   EXPECT_EQ(karakter_adimlari(U'A', d), shiftli);
   EXPECT_EQ(karakter_adimlari(U'a', d), duz);
   d.caps = true;
   EXPECT_EQ(karakter_adimlari(U'A', d), duz);
   EXPECT_EQ(karakter_adimlari(U'a', d), shiftli);
   // Rakam Caps Lock'tan etkilenmez.
-  const auto bir = std::vector<GirdiAdimi>{Gonderim{{k(0x31, 0x02, 0), k(0x31, 0x02, 2)}}, Bekleme{4ms}};
-  EXPECT_EQ(karakter_adimlari(U'1', d), bir);
+  EXPECT_EQ(karakter_adimlari(U'1', d), karakter(k(0x31, 0x02, 0), k(0x31, 0x02, 2), false, false));
   // Türkçe büyük İ de Caps Lock'la tersine döner.
   auto q = turkce_q();
   q.caps = true;
-  const auto i_kucuk = std::vector<GirdiAdimi>{Gonderim{{k(0xDE, 0x28, 0), k(0xDE, 0x28, 2)}}, Bekleme{4ms}};
-  EXPECT_EQ(karakter_adimlari(U'İ', q), i_kucuk);
+  EXPECT_EQ(karakter_adimlari(U'İ', q), karakter(k(0xDE, 0x28, 0), k(0xDE, 0x28, 2), false, false));
 }
 
-TEST(KarakterAdimlari, AltGrYalnizCtrlAltOlarak) {
+// Düzeni kilitlerin hâline göre değiştiricileri kendisi veren düzende (XKB) Caps Lock Shift'i
+// ayrıca çevirmez.
+TEST(KarakterAdimlari, KilitleriHesaplayanDuzendeShiftOlduguGibi) {
+  auto d = abd();
+  d.caps = true;
+  d.tuslar[u'a'] = {0x41, S, true};
+  d.tuslar[u'A'] = {0x41, 0, true};
+  EXPECT_EQ(karakter_adimlari(U'a', d), karakter(k(0x41, 0x1E, 0), k(0x41, 0x1E, 2), true, false));
+  EXPECT_EQ(karakter_adimlari(U'A', d), karakter(k(0x41, 0x1E, 0), k(0x41, 0x1E, 2), false, false));
+}
+
+// AltGr bir düzey değiştiricisidir: Ctrl basılmaz (Windows düzeninin Ctrl + Alt yazışı da, XKB'nin
+// üçüncü düzeyi de aynı düzey kaydını verir).
+TEST(KarakterAdimlari, AltGrUcuncuDuzeyOlarakCtrlsiz) {
   auto q = turkce_q();
-  const auto beklenen = std::vector<GirdiAdimi>{
-      Gonderim{{k(0xA2, 0x1D, 0), k(0xA5, 0x38, 1)}},
-      Bekleme{2ms},
-      Gonderim{{k(0x51, 0x10, 0), k(0x51, 0x10, 2)}},
-      Bekleme{2ms},
-      // Bırakış da tek çağrıdır: sağ Alt, ardından sol Ctrl.
-      Gonderim{{k(0xA5, 0x38, 3), k(0xA2, 0x1D, 2)}},
-      Bekleme{4ms},
-  };
+  const auto beklenen = karakter(k(0x51, 0x10, 0), k(0x51, 0x10, 2), false, true);
+  EXPECT_EQ(karakter_adimlari(U'@', q), beklenen);
+  for (const auto& adim : karakter_adimlari(U'@', q)) {
+    if (const auto* g = std::get_if<Gonderim>(&adim)) {
+      for (const auto& kayit : g->kayitlar) {
+        if (const auto* t = std::get_if<KlavyeKaydi>(&kayit)) {
+          EXPECT_NE(t->vk, VK_SOL_CTRL);
+        }
+      }
+    }
+  }
+  q.tuslar[u'@'] = {0x51, DEGISTIRICI_ALTGR};
   EXPECT_EQ(karakter_adimlari(U'@', q), beklenen);
   // Türkçe F'de @ başka bir tuşta (Q'nun yerinde F).
   auto f = turkce_f();
   auto adimlar = karakter_adimlari(U'@', f);
   ASSERT_EQ(adimlar.size(), 6u);
   EXPECT_EQ(std::get<Gonderim>(adimlar[2]), (Gonderim{{k(0x46, 0x10, 0), k(0x46, 0x10, 2)}}));
-  // ABD düzeninde @ Shift ile.
+  // ABD düzeninde @ Shift ile; AltGr ile Shift birlikte dördüncü düzeydir.
   auto a = abd();
-  auto us = karakter_adimlari(U'@', a);
-  EXPECT_EQ(std::get<Gonderim>(us[0]), tek(k(0xA0, 0x2A, 0)));
+  EXPECT_EQ(std::get<Gonderim>(karakter_adimlari(U'@', a)[0]), tek(DuzeyKaydi{true, false, false}));
+  q.tuslar[u'Ω'] = {0x51, DEGISTIRICI_ALTGR | S};
+  EXPECT_EQ(std::get<Gonderim>(karakter_adimlari(U'Ω', q)[0]), tek(DuzeyKaydi{true, true, false}));
 }
 
 TEST(KarakterAdimlari, UnicodeYolu) {
@@ -196,8 +225,7 @@ TEST(KarakterAdimlari, UnicodeYolu) {
   EXPECT_EQ(karakter_adimlari(U'^', q),
             (std::vector<GirdiAdimi>{Gonderim{{k(0, u'^', 4), k(0, u'^', 6)}}, Bekleme{12ms}}));
   // Türkçe Q'da ğ kendi tuşunda.
-  EXPECT_EQ(karakter_adimlari(U'ğ', q),
-            (std::vector<GirdiAdimi>{Gonderim{{k(0xDB, 0x1A, 0), k(0xDB, 0x1A, 2)}}, Bekleme{4ms}}));
+  EXPECT_EQ(karakter_adimlari(U'ğ', q), karakter(k(0xDB, 0x1A, 0), k(0xDB, 0x1A, 2), false, false));
 }
 
 TEST(Utf16, Birimler) {
@@ -220,7 +248,7 @@ TEST(KlavyeDuzeniKodu, Tablo) {
   EXPECT_EQ(klavye_duzeni_kodu(0xF0020409), "en-us");
   EXPECT_EQ(klavye_duzeni_kodu(0x04070407), "04070407");
   EXPECT_EQ(klavye_duzeni_kodu(0x0000041F), "0000041f");
-  EXPECT_EQ(klavye_duzeni_kodu(turkce_f().duzen_degeri()), "tr-f");
+  EXPECT_EQ(turkce_f().duzen_kodu(), "tr-f");
 }
 
 struct KayitYurutucu final : GirdiYurutucu {
@@ -248,6 +276,8 @@ TEST(AdimliGirdiUygulayici, EkranVeBeklemeler) {
   EXPECT_EQ(std::get<FareKaydi>(gonderimler[1].kayitlar[0]).dx, 32776);
   EXPECT_EQ(std::get<FareKaydi>(gonderimler[2].kayitlar[0]).dx, 0);
   EXPECT_EQ(uykular, (std::vector<std::chrono::milliseconds>{2ms, 2ms, 4ms}));
+  // Oturuma bildirilen düzen yürütücünün şimdiki düzenidir.
+  EXPECT_EQ(u.klavye_duzeni_bildir(), std::optional<std::string>("en-us"));
 }
 
 }  // namespace

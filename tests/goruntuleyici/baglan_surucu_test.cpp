@@ -7,6 +7,7 @@
 
 #include "kestrova/goruntuleyici/baglan_surucu.hpp"
 #include "tests/ortak/bellek_baglanti.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 namespace {
@@ -297,7 +298,7 @@ TEST(BaglanSurucusu, KopmadaYenidenBaglanmaKurallari) {
     d.calistir();
     if (du.yeniden) {
       EXPECT_EQ(d.durum_metinleri(),
-                (std::vector<std::string>{"Bağlantı koptu (Windows oturumu değişiyor olabilir); yeniden bağlanılıyor…"}))
+                (std::vector<std::string>{platform::metinler().oturum_degisiyor}))
           << du.ad;
       EXPECT_EQ(d.saat->uykular(), (std::vector<std::chrono::nanoseconds>{800ms})) << du.ad;
       EXPECT_EQ(d.yol_cagrisi, 2) << du.ad;

@@ -13,6 +13,7 @@
 #include "tests/ortak/resim_dosyasi.hpp"
 #include "tests/ortak/sahte_pencere.hpp"
 #include "tests/ortak/test_ortak.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 namespace {
@@ -670,7 +671,7 @@ TEST_F(Pencere, CubukDugmeleri) {
   bas(DugmeTuru::Yetki);
   EXPECT_EQ(komutlar.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<ok::YetkiIste>(komutlar[0]));
-  EXPECT_EQ(g.arac_cubugu.durum, "Karşı bilgisayarda yönetici izni (UAC) bekleniyor");
+  EXPECT_EQ(g.arac_cubugu.durum, platform::metinler().karsida_yetki_bekleniyor);
   bas(DugmeTuru::Yetki);  // zaten istendi
   EXPECT_EQ(komutlar.size(), 1u);
   bas(DugmeTuru::Ekran, 0);  // seçili olan: komut yok

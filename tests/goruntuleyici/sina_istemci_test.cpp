@@ -7,6 +7,7 @@
 
 #include "kestrova/goruntuleyici/sina_istemci.hpp"
 #include "tests/ortak/test_ortak.hpp"
+#include "kestrova/kayitlar/metinler_platform.hpp"
 
 namespace kestrova {
 namespace {
@@ -208,7 +209,7 @@ TEST(SinaIstemcisi, YetkiVerilinceYenidenBaglanmaDenemeleri) {
        "Yanıt: olmadı: UAC reddedildi\n", "", 0},
       {"hiç dönmedi", OturumMesaji::YetkiYaniti{true, std::nullopt}, 0, "Yanıt: onaylandı \n",
        "yeniden bağlanılamadı", 30},
-      {"yanıt yok", std::nullopt, 0, "Yönetici yetkisi istendi; destek alan bilgisayarda UAC onayı bekleniyor…\n",
+      {"yanıt yok", std::nullopt, 0, std::string(platform::metinler().sina_yetki_bekleniyor) + "\n",
        "yanıt gelmedi", 0},
   };
   for (const auto& du : durumlar) {

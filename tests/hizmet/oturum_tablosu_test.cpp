@@ -94,6 +94,14 @@ TEST_F(TabloDosyasi, YoksaOrtamdanKonsolOturumu) {
   ASSERT_EQ(t.oturumlar.size(), 1u);
   EXPECT_EQ(t.oturumlar[0], (OturumBilgisi{1, true, "nobody", ":77", std::nullopt}));
   EXPECT_EQ(host_oturumu_sec(), 1u);
+  // Tek konsol oturumu: bu süreç hangi hesapla çalışırsa çalışsın (kullanıcısı bilinmeyen ya da
+  // başka bir hesap) oturumu hizmetin seçtiğidir; kökün süreçleri de o oturumdadır.
+  EXPECT_TRUE(t.tek_konsol);
+  EXPECT_EQ(surecin_oturumu(), 1u);
+  EXPECT_EQ(hesabin_oturumu(t, 0), 1u);
+  EXPECT_EQ(hesabin_oturumu(t, 4242), OTURUM_YOK);
+  EXPECT_FALSE(oturum_tablosu_coz("konsol 1\noturum 1 etkin nobody :77\n").tek_konsol);
+  EXPECT_EQ(hesabin_oturumu(oturum_tablosu_coz("konsol 1\noturum 1 etkin nobody :77\n"), 0), OTURUM_YOK);
   OrtamDegiskeni k{"KESTROVA_OTURUM_KULLANICISI", "root"};  // kök oturum kullanıcısı sayılmaz
   OrtamDegiskeni e{"DISPLAY", std::nullopt};
   EXPECT_EQ(oturum_tablosunu_oku().oturumlar[0], (OturumBilgisi{1, true, "", std::nullopt, std::nullopt}));

@@ -10,6 +10,10 @@
 //    sonra 7070'de yanıt verir, numara aynıdır.
 //  - "Değişiklikleri kaydet" hizmet kuruluyken: hizmetin hostu ayarla kapanır, hizmet ilk
 //    beklemesinden sonra aynı numarayla yenisini başlatır; pencere yeniden açılır.
+//  - Oturum tablosu ve logind olmayan (tek konsollu) masaüstünde pencere hizmetin hostunu izler:
+//    kayıttan da host çöktükten sonra da kendi hostunu başlatmaz, yeni hostun numarasını ve
+//    şifresini gösterir, bağlı görüntüleyicinin oturum şeridi ve tepsinin şeridi görünür, sonraki
+//    kayıt yeni hosta ulaşır.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -37,35 +41,11 @@ namespace {
 using namespace std::chrono_literals;
 using Saat = std::chrono::steady_clock;
 
-// Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse onu da içerenler. Yeniden açılan
-// pencereler (`--yeniden`) yalnız bu sınamanınkilerdir: ortamlarında bu sınamanın HOME'u vardır
-// (aynı anda koşan başka bir yolculuğun pencereleri sayılmaz, bitişte de öldürülmez).
-std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
-  std::vector<pid_t> v;
+// Yeniden açılan pencereler (`--yeniden`) yalnız bu sınamanınkilerdir: ortamlarında bu sınamanın
+// HOME'u vardır (aynı anda koşan başka bir yolculuğun pencereleri sayılmaz, bitişte de öldürülmez).
+std::vector<pid_t> yeniden_acilanlar(const std::filesystem::path& program) {
   const char* ev = std::getenv("HOME");
-  const std::string bu_ev = ev ? std::string("HOME=") + ev : std::string();
-  std::error_code hk;
-  for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
-    const auto ad = g.path().filename().string();
-    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    const auto satir = metin_dosyasi_oku(g.path() / "cmdline").deger_yoksa("");
-    std::vector<std::string> s;
-    for (std::size_t b = 0; b < satir.size();) {
-      const auto e = satir.find('\0', b);
-      s.push_back(satir.substr(b, e == std::string::npos ? std::string::npos : e - b));
-      if (e == std::string::npos) break;
-      b = e + 1;
-    }
-    if (s.empty() || s[0] != program.string()) continue;
-    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
-    if (sozcuk == "--yeniden" && !bu_ev.empty()) {
-      const auto ortam = metin_dosyasi_oku(g.path() / "environ").deger_yoksa("");
-      if (ortam.find(std::string(1, '\0') + bu_ev + '\0') == std::string::npos && !ortam.starts_with(bu_ev + '\0'))
-        continue;
-    }
-    v.push_back(static_cast<pid_t>(std::stol(ad)));
-  }
-  return v;
+  return test::program_surecleri(program, "--yeniden", ev ? std::string("HOME=") + ev : std::string());
 }
 
 // Resmin bir dikdörtgeninde (sol, üst, sağ, alt; dahil) tam bu renkteki piksellerin kutusu.
@@ -103,6 +83,43 @@ CozulmusResim ekrandaki_numara(const CozulmusResim& r, RenkRgba kart) {
   return kesit;
 }
 
+// Pencerenin ekranındaki tek kullanımlık şifrenin yeri: numara kartında numaranın altındaki satırın
+// eş aralıklı beyaz yazısı (18 nokta); kart yoksa boş. Satırda "Şifre" etiketinden (soluk renkte)
+// sonraki ilk beyaz şifredir; sağındaki düğmelerin beyazı bölgeye girmesin diye bölge `adet` harfin
+// genişliğindedir (18 noktalık eş aralıklı harf 11 pikselden dar).
+std::optional<test::EkranMetni> sifre_yeri(const CozulmusResim& r, RenkRgba kart, std::size_t adet) {
+  const int w = static_cast<int>(r.genislik), h = static_cast<int>(r.yukseklik);
+  const auto k = bolgede_renk(r, kart, 0, h / 2, w / 2, h - 1);
+  if (!k) return std::nullopt;
+  const auto numara = bolgede_renk(r, RenkRgba{255, 255, 255, 255}, k->sol, k->ust + 30, k->sol + 320, k->ust + 70);
+  if (!numara) return std::nullopt;
+  const int ust = numara->alt + 4;
+  // Ölçekle çizilen harflerin her pikseli tam beyaz olmayabilir: beyaza yakın ilk sütun.
+  std::optional<int> bas;
+  for (int x = k->sol; x < std::min(k->sol + 160, w) && !bas; ++x)
+    for (int y = ust; y < std::min(ust + 36, h) && !bas; ++y) {
+      const std::uint8_t* p = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + static_cast<std::size_t>(x)) * 4];
+      if (p[0] >= 230 && p[1] >= 230 && p[2] >= 230) bas = x;
+    }
+  if (!bas) return std::nullopt;
+  test::EkranMetni m;
+  m.x = *bas - 3;
+  m.y = ust;
+  m.genislik = static_cast<int>(adet) * 11 + 6;
+  m.yukseklik = 36;
+  m.yazi = RenkRgba{255, 255, 255, 255};
+  m.zemin = kart;
+  m.boy = 18;
+  m.alfabe = "abcdefghjkmnpqrstuvwxyz23456789";
+  m.adet = adet;
+  return m;
+}
+
+std::string ekrandaki_sifre(const CozulmusResim& r, RenkRgba kart, std::size_t adet) {
+  const auto yer = sifre_yeri(r, kart, adet);
+  return yer ? test::esaralikli_metni_oku(r, *yer) : std::string();
+}
+
 struct AcikPencere {
   std::uint64_t kimlik = 0;
   test::PencereYeri yer;
@@ -117,10 +134,12 @@ std::optional<AcikPencere> ana_pencere(Display* d) {
 }
 
 // Bir masaüstü: Xvfb, oturum 1'i kökün o ekrandaki oturumu gösteren makine, pencerelerin ortamı.
+// `tablo` yanlışsa oturum tablosu yoktur (sınama logind'i de gizler): masaüstü tek bir konsol
+// oturumudur, kullanıcısı bilinmez (X sunucusunu kök çalıştırıyor).
 struct Masaustu {
-  Masaustu() {
+  explicit Masaustu(bool tablo = true) {
     d = XOpenDisplay(x.gosterge().c_str());
-    m.oturumlar("konsol 1\noturum 1 etkin root " + x.gosterge() + "\n");
+    if (tablo) m.oturumlar("konsol 1\noturum 1 etkin root " + x.gosterge() + "\n");
     std::filesystem::create_directories(m.dizin / "calisma");
     ::chmod((m.dizin / "calisma").c_str(), 0700);
     ortam = {"DISPLAY=" + x.gosterge(), "KESTROVA_SENTETIK=1", "XDG_RUNTIME_DIR=" + (m.dizin / "calisma").string(),
@@ -128,8 +147,15 @@ struct Masaustu {
   }
   ~Masaustu() {
     // Ayrı başlatılan pencereler (yeniden açılanlar) sınamayla biter.
-    for (pid_t p : program_surecleri(test::program_yolu(), "--yeniden")) ::kill(p, SIGTERM);
-    for (pid_t p : program_surecleri(m.kurulu(), "--yeniden")) ::kill(p, SIGTERM);
+    for (pid_t p : yeniden_acilanlar(test::program_yolu())) ::kill(p, SIGTERM);
+    for (pid_t p : yeniden_acilanlar(m.kurulu())) ::kill(p, SIGTERM);
+    // Yarıda kalan bir sınamanın kurulumu da kaldırılır: hizmeti ve süreçleri makinede kalmaz.
+    if (std::filesystem::exists(m.kurulu())) {
+      m.kaldirarak_bitir();
+      for (pid_t p : test::program_surecleri(m.kurulu())) ::kill(p, SIGKILL);
+      AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+      AdliOlay::kaldir(SAS_OLAYI);
+    }
     if (d) XCloseDisplay(d);
   }
   bool hazir() const { return x.hazir() && d; }
@@ -188,9 +214,10 @@ std::optional<pid_t> yanit_veren_host(const std::vector<pid_t>& haric, std::chro
   return oldu ? sahip : std::nullopt;
 }
 
-// Ayarlar sayfasında geçici şifrenin uzunluğunu değiştirip "Değişiklikleri kaydet"e basar;
-// tıklamanın anı.
-std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikPencere& w, const std::string& ad) {
+// Ayarlar sayfasında geçici şifrenin uzunluğunu değiştirip (`secenek_x`: güvenlik bölümünün
+// "Geçici şifre" satırında 8 ya da 10) "Değişiklikleri kaydet"e basar; tıklamanın anı.
+std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikPencere& w, const std::string& ad,
+                                                        int secenek_x = 1000) {
   m.tikla(w, 721, 29);  // üst çubukta "Ayarlar"
   // Sayfa değişti: bağlan sayfasının numara kartı gitti.
   if (!test::kosul_bekle(
@@ -200,7 +227,7 @@ std::optional<Saat::time_point> ayari_degistirip_kaydet(Masaustu& m, const AcikP
           },
           20s))
     return std::nullopt;
-  m.tikla(w, 1000, 244);  // güvenlik bölümünün "Geçici şifre" satırında "8"
+  m.tikla(w, secenek_x, 244);
   std::optional<test::RenkKutusu> kaydet;
   CozulmusResim r;
   if (!test::kosul_bekle(
@@ -268,13 +295,7 @@ TEST(PencereYolculugu, KurTiklamasiylaHizmetinHostuAyniNumarayla) {
   // Bir görüntüleyici hizmetin hostuna bağlanır.
   test::CalisanProgram sina(test::program_yolu(), {"sina", "127.0.0.1:7070", "--sifre", durum->gecici, "--cikti",
                                                    (m.m.dizin / "sina.ppm").string()});
-  EXPECT_TRUE(sina.bekle(
-      [&] {
-        for (const auto& s : sina.satirlar())
-          if (s.starts_with("Bağlandı:")) return true;
-        return false;
-      },
-      30s))
+  EXPECT_TRUE(sina.satir_basini_bekle("Bağlandı:", 30s))
       << sina.hata();
   const auto yanit_suresi = Saat::now() - tiklama;
   sina.sonlandir();
@@ -285,7 +306,7 @@ TEST(PencereYolculugu, KurTiklamasiylaHizmetinHostuAyniNumarayla) {
   // Yeniden açılan pencere kurulu kopyadır ve hizmetin hostunun numarasını gösterir: kartın
   // numara yazısı piksel piksel öncekidir.
   std::vector<pid_t> yeni;
-  ASSERT_TRUE(test::kosul_bekle([&] { return !(yeni = program_surecleri(m.m.kurulu(), "--yeniden")).empty(); }, 30s));
+  ASSERT_TRUE(test::kosul_bekle([&] { return !(yeni = yeniden_acilanlar(m.m.kurulu())).empty(); }, 30s));
   EXPECT_EQ(yeni.size(), 1u);
   ASSERT_TRUE(test::kosul_bekle(
       [&] {
@@ -303,7 +324,7 @@ TEST(PencereYolculugu, KurTiklamasiylaHizmetinHostuAyniNumarayla) {
   for (pid_t y : yeni) ::kill(y, SIGTERM);
   EXPECT_EQ(m.m.calistir({"hizmet", "kaldir"}).kod, 0);
   EXPECT_EQ(m.m.calistir({"kaldir"}).kod, 0);
-  EXPECT_TRUE(test::kosul_bekle([&] { return program_surecleri(m.m.kurulu()).empty(); }, 15s));
+  EXPECT_TRUE(test::kosul_bekle([&] { return test::program_surecleri(m.m.kurulu()).empty(); }, 15s));
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);
 }
@@ -333,7 +354,7 @@ TEST(PencereYolculugu, AyarKaydiKendiHostuylaYenidenAcilir) {
               std::chrono::duration<double>(sure).count());
   EXPECT_LT(sure, 10s);
   EXPECT_EQ(pencere.bitmesini_bekle(10s), std::optional<int>(0));
-  const auto yeni = program_surecleri(test::program_yolu(), "--yeniden");
+  const auto yeni = yeniden_acilanlar(test::program_yolu());
   EXPECT_EQ(yeni, std::vector<pid_t>{*host});
   // Aynı numara: dosyada ve yeni pencerenin kartında.
   EXPECT_EQ(m.numara(), numara);
@@ -382,7 +403,7 @@ TEST(PencereYolculugu, AyarKaydiHizmetKuruluykenHizmetinHostuAyniNumaraylaDoner)
   // Pencere yeniden açılır (kurulu kopya, --yeniden) ve aynı numarayı gösterir.
   EXPECT_EQ(pencere.bitmesini_bekle(30s), std::optional<int>(0));
   std::vector<pid_t> yeni;
-  ASSERT_TRUE(test::kosul_bekle([&] { return !(yeni = program_surecleri(m.m.kurulu(), "--yeniden")).empty(); }, 30s));
+  ASSERT_TRUE(test::kosul_bekle([&] { return !(yeni = yeniden_acilanlar(m.m.kurulu())).empty(); }, 30s));
   w = m.pencere_bekle();
   ASSERT_TRUE(w);
   const auto yeni_resim = m.numara_resmi(*w);
@@ -394,7 +415,155 @@ TEST(PencereYolculugu, AyarKaydiHizmetKuruluykenHizmetinHostuAyniNumaraylaDoner)
   for (pid_t y : yeni) ::kill(y, SIGTERM);
   EXPECT_EQ(m.m.calistir({"hizmet", "kaldir"}).kod, 0);
   EXPECT_EQ(m.m.calistir({"kaldir"}).kod, 0);
-  EXPECT_TRUE(test::kosul_bekle([&] { return program_surecleri(m.m.kurulu()).empty(); }, 15s));
+  EXPECT_TRUE(test::kosul_bekle([&] { return test::program_surecleri(m.m.kurulu()).empty(); }, 15s));
+  AdliOlay::kaldir(HOST_KAPAN_OLAYI);
+  AdliOlay::kaldir(SAS_OLAYI);
+}
+
+// Oturum tablosu ve logind olmayan bir masaüstünde (tek konsol oturumu, kullanıcısı bilinmez; X'i
+// kök çalıştırıyor), hizmet kuruluyken kökün penceresi: "Değişiklikleri kaydet" hizmetin hostunu
+// yeniden başlatır, yeniden açılan pencere (--yeniden) yeniden başlama arasında da kendi hostunu
+// başlatmaz (ne 7070'i ne yerel ağın 7071'ini tutar), hizmetin yeni hostuna bağlanır ve onun
+// numarasını ve şifresini gösterir; 7071 yeni hostundur. Bir görüntüleyici bağlıyken pencerede
+// oturum şeridi, ekranın üstünde tepsinin şeridi görünür. Host çöküp hizmet yenisini başlatınca
+// pencere yeni şifreyi host yanıt verdikten sonra 2 s içinde gösterir; ardından kaydedilen ayar yeni
+// hosta ulaşır.
+TEST(PencereYolculugu, TekKonsolMasaustundePencereHizmetinHostunuIzler) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  KESTROVA_AG_VE_BAGLAMA_ALANINDA();
+  ASSERT_TRUE(test::logindi_gizle());
+  Masaustu m(false);
+  ASSERT_TRUE(m.hazir());
+  auto kur = m.m.calistir({"hizmet", "kur"}, m.ortam);
+  ASSERT_EQ(kur.kod, 0) << kur.hata;
+  std::optional<std::uint32_t> host;
+  ASSERT_TRUE(test::kosul_bekle([&] { return (host = m.m.hostun_sureci(1)).has_value(); }, 60s)) << m.m.gunluk();
+  test::CalisanProgram pencere(m.m.kurulu(), {}, m.ortam);
+  auto w = m.pencere_bekle();
+  ASSERT_TRUE(w) << pencere.hata();
+  const auto numara_resmi = m.numara_resmi(*w);
+  ASSERT_TRUE(numara_resmi);
+
+  // Kendi hostu olan bir pencere 7070'i ya da 7071'i tutardı: kayıttan yeni pencere hizmetin
+  // yeni hostuna bağlanıp numarasını gösterene dek kapıların sahiplerine bakılır.
+  std::vector<pid_t> pencereler{pencere.pid()};
+  std::vector<std::string> ihlaller;
+  auto kapilara_bak = [&] {
+    for (const auto& y : yeniden_acilanlar(m.m.kurulu()))
+      if (std::find(pencereler.begin(), pencereler.end(), y) == pencereler.end()) pencereler.push_back(y);
+    for (std::uint16_t kapi : {7070, 7071})
+      for (pid_t s : test::udp_kapisi_sahipleri(kapi))
+        if (std::find(pencereler.begin(), pencereler.end(), s) != pencereler.end())
+          ihlaller.push_back(fmt::format("pencere {} kapı {}'i tutuyor", s, kapi));
+  };
+  const auto tiklama = ayari_degistirip_kaydet(m, *w, "tek-konsol-1-kaydedilmemis.png");
+  ASSERT_TRUE(tiklama);
+  std::optional<Durum> yeni;
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] {
+        kapilara_bak();
+        const auto h = m.m.hostun_sureci(1);
+        if (!h || *h == *host) return false;
+        yeni = m.m.hostun_durumu(1);
+        if (!yeni || !yeni->ayarlar || yeni->ayarlar->sifre_uzunlugu != 8) return false;
+        auto a = ana_pencere(m.d);
+        if (!a || yeniden_acilanlar(m.m.kurulu()).empty()) return false;
+        w = a;
+        const CozulmusResim n = ekrandaki_numara(m.resim(*w), m.palet[19]);
+        return n.genislik == numara_resmi->genislik && n.rgba == numara_resmi->rgba;
+      },
+      60s))
+      << m.m.gunluk() << pencere.hata();
+  host = m.m.hostun_sureci(1);
+  EXPECT_EQ(ihlaller, std::vector<std::string>{});
+  // Yeni pencere yeni hostun şifresini gösterir; yerel ağın kapısı yeni hostundur.
+  CozulmusResim resim;
+  EXPECT_TRUE(test::kosul_bekle(
+      [&] { return ekrandaki_sifre(resim = m.resim(*w), m.palet[19], yeni->gecici.size()) == yeni->gecici; }, 10s))
+      << ekrandaki_sifre(resim, m.palet[19], yeni->gecici.size()) << " ≠ " << yeni->gecici;
+  test::ciktiya_yaz(resim, "tek-konsol-2-yeniden-acilan.png");
+  EXPECT_TRUE(test::kosul_bekle(
+      [&] { return test::udp_kapisi_sahipleri(7071) == std::vector<pid_t>{static_cast<pid_t>(*host)}; }, 20s))
+      << m.m.host_gunlugu();
+
+  // Hizmetin hostuna bağlı bir görüntüleyici (bağlanınca durdurulur: oturum sürer, girdi
+  // göndermez): pencerede oturum şeridi (tehlike renginde bant), ekranın üstünde tepsinin şeridi
+  // (46 nokta).
+  test::CalisanProgram sina(test::program_yolu(), {"sina", "127.0.0.1:7070", "--sifre", yeni->gecici, "--cikti",
+                                                   (m.m.dizin / "sina.ppm").string(), "--betik", "yok"});
+  ASSERT_TRUE(sina.satir_basini_bekle("Bağlandı:", 30s))
+      << sina.hata();
+  sina.sinyal_gonder(SIGSTOP);
+  EXPECT_TRUE(test::kosul_bekle(
+      [&] {
+        const auto k = bolgede_renk(resim = m.resim(*w), m.palet.tehlike, 0, 60, w->yer.w - 1, w->yer.h / 2);
+        return k && k->sag - k->sol + 1 >= w->yer.w / 2;
+      },
+      30s))
+      << sina.hata();
+  test::ciktiya_yaz(resim, "tek-konsol-3-oturum-seridi.png");
+  EXPECT_TRUE(test::kosul_bekle(
+      [&] {
+        const auto t = test::sinifli_pencere(m.d, "Kestrova tepsi");
+        if (!t) return false;
+        const test::PencereYeri y = test::pencere_yeri(m.d, *t);
+        return y.gorunur && y.h == 46 && y.y == 0;
+      },
+      30s));
+  sina.sinyal_gonder(SIGCONT);
+  sina.sonlandir();
+
+  // Host çöker; hizmet yenisini başlatır. Pencere yeni şifreyi host yanıt verdikten sonra 2 s
+  // içinde gösterir: şifrenin yerinin (yeri değişmez) küçük resmi sık alınır, değişince bütün resim
+  // okunur.
+  const auto sifre = sifre_yeri(m.resim(*w), m.palet[19], yeni->gecici.size());
+  ASSERT_TRUE(sifre);
+  auto sifre_resmi = [&] {
+    return test::ekran_resmi(m.d, w->yer.x + sifre->x, w->yer.y + sifre->y, sifre->genislik, sifre->yukseklik);
+  };
+  const CozulmusResim eski_sifre = sifre_resmi();
+  ::kill(static_cast<pid_t>(*host), SIGKILL);
+  std::optional<Durum> ucuncu;
+  ASSERT_TRUE(test::kosul_bekle(
+      [&] {
+        kapilara_bak();
+        const auto h = m.m.hostun_sureci(1);
+        if (!h || *h == *host) return false;
+        ucuncu = m.m.hostun_durumu(1);
+        return ucuncu.has_value();
+      },
+      60s))
+      << m.m.gunluk();
+  const auto yanit = Saat::now();
+  ASSERT_EQ(ucuncu->gecici.size(), yeni->gecici.size());
+  ASSERT_TRUE(test::kosul_bekle([&] { return sifre_resmi().rgba != eski_sifre.rgba; }, 10s));
+  const auto sure = Saat::now() - yanit;
+  EXPECT_EQ(ekrandaki_sifre(resim = m.resim(*w), m.palet[19], ucuncu->gecici.size()), ucuncu->gecici);
+  std::printf("host yeniden başladı → pencere yeni şifreyi gösteriyor: %.2f s\n",
+              std::chrono::duration<double>(sure).count());
+  EXPECT_LT(sure, 2s);
+  test::ciktiya_yaz(resim, "tek-konsol-4-host-yeniden-basladi.png");
+  EXPECT_EQ(ihlaller, std::vector<std::string>{});
+
+  // Bu pencereden kaydedilen ayar yeni hosta ulaşır: host ayarla kapanır, yenisi onunla gelir.
+  host = m.m.hostun_sureci(1);
+  ASSERT_TRUE(ayari_degistirip_kaydet(m, *w, "tek-konsol-5-ikinci-kayit.png", 1050));
+  EXPECT_TRUE(test::kosul_bekle(
+      [&] {
+        kapilara_bak();
+        const auto h = m.m.hostun_sureci(1);
+        if (!h || *h == *host) return false;
+        const auto d = m.m.hostun_durumu(1);
+        return d && d->ayarlar && d->ayarlar->sifre_uzunlugu == 10;
+      },
+      60s))
+      << m.m.gunluk();
+  EXPECT_EQ(ihlaller, std::vector<std::string>{});
+
+  for (pid_t y : yeniden_acilanlar(m.m.kurulu())) ::kill(y, SIGTERM);
+  EXPECT_EQ(m.m.calistir({"hizmet", "kaldir"}).kod, 0);
+  EXPECT_EQ(m.m.calistir({"kaldir"}).kod, 0);
+  EXPECT_TRUE(test::kosul_bekle([&] { return test::program_surecleri(m.m.kurulu()).empty(); }, 15s));
   AdliOlay::kaldir(HOST_KAPAN_OLAYI);
   AdliOlay::kaldir(SAS_OLAYI);
 }

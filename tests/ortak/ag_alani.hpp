@@ -18,6 +18,10 @@ enum class AgAlani { Icinde, Disarida, Kurulamaz };
 // `yalniz_geri_dongu`: ad alanında yalnız geri döngü vardır (veth yok, yayın ve öntanımlı yol yok).
 AgAlani ag_alanina_gir(bool baglama_alani = false, bool yalniz_geri_dongu = false);
 
+// Yalnız kendi bağlama ad alanında (KESTROVA_AG_VE_BAGLAMA_ALANINDA): makinenin logind'i görünmesin
+// diye /run/systemd'nin yerine boş bir klasör bağlanır (logind'siz bir masaüstü). Olduysa true.
+bool logindi_gizle();
+
 }  // namespace kestrova::test
 
 #define KESTROVA_AG_ALANINDA_KUR(baglama_alani, yalniz_geri_dongu, neden)              \

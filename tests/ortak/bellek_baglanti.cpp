@@ -193,6 +193,7 @@ Sonuc<Baglayici> BellekBaglantisi::baglayici_cikar() {
 }
 
 void BellekBaglantisi::kapat(std::uint64_t kod, std::string_view neden) {
+  if (kapat_kancasi_) kapat_kancasi_();
   {
     std::lock_guard l(ortak_->kilit);
     if (ortak_->kapali) return;

@@ -71,6 +71,9 @@ class BellekBaglantisi final : public OturumBaglantisi {
   Gorev<void> kapanmayi_bekle() override;
 
   bool kapali() const;
+  // Sınama kancası: bu uçta `kapat` her çağrıldığında, kapatmadan önce, çağıranın içinde çalışır
+  // (çağıran kanca dönene dek bekler).
+  void kapat_kancasi(std::function<void()> kanca) { kapat_kancasi_ = std::move(kanca); }
   // İlk kapatmanın kodu ve gerekçesi.
   std::optional<std::pair<std::uint64_t, std::string>> kapanis() const;
   int baglayici_cagrisi() const { return baglayici_cagrisi_; }
@@ -80,6 +83,7 @@ class BellekBaglantisi final : public OturumBaglantisi {
   int yan_ = 0;
   Baglayici e_{};
   int baglayici_cagrisi_ = 0;
+  std::function<void()> kapat_kancasi_;
 };
 
 // Sınama betiklerinin ham iletileri: çerçeveli yazma (isteğe bağlı sürüm ekiyle) ve okuma.

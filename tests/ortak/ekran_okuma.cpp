@@ -34,6 +34,14 @@ struct Atlas {
     ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&alfa, &w, &h);
   }
   ~Atlas() { ImGui::DestroyContext(baglam); }
+  // Doğrusal süzgeçle örnek (atlastaki boyundan başka bir boyda çizilen yazının dokusu böyle okunur).
+  float dogrusal_ornek(float u, float v) const {
+    const float fx = u * static_cast<float>(w) - 0.5f, fy = v * static_cast<float>(h) - 0.5f;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const float ax = fx - static_cast<float>(x0), ay = fy - static_cast<float>(y0);
+    auto a = [&](int x, int y) { return alfa[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)] / 255.0f; };
+    return (a(x0, y0) * (1 - ax) + a(x0 + 1, y0) * ax) * (1 - ay) + (a(x0, y0 + 1) * (1 - ax) + a(x0 + 1, y0 + 1) * ax) * ay;
+  }
   float ornek(float u, float v) const {
     const int x = std::clamp(static_cast<int>(u * static_cast<float>(w)), 0, w - 1);
     const int y = std::clamp(static_cast<int>(v * static_cast<float>(h)), 0, h - 1);
@@ -68,7 +76,10 @@ std::string esaralikli_metni_oku(const CozulmusResim& ekran, const EkranMetni& m
   Atlas atlas;
   const Yazi yazi = esaralikli_yazi(m.boy);
   const ImFont* f = yazi.font;
-  const float ilerleme = f->FindGlyph(U'a')->AdvanceX;
+  // Atlasta istenen boy yoksa en yakın boydaki yazı ölçeklenerek çizilir.
+  const float olcek = f->FontSize > 0 ? m.boy / f->FontSize : 1.0f;
+  const bool olcekli = std::fabs(olcek - 1.0f) > 1e-3f;
+  const float ilerleme = f->FindGlyph(U'a')->AdvanceX * olcek;
   const std::u32string adaylar = utf8_coz(m.alfabe);
 
   // Harf yerinin kökeni (satırın sol üstü) aranır: ilk harfin solundaki boşluk ve yazının üst payı
@@ -92,10 +103,11 @@ std::string esaralikli_metni_oku(const CozulmusResim& ekran, const EkranMetni& m
             for (int x = 0; x < static_cast<int>(std::ceil(ilerleme)); ++x) {
               float beklenen = 0;
               const float gx = static_cast<float>(x) + 0.5f, gy = static_cast<float>(y) + 0.5f;
-              if (gx >= g->X0 && gx < g->X1 && gy >= g->Y0 && gy < g->Y1) {
-                const float u = g->U0 + (g->U1 - g->U0) * (gx - g->X0) / (g->X1 - g->X0);
-                const float v = g->V0 + (g->V1 - g->V0) * (gy - g->Y0) / (g->Y1 - g->Y0);
-                beklenen = atlas.ornek(u, v);
+              const float x0 = g->X0 * olcek, x1 = g->X1 * olcek, y0 = g->Y0 * olcek, y1 = g->Y1 * olcek;
+              if (gx >= x0 && gx < x1 && gy >= y0 && gy < y1) {
+                const float u = g->U0 + (g->U1 - g->U0) * (gx - x0) / (x1 - x0);
+                const float v = g->V0 + (g->V1 - g->V0) * (gy - y0) / (y1 - y0);
+                beklenen = olcekli ? atlas.dogrusal_ornek(u, v) : atlas.ornek(u, v);
               }
               const float d = kaplama(ekran, hx + x, oy + y, m.yazi, m.zemin) - beklenen;
               hata += d * d;
@@ -118,19 +130,25 @@ std::string esaralikli_metni_oku(const CozulmusResim& ekran, const EkranMetni& m
   return en_iyi;
 }
 
-std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& r, RenkRgba renk, int ust_sinir) {
+std::optional<RenkKutusu> bolgede_renk_kutusu(const CozulmusResim& r, RenkRgba renk, int x0, int y0, int x1, int y1) {
   RenkKutusu k{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), -1, -1};
-  for (std::uint32_t y = static_cast<std::uint32_t>(std::max(0, ust_sinir)); y < r.yukseklik; ++y)
-    for (std::uint32_t x = 0; x < r.genislik; ++x) {
-      const std::uint8_t* p = &r.rgba[(y * r.genislik + x) * 4];
+  x1 = std::min(x1, static_cast<int>(r.genislik));
+  y1 = std::min(y1, static_cast<int>(r.yukseklik));
+  for (int y = std::max(0, y0); y < y1; ++y)
+    for (int x = std::max(0, x0); x < x1; ++x) {
+      const std::uint8_t* p = &r.rgba[(static_cast<std::size_t>(y) * r.genislik + static_cast<std::size_t>(x)) * 4];
       if (p[0] != renk.r || p[1] != renk.g || p[2] != renk.b) continue;
-      k.sol = std::min(k.sol, static_cast<int>(x));
-      k.sag = std::max(k.sag, static_cast<int>(x));
-      k.ust = std::min(k.ust, static_cast<int>(y));
-      k.alt = std::max(k.alt, static_cast<int>(y));
+      k.sol = std::min(k.sol, x);
+      k.sag = std::max(k.sag, x);
+      k.ust = std::min(k.ust, y);
+      k.alt = std::max(k.alt, y);
     }
   if (k.sag < 0) return std::nullopt;
   return k;
+}
+
+std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& r, RenkRgba renk, int ust_sinir) {
+  return bolgede_renk_kutusu(r, renk, 0, ust_sinir, static_cast<int>(r.genislik), static_cast<int>(r.yukseklik));
 }
 
 }  // namespace kestrova::test

@@ -35,6 +35,8 @@ struct RenkKutusu {
   int orta_y() const { return (ust + alt) / 2; }
 };
 std::optional<RenkKutusu> renk_kutusu(const CozulmusResim& resim, RenkRgba renk, int ust_sinir = 0);
+// Aynısı, yalnız [x0, x1) × [y0, y1) bölgesinde.
+std::optional<RenkKutusu> bolgede_renk_kutusu(const CozulmusResim& resim, RenkRgba renk, int x0, int y0, int x1, int y1);
 
 // Resmin (x, y) noktasındaki pikseli.
 inline RenkRgba piksel(const CozulmusResim& r, int x, int y) {

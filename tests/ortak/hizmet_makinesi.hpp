@@ -22,6 +22,7 @@
 #include "tests/ortak/ham_boru.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/surec_tanimlayicilari.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova::test {
@@ -33,28 +34,6 @@ inline bool kosul_bekle(const std::function<bool()>& kosul, std::chrono::millise
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;
-}
-
-// Komut satırı `program` ile başlayıp `sozcuk`u içeren süreçler.
-inline std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "") {
-  std::vector<pid_t> v;
-  std::error_code hk;
-  for (const auto& g : std::filesystem::directory_iterator("/proc", hk)) {
-    const auto ad = g.path().filename().string();
-    if (ad.empty() || ad.find_first_not_of("0123456789") != std::string::npos) continue;
-    auto satir = metin_dosyasi_oku(g.path() / "cmdline").deger_yoksa("");
-    std::vector<std::string> s;
-    for (std::size_t b = 0; b < satir.size();) {
-      const auto e = satir.find('\0', b);
-      s.push_back(satir.substr(b, e == std::string::npos ? std::string::npos : e - b));
-      if (e == std::string::npos) break;
-      b = e + 1;
-    }
-    if (s.empty() || s[0] != program.string()) continue;
-    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
-    v.push_back(static_cast<pid_t>(std::stol(ad)));
-  }
-  return v;
 }
 
 // Metinde `parca` kaç kez geçiyor (üst üste binmeden).

@@ -167,15 +167,23 @@ bool CalisanProgram::bekle(const std::function<bool()>& kosul, std::chrono::seco
   return true;
 }
 
-bool CalisanProgram::satiri_bekle(const std::string& satir, std::chrono::seconds sinir) {
+bool CalisanProgram::satir_bekle(const std::function<bool(const std::string&)>& uyan, std::chrono::seconds sinir) {
   std::size_t bakilan = 0;
   return bekle(
       [&] {
         for (; bakilan < satirlar_.size(); ++bakilan)
-          if (satirlar_[bakilan] == satir) return true;
+          if (uyan(satirlar_[bakilan])) return true;
         return false;
       },
       sinir);
+}
+
+bool CalisanProgram::satiri_bekle(const std::string& satir, std::chrono::seconds sinir) {
+  return satir_bekle([&](const std::string& s) { return s == satir; }, sinir);
+}
+
+bool CalisanProgram::satir_basini_bekle(const std::string& bas, std::chrono::seconds sinir) {
+  return satir_bekle([&](const std::string& s) { return s.starts_with(bas); }, sinir);
 }
 
 std::optional<int> CalisanProgram::bitmesini_bekle(std::chrono::seconds sinir) {

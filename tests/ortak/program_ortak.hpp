@@ -44,6 +44,10 @@ class CalisanProgram {
   // Standart çıktıda `satir`a eşit bir satır görülene (ya da süreç bitene, süre dolana) dek okur;
   // görüldüyse true. Sınır yalnız asılı kalmaya karşıdır.
   bool satiri_bekle(const std::string& satir, std::chrono::seconds sinir = std::chrono::seconds(60));
+  // Aynısı, `bas` ile başlayan ya da `uyan`ın tuttuğu bir satır için.
+  bool satir_basini_bekle(const std::string& bas, std::chrono::seconds sinir = std::chrono::seconds(60));
+  bool satir_bekle(const std::function<bool(const std::string&)>& uyan,
+                   std::chrono::seconds sinir = std::chrono::seconds(60));
   // Koşul tutana dek (çıktı okunarak) bekler.
   bool bekle(const std::function<bool()>& kosul, std::chrono::seconds sinir = std::chrono::seconds(60));
   // Süreç bitene dek bekler; çıkış kodu (sinyalle bittiyse 128 + sinyal), süre dolarsa yok.

@@ -1,6 +1,10 @@
 #include "tests/ortak/surec_tanimlayicilari.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +16,21 @@ namespace {
 
 bool sayi_mi(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
+// /proc altındaki bir dosyanın içeriği; süreç okunurken biterse okunabilen kadarı (çekirdek ESRCH
+// verir: akış kitaplığı bunu istisnayla bildirirdi).
 std::string dosya(const std::filesystem::path& yol) {
-  std::ifstream f(yol, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), {});
+  std::string s;
+  const int fd = ::open(yol.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return s;
+  char tampon[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    s.append(tampon, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return s;
 }
 
 std::vector<pid_t> surecler() {
@@ -101,6 +117,40 @@ std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi) {
         break;
       }
     }
+  }
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+namespace {
+
+// NUL ile ayrılmış /proc dosyasının parçaları (cmdline, environ).
+std::vector<std::string> nul_parcalari(const std::string& m) {
+  std::vector<std::string> s;
+  for (std::size_t b = 0; b < m.size();) {
+    const auto e = m.find('\0', b);
+    s.push_back(m.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    if (e == std::string::npos) break;
+    b = e + 1;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk,
+                                     const std::string& ortam_satiri) {
+  std::vector<pid_t> v;
+  for (pid_t p : surecler()) {
+    const std::filesystem::path klasor = "/proc/" + std::to_string(p);
+    const auto s = nul_parcalari(dosya(klasor / "cmdline"));
+    if (s.empty() || s[0] != program.string()) continue;
+    if (!sozcuk.empty() && std::find(s.begin(), s.end(), sozcuk) == s.end()) continue;
+    if (!ortam_satiri.empty()) {
+      const auto o = nul_parcalari(dosya(klasor / "environ"));
+      if (std::find(o.begin(), o.end(), ortam_satiri) == o.end()) continue;
+    }
+    v.push_back(p);
   }
   std::sort(v.begin(), v.end());
   return v;

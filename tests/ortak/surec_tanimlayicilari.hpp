@@ -1,8 +1,10 @@
 // Süreçlerin tanımlayıcı tabloları (/proc/<pid>/fd): hangi süreç hangi soketi, boruyu, dosyayı
-// tutuyor; bir çocuğun üst sürecinden ne devraldığı; bir UDP kapısının sahipleri.
+// tutuyor; bir çocuğun üst sürecinden ne devraldığı; bir UDP kapısının sahipleri; bir programın
+// çalışan süreçleri.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,5 +31,10 @@ pid_t ust_sureci(pid_t pid);
 // Yerel UDP kapısına bağlı soketi tutan bütün süreçler (/proc/net/udp ve udp6 ile her sürecin
 // tanımlayıcıları; bir soket birkaç süreçte olabilir).
 std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi);
+
+// Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse komut satırında onu da
+// içerenler; `ortam_satiri` ("AD=değer") verilirse ortamında o satır da olanlar.
+std::vector<pid_t> program_surecleri(const std::filesystem::path& program, const std::string& sozcuk = "",
+                                     const std::string& ortam_satiri = "");
 
 }  // namespace kestrova::test

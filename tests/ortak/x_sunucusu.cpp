@@ -78,6 +78,16 @@ XSunucusu::~XSunucusu() {
   }
 }
 
+HatalariYut::HatalariYut(Display* d) : d_(d) {
+  XSync(d_, False);
+  eski_ = reinterpret_cast<void (*)()>(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }));
+}
+
+HatalariYut::~HatalariYut() {
+  XSync(d_, False);
+  XSetErrorHandler(reinterpret_cast<XErrorHandler>(eski_));
+}
+
 void XSunucusu::ortama_yaz() const { setenv("DISPLAY", gosterge_.c_str(), 1); }
 
 bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynaklar) {
@@ -100,26 +110,6 @@ KomutSonucu komut_calistir(const std::vector<std::string>& argumanlar) {
 }
 
 namespace {
-
-// Sınamanın baktığı pencereler başka süreçlerindir: bakılırken kapanan bir pencerenin BadWindow
-// hatası Xlib'in öntanımlı işleyicisiyle sınama sürecini bitirmesin (çağrı yalnız başarısız döner).
-class HatalariYut {
- public:
-  explicit HatalariYut(Display* d) : d_(d) {
-    XSync(d_, False);
-    eski_ = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  }
-  ~HatalariYut() {
-    XSync(d_, False);
-    XSetErrorHandler(eski_);
-  }
-  HatalariYut(const HatalariYut&) = delete;
-  HatalariYut& operator=(const HatalariYut&) = delete;
-
- private:
-  Display* d_;
-  XErrorHandler eski_ = nullptr;
-};
 
 template <class F>
 void cocuklari_gez(Display* d, F&& f) {
@@ -154,6 +144,28 @@ std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sini
     bulunan = w;
   });
   return bulunan;
+}
+
+namespace {
+
+std::optional<::Window> altinda_sinifli(Display* d, ::Window w, const std::string& sinif) {
+  if (sinifi_mi(d, w, sinif)) return w;
+  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
+  std::optional<::Window> bulunan;
+  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = altinda_sinifli(d, cocuklar[i], sinif);
+  if (cocuklar) XFree(cocuklar);
+  return bulunan;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> agactaki_sinifli_pencere(Display* d, const std::string& sinif) {
+  HatalariYut yut(d);
+  auto w = altinda_sinifli(d, DefaultRootWindow(d), sinif);
+  if (!w) return std::nullopt;
+  return static_cast<std::uint64_t>(*w);
 }
 
 std::vector<std::uint64_t> acilir_pencereler(Display* d, const std::string& sinif) {

@@ -37,6 +37,21 @@ class XSunucusu {
   std::string gosterge_;
 };
 
+// Sınamanın baktığı pencereler başka süreçlerindir: bakılırken kapanan bir pencerenin BadWindow
+// hatası Xlib'in öntanımlı işleyicisiyle sınama sürecini bitirmesin (çağrı yalnız başarısız döner).
+// Kurulurken ve yok olurken XSync yapar; aradaki isteklerin hataları yutulur.
+class HatalariYut {
+ public:
+  explicit HatalariYut(Display* d);
+  ~HatalariYut();
+  HatalariYut(const HatalariYut&) = delete;
+  HatalariYut& operator=(const HatalariYut&) = delete;
+
+ private:
+  Display* d_;
+  void (*eski_)() = nullptr;  // önceki işleyici (Xlib'in türü başlığa girmesin)
+};
+
 // Kök pencerenin RESOURCE_MANAGER özelliğini (masaüstlerinin yazdığı X kaynakları) değiştirir.
 bool x_kaynaklarini_yaz(const std::string& gosterge, const std::string& kaynaklar);
 
@@ -54,6 +69,9 @@ inline std::string kirp(std::string s) {
 
 // Kökün, sınıfı (WM_CLASS'ın ikinci yarısı) verilen çocuğu; `eslenmis` ise yalnız görünür olanı.
 std::optional<std::uint64_t> sinifli_pencere(Display* d, const std::string& sinif, bool eslenmis = true);
+// Bütün ağaçta (pencere yöneticisinin ya da bir sistem tepsisinin kabına alınmış olsa da) sınıfı
+// verilen ilk pencere.
+std::optional<std::uint64_t> agactaki_sinifli_pencere(Display* d, const std::string& sinif);
 // Kökün, pencere yöneticisine kapalı (override-redirect), görünür ve sınıfı verilen çocukları.
 std::vector<std::uint64_t> acilir_pencereler(Display* d, const std::string& sinif);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/ortak/bellek_baglanti.hpp"
+#include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova {
@@ -104,6 +105,42 @@ TEST_F(Kabul, IkiIzleyiciBiriMesgulYanitiAlir) {
   EXPECT_NE(o[0].al<HostOlayi::Baglandi>(), nullptr);
   EXPECT_NE(o[1].al<HostOlayi::Bitti>(), nullptr);
   EXPECT_TRUE(satirlari_al().empty());
+}
+
+// Host "bitti" dediği anda yer boştur: Bitti'yi görür görmez yeniden bağlanan izleyici girer.
+// Sınama hostu Bitti'den sonraki adımında (bağlantının kapatılışı) durdurur ve yeni izleyiciyi
+// tam o anda dağıtır.
+TEST_F(Kabul, BittiGorulunceYenidenBaglananYerBulur) {
+  std::vector<HostOlayi> gorulen;
+  calistir([&](asio::any_io_executor ex) -> Gorev<void> {
+    auto [g1, h1] = BellekBaglantisi::cift();
+    std::shared_ptr<BellekBaglantisi> g2;
+    bool yer_doluydu = false;
+    h1->kapat_kancasi([&, ex] {
+      while (auto o = olaylar->hemen_al()) gorulen.push_back(*o);
+      const bool bitti = std::any_of(gorulen.begin(), gorulen.end(), [](const HostOlayi& o) { return o.al<HostOlayi::Bitti>() != nullptr; });
+      if (!bitti || g2) return;
+      yer_doluydu = sunucu()->mesgul.load();
+      g2 = dagit(ex);
+    });
+    baglantiyi_dagit(sunucu(), h1, ex, "192.0.2.1");
+    auto r1 = co_await goruntuleyici_el_sikismasi(*g1, izleyici("abc234"));
+    EXPECT_TRUE(r1.tamam()) << metni(r1);
+    g1->kapat(0, "bitti");
+    KOSUL_BEKLE([&] { return g2 != nullptr; });
+    if (!g2) co_return;
+    EXPECT_FALSE(yer_doluydu) << "Bitti gönderildiğinde yer hâlâ doluydu";
+    auto r2 = co_await goruntuleyici_el_sikismasi(*g2, izleyici("abc234"));
+    EXPECT_TRUE(r2.tamam()) << metni(r2);
+    g2->kapat(0, "bitti");
+    co_await yer_bosalsin();
+  });
+  while (auto o = olaylar->hemen_al()) gorulen.push_back(*o);
+  ASSERT_EQ(gorulen.size(), 4u);
+  EXPECT_NE(gorulen[0].al<HostOlayi::Baglandi>(), nullptr);
+  EXPECT_NE(gorulen[1].al<HostOlayi::Bitti>(), nullptr);
+  EXPECT_NE(gorulen[2].al<HostOlayi::Baglandi>(), nullptr);
+  EXPECT_NE(gorulen[3].al<HostOlayi::Bitti>(), nullptr);
 }
 
 TEST_F(Kabul, YanlisSifreSatirYazmazSonrakiHemenGirer) {

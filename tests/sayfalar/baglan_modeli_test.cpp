@@ -111,7 +111,7 @@ TEST(BaglanSeritleri, HangiSerit) {
   EXPECT_FALSE(guncelleme_seridi(false, yok));
   const auto yeni = guncelleme_seridi(true, yok);
   ASSERT_TRUE(yeni);
-  EXPECT_EQ(yeni->baslik, "Bu dosya kurulu Kestrova'ten daha yeni");
+  EXPECT_EQ(yeni->baslik, "Bu dosya kurulu Kestrova'dan daha yeni");
   EXPECT_EQ(yeni->metin, "Kurulu sürümü bununla güncelleyin (0.1.0 (1794833193)); yönetici izni istenir.");
   EXPECT_EQ(yeni->denetim, SeritDenetimi::Guncelle);
   // Eski kurulu dosya varken indirme sürüyorsa yalnız indirme şeridi.

@@ -52,6 +52,18 @@ TEST(KimlikPencereleriModeli, KaliciSifreUzunluguKarakterle) {
   for (const auto& [m, b] : tablo) EXPECT_EQ(kalici_yeterli(m), b) << m;
 }
 
+// Gözetimsiz erişimin kalıcı şifre hatırlatması yalnız hizmet kurulu değilken ve kalıcı şifre yokken;
+// pencerenin var olan denetimini gösterir (pencerede "⋯" yoktur).
+TEST(KimlikPencereleriModeli, GozetimsizKaliciHatirlatmasiDurumaGore) {
+  EXPECT_EQ(gozetimsiz_kalici_hatirlatmasi(true, true), nullptr);
+  EXPECT_EQ(gozetimsiz_kalici_hatirlatmasi(true, false), nullptr);
+  EXPECT_EQ(gozetimsiz_kalici_hatirlatmasi(false, true), nullptr);
+  const char* m = gozetimsiz_kalici_hatirlatmasi(false, false);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(std::string_view(m),
+            "Ekran başında kimse yokken bağlanmak için kalıcı şifre de belirleyin (Ayarlar › Güvenlik › Kalıcı şifre).");
+}
+
 TEST(KimlikPencereleriModeli, GorunenAdKirpilirBosSilinir) {
   kestrova::test::VeriOrtami v;
   gorunen_adi_kaydet("  Muhasebe PC \n");

@@ -1,7 +1,8 @@
 // Standart bir sistem tepsisi (trayer, XEMBED ile gömer; betikler/kur.sh kurar) kendi Xvfb'sinde:
 // `kestrova tepsi`nin simgesi, sahte hostun kanalına bağlanınca tepsiye gömülür ve tepsi onu simge
 // boyunda gösterir (boyut ipuçları olmadan 1 piksel genişliğinde gömülürdü). Tepsi bölgesinin
-// resmi alınır, simgenin mavisi sayılır.
+// resmi alınır, simgenin mavisi sayılır. Sistem tepsisi tepsi sürecinden sonra başlarsa da simge
+// ona yerleşir.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/sahte_tepsi_yoneticisi.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -39,93 +41,147 @@ int mavi_piksel(const CozulmusResim& r) {
   return n;
 }
 
-// Kökün altındaki ağaçta WM_CLASS'ı `sinif` olan ilk pencere (tepsiye gömülünce kökün çocuğu değildir).
-std::optional<::Window> siniftaki(Display* d, ::Window w, const char* sinif) {
-  XClassHint h{};
-  if (XGetClassHint(d, w, &h)) {
-    const bool eslesti = h.res_class && std::string(h.res_class) == sinif;
-    if (h.res_name) XFree(h.res_name);
-    if (h.res_class) XFree(h.res_class);
-    if (eslesti) return w;
+// Kendi Xvfb'si, sahte hostun kanalı ve `kestrova tepsi`; sistem tepsisi (trayer ya da sınamaların
+// yöneticisi) sınamanın istediği anda başlar.
+class StandartTepsi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+    d = XOpenDisplay(x.gosterge().c_str());
+    ASSERT_NE(d, nullptr);
+    // Ağaç gezilirken kapanan bir pencerenin (tepsinin geçici pencereleri) BadWindow hatası sınama
+    // sürecini bitirmesin: çağrı yalnız başarısız döner.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::filesystem::create_directories(dizin / "boru");
+    ::chmod((dizin / "boru").c_str(), 0755);
+    const auto fifo = dizin / "denetim";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    host = std::make_unique<test::CalisanProgram>(
+        "python3", std::vector<std::string>{std::string(KESTROVA_KAYNAK_DIZINI) + "/tests/tepsi/sahte_host.py",
+                                            (dizin / "boru" / "Kestrova-1").string(), fifo.string(),
+                                            STANDART_ILK_DURUM});
+    ASSERT_TRUE(host->satiri_bekle("hazir", 20s)) << host->hata();
+    denetim = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(denetim, 0);
   }
-  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
-  std::optional<::Window> bulunan;
-  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = siniftaki(d, cocuklar[i], sinif);
-  if (cocuklar) XFree(cocuklar);
-  return bulunan;
+  void TearDown() override {
+    if (denetim >= 0) ::close(denetim);
+    if (d) XCloseDisplay(d);
+  }
+  bool trayer_var() const { return test::komut_calistir({"sh", "-c", "command -v trayer"}).durum == 0; }
+  // Sağ üst köşede 200 × 32'lik trayer; seçimini alana dek beklenir.
+  void trayer_baslat() {
+    tepsi_sunucusu = std::make_unique<test::CalisanProgram>(
+        "trayer",
+        std::vector<std::string>{"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
+                                 std::to_string(TEPSI_GENISLIGI), "--heighttype", "pixel", "--height",
+                                 std::to_string(TEPSI_YUKSEKLIGI), "--transparent", "false", "--SetDockType",
+                                 "false", "--expand", "false"},
+        std::vector<std::string>{"DISPLAY=" + x.gosterge(), "HOME=" + (dizin / "ev").string()});
+    const Atom secim = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
+    ASSERT_TRUE(test::bekle([&] { return XGetSelectionOwner(d, secim) != None; }, 20s)) << tepsi_sunucusu->hata();
+  }
+  void tepsiyi_baslat() {
+    tepsi = std::make_unique<test::CalisanProgram>(
+        test::program_yolu(), std::vector<std::string>{"tepsi"},
+        std::vector<std::string>{"DISPLAY=" + x.gosterge(), "LOCALAPPDATA=" + (dizin / "veri").string(),
+                                 "HOME=" + (dizin / "ev").string(), "KESTROVA_ORTAK=" + (dizin / "ortak").string(),
+                                 "KESTROVA_BORU_KLASORU=" + (dizin / "boru").string(),
+                                 "KESTROVA_OTURUM_KULLANICISI=root"});
+  }
+  // Simgenin penceresi; `gomulu` ise yalnız bir tepsiye gömülmüş (kökün çocuğu değil), görünen ve
+  // en az 16 × 16 olanı.
+  std::optional<::Window> simge_penceresi(bool gomulu, XWindowAttributes& oz) {
+    const auto s = test::agactaki_sinifli_pencere(d, "Kestrova bildirim simgesi");
+    if (!s) return std::nullopt;
+    const auto simge = static_cast<::Window>(*s);
+    if (!XGetWindowAttributes(d, simge, &oz)) return std::nullopt;
+    if (!gomulu) return simge;
+    ::Window kok = 0, ust = 0, *c = nullptr;
+    unsigned n = 0;
+    XQueryTree(d, simge, &kok, &ust, &c, &n);
+    if (c) XFree(c);
+    if (ust == kok || oz.map_state != IsViewable || oz.width < 16 || oz.height < 16) return std::nullopt;
+    return simge;
+  }
+  // Tepsi kendini kanalda tanıttı (penceresini kurmaya başladı).
+  bool tanitildi() {
+    return host->bekle(
+        [&] {
+          for (const auto& s : host->satirlar())
+            if (s == R"(istemci: {"tur":"Tepsi"})") return true;
+          return false;
+        },
+        30s);
+  }
+  // Simge trayer'a gömülür, trayer onu simge boyunda gösterir: tepsi bölgesinin mavisi bir sütundan
+  // çok daha geniştir.
+  void trayerda_gorunur(int once, const std::string& resim) {
+    XWindowAttributes oz{};
+    ASSERT_TRUE(test::bekle([&] { return simge_penceresi(true, oz).has_value(); }, 30s))
+        << oz.width << "x" << oz.height << "\n" << tepsi->hata();
+    EXPECT_LE(oz.width, TEPSI_YUKSEKLIGI * 2);
+    CozulmusResim r;
+    int sonra = 0;
+    EXPECT_TRUE(test::bekle(
+        [&] {
+          r = test::ekran_resmi(d, BOLGE_X, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI);
+          sonra = mavi_piksel(r);
+          return sonra - once >= 60;
+        },
+        10s))
+        << once << " → " << sonra;
+    test::ciktiya_yaz(r, resim);
+  }
+
+  static constexpr int BOLGE_X = 800 - TEPSI_GENISLIGI;
+  test::XSunucusu x{"800x600x24"};
+  Display* d = nullptr;
+  test::GeciciDizin dizin;
+  int denetim = -1;
+  std::unique_ptr<test::CalisanProgram> host;
+  std::unique_ptr<test::CalisanProgram> tepsi_sunucusu;
+  std::unique_ptr<test::CalisanProgram> tepsi;
+};
+
+TEST_F(StandartTepsi, SimgeTepsininSimgeBoyundaGosterilir) {
+  if (!trayer_var()) GTEST_SKIP() << "trayer yok (betikler/kur.sh)";
+  trayer_baslat();
+  std::this_thread::sleep_for(500ms);
+  const int once = mavi_piksel(test::ekran_resmi(d, BOLGE_X, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI));
+  tepsiyi_baslat();
+  trayerda_gorunur(once, "standart-tepsi.png");
 }
 
-TEST(StandartTepsi, SimgeTepsininSimgeBoyundaGosterilir) {
-  test::XSunucusu x{"800x600x24"};
-  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
-  if (test::komut_calistir({"sh", "-c", "command -v trayer"}).durum != 0) GTEST_SKIP() << "trayer yok (betikler/kur.sh)";
-  Display* d = XOpenDisplay(x.gosterge().c_str());
-  ASSERT_NE(d, nullptr);
-  // Ağaç gezilirken kapanan bir pencerenin (tepsinin geçici pencereleri) BadWindow hatası sınama
-  // sürecini bitirmesin: çağrı yalnız başarısız döner.
-  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  test::GeciciDizin dizin;
-  std::filesystem::create_directories(dizin / "boru");
-  ::chmod((dizin / "boru").c_str(), 0755);
-  const auto fifo = dizin / "denetim";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-
-  // Sağ üst köşede 200 × 32'lik tepsi; seçimini alana dek beklenir.
-  test::CalisanProgram tepsi_sunucusu(
-      "trayer", {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", std::to_string(TEPSI_GENISLIGI),
-                 "--heighttype", "pixel", "--height", std::to_string(TEPSI_YUKSEKLIGI), "--transparent", "false",
-                 "--SetDockType", "false", "--expand", "false"},
-      {"DISPLAY=" + x.gosterge(), "HOME=" + (dizin / "ev").string()});
-  const Atom secim = XInternAtom(d, "_NET_SYSTEM_TRAY_S0", False);
-  ASSERT_TRUE(test::bekle([&] { return XGetSelectionOwner(d, secim) != None; }, 20s)) << tepsi_sunucusu.hata();
-  std::this_thread::sleep_for(500ms);
-  const int bolge_x = 800 - TEPSI_GENISLIGI;
-  const int once = mavi_piksel(test::ekran_resmi(d, bolge_x, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI));
-
-  test::CalisanProgram host(
-      "python3", {std::string(KESTROVA_KAYNAK_DIZINI) + "/tests/tepsi/sahte_host.py",
-                  (dizin / "boru" / "Kestrova-1").string(), fifo.string(), STANDART_ILK_DURUM});
-  ASSERT_TRUE(host.satiri_bekle("hazir", 20s)) << host.hata();
-  const int denetim = ::open(fifo.c_str(), O_WRONLY);
-  ASSERT_GE(denetim, 0);
-  test::CalisanProgram tepsi(test::program_yolu(), {"tepsi"},
-                             {"DISPLAY=" + x.gosterge(), "LOCALAPPDATA=" + (dizin / "veri").string(),
-                              "HOME=" + (dizin / "ev").string(), "KESTROVA_ORTAK=" + (dizin / "ortak").string(),
-                              "KESTROVA_BORU_KLASORU=" + (dizin / "boru").string(), "KESTROVA_OTURUM_KULLANICISI=root"});
-
-  // Simge penceresi tepsiye gömülür (kökün çocuğu değildir) ve en az 16 × 16'dır.
-  std::optional<::Window> simge;
+// Oturumun paneli tepsiden sonra başlar: tepsi süreci sistem tepsisini bekler ve belirince
+// (MANAGER duyurusu) simgesi oraya yerleşir; tepsi yeniden başlatılmaz.
+TEST_F(StandartTepsi, SonradanBaslayanTepsiyeYerlesir) {
+  if (!trayer_var()) GTEST_SKIP() << "trayer yok (betikler/kur.sh)";
+  tepsiyi_baslat();
+  ASSERT_TRUE(tanitildi()) << tepsi->hata();
   XWindowAttributes oz{};
-  ASSERT_TRUE(test::bekle(
-      [&] {
-        simge = siniftaki(d, DefaultRootWindow(d), "Kestrova bildirim simgesi");
-        if (!simge || !XGetWindowAttributes(d, *simge, &oz)) return false;
-        ::Window kok = 0, ust = 0, *c = nullptr;
-        unsigned n = 0;
-        XQueryTree(d, *simge, &kok, &ust, &c, &n);
-        if (c) XFree(c);
-        return ust != kok && oz.map_state == IsViewable && oz.width >= 16 && oz.height >= 16;
-      },
-      30s))
-      << (simge ? std::to_string(oz.width) + "x" + std::to_string(oz.height) : std::string("simge yok")) << "\n"
-      << tepsi.hata();
-  EXPECT_LE(oz.width, TEPSI_YUKSEKLIGI * 2);
-  // Tepsinin resminde simge görünür: mavisi bir sütundan çok daha geniş.
-  CozulmusResim r;
-  int sonra = 0;
-  EXPECT_TRUE(test::bekle(
-      [&] {
-        r = test::ekran_resmi(d, bolge_x, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI);
-        sonra = mavi_piksel(r);
-        return sonra - once >= 60;
-      },
-      10s))
-      << once << " → " << sonra;
-  test::ciktiya_yaz(r, "standart-tepsi.png");
-  ::close(denetim);
-  XCloseDisplay(d);
+  ASSERT_TRUE(test::bekle([&] { return simge_penceresi(false, oz).has_value(); }, 30s)) << tepsi->hata();
+  const int once = mavi_piksel(test::ekran_resmi(d, BOLGE_X, 0, TEPSI_GENISLIGI, TEPSI_YUKSEKLIGI));
+  const pid_t tepsi_sureci = tepsi->pid();
+  trayer_baslat();
+  trayerda_gorunur(once, "sonradan-baslayan-tepsi.png");
+  EXPECT_EQ(tepsi->pid(), tepsi_sureci);
+  EXPECT_EQ(::kill(tepsi_sureci, 0), 0);
+}
+
+// Sınamaların yöneticisiyle de: yönetici tepsi süreci çalışırken iki kez başlar (ikincisi önceki
+// gidince), simge her birine yerleşir.
+TEST_F(StandartTepsi, HerYeniYoneticiyeYerlesir) {
+  tepsiyi_baslat();
+  ASSERT_TRUE(tanitildi()) << tepsi->hata();
+  XWindowAttributes oz{};
+  ASSERT_TRUE(test::bekle([&] { return simge_penceresi(false, oz).has_value(); }, 30s)) << tepsi->hata();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    test::SahteTepsiYoneticisi yonetici(x.gosterge());
+    ASSERT_TRUE(yonetici.hazir());
+    EXPECT_TRUE(test::bekle([&] { return !yonetici.yerlesenler().empty(); }, 20s)) << tepsi->hata();
+  }
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(TepsiModeli, SimgeVeMenuOlaylari) {
 TEST(TepsiModeli, IlkMenu) {
   const auto m = ilk_menu(true);
   ASSERT_EQ(m.size(), 6u);
-  EXPECT_EQ(m[0], (MenuOgesi{"ac", "Kestrova'i aç", true, false}));
+  EXPECT_EQ(m[0], (MenuOgesi{"ac", "Kestrova'yı aç", true, false}));
   EXPECT_TRUE(m[1].ayirici);
   EXPECT_EQ(m[2], (MenuOgesi{"numara", "Numara", false, false}));
   EXPECT_EQ(m[3], (MenuOgesi{"kes", "Bağlantıyı kes", false, false}));
@@ -101,7 +101,7 @@ TEST(TepsiModeli, MenuIpucuVeNokta) {
   EXPECT_EQ(k.nokta, false);
   EXPECT_EQ(k.ipucu, "Kestrova · 123 456 789");
   EXPECT_EQ(k.numara_metni, "Numara: 123 456 789");
-  EXPECT_EQ(k.ac_metni, "Kestrova'i aç");
+  EXPECT_EQ(k.ac_metni, "Kestrova'yı aç");
   EXPECT_FALSE(k.kes_etkin);
   EXPECT_EQ(k.kip, SeritKipi::Bos);
   // Değişmeyen nokta yeniden kurulmaz.
@@ -123,8 +123,8 @@ TEST(TepsiModeli, MenuIpucuVeNokta) {
   EXPECT_EQ(tepsi_guncelle(o, {}, bagli_host(), T0 + 1s).kip, SeritKipi::Onay);
   // Yeni sürüm: aç öğesinin metni kalıcı olarak değişir.
   k = tepsi_guncelle(t, olaylar({TepsiOlayi{TepsiOlayi::YeniSurum{"0.2.0"}}}), bos_host(), T0 + 3s);
-  EXPECT_EQ(k.ac_metni, "Kestrova'i aç · yeni sürüm hazır (0.2.0)");
-  EXPECT_EQ(tepsi_guncelle(t, {}, bos_host(), T0 + 4s).ac_metni, "Kestrova'i aç · yeni sürüm hazır (0.2.0)");
+  EXPECT_EQ(k.ac_metni, "Kestrova'yı aç · yeni sürüm hazır (0.2.0)");
+  EXPECT_EQ(tepsi_guncelle(t, {}, bos_host(), T0 + 4s).ac_metni, "Kestrova'yı aç · yeni sürüm hazır (0.2.0)");
 }
 
 TEST(TepsiModeli, OnayIstegiIptaliVeSuresi) {
