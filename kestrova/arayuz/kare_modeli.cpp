@@ -1,6 +1,8 @@
 #include "kestrova/arayuz/kare_modeli.hpp"
 
+#include "kestrova/boru/boru_istemcisi.hpp"
 #include "kestrova/defter/ice_aktarim.hpp"
+#include "kestrova/hizmet/yetki.hpp"
 
 namespace kestrova::ana {
 
@@ -15,6 +17,18 @@ void host_durumunu_al(Uygulama& u, std::chrono::steady_clock::time_point simdi) 
   if (!u.host_durumu) return;
   u.kendi_numarasi = u.host_durumu->numara->load();
   if (!u.boru_uzerinden()) return;
+  // Pencere hizmetin hostunu izlerken hizmet kaldırıldı (kanal koptu, hizmet artık kurulu değil;
+  // ör. konsolda `hizmet kaldir`): bu bilgisayarın hostu artık pencerenin kendisindedir. Pencere
+  // yeniden açılır ve kendi hostunu başlatır; yoksa ölü hostun numarası ve şifresi ekranda kalır,
+  // kimse bağlanamazdı. Hostun yeniden başlaması ya da oturum değişimi (hizmet kurulu) bunu yapmaz.
+  if (u.host_durumu->boru_ucu->koptu->load() && u.cevre.hizmet_kurulu_mu && !u.cevre.hizmet_kurulu_mu()) {
+    if (u.ayar_yeniden_baslatici) {
+      u.ayar_yeniden_baslatici();
+    } else {
+      yeniden_baslat();
+    }
+    return;
+  }
   auto bagli = u.host_durumu->bagli->oku();
   if (bagli && !u.gelen_oturum) u.gelen_oturum_baslangici = simdi;
   if (!bagli) u.gelen_oturum_baslangici.reset();

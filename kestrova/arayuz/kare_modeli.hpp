@@ -15,7 +15,7 @@ enum class KapatmaKarari : std::uint8_t { Gizle, TepsiyiBaslatKapat, Kapat };
 // Kendi tepsi simgesi varsa gizle; hizmet kipinde tepsiyi başlatıp kapat; değilse kapat.
 KapatmaKarari kapatma_karari(const Uygulama& u);
 // Kanal bekçisinin yeni bağı (hizmetin hostu yeniden başladıysa), numara ve (kanal aynasında) bağlı
-// görüntüleyici.
+// görüntüleyici. Kanal koptuğunda hizmet artık kurulu değilse pencere yeniden açılır (kendi hostuyla).
 void host_durumunu_al(Uygulama& u, std::chrono::steady_clock::time_point simdi);
 void kisayol_f(Uygulama& u);
 void kisayol_k(Uygulama& u);

@@ -5,7 +5,8 @@
 //   SDL_WINDOW_NO_ACTIVATION_WHEN_SHOWN ipucu (SDL bunu _NET_WM_USER_TIME 0 ile yapar). Başlık
 //   programın başlık yazıcısıyla (_NET_WM_NAME, doğru kodlanmış WM_NAME). Açılış boyu ve yeri, pencere
 //   yöneticisinin çerçevesi dahil, ekranın çalışma alanına sığdırılır: kenarlar önceden istenir
-//   (_NET_REQUEST_FRAME_EXTENTS), bilinmiyorsa pencere görününce ölçülüp yer düzeltilir.
+//   (_NET_REQUEST_FRAME_EXTENTS), bilinmiyorsa pencere eşlenince ölçülüp yer düzeltilir
+//   (pencere_yerlesimi_linux: pencere yöneticisinin yanıtlarına bağlı, süresiz).
 // - SIGTERM ve SIGINT pencereyi uygulamanın kapatma kararına bakmadan kapatır (BitiriciSinyaller).
 // - Döngü kare_surucusu'dur; bu dosya onun arka ucudur. Olaylar SDL_WaitEventTimeout ile beklenir;
 //   fare, tuş ve metin olayları (yerleriyle) girdi kuyruğuna girer ve ImGui'ye kuyruktan verilir
@@ -61,7 +62,7 @@
 #include "kestrova/arayuz/cizim_hasari.hpp"
 #include "kestrova/arayuz/kare_surucusu.hpp"
 #include "kestrova/arayuz/pencere.hpp"
-#include "kestrova/arayuz/pencere_yerlesimi.hpp"
+#include "kestrova/arayuz/pencere_yerlesimi_linux.hpp"
 #include "kestrova/arayuz/tema_imgui.hpp"
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
 #include "kestrova/goruntuleyici/x_basligi_linux.hpp"
@@ -109,121 +110,6 @@ void x11_durum_ekle(const X11Bilgisi& x, const char* durum) {
   const Atom a = XInternAtom(x.gosterge, durum, False);
   XChangeProperty(x.gosterge, x.pencere, net_wm_state, XA_ATOM, 32, PropModeAppend,
                   reinterpret_cast<const unsigned char*>(&a), 1);
-}
-
-// Pencerenin 32 bitlik bir özelliği (Xlib öğeleri long olarak verir); yoksa boş.
-std::vector<long> uzun_ozellik(Display* d, ::Window w, Atom ad) {
-  Atom tur = None;
-  int bicim = 0;
-  unsigned long n = 0, kalan = 0;
-  unsigned char* veri = nullptr;
-  std::vector<long> v;
-  if (XGetWindowProperty(d, w, ad, 0, 1024, False, AnyPropertyType, &tur, &bicim, &n, &kalan, &veri) == Success &&
-      veri && bicim == 32)
-    v.assign(reinterpret_cast<const long*>(veri), reinterpret_cast<const long*>(veri) + n);
-  if (veri) XFree(veri);
-  return v;
-}
-
-std::optional<CerceveKenarlari> net_cerceve_kenarlari(const X11Bilgisi& x) {
-  const std::vector<long> v = uzun_ozellik(x.gosterge, x.pencere, XInternAtom(x.gosterge, "_NET_FRAME_EXTENTS", False));
-  if (v.size() < 4) return std::nullopt;
-  return CerceveKenarlari{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
-                          static_cast<float>(v[3])};
-}
-
-// Eşlenmemiş pencere için pencere yöneticisinden çerçevenin kenarlarını ister
-// (_NET_REQUEST_FRAME_EXTENTS) ve yanıtı en çok 300 ms bekler. Yönetici yoksa ya da isteği
-// desteklemiyorsa boş (kenarlar pencere görününce ölçülür).
-std::optional<CerceveKenarlari> cerceve_kenarlarini_iste(const X11Bilgisi& x) {
-  Display* d = x.gosterge;
-  const ::Window kok = DefaultRootWindow(d);
-  const Atom istek = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
-  if (uzun_ozellik(d, kok, XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False)).empty()) return std::nullopt;
-  const std::vector<long> desteklenen = uzun_ozellik(d, kok, XInternAtom(d, "_NET_SUPPORTED", False));
-  if (std::find(desteklenen.begin(), desteklenen.end(), static_cast<long>(istek)) == desteklenen.end())
-    return std::nullopt;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = x.pencere;
-  e.xclient.message_type = istek;
-  e.xclient.format = 32;
-  XSendEvent(d, kok, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XFlush(d);
-  const auto son = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  do {
-    if (auto k = net_cerceve_kenarlari(x)) return k;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < son);
-  return std::nullopt;
-}
-
-// Dış dikdörtgen (çerçeve dahil) ve çerçevenin kenarları, sunucudan: kenarlar _NET_FRAME_EXTENTS'ten,
-// o yoksa kökün çocuğu olan atanın (pencere yöneticisinin çerçeve penceresinin) yerinden ve
-// boyundan; pencere kökün çocuğuysa kenarsız.
-struct XDisDikdortgen {
-  PencereDikdortgeni dis;
-  CerceveKenarlari kenar;
-};
-
-std::optional<XDisDikdortgen> x_dis_dikdortgen(const X11Bilgisi& x) {
-  Display* d = x.gosterge;
-  const ::Window kok = DefaultRootWindow(d);
-  XWindowAttributes oz{};
-  ::Window cocuk = 0;
-  int cx = 0, cy = 0;
-  if (!XGetWindowAttributes(d, x.pencere, &oz) || !XTranslateCoordinates(d, x.pencere, kok, 0, 0, &cx, &cy, &cocuk))
-    return std::nullopt;
-  CerceveKenarlari k;
-  if (auto n = net_cerceve_kenarlari(x)) {
-    k = *n;
-  } else {
-    ::Window w = x.pencere, ata = x.pencere;
-    for (;;) {
-      ::Window r = 0, ust = 0, *cocuklar = nullptr;
-      unsigned sayi = 0;
-      if (!XQueryTree(d, w, &r, &ust, &cocuklar, &sayi)) break;
-      if (cocuklar) XFree(cocuklar);
-      ata = w;
-      if (ust == r || ust == 0) break;
-      w = ust;
-    }
-    XWindowAttributes a{};
-    if (ata != x.pencere && XGetWindowAttributes(d, ata, &a)) {
-      const int aw = a.width + 2 * a.border_width, ah = a.height + 2 * a.border_width;
-      k = CerceveKenarlari{static_cast<float>(cx - a.x), static_cast<float>(a.x + aw - cx - oz.width),
-                           static_cast<float>(cy - a.y), static_cast<float>(a.y + ah - cy - oz.height)};
-    }
-  }
-  return XDisDikdortgen{PencereDikdortgeni{cx - k.sol, cy - k.ust, oz.width + k.sol + k.sag, oz.height + k.ust + k.alt},
-                        k};
-}
-
-// Pencerenin açıldığı ekranın çalışma alanı (_NET_WORKAREA'nın o ekranla kesişimi; SDL okur).
-std::optional<CalismaAlani> ekranin_calisma_alani(SDL_Window* w) {
-  int ekran = SDL_GetWindowDisplayIndex(w);
-  if (ekran < 0) ekran = 0;
-  SDL_Rect r;
-  if (SDL_GetDisplayUsableBounds(ekran, &r) != 0 || r.w <= 0 || r.h <= 0) return std::nullopt;
-  return CalismaAlani{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
-                      static_cast<float>(r.y + r.h)};
-}
-
-// Yerleşimi uygular: iç boy SDL'le, yer XMoveWindow ile; istenen nokta döner. Pencere yöneticisi
-// yeri pencerenin yerçekimiyle (SDL'in pencerelerinde öntanımlı kuzeybatı) okur: istenen nokta dış
-// çerçevenin sol üst köşesidir. Bazı yöneticiler (evilwm) onu iç pencerenin yeri sayar:
-// `istemci_konumu` ise istek kenarlar kadar kaydırılır.
-std::pair<int, int> yerlesimi_uygula(SDL_Window* w, const X11Bilgisi& x, const PencereYerlesimi& y,
-                                     CerceveKenarlari k, bool istemci_konumu) {
-  int gen = 0, yuk = 0;
-  SDL_GetWindowSize(w, &gen, &yuk);
-  const int yg = static_cast<int>(y.ic.w + 0.5f), yy = static_cast<int>(y.ic.h + 0.5f);
-  if (yg != gen || yy != yuk) SDL_SetWindowSize(w, yg, yy);
-  const std::pair<int, int> istek{static_cast<int>(y.dis_x + (istemci_konumu ? k.sol : 0)),
-                                  static_cast<int>(y.dis_y + (istemci_konumu ? k.ust : 0))};
-  XMoveWindow(x.gosterge, x.pencere, istek.first, istek.second);
-  XFlush(x.gosterge);
-  return istek;
 }
 
 // GLX_MESA_copy_sub_buffer: arka tamponun bir dikdörtgeni pencereye kopyalanır, takas edilmez
@@ -374,7 +260,9 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         yenileyici_(std::make_shared<SdlYenileyici>(istekler_)),
         kuyruk_([d = sdl_degistiricileri()](int kod) { return d.iceriyor(kod); }),
         zamanlayici_(s.olcum_kipi ? std::chrono::nanoseconds(0) : yenileme_donemi(w)),
-        x11_(x11_bilgisi(w)) {}
+        x11_(x11_bilgisi(w)) {
+    if (x11_) yerlesim_.emplace(w, x11_->gosterge, x11_->pencere, s);
+  }
   ~SdlPencere() override {
     istekler_->kapat();
     for (SDL_Cursor* c : imlecler_)
@@ -384,11 +272,12 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   // Pencere.
   void goster() override {
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, secenekler_.gosterilince_etkinlesir ? "0" : "1");
-    // İlk gösterilişte pencere yöneticisinin çerçevesi ölçülünce açılış yeri denetlenir (uygulama
-    // yeri kendisi vermediyse).
-    if (!gosterildi_ && !kendi_yerlesimi_) yerlesim_sonu_ = SabitSaat::now() + YERLESIM_DENETIMI;
+    const bool ilk = !gosterildi_;
     gosterildi_ = true;
     SDL_ShowWindow(w_);
+    // İlk gösterilişte, pencere yöneticisi pencereyi yerleştirip eşleyince açılış yeri denetlenir
+    // (uygulama yeri kendisi vermediyse; SDL gösterirken eşlenmeyi bekler).
+    if (ilk && !kendi_yerlesimi_ && yerlesim_) yerlesim_->gosterildi();
     zamanlayici_.iste(SabitSaat::now());
   }
   void gizle() override { SDL_HideWindow(w_); }
@@ -408,14 +297,14 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   void kapatmayi_iptal_et() override { kapatma_iptal_ = true; }
   void ic_boyut_ayarla(PencereBoyutu b) override {
     kendi_yerlesimi_ = true;
-    yerlesim_sonu_.reset();
+    if (yerlesim_) yerlesim_->birak();
     const float s = olcek();
     SDL_SetWindowSize(w_, static_cast<int>(b.w * s + 0.5f), static_cast<int>(b.h * s + 0.5f));
     zamanlayici_.iste(SabitSaat::now());
   }
   void konum_ayarla(float x, float y) override {
     kendi_yerlesimi_ = true;
-    yerlesim_sonu_.reset();
+    if (yerlesim_) yerlesim_->birak();
     int sol = 0, ust = 0;
     SDL_GetWindowBordersSize(w_, &ust, &sol, nullptr, nullptr);
     const float s = olcek();
@@ -430,7 +319,7 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
     // Sunucudan: SDL'in bildiği yer, pencere yöneticisi pencereyi kendi çerçevesine aldıktan sonra
     // yanlış olabilir (ilk yerin iki katı görüldü).
     if (x11_) {
-      if (auto d = x_dis_dikdortgen(*x11_)) return d->dis;
+      if (auto d = x_dis_dikdortgen(x11_->gosterge, x11_->pencere)) return d->dis;
     }
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(w_, &x, &y);
@@ -613,13 +502,9 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
 
   // pencereyi_calistir'ın kullandıkları.
   // Açılış boyu ve yeri, gösterilmeden: pencere yöneticisi çerçevenin kenarlarını önceden
-  // bildirirse onlarla, yoksa kenarsız; gerçek çerçeve görününce `yerlesimi_denetle` düzeltir.
+  // bildirirse onlarla, yoksa kenarsız; gerçek çerçeve görününce düzeltilir (XAcilisYerlesimi).
   void acilis_yerlesimi() {
-    const auto alan = ekranin_calisma_alani(w_);
-    if (!x11_ || !alan) return;
-    const CerceveKenarlari k = cerceve_kenarlarini_iste(*x11_).value_or(CerceveKenarlari{});
-    son_istek_ = yerlesimi_uygula(
-        w_, *x11_, calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, k, *alan), k, false);
+    if (yerlesim_) yerlesim_->gosterilmeden();
   }
   void calistir(PencereUygulamasi& uygulama) {
     BitiriciSinyaller sinyaller([t = olay_turu_ + 1] {
@@ -780,16 +665,13 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
         // Pencere taşındı ya da boyu değişti (SDL kendi taşımasını zaten bildiği için bildirmez).
         if (xe.xconfigure.window == x11_->pencere) {
           imleci_sor();
-          yerlesimi_denetle();
+          if (yerlesim_) yerlesim_->x_olayi(xe);
         }
         break;
-      case PropertyNotify:
-        if (xe.xproperty.window == x11_->pencere &&
-            xe.xproperty.atom == XInternAtom(x11_->gosterge, "_NET_FRAME_EXTENTS", False))
-          yerlesimi_denetle();
-        break;
       case MapNotify:
-        if (xe.xmap.window == x11_->pencere) yerlesimi_denetle();
+      case Expose:
+      case VisibilityNotify:
+        if (yerlesim_) yerlesim_->x_olayi(xe);
         break;
       case EnterNotify:
         if (xe.xcrossing.window == x11_->pencere) {
@@ -804,34 +686,6 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
       default:
         break;
     }
-  }
-
-  // Açılıştan sonra: dış çerçeve çalışma alanının dışına taşıyorsa (çerçevenin kenarları önceden
-  // bilinmiyordu ya da pencere yöneticisi yeri kendi seçti) gerçek kenarlarla yeniden yerleştirilir.
-  // Çerçeve alana sığınca (ya da yerleşimin verdiği yerdeyse) denetim biter; kullanıcının sonraki
-  // taşımalarına karışılmaz.
-  void yerlesimi_denetle() {
-    if (!yerlesim_sonu_ || !x11_) return;
-    if (SabitSaat::now() > *yerlesim_sonu_ || yerlesim_duzeltme_ >= 3) {
-      yerlesim_sonu_.reset();
-      return;
-    }
-    const auto d = x_dis_dikdortgen(*x11_);
-    const auto alan = ekranin_calisma_alani(w_);
-    if (!d || !alan) return;
-    const PencereYerlesimi y =
-        calisma_alanina_yerlestir(secenekler_.ic_boyut, secenekler_.en_kucuk_boyut, d->kenar, *alan);
-    if (alanin_icinde(d->dis, *alan) || yerlesime_uyuyor(d->dis, y, d->kenar)) {
-      yerlesim_sonu_.reset();
-      return;
-    }
-    // Önceki istekte iç pencere istenen yere kondu (dış çerçeve değil): yönetici isteği iç
-    // pencerenin yeri sayıyor.
-    if (son_istek_ && std::lround(d->dis.x + d->kenar.sol) == son_istek_->first &&
-        std::lround(d->dis.y + d->kenar.ust) == son_istek_->second && (d->kenar.sol != 0 || d->kenar.ust != 0))
-      istemci_konumu_ = true;
-    ++yerlesim_duzeltme_;
-    son_istek_ = yerlesimi_uygula(w_, *x11_, y, d->kenar, istemci_konumu_);
   }
 
   void dugme_ekle(int d, bool basildi, int x, int y, int kok_x, int kok_y) {
@@ -959,12 +813,8 @@ class SdlPencere final : public Pencere, public KareArkaUcu {
   bool arka_korunur_ = false;
   AltTamponKopyasi kopya_ = nullptr;
   std::pair<int, int> kopya_boyu_{-1, -1};  // son takasın boyu: kutu kopyası yalnız bu boyda
-  // Açılış yerinin denetimi: ilk gösterilişten bu ana dek (uygulama yeri kendisi verirse hiç).
-  static constexpr std::chrono::seconds YERLESIM_DENETIMI{5};
-  std::optional<SabitSaat::time_point> yerlesim_sonu_;
-  int yerlesim_duzeltme_ = 0;
-  std::optional<std::pair<int, int>> son_istek_;
-  bool istemci_konumu_ = false;
+  // Açılış yeri ve gösterilişten sonraki denetimi (X yoksa hiç).
+  std::optional<XAcilisYerlesimi> yerlesim_;
   bool gosterildi_ = false;
   bool kendi_yerlesimi_ = false;
   int tampon_w_ = 0, tampon_h_ = 0;
@@ -1036,11 +886,15 @@ Bos pencereyi_calistir(const PencereSecenekleri& s, const PencereKurucu& kurucu)
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 
-  o.pencere = SDL_CreateWindow(s.baslik.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  // X11'de başlığı yalnız programın başlık yazıcısı koyar (SDL'in başlık yazışı _NET_WM_NAME'in
+  // dönüştürme arabelleğini bırakır); başka sistemde SDL.
+  o.pencere = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(s.ic_boyut.w + 0.5f), static_cast<int>(s.ic_boyut.h + 0.5f),
                                pencere_bayraklari(s));
   if (!o.pencere) return Hata(fmt::format("pencere açılamadı: {}", SDL_GetError()));
-  if (auto x = x11_bilgisi(o.pencere)) {
+  const auto x = x11_bilgisi(o.pencere);
+  if (!x) SDL_SetWindowTitle(o.pencere, s.baslik.c_str());
+  if (x) {
     x11_sinifi_ayarla(*x, s.uygulama_adi);
     x_basligi_yaz(x->gosterge, x->pencere, s.baslik);
     if (!s.gorev_cubugunda) {

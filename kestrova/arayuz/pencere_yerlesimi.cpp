@@ -36,4 +36,32 @@ bool yerlesime_uyuyor(const PencereDikdortgeni& dis, const PencereYerlesimi& y, 
          yakin(dis.h, y.ic.h + k.ust + k.alt);
 }
 
+bool AcilisDenetimi::eslendi() {
+  if (durum_ != Durum::EslenmeBekliyor) return false;
+  durum_ = Durum::Bakiliyor;
+  return true;
+}
+
+bool AcilisDenetimi::bakildi(bool uygun) {
+  if (durum_ != Durum::Bakiliyor) return false;
+  if (uygun || duzeltme_ >= EN_COK_DUZELTME) {
+    durum_ = Durum::Bitti;
+    return false;
+  }
+  ++duzeltme_;
+  return true;
+}
+
+void AcilisDenetimi::istek_gonderildi(unsigned long sira) {
+  if (durum_ != Durum::Bakiliyor) return;
+  durum_ = Durum::YanitBekliyor;
+  bekleyen_ = sira;
+}
+
+bool AcilisDenetimi::bildirim(unsigned long sira) {
+  if (durum_ != Durum::YanitBekliyor || sira < bekleyen_) return false;
+  durum_ = Durum::Bakiliyor;
+  return true;
+}
+
 }  // namespace kestrova

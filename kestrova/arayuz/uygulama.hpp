@@ -230,7 +230,8 @@ struct Uygulama {
   // Bu karenin pencere katmanı (kare güncellemesi her karede koyar; başsız sınamalarda yok):
   // dönen çarkın ve zamanlı yenilemenin, temanın kaydı için.
   kestrova::Pencere* arayuz_penceresi = nullptr;
-  // Ayarlar kaydedilince çağrılır; yoksa `yeniden_baslat` (sınamalar kendilerininkini koyar).
+  // Ayarlar kaydedilince ve izlenen hizmet kaldırılınca çağrılır; yoksa `yeniden_baslat` (sınamalar
+  // kendilerininkini koyar).
   std::function<void()> ayar_yeniden_baslatici;
   // Kimlik pencereleri süreci bitirecekken ("Yönetici olarak aç", numarayı yenile) çağrılır; yoksa
   // süreç 0 koduyla biter (sınamalar kendilerininkini koyar).

@@ -75,4 +75,27 @@ Bos hizmet_yenile_komutu(const HizmetKomutuSureleri& sureler) {
   return {};
 }
 
+Bos hizmetin_kalici_sifresini_ayarla(std::optional<std::string> sifre, const HizmetKomutuSureleri& sureler) {
+  using Saat = std::chrono::steady_clock;
+  KomutCalismasi c;
+  const auto kanal_sonu = Saat::now() + sureler.kanal_beklemesi;
+  auto b = c.baglan();
+  while (!b && Saat::now() < kanal_sonu) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    b = c.baglan();
+  }
+  if (!b) return Hata("Bu oturumda hizmetin hostuna bağlanılamadı; kalıcı şifre değişmedi");
+  istek_gonder(*b->boru_ucu, istemciden::Kalici{std::move(sifre)});
+  const auto yanit_sonu = Saat::now() + sureler.yanit_beklemesi;
+  while (Saat::now() < yanit_sonu) {
+    if (auto y = yanit_al(*b->boru_ucu)) {
+      if (y->tur == BoruYaniti::Tur::Tamam) return {};
+      return Hata(y->metin);
+    }
+    if (b->boru_ucu->koptu->load()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return Hata("Hizmetin hostu yanıt vermedi; kalıcı şifre değişmedi");
+}
+
 }  // namespace kestrova

@@ -8,16 +8,6 @@
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/giris/giris.hpp"
 
-// Bellek sızıntısı denetiminin (ASan/LSan derlemeleri) saymayacağı, bizim olmayan sızıntılar:
-// SDL'in açtığı D-Bus bağlantısının okuma arabelleği ve SDL'in X11 pencere başlığı özelliği
-// SDL_Quit'ten sonra kitaplıklarda kalır; yoksa her pencereli çıkış temizleyicili derlemede 1
-// koduyla biterdi. Temizleyicisiz derlemede bu işlevi kimse çağırmaz.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n"
-         "leak:libX11.so\n";
-}
-
 int main(int argc, char** argv) {
   kestrova::olcum_izi("ana");
   // Yalnız iletilerin dili ortamdan (LC_ALL, LC_MESSAGES, LANG): C kitaplığının hata metinleri

@@ -11,6 +11,8 @@
 // - Ölçek: kullanıcının X kaynaklarındaki Xft.dpi ayarı ÷ 96 (masaüstlerinin ölçek ayarı budur);
 //   ayar yoksa 1. Ekranın fiziksel ölçüsünden hesaplanan DPI kullanıcının seçtiği ölçek değildir.
 // - Dosya seçme penceresi zenity ile ayrı bir iş parçacığında açılır; sonucu döngüye döner.
+// - X hataları süreci bitirmez (ortak hata işleyicisi SDL'den önce kurulur): pencere ortadan
+//   kalksa da (SDL'in geç kalan uyandırması, dışarıdan kapatılan pencere) döngü sürer ve düzgün biter.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -300,13 +302,16 @@ class SdlYuzey final : public YuzeyArayuzu {
   std::vector<uint32_t> ara_;
 };
 
-// Başlık SDL'e ve X11'de programın başlık yazıcısıyla pencerenin özelliklerine (SDL'in yazdığı
-// WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir).
+// Başlık X11'de programın başlık yazıcısıyla pencerenin özelliklerine, yalnız onunla: SDL'in
+// yazdığı WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir, ve SDL her başlıkta
+// _NET_WM_NAME'in dönüştürme arabelleğini bırakmaz (başlık başına 28 bayt). Başka sistemde SDL'e.
 void sdl_basligi_yaz(SDL_Window* p, const std::string& baslik) {
-  SDL_SetWindowTitle(p, baslik.c_str());
   SDL_SysWMinfo bilgi;
   SDL_VERSION(&bilgi.version);
-  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return;
+  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) {
+    SDL_SetWindowTitle(p, baslik.c_str());
+    return;
+  }
   x_basligi_yaz(bilgi.info.x11.display, bilgi.info.x11.window, baslik);
   XFlush(bilgi.info.x11.display);
 }
@@ -384,7 +389,8 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   Sonuc<std::shared_ptr<PencereArayuzu>> pencere_olustur(const std::string& baslik, uint32_t genislik,
                                                        uint32_t yukseklik) override {
     // Boyut mantıksal pikseldir: pencere gizli açılır, ölçek öğrenilince boyutlanıp gösterilir.
-    SDL_Window* p = SDL_CreateWindow(baslik.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+    // Başlıksız açılır, başlığı hemen ardından başlık yazıcısı koyar (pencere henüz gizli).
+    SDL_Window* p = SDL_CreateWindow(nullptr, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                      static_cast<int>(genislik), static_cast<int>(yukseklik),
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!p) return sdl_hatasi("pencere açılamadı");
@@ -473,6 +479,11 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     // ("XDG_RUNTIME_DIR is invalid or not set"). SDL_VIDEODRIVER ortam değişkeni yine geçerlidir.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     olcum_izi("g.pencere_sistemi_aciliyor");
+    // Ortadan kalkmış bir pencereyle ilgili X hatası süreci bitirmesin: SDL, başka bir iş
+    // parçacığının uyandırmasını (SDL_PushEvent) ayrı bir bağlantıdan pencereye gönderir; pencere o
+    // istek sunucuya varmadan kapanmışsa hata o bağlantıya gelir ve SDL kapanırken okunur. SDL'in
+    // hata işleyicisi, kendisinden önce kurulu olanı çağırır: Xlib'in öntanımlısı süreci bitirirdi.
+    if (x11_surucusu_mu()) x11::hata_isleyicisini_kur();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
       return sdl_hatasi("Pencere sistemi açılamadı");

@@ -232,6 +232,9 @@ Gorev<Bos> istemciyi_yurut(Istemci c) {
 
   auto oynatma = adimlari_oynat(c, ana.girdi, betik_adimlari(sec));
   sonuc = co_await std::move(oynatma);
+  // Oturum betik bitmeden kendiliğinden bittiyse (host kesti, bağlantı koptu) sonuç onun nedenidir:
+  // betiğin gönderemediği adım ya da yarım kalan betiğin son karesi değil.
+  if (oturum->bitis->bitti() && son->metin) sonuc = basarisiz(Hata(*son->metin));
   if (sonuc) {
     std::optional<Resim> kare;
     {

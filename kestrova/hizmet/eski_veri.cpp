@@ -62,13 +62,12 @@ Bos anahtarlari_kopyala(const fs::path& eski, const fs::path& yeni) {
   return {};
 }
 
-// Veri dosyası: yeni yerde yoksa taşınır (başka bir dosya sistemine taşınamazsa kopyalanıp silinir).
-void veri_dosyasini_tasi(const fs::path& dosya, const fs::path& hedef) {
+// Veri dosyası: yeni yerde yoksa kopyalanır; eskisi yerinde kalır. Eski yer kökün kendi veri
+// klasörüdür: kökün kendi penceresi (tema, bağlantı şeması, tepsinin yeri, hesap, son bağlantılar)
+// onu kullanmaya devam eder; taşınsaydı kök olarak açılan pencere "Kur"dan sonra bunları yitirirdi.
+void veri_dosyasini_kopyala(const fs::path& dosya, const fs::path& hedef) {
   if (yer_var_mi(hedef)) return;
-  std::error_code hk;
-  fs::rename(dosya, hedef, hk);
-  if (!hk) return;
-  if (kopyala(dosya, hedef)) fs::remove(dosya, hk);
+  (void)kopyala(dosya, hedef);
 }
 
 }  // namespace
@@ -98,16 +97,16 @@ void eski_veriyi_tasi(const EskiVeriYeri& eski) {
   if (eski.yapilandirma.is_absolute()) {
     const fs::path yapilandirma = yapilandirma_klasoru_yolu();
     if (auto r = ozel_klasor_hazirla(yapilandirma); !r) {
-      hizmet_gunlugune_yaz(fmt::format("eski hizmet verisi taşınamadı: {}", r.hata().zincir()));
+      hizmet_gunlugune_yaz(fmt::format("eski hizmet verisi kopyalanamadı: {}", r.hata().zincir()));
       return;
     }
     if (auto r = anahtarlari_kopyala(eski.yapilandirma, yapilandirma); !r) {
-      hizmet_gunlugune_yaz(fmt::format("eski hizmet verisi taşınamadı: {}", r.hata().zincir()));
+      hizmet_gunlugune_yaz(fmt::format("eski hizmet verisi kopyalanamadı: {}", r.hata().zincir()));
       return;
     }
   }
-  for (const auto& dosya : dosyalari(eski.veri)) veri_dosyasini_tasi(dosya, veri / dosya.filename());
-  hizmet_gunlugune_yaz(fmt::format("eski hizmet verisi taşındı ({} → {})", eski.veri.string(), veri.string()));
+  for (const auto& dosya : dosyalari(eski.veri)) veri_dosyasini_kopyala(dosya, veri / dosya.filename());
+  hizmet_gunlugune_yaz(fmt::format("eski hizmet verisi kopyalandı ({} → {})", eski.veri.string(), veri.string()));
 }
 
 }  // namespace kestrova

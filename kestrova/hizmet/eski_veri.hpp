@@ -5,9 +5,9 @@
 // hizmeti sistem hesabının ortamıyla başlatır: veri ve anahtar sistem hesabının profilindedir
 // (`sistem_profili_klasoru`). Yönetici, eski sürümün o başlangıçta kullanacağı yerleri hizmete
 // bildirir; hizmet, profilde henüz kimlik yokken orada bir kimlik bulursa eski veriyi bir kez
-// taşır: veri dosyaları yeni veri klasörüne taşınır (orada aynı adlı dosya varsa eskisi yerinde
-// kalır), anahtar klasörünün dosyaları kopyalanır (kökün kendi verisi onlarla açılmaya devam eder).
-// Hiçbir dosya yenisi yazılmadan silinmez; taşınamayan dosya eski yerinde kalır.
+// kopyalar: veri dosyaları yeni veri klasörüne (orada aynı adlı dosya varsa onunki kalır) ve anahtar
+// klasörünün dosyaları. Eski yerdeki hiçbir şey silinmez: o, kökün kendi veri klasörüdür ve kök
+// olarak açılan pencere onu kullanmaya devam eder (tema, bağlantı şeması, hesap, son bağlantılar).
 #pragma once
 
 #include <filesystem>

@@ -180,6 +180,8 @@ Bos programi_kaldir() {
     auto kod = yonetici_olarak_calistir({"kaldir"});
     if (!kod) return std::move(kod).hata();
     if (*kod != 0) return Hata(fmt::format("Kaldırma tamamlanamadı (kod {})", *kod));
+    // Oturumla başlatma girdisi kullanıcınındır: onun kendi yerinden de (XDG_CONFIG_HOME) silinir.
+    (void)otomatik_baslatmayi_ayarla(false);
     return {};
   }
   if (hizmet_kurulu_mu()) {
@@ -192,6 +194,9 @@ Bos programi_kaldir() {
   sil(girdi);
   sil(simge);
   (void)anahtar_sil(KayitKoku::YerelMakine, KALDIRMA_ANAHTARI);
+  // Kaldırmayı isteyen kullanıcının oturumla başlatma girdisi (yükseltilmiş süreç onu o kullanıcının
+  // kimliğiyle siler).
+  (void)otomatik_baslatmayi_ayarla(false);
   (void)guvenlik_duvari_kuralini_ayarla(std::nullopt);
   // Linux'ta çalışan program dosyası da hemen silinebilir (süreç bitene dek içeriği yaşar).
   std::error_code hk;

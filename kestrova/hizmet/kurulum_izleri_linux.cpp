@@ -13,6 +13,7 @@
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
+#include "kestrova/kayitlar/masaustu_girdisi_linux.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
 #ifndef KESTROVA_KISAYOL_SIMGESI
@@ -74,16 +75,6 @@ class DepoGuvenlikDuvari final : public GuvenlikDuvari {
   }
 };
 
-// Masaüstü girdisinde Exec değeri: çift tırnak içinde, ", `, $ ve \ kaçışlı.
-std::string exec_degeri(const std::filesystem::path& p) {
-  std::string o = "\"";
-  for (char c : p.string()) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') o += '\\';
-    o += c;
-  }
-  return o + "\"";
-}
-
 }  // namespace
 
 Sonuc<std::unique_ptr<GuvenlikDuvari>> guvenlik_duvarini_ac() {
@@ -99,7 +90,7 @@ Bos kisayol_yaz(const std::filesystem::path& yol, const std::filesystem::path& p
   const std::string metin = fmt::format(
       "[Desktop Entry]\nType=Application\nName=Kestrova\nComment={}\nExec={}\nPath={}\nIcon={}\nTerminal=false\n"
       "Categories=Network;RemoteAccess;\n",
-      aciklama, exec_degeri(program), program.parent_path().string(), simge.string());
+      aciklama, exec_argumani(program.string()), program.parent_path().string(), simge.string());
   return dosya_atomik_yaz(yol, metin, 0644);
 }
 

@@ -11,6 +11,7 @@
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/yayin.hpp"
 #include "kestrova/boru/boru_sunucusu.hpp"
+#include "kestrova/boru/hizmet_komutlari.hpp"
 #include "kestrova/giris/giris.hpp"
 #include "kestrova/giris/surum.hpp"
 #include "kestrova/hizmet/devir.hpp"
@@ -75,8 +76,14 @@ std::optional<Bos> kalici_sifre_secenekleri(const HostKomutuSecenekleri& s) {
     yeni = std::move(*satir);
   }
   Bos sonuc;
-  // Yükseltilmiş süreç, onu isteyen kullanıcının hostunun okuduğu yere yazar.
-  platform::isteyen_kullanici_adina([&] { sonuc = kalici_sifreyi_yaz(yeni); });
+  if (hizmet_kurulu_mu()) {
+    // Gözetimsiz erişim kuruluyken şifre hizmetin hostunundur (kullanıcının kendi klasörüne yazılan
+    // şifreyi çalışan hiçbir host okumazdı): kanaldan ona gider.
+    sonuc = hizmetin_kalici_sifresini_ayarla(yeni);
+  } else {
+    // Yükseltilmiş süreç, onu isteyen kullanıcının hostunun okuduğu yere yazar.
+    platform::isteyen_kullanici_adina([&] { sonuc = kalici_sifreyi_yaz(yeni); });
+  }
   if (!sonuc) return sonuc;
   fmt::print("{}\n", yeni ? KALICI_SIFRE_KAYDEDILDI : KALICI_SIFRE_SILINDI);
   return Bos();

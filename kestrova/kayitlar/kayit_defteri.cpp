@@ -8,6 +8,8 @@
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/metin_kacisi_ic.hpp"
+#include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 
 namespace kestrova {
 
@@ -16,19 +18,7 @@ namespace {
 // Dosya biçimi: her değer bir satır, sekmeyle ayrılmış dört alan: alt anahtar, değer adı ("" =
 // varsayılan değer, "-" ile başlayan satır yalnız anahtarı kaydeder), tür (`dword` / `sz`),
 // değer. Sekme, satır sonu ve ters bölü ters bölüyle kaçırılır.
-std::string kacir(std::string_view s) {
-  std::string o;
-  for (char c : s) {
-    switch (c) {
-      case '\\': o += "\\\\"; break;
-      case '\t': o += "\\t"; break;
-      case '\n': o += "\\n"; break;
-      case '\r': o += "\\r"; break;
-      default: o += c;
-    }
-  }
-  return o;
-}
+std::string kacir(std::string_view s) { return kayitlar_ic::ters_bolu_kacisi(s); }
 
 std::string coz(std::string_view s) {
   std::string o;
@@ -205,16 +195,18 @@ Bos metin_degeri_yaz(KayitKoku kok, const std::string& alt_anahtar, const std::o
   });
 }
 
-bool otomatik_baslatma_acik_mi() {
-  return deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
-}
+bool otomatik_baslatma_acik_mi() { return platform::otomatik_baslatma_girdisi_var_mi(); }
 
 Bos otomatik_baslatmayi_ayarla(bool acik) {
-  if (!acik) return deger_sil(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
+  // Eski sürümlerin depoya yazdığı Run değerini (oturum açılınca hiçbir şey okumuyordu) bırakmaz.
+  (void)deger_sil(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
+  if (!acik) {
+    platform::otomatik_baslatma_girdisini_sil();
+    return {};
+  }
   auto program = calisan_program_yolu();
   if (!program) return std::move(program).hata();
-  return metin_degeri_yaz(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova",
-                          fmt::format("\"{}\" --arka", program->string()));
+  return platform::otomatik_baslatma_girdisini_yaz(*program);
 }
 
 }  // namespace kestrova

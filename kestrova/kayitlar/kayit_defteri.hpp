@@ -41,8 +41,10 @@ std::optional<KayitDegeri> deger_oku(KayitKoku kok, const std::string& alt_anaht
 // Anahtarın bütün değerleri (ad, değer), adların küçük harfli sırasıyla.
 std::vector<std::pair<std::string, KayitDegeri>> degerleri_oku(KayitKoku kok, const std::string& alt_anahtar);
 
-// Kendiliğinden başlatma: geçerli kullanıcının Run anahtarında `Kestrova` değeri (tırnaklı
-// program yolu ve `--arka`).
+// Kendiliğinden başlatma: oturum açılınca çalışan programın `"yolu" --arka` ile başlaması. Girdi
+// platformundur (otomatik_baslatma_platform.hpp: Windows'ta geçerli kullanıcının Run anahtarında
+// `Kestrova` değeri, Linux'ta XDG autostart girdisi). Açmak çalışan programın yolunu yazar (yol
+// bulunamaz ya da girdi yazılamazsa hata); kapatmak girdiyi siler ve hep başarıdır.
 inline constexpr const char* OTOMATIK_BASLATMA_ANAHTARI = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 bool otomatik_baslatma_acik_mi();
 Bos otomatik_baslatmayi_ayarla(bool acik);

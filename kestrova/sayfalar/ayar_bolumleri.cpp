@@ -172,9 +172,9 @@ void gelen_baglantilar_bolumu(const Palet& p, Ayarlar& calisma, const IlkeKilitl
 }
 
 void baslangic_bolumu(Uygulama& u, const Palet& p, bool hizmet_kurulu, std::vector<Eylem>& eylemler) {
-  // 1–2. Açılışta başlatma: hizmet kuruluyken açık ve kilitli; değilse her karede Run değeri.
-  const bool run_var =
-      !hizmet_kurulu && deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova");
+  // 1–2. Açılışta başlatma: hizmet kuruluyken açık ve kilitli; değilse her karede oturumla başlatma
+  // girdisi (Linux'ta XDG autostart girdisi).
+  const bool run_var = !hizmet_kurulu && otomatik_baslatma_acik_mi();
   bool otomatik = otomatik_baslatma_gorunumu(hizmet_kurulu, run_var);
   bool cevrildi = false;
   ayar_satiri("otomatik", p, {platform::metinler().otomatik_baslat, baslangic_aciklamasi(hizmet_kurulu)},

@@ -21,6 +21,7 @@
 #include "tests/ortak/iki_surec.hpp"
 #include "tests/ortak/ornek_mesajlar.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -77,6 +78,15 @@ std::vector<fs::path> yarim_dosyalar(const fs::path& parcalar) {
   return v;
 }
 
+// Klasördeki (alt klasörler dahil) `ad` adlı ilk dosya.
+std::optional<fs::path> dosya_bul(const fs::path& kok, const std::string& ad) {
+  std::error_code hk;
+  for (auto it = fs::recursive_directory_iterator(kok, hk); !hk && it != fs::recursive_directory_iterator();
+       it.increment(hk))
+    if (it->path().filename() == ad && it->is_regular_file()) return it->path();
+  return std::nullopt;
+}
+
 class IkiSurec : public ::testing::Test {
  protected:
   test::GeciciDizin dizin;
@@ -100,6 +110,17 @@ class IkiSurec : public ::testing::Test {
     auto b = v.kabulu_bekle();
     ASSERT_TRUE(b.has_value()) << v.sonuc().value_or(std::nullopt).value_or("") << "\n" << h.gunluk();
     ASSERT_TRUE(b->dosya_izni);
+  }
+
+  // Dosya görüntüleyiciden yüklenir; hostun alma klasörüne içeriği `ozet` olarak gelir.
+  static void yuklenip_gelir(AyriHost& h, TestIzleyicisi& v, const fs::path& dosya,
+                             const std::optional<Bayt32>& ozet) {
+    v.yukle(YuklemeIstegi{{dosya.string()}, std::nullopt, false});
+    std::optional<fs::path> gelen;
+    const std::string ad = dosya.filename().string();
+    ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), ad)).has_value(); }))
+        << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
+    EXPECT_EQ(test::dosya_ozeti(*gelen), ozet);
   }
 
   // Bir sonuç metni (hata) gelene ya da koşul tutana dek.
@@ -196,16 +217,6 @@ TEST_F(IkiSurec, ElliMegabaytVeBosKlasorluAgacIkiYondeGider) {
   EXPECT_EQ(v.sonuc(), std::optional<std::optional<std::string>>(std::optional<std::string>{}));
 }
 
-
-// Klasördeki (alt klasörler dahil) `ad` adlı ilk dosya.
-std::optional<fs::path> dosya_bul(const fs::path& kok, const std::string& ad) {
-  std::error_code hk;
-  for (auto it = fs::recursive_directory_iterator(kok, hk); !hk && it != fs::recursive_directory_iterator();
-       it.increment(hk))
-    if (it->path().filename() == ad && it->is_regular_file()) return it->path();
-  return std::nullopt;
-}
-
 // Yarım dosyası `esik`e ulaşınca hostu öldürür (haber vermeden) ve görüntüleyiciyi bitirir.
 ::testing::AssertionResult yarida_oldur(AyriHost& h, TestIzleyicisi& v, const fs::path& parcalar) {
   if (!test::bekle([&] { return yarim_boyu(parcalar) >= KESME_ESIGI || v.sonuc().has_value(); }, 300s) ||
@@ -255,11 +266,7 @@ TEST_F(IkiSurec, OlenHostunYarimDosyasiYeniHostaKaldigiYerdenSurer) {
   kabul_edildi(h, v);
   if (HasFatalFailure()) return;
   const std::uint64_t once = v.giden_bayt();
-  v.yukle(YuklemeIstegi{{dosya.string()}, std::nullopt, false});
-  std::optional<fs::path> gelen;
-  ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "yarim.bin")).has_value(); }))
-      << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
-  EXPECT_EQ(test::dosya_ozeti(*gelen), ozet);
+  ASSERT_NO_FATAL_FAILURE(yuklenip_gelir(h, v, dosya, ozet));
   const std::uint64_t giden = v.giden_bayt() - once;
   fmt::print("yarım dosya {} bayt; sürdüren bağlantı {} bayt gönderdi (dosya {} bayt)\n", yarim, giden, KESILEN);
   EXPECT_GE(giden, KESILEN - yarim);
@@ -308,11 +315,7 @@ TEST_F(IkiSurec, BozulmusYarimDosyaSezilirSonrakiTeklifBastanBaslar) {
   // Sonraki teklif baştan başlar ve dosya doğru gelir.
   v.ilerleme()->mesaj.yaz(std::nullopt);
   once = v.giden_bayt();
-  v.yukle(YuklemeIstegi{{dosya.string()}, std::nullopt, false});
-  std::optional<fs::path> gelen;
-  ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "bozuk.bin")).has_value(); }))
-      << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
-  EXPECT_EQ(test::dosya_ozeti(*gelen), ozet);
+  ASSERT_NO_FATAL_FAILURE(yuklenip_gelir(h, v, dosya, ozet));
   fmt::print("baştan gönderen bağlantı {} bayt gönderdi\n", v.giden_bayt() - once);
   EXPECT_GE(v.giden_bayt() - once, KESILEN);
 }
@@ -440,11 +443,7 @@ TEST_F(IkiSurec, DoluDiskIyilesir) {
     // Yer açılınca (doldurucu gider) sonraki aktarım tamamlanır.
     fs::remove(h.alma_klasoru() / "dolgu");
     v.ilerleme()->mesaj.yaz(std::nullopt);
-    v.yukle(YuklemeIstegi{{kucuk.string()}, std::nullopt, false});
-    std::optional<fs::path> gelen;
-    ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "kucuk.bin")).has_value(); }))
-        << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
-    EXPECT_EQ(test::dosya_ozeti(*gelen), test::dosya_ozeti(kucuk));
+    ASSERT_NO_FATAL_FAILURE(yuklenip_gelir(h, v, kucuk, test::dosya_ozeti(kucuk)));
     v.bitir();
   });
   if (!kuruldu) GTEST_SKIP() << "bağlama ad alanı kurulamadı (kök gerekir)";
@@ -482,11 +481,7 @@ TEST_F(IkiSurec, SigmayanSecimBastanReddedilir) {
     EXPECT_FALSE(dosya_bul(h.alma_klasoru(), "b.bin"));
     // Sığan tek dosya yine gelir.
     v.ilerleme()->mesaj.yaz(std::nullopt);
-    v.yukle(YuklemeIstegi{{a.string()}, std::nullopt, false});
-    std::optional<fs::path> gelen;
-    ASSERT_TRUE(aktarim_bekle(v, [&] { return (gelen = dosya_bul(h.alma_klasoru(), "a.bin")).has_value(); }))
-        << v.ilerleme()->mesaj.oku().value_or("") << "\n" << h.gunluk();
-    EXPECT_EQ(test::dosya_ozeti(*gelen), test::dosya_ozeti(a));
+    ASSERT_NO_FATAL_FAILURE(yuklenip_gelir(h, v, a, test::dosya_ozeti(a)));
     v.bitir();
   });
   if (!kuruldu) GTEST_SKIP() << "bağlama ad alanı kurulamadı (kök gerekir)";
@@ -762,8 +757,7 @@ TEST_F(IkiSurec, PanoHostunXPanosuylaPaylasilir) {
   ASSERT_TRUE(uzun.karsilanmasini_bekle(2)) << h.gunluk();
   // Okundu ve tutuldu: pano değişmedikçe yeniden sorulmaz.
   const std::size_t uzun_okuma = uzun.karsilanan();
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(uzun.karsilanan(), uzun_okuma);
+  EXPECT_TRUE(test::hep_tutar([&] { return uzun.karsilanan() == uzun_okuma; }, 1500ms)) << uzun.karsilanan();
   Xclip sinirda(xclip, x.gosterge(), "UTF8_STRING", dosyaya_yaz(k / "5.txt", std::string(PANO_METIN_SINIRI, 'y')));
   ASSERT_TRUE(test::bekle([&] { return pano->yazilan_icerikler().size() >= 3; }, 60s)) << h.gunluk();
   EXPECT_EQ(pano->yazilan_icerikler(),

@@ -58,5 +58,53 @@ TEST(PencereYerlesimi, TasanCerceveYenidenYerlesir) {
   EXPECT_TRUE(alanin_icinde(PencereDikdortgeni{0, 0, 902, 700}, CalismaAlani{0, 0, 902, 700}));
 }
 
+// Gösterilişten sonraki denetim yöneticinin yanıtlarıyla ilerler: isteğimizden önce doğan (gecikmiş,
+// yöneticinin eski işlerinin) bildirimler baktırmaz ve düzeltme hakkı harcamaz; süre yoktur.
+TEST(PencereYerlesimi, AcilisDenetimiYoneticininYanitiylaIlerler) {
+  AcilisDenetimi a;
+  EXPECT_FALSE(a.acik());
+  EXPECT_FALSE(a.eslendi());  // gösterilmeden eşlenme sayılmaz
+  a.baslat();
+  EXPECT_FALSE(a.bildirim(10)) << "eşlenmeden bakıldı";
+  ASSERT_TRUE(a.eslendi());
+  EXPECT_FALSE(a.eslendi()) << "ikinci eşlenme yeniden baktırdı";
+  // Çerçeve taşıyor: düzeltme istenir; yanıtı 100'den sonra doğan ilk bildirimdir.
+  ASSERT_TRUE(a.bakildi(false));
+  a.istek_gonderildi(100);
+  for (unsigned long eski : {50ul, 99ul}) EXPECT_FALSE(a.bildirim(eski)) << eski;
+  EXPECT_TRUE(a.acik());
+  ASSERT_TRUE(a.bildirim(104));
+  EXPECT_FALSE(a.bildirim(105)) << "bakılırken gelen bildirim yeniden baktırdı";
+  // Uydu: denetim biter; kullanıcının sonraki taşımaları baktırmaz.
+  EXPECT_FALSE(a.bakildi(true));
+  EXPECT_FALSE(a.acik());
+  EXPECT_FALSE(a.bildirim(500));
+  EXPECT_EQ(a.duzeltme(), 1);
+}
+
+TEST(PencereYerlesimi, AcilisDenetimiUcDuzeltmedeBiter) {
+  AcilisDenetimi a;
+  a.baslat();
+  ASSERT_TRUE(a.eslendi());
+  unsigned long sira = 10;
+  for (int i = 0; i < AcilisDenetimi::EN_COK_DUZELTME; ++i) {
+    ASSERT_TRUE(a.bakildi(false)) << i;
+    a.istek_gonderildi(sira);
+    ASSERT_TRUE(a.bildirim(sira + 1)) << i;
+    sira += 10;
+  }
+  EXPECT_FALSE(a.bakildi(false));
+  EXPECT_FALSE(a.acik());
+  EXPECT_EQ(a.duzeltme(), AcilisDenetimi::EN_COK_DUZELTME);
+}
+
+TEST(PencereYerlesimi, AcilisDenetimiUygulamaYeriVerinceBiter) {
+  AcilisDenetimi a;
+  a.baslat();
+  a.bitir();
+  EXPECT_FALSE(a.eslendi());
+  EXPECT_FALSE(a.acik());
+}
+
 }  // namespace
 }  // namespace kestrova

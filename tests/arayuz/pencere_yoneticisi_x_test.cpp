@@ -1,7 +1,7 @@
 // Programın pencereleri gerçek pencere yöneticileri altında (Debian'ın openbox'ı: çerçeve ve başlık
 // çubuğu; evilwm: ince kenar), kendi Xvfb'sinde, gerçek `kestrova` süreçleriyle:
 // - açılışta dış çerçeve (başlık çubuğu ve kenarlar dahil) çalışma alanına sığar (900 × 700 ve
-//   1280 × 800);
+//   1280 × 800), yönetici pencere açılırken birkaç saniye dursa da;
 // - ana pencerenin, bildirim simgesinin ve görüntüleyicinin başlığı _NET_WM_NAME (UTF-8) ve doğru
 //   kodlanmış WM_NAME'dir;
 // - SIGTERM ve SIGINT, tepsisi olan pencerede de programı bitirir; kapatma düğmesi tepsiye gizler;
@@ -92,8 +92,8 @@ class PencereYoneticisiX : public ::testing::Test {
     wm_.reset();
     if (d_) XCloseDisplay(d_);
   }
-  // Ana pencere kendi klasörleriyle (kendi hostu, sentetik kaynak).
-  std::uint64_t pencereyi_ac() {
+  // Ana pencerenin programı kendi klasörleriyle (kendi hostu, sentetik kaynak).
+  void programi_baslat() {
     const std::string yerel = (ev_ / "yerel").string();
     std::filesystem::create_directories(yerel);
     program_ = std::make_unique<test::CalisanProgram>(
@@ -101,10 +101,34 @@ class PencereYoneticisiX : public ::testing::Test {
         std::vector<std::string>{"DISPLAY=" + x_->gosterge(), "HOME=" + ev_.yol().string(), "LOCALAPPDATA=" + yerel,
                                  "XDG_RUNTIME_DIR=" + ev_.yol().string(), "KESTROVA_YEREL_YOK=1", "KESTROVA_SUNUCU",
                                  "KESTROVA_ORNEK"});
+  }
+  // Programın ana penceresi; `eslenmis` ise görünür olanı.
+  std::uint64_t pencereyi_bekle(bool eslenmis = true) {
     std::optional<std::uint64_t> w;
-    EXPECT_TRUE(test::bekle([&] { return (w = test::agacta_sinifli_pencere(d_, "Kestrova")).has_value(); }, 60s))
+    EXPECT_TRUE(
+        test::bekle([&] { return (w = test::agacta_sinifli_pencere(d_, "Kestrova", eslenmis)).has_value(); }, 60s))
         << program_->hata();
     return w.value_or(0);
+  }
+  std::uint64_t pencereyi_ac() {
+    programi_baslat();
+    return pencereyi_bekle();
+  }
+  // Açılış yeri: çerçeve alana sığar; en küçük genişlik (900) sığmıyorsa sol kenar alanın
+  // solundadır. Yer oturur: kısa bir süre sonra da aynıdır.
+  void cerceve_alanda(std::uint64_t w, int ekran_w, int ekran_h) {
+    test::PencereYeri dis, ic;
+    const auto sigdi = [&] {
+      dis = test::dis_cerceve(d_, w);
+      ic = test::pencere_yeri(d_, w);
+      const test::PencereYeri a = test::calisma_alani(d_).value_or(test::PencereYeri{0, 0, ekran_w, ekran_h, true});
+      const bool yatay = dis.x + dis.w <= a.x + a.w ? dis.x >= a.x : (ic.w == 900 && dis.x == a.x);
+      return ic.gorunur && dis.w > ic.w && yatay && dis.y >= a.y && dis.y + dis.h <= a.y + a.h;
+    };
+    EXPECT_TRUE(test::bekle(sigdi, 20s)) << "dış " << dis.w << "x" << dis.h << "+" << dis.x << "+" << dis.y << ", iç "
+                                         << ic.w << "x" << ic.h;
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(sigdi()) << "dış " << dis.w << "x" << dis.h << "+" << dis.x << "+" << dis.y;
   }
   // Pencerenin iç alanındaki bir noktaya gerçek fare tıklaması.
   void tikla(std::uint64_t w, int x, int y) {
@@ -144,23 +168,12 @@ TEST_P(AcilisYerlesimi, DisCerceveCalismaAlaninda) {
   ac(fmt::format("{}x{}x24", d.w, d.h), d.tur);
   const std::uint64_t w = pencereyi_ac();
   ASSERT_NE(w, 0u);
-  test::PencereYeri dis, ic;
-  std::optional<test::PencereYeri> alan;
-  // Çerçeve alana sığar; en küçük genişlik (900) sığmıyorsa sol kenar alanın solundadır.
-  const auto sigdi = [&] {
-    dis = test::dis_cerceve(d_, w);
-    ic = test::pencere_yeri(d_, w);
-    alan = test::calisma_alani(d_);
-    const test::PencereYeri a = alan.value_or(test::PencereYeri{0, 0, d.w, d.h, true});
-    const bool yatay = dis.x + dis.w <= a.x + a.w ? dis.x >= a.x : (ic.w == 900 && dis.x == a.x);
-    return ic.gorunur && dis.w > ic.w && yatay && dis.y >= a.y && dis.y + dis.h <= a.y + a.h;
-  };
-  EXPECT_TRUE(test::bekle(sigdi, 20s)) << "dış " << dis.w << "x" << dis.h << "+" << dis.x << "+" << dis.y << ", iç "
-                                       << ic.w << "x" << ic.h;
-  // Yer oturdu: kısa bir süre sonra da aynı.
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(sigdi());
+  cerceve_alanda(w, d.w, d.h);
   ekrani_yaz(fmt::format("yerlesim_{}_{}x{}.png", test::PencereYoneticisi::ad(d.tur), d.w, d.h));
+}
+
+std::string yonetici_durumu_adi(const ::testing::TestParamInfo<YoneticiDurumu>& i) {
+  return fmt::format("{}_{}x{}", test::PencereYoneticisi::ad(i.param.tur), i.param.w, i.param.h);
 }
 
 INSTANTIATE_TEST_SUITE_P(Yoneticiler, AcilisYerlesimi,
@@ -168,10 +181,32 @@ INSTANTIATE_TEST_SUITE_P(Yoneticiler, AcilisYerlesimi,
                                            YoneticiDurumu{YoneticiTuru::Openbox, 1280, 800},
                                            YoneticiDurumu{YoneticiTuru::Evilwm, 900, 700},
                                            YoneticiDurumu{YoneticiTuru::Evilwm, 1280, 800}),
-                         [](const auto& i) {
-                           return fmt::format("{}_{}x{}", test::PencereYoneticisi::ad(i.param.tur), i.param.w,
-                                              i.param.h);
-                         });
+                         yonetici_durumu_adi);
+
+// Gecikmeli pencere yöneticisi: yönetici pencere yaratılmadan önce durur ve pencere yaratıldıktan
+// 8 s sonra sürer (yüklü bir makinede yanıtları geciken yönetici). Program çerçevenin kenarlarını
+// önceden öğrenemez, pencereyi gösterirken yöneticiyi bekler; açılış yeri yöneticinin gecikmiş
+// yanıtlarıyla yine de düzeltilir. Bekleme, verilen gecikmenin kendisidir (bir koşul beklenmez).
+class GecikmeliYonetici : public AcilisYerlesimi {};
+
+TEST_P(GecikmeliYonetici, DisCerceveYineCalismaAlaninda) {
+  const YoneticiDurumu d = GetParam();
+  ac(fmt::format("{}x{}x24", d.w, d.h), d.tur);
+  wm_->duraklat();
+  programi_baslat();
+  ASSERT_NE(pencereyi_bekle(false), 0u);
+  std::this_thread::sleep_for(8s);
+  wm_->surdur();
+  const std::uint64_t w = pencereyi_bekle();
+  ASSERT_NE(w, 0u);
+  cerceve_alanda(w, d.w, d.h);
+  ekrani_yaz(fmt::format("gecikmeli_{}_{}x{}.png", test::PencereYoneticisi::ad(d.tur), d.w, d.h));
+}
+
+INSTANTIATE_TEST_SUITE_P(Yoneticiler, GecikmeliYonetici,
+                         ::testing::Values(YoneticiDurumu{YoneticiTuru::Openbox, 900, 700},
+                                           YoneticiDurumu{YoneticiTuru::Evilwm, 900, 700}),
+                         yonetici_durumu_adi);
 
 TEST(PencereBasligi, IcccmMetni) {
   EXPECT_TRUE(icccm_metni("Kestrova").latin1);

@@ -14,20 +14,10 @@
 namespace kestrova {
 namespace {
 
-using test::DefterOrtami;
 using test::HttpIstegi;
 using test::HttpYaniti;
 
-class DefterIstemcisi : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!test::HesapOrtami::kullanilabilir()) GTEST_SKIP() << "güven dosyası yalnız kök hesabında geçerli";
-    ortam = std::make_unique<DefterOrtami>();
-  }
-  test::HesapSunucusu& sunucu() { return ortam->hesap.sunucu; }
-  const Defter& defter() { return ortam->a.defter; }
-  std::unique_ptr<DefterOrtami> ortam;
-};
+using DefterIstemcisi = test::DefterSinamasi;
 
 TEST_F(DefterIstemcisi, KayitsizCihazdaIstemciYokKayitliCihazdaKimlikBilgileri) {
   auto d = defter_ac(ortam->a.acik);

@@ -14,7 +14,6 @@
 namespace kestrova {
 namespace {
 
-using test::DefterOrtami;
 using test::HttpIstegi;
 using test::HttpYaniti;
 using test::istek_govdesi;
@@ -33,14 +32,8 @@ IceAktarimSatiri satir(std::string sube, std::string ad, std::string adres) {
   return IceAktarimSatiri{std::move(sube), icerik(std::move(ad), std::move(adres))};
 }
 
-class DefterYazimi : public ::testing::Test {
+class DefterYazimi : public test::DefterSinamasi {
  protected:
-  void SetUp() override {
-    if (!test::HesapOrtami::kullanilabilir()) GTEST_SKIP() << "güven dosyası yalnız kök hesabında geçerli";
-    ortam = std::make_unique<DefterOrtami>();
-  }
-  test::HesapSunucusu& sunucu() { return ortam->hesap.sunucu; }
-  Defter& defter() { return ortam->a.defter; }
   DefterGorunumu oku() {
     auto g = defteri_yenile(defter());
     EXPECT_TRUE(g) << g.hata().mesaj;
@@ -57,7 +50,6 @@ class DefterYazimi : public ::testing::Test {
       if (k.icerik.ad == ad) return &k;
     return nullptr;
   }
-  std::unique_ptr<DefterOrtami> ortam;
 };
 
 TEST_F(DefterYazimi, OkunamayanDefterOnbellegiBirakir) {

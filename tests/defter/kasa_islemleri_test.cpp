@@ -17,7 +17,6 @@
 namespace kestrova {
 namespace {
 
-using test::DefterOrtami;
 using test::HttpIstegi;
 using test::HttpYaniti;
 using test::istek_govdesi;
@@ -41,14 +40,8 @@ std::vector<std::string> blob_kimlikleri(const json::Deger& d, std::string_view 
   return r;
 }
 
-class KasaIslemleri : public ::testing::Test {
+class KasaIslemleri : public test::DefterSinamasi {
  protected:
-  void SetUp() override {
-    if (!test::HesapOrtami::kullanilabilir()) GTEST_SKIP() << "güven dosyası yalnız kök hesabında geçerli";
-    ortam = std::make_unique<DefterOrtami>();
-  }
-  test::HesapSunucusu& sunucu() { return ortam->hesap.sunucu; }
-  Defter& defter() { return ortam->a.defter; }
 
   DefterGorunumu oku(Defter& d) {
     auto g = defteri_yenile(d);
@@ -96,7 +89,6 @@ class KasaIslemleri : public ::testing::Test {
       if (k.icerik.ad == ad) return k.id;
     return {};
   }
-  std::unique_ptr<DefterOrtami> ortam;
 };
 
 TEST_F(KasaIslemleri, KurulumYalnizSarilmisAnahtarVeEtiketleriGonderirVeKasaAcikKalir) {

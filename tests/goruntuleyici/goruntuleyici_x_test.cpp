@@ -280,6 +280,58 @@ TEST(GoruntuleyiciX, OlcekXftDpiAyarindan) {
   EXPECT_EQ(at(960, 60), 0x00FF00u);    // resim çubuğun hemen altından başlar
 }
 
+// Penceresi ortadan kalkan görüntüleyici (başka bir istemci onu kapattı; SDL'in geç kalan bir
+// uyandırmasının vardığı pencere de böyledir): başlığın, çizimin ve kapanışın X istekleri BadWindow
+// ve BadDrawable hatası alır. Süreç bitmez, döngü sürer ve bağlantının bitişiyle düzgün biter.
+TEST(GoruntuleyiciX, PenceresiKalkincaXHatalariSureciBitirmez) {
+  test::XSunucusu x("1600x900x24");
+  if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
+  test::GeciciDizin dizin;
+  const auto dokum = dizin.yol() / "kalkan.ppm";
+  test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
+  test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", dokum.string());
+  test::OrtamDegiskeni kaydet_kare("KESTROVA_EKRAN_KAYDET_KARE", "1");
+  auto dongu = olay_dongusu_kur();
+  ASSERT_TRUE(dongu) << dongu.hata().zincir();
+  OlayVekili vekil = (*dongu)->vekil();
+  Goruntuleyici g = goruntuleyici_kur("123456789", "tr-q", {}, {}, nullptr);
+  std::vector<std::string> hatalar;
+  std::thread betik([&] {
+    std::string kimlik;
+    if (!bekle([&] {
+          auto r = test::komut_calistir({"xdotool", "search", "--name", "^Kestrova"});
+          kimlik = kirp(r.cikti.substr(0, r.cikti.find('\n')));
+          return r.durum == 0 && !kimlik.empty();
+        })) {
+      hatalar.push_back("pencere bulunamadı");
+      (void)olay_gonder(vekil, go::BaglantiBitti{"yok"});
+      return;
+    }
+    Display* d = XOpenDisplay(x.gosterge().c_str());
+    if (!d) {
+      hatalar.push_back("X sunucusuna bağlanılamadı");
+      (void)olay_gonder(vekil, go::BaglantiBitti{"yok"});
+      return;
+    }
+    XDestroyWindow(d, static_cast<::Window>(std::stoul(kimlik)));
+    XSync(d, False);
+    XCloseDisplay(d);
+    // Kalkmış pencereye başlık ve çizim (ilk kare dökülünce çizilmiştir); uyandırmalar da ona gider.
+    (void)olay_gonder(vekil, go::BaglantiKuruldu{"Muhasebe-PC", "tr-q", 123456789, false});
+    (void)olay_gonder(vekil, go::YeniKare{Resim{std::vector<uint32_t>(64 * 64, 0x336699), 64, 64}});
+    if (!bekle([&] { return std::filesystem::exists(dokum); }, 30s)) hatalar.push_back("kare çizilmedi");
+    (void)olay_gonder(vekil, go::Gecikme{12});
+    (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
+  });
+  testing::internal::CaptureStderr();
+  const Bos sonuc = (*dongu)->calistir(g);
+  const std::string stderr_metni = testing::internal::GetCapturedStderr();
+  betik.join();
+  ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
+  for (const auto& h : hatalar) ADD_FAILURE() << h;
+  EXPECT_EQ(stderr_metni, "Bağlantı bitti: bitti\n");
+}
+
 // "Bitir" düğmesine gerçek bir tık döngüyü bitirir; KESTROVA_DOSYALAR paneli hemen açtırır.
 TEST(GoruntuleyiciX, BitirDugmesiVeDosyalarDegiskeni) {
   test::XSunucusu x("1600x900x24");

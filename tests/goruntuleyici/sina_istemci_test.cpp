@@ -49,6 +49,8 @@ struct SahteOturum {
   std::vector<OturumMesaji> host_iletileri{};
   std::vector<Resim> kareler{};
   std::optional<std::string> son{};  // raporsuz oturumun bitiş hatası
+  // Raporlu oturum bu kadar girdi aldıktan sonra `son` hatasıyla kendiliğinden biter (host kesti).
+  std::optional<std::size_t> kesme_girdisi{};
 };
 
 struct SinaDuzeni {
@@ -108,6 +110,7 @@ struct SinaDuzeni {
       auto girdi_kanali = i.girdi;
       auto giden_kanali = i.giden;
       for (;;) {
+        if (ana.kesme_girdisi && girdiler.size() >= *ana.kesme_girdisi) co_return basarisiz(Hata(ana.son.value_or("")));
         auto ileti = giden_kanali->hemen_al();
         if (ileti) {
           giden.push_back(*ileti);
@@ -189,6 +192,30 @@ TEST(SinaIstemcisi, Basarisizliklar) {
     d.ana = du.ana;
     d.calistir();
     EXPECT_EQ(d.hata(), du.hata) << du.ad;
+    EXPECT_FALSE(std::filesystem::exists(d.ppm())) << du.ad;
+  }
+}
+
+// Host oturumu betik sürerken keserse sonuç kesilmenin nedenidir (gönderilemeyen adım değil),
+// betiğin yarım kalan son karesi yazılmaz.
+TEST(SinaIstemcisi, BetikSurerkenKesilenOturumNedeniyleBiter) {
+  struct Durum {
+    const char* ad;
+    const char* betik;
+    std::size_t kesme_girdisi;
+  };
+  const Durum durumlar[] = {
+      {"yazarken", "notepad", 5},
+      {"son beklemede", "yok", 0},
+  };
+  for (const auto& du : durumlar) {
+    SinaDuzeni d;
+    d.ek = {"--betik", du.betik};
+    d.ana.kareler = {Resim{{1}, 1, 1}};
+    d.ana.son = "Bağlantı karşı taraftan kesildi";
+    d.ana.kesme_girdisi = du.kesme_girdisi;
+    d.calistir();
+    EXPECT_EQ(d.hata(), "Bağlantı karşı taraftan kesildi") << du.ad;
     EXPECT_FALSE(std::filesystem::exists(d.ppm())) << du.ad;
   }
 }

@@ -135,11 +135,14 @@ TEST(AcilisYolculugu, HostLogindinOndekiOturumundaCalisir) {
   EXPECT_EQ(ortam_degeri(pid, "DISPLAY"), x.gosterge());
   EXPECT_EQ(ortam_degeri(pid, "XAUTHORITY"), kullanici_cerezi.string());
   EXPECT_EQ(ortam_degeri(pid, "KESTROVA_OTURUM_KULLANICISI"), a.ad());
-  // Host X ekranına bağlandı: birkaç saniye sonra da yaşıyor ve günlüğünde ekran hatası yok.
-  std::this_thread::sleep_for(3s);
-  EXPECT_EQ(::kill(pid, 0), 0);
-  EXPECT_EQ(m.host_gunlugu().find("X ekranına bağlanılamadı"), std::string::npos) << m.host_gunlugu();
-  EXPECT_EQ(m.gunluk().find("host süreci bitti"), std::string::npos) << m.gunluk();
+  // Host X ekranına bağlandı: birkaç saniye boyunca yaşıyor ve günlüğünde ekran hatası yok.
+  EXPECT_TRUE(test::hep_tutar(
+      [&] {
+        return ::kill(pid, 0) == 0 && m.host_gunlugu().find("X ekranına bağlanılamadı") == std::string::npos &&
+               m.gunluk().find("host süreci bitti") == std::string::npos;
+      },
+      3s))
+      << m.gunluk() << m.host_gunlugu();
 
   auto kaldir = m.calistir({"hizmet", "kaldir"});
   EXPECT_EQ(kaldir.kod, 0) << kaldir.hata;

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -115,6 +118,53 @@ TEST(CocukTanimlayicilari, ProgramSoketleriExecteKapanir) {
   istemci.connect(asio::local::stream_protocol::endpoint(yol));
   ASSERT_FALSE(yerel_baglanti_al(dinleyici, baglanti));
   EXPECT_EQ(::fcntl(baglanti.native_handle(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+}
+
+
+// Kapının sahiplerine bakılırken bir sahip tam o anda çatallanmış olabilir: exec'ini bekleyen çocuk
+// (burada bir boruda durdurulmuş) soketin kopyasını tutar ama sahip sayılmaz; sahipler onun exec'i
+// beklenerek okunur. Exec'ten sonra da soketi tutan çocuk (exec'te kapanmayan soket) sahiptir.
+TEST(CocukTanimlayicilari, KapininSahipleriCocuklarinExeciniBekler) {
+  for (const bool sizan : {false, true}) {
+    SCOPED_TRACE(sizan ? "exec'te kapanmayan soket" : "exec'te kapanan soket");
+    const int soket = ::socket(AF_INET, SOCK_DGRAM | (sizan ? 0 : SOCK_CLOEXEC), 0);
+    ASSERT_GE(soket, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(soket, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::getsockname(soket, reinterpret_cast<sockaddr*>(&a), &n), 0);
+    const auto kapi = ntohs(a.sin_port);
+    int kapi_borusu[2];
+    ASSERT_EQ(::pipe2(kapi_borusu, O_CLOEXEC), 0);
+    const pid_t cocuk = ::fork();
+    if (cocuk == 0) {
+      ::close(kapi_borusu[1]);
+      char c;
+      (void)!::read(kapi_borusu[0], &c, 1);
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(cocuk, 0);
+    ::close(kapi_borusu[0]);
+    // Çocuk çatallanmış, exec etmemiş: o anki tablosunda soket var (beklemeden bakan iki sahip görür).
+    EXPECT_EQ(test::udp_kapisi_sahipleri(kapi, 0ms).size(), 2u);
+    std::jthread birak([&] {
+      std::this_thread::sleep_for(300ms);
+      ::close(kapi_borusu[1]);
+    });
+    const auto sahipler = test::udp_kapisi_sahipleri(kapi);
+    birak.join();
+    if (sizan) {
+      EXPECT_EQ(sahipler, (std::vector<pid_t>{std::min(::getpid(), cocuk), std::max(::getpid(), cocuk)}));
+    } else {
+      EXPECT_EQ(sahipler, std::vector<pid_t>{::getpid()});
+    }
+    ::kill(cocuk, SIGKILL);
+    ::waitpid(cocuk, nullptr, 0);
+    ::close(soket);
+  }
 }
 
 }  // namespace

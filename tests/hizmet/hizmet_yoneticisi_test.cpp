@@ -232,8 +232,7 @@ TEST_F(Yonetici, CokenHizmetHataEylemleriyleYenidenBaslar) {
     return !d || (d->hal == HizmetHali::Durdu && !d->surec);
   }));
   const auto sayi = baslayanlar().size();
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_EQ(baslayanlar().size(), sayi);
+  EXPECT_TRUE(test::hep_tutar([&] { return baslayanlar().size() == sayi; }, 1500ms));
 }
 
 TEST_F(Yonetici, KaydolmadanBitenHizmetBaslatilamaz) {

@@ -70,14 +70,16 @@ TEST(KurYolculugu, PencereninNumarasiHizmetinHostundaKalir) {
   const std::string numara_metni = satir_oku();
   ASSERT_FALSE(numara_metni.empty()) << "pencere kurulamadı";
   const auto numara = static_cast<std::uint32_t>(std::stoul(numara_metni));
+  // Pencere tam bu sırada Kur'u çatallıyor olabilir: sahipler çocuğun exec'inden sonra okunur.
   EXPECT_EQ(test::udp_kapisi_sahipleri(7070), std::vector<pid_t>{pencere});
   ASSERT_EQ(satir_oku(), "0") << m.gunluk();
   ASSERT_TRUE(test::kosul_bekle([&] { return m.gunluk().find("host oturum 1 için başlatıldı") != std::string::npos; }, 30s))
       << m.gunluk();
   // Pencere açıkken 7070'i yalnız o tutar: hizmetin hostu kapının boşalmasını bekler; kur süreci,
   // hizmet yöneticisi ve hizmet pencerenin soketini devralmadı.
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(test::udp_kapisi_sahipleri(7070), std::vector<pid_t>{pencere});
+  std::vector<pid_t> sahipler;
+  EXPECT_TRUE(test::hep_tutar([&] { return (sahipler = test::udp_kapisi_sahipleri(7070)) == std::vector<pid_t>{pencere}; }, 1s))
+      << ::testing::PrintToString(sahipler) << " (pencere " << pencere << ")";
 
   // Pencere yeniden başlamak üzere biter: hizmetin hostu kapıyı alır, numara aynıdır.
   const auto kapanis = std::chrono::steady_clock::now();

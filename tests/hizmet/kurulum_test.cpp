@@ -20,6 +20,7 @@
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
+#include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 #include "tests/ortak/ag_alani.hpp"
 #include "tests/ortak/ham_boru.hpp"
 #include "tests/ortak/hizmet_makinesi.hpp"
@@ -38,62 +39,10 @@ using test::bekle;
 
 using test::kac_kez;
 
-// Sınamanın makinesi: geçici kökler, hizmetin ortamı ve programın çalıştırılışı.
-class Makine {
- public:
-  Makine() {
-    ::chmod(dizin.yol().c_str(), 0755);
-    std::filesystem::create_directories(dizin / "pd" / "Kestrova");
-  }
-  test::ProgramSonucu calistir(const std::vector<std::string>& sozcukler, const std::vector<std::string>& ek = {}) {
-    return test::program_calistir(test::program_yolu(), sozcukler, ek);
-  }
-  void oturumlar(const std::string& tablo) {
-    const auto yol = dizin / "pd" / "Kestrova" / "oturumlar.txt";
-    const auto gecici = yol.string() + ".yeni";
-    std::ofstream(gecici) << tablo;
-    ::chmod(gecici.c_str(), 0644);
-    std::filesystem::rename(gecici, yol);
-  }
-  std::string gunluk() { return metin_dosyasi_oku(dizin / "pd" / "Kestrova" / "hizmet" / "hizmet.log").deger_yoksa(""); }
-  // Hizmetin verisi sistem hesabının profilindedir (kurulumu yapan kökün ev klasöründe değil).
-  std::filesystem::path hizmetin_verisi() const { return test::hizmetin_veri_klasoru(dizin / "pd"); }
-  std::filesystem::path kurulu() const { return dizin / "pf" / "Kestrova" / "kestrova"; }
-  // Oturumun kanalında hizmet veren hostun ilk durumu.
-  std::optional<Durum> hostun_durumu(std::uint32_t oturum) {
-    auto b = test::HamBoru::baglan(oturum);
-    if (!b) return std::nullopt;
-    auto s = b->satir(5s);
-    if (!s) return std::nullopt;
-    auto d = sunucudan_json_oku(*s);
-    if (!d || !std::holds_alternative<Durum>(*d)) return std::nullopt;
-    return std::get<Durum>(*d);
-  }
-  // Oturumun kanalında hizmet veren hostun süreci.
-  std::optional<std::uint32_t> hostun_sureci(std::uint32_t oturum) {
-    auto b = test::HamBoru::baglan(oturum);
-    if (!b || !b->satir(5s)) return std::nullopt;
-    return b->karsi_surec();
-  }
-
-  test::GeciciDizin dizin;
-  OrtamDegiskeni pf{"ProgramFiles", (dizin / "pf").string()};
-  OrtamDegiskeni pd{"ProgramData", (dizin / "pd").string()};
-  OrtamDegiskeni genel{"PUBLIC", (dizin / "genel").string()};
-  OrtamDegiskeni ev{"HOME", (dizin / "kok-ev").string()};
-  OrtamDegiskeni veri{"LOCALAPPDATA", std::nullopt};
-  OrtamDegiskeni xdg{"XDG_DATA_HOME", std::nullopt};
-  OrtamDegiskeni ekran{"DISPLAY", std::nullopt};
-  // Ekransız makinede hizmetin hostu deneme görüntüsünü verir.
+// Sınamanın makinesi (geçici kökler, hizmetin ortamı, programın çalıştırılışı); ekransız makinede
+// hizmetin hostu deneme görüntüsünü verir.
+struct Makine : test::HizmetMakinesi {
   OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
-  OrtamDegiskeni oturum{"KESTROVA_OTURUM", std::nullopt};
-  OrtamDegiskeni oturum_kullanicisi{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
-  OrtamDegiskeni yonetici{"KESTROVA_HIZMET_YONETICISI", std::nullopt};
-  OrtamDegiskeni sudo{"SUDO_UID", std::nullopt};
-  OrtamDegiskeni olay{"KESTROVA_OLAY_ONEKI", "sinama-" + std::to_string(::getpid()) + "-"};
-  OrtamDegiskeni boru{"KESTROVA_BORU_KLASORU", (dizin / "boru").string()};
-  OrtamDegiskeni systemd{"KESTROVA_SYSTEMD_KOKU", (dizin / "systemd").string()};
-  OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
 TEST(Kurulum, HizmetHostuGozetirTasirVeKaldirilir) {
@@ -262,6 +211,30 @@ TEST(Kurulum, YetkisizKurulumVeKaldirilmisHizmet) {
   EXPECT_EQ(agac(m.dizin.yol()), once);
 }
 
+// Programın kaldırılması, onu isteyen kullanıcının oturumla başlatma girdisini (XDG autostart) de
+// siler: yükseltilmiş süreç girdiyi o kullanıcının klasöründe onun kimliğiyle siler; kökün kendi
+// girdisine ancak kökün kendi kaldırması dokunur.
+TEST(Kurulum, KaldirmaIsteyeninOturumlaBaslatmaGirdisiniSiler) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
+  Makine m;
+  test::GeciciKullanici u(m.dizin.yol());
+  ASSERT_TRUE(u.hazir());
+  const auto girdi = u.ev() / ".config" / "autostart" / "kestrova.desktop";
+  ASSERT_EQ(test::kullanici_olarak_surecte(u, [] { return otomatik_baslatmayi_ayarla(true) ? 0 : 1; }), 0);
+  struct stat st {};
+  ASSERT_EQ(::lstat(girdi.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, u.uid());
+  ASSERT_TRUE(otomatik_baslatmayi_ayarla(true).tamam());
+  const auto kokun_girdisi = platform::otomatik_baslatma_girdisi_yolu();
+  ASSERT_TRUE(std::filesystem::exists(kokun_girdisi));
+  auto k = m.calistir({"kaldir"}, {"SUDO_UID=" + std::to_string(u.uid())});
+  ASSERT_EQ(k.kod, 0) << k.hata;
+  EXPECT_FALSE(std::filesystem::exists(girdi));
+  EXPECT_TRUE(std::filesystem::exists(kokun_girdisi));
+  ASSERT_EQ(m.calistir({"kaldir"}).kod, 0);
+  EXPECT_FALSE(std::filesystem::exists(kokun_girdisi));
+}
+
 TEST(Kurulum, KopyaHedefinYanindaYazilipUstuneTasinir) {
   test::GeciciDizin d;
   const auto kaynak = d / "kaynak";
@@ -292,7 +265,12 @@ TEST(Kurulum, KopyalarTamYolaGoreSonlandirilir) {
   std::filesystem::copy_file("/bin/sleep", d / "Kestrova");
   test::CalisanProgram kucuk(d / "kestrova", {"30"});
   test::CalisanProgram buyuk(d / "Kestrova", {"30"});
-  std::this_thread::sleep_for(100ms);
+  // İkisi de kendi programını çalıştırıyor (exec etti).
+  auto programi = [](pid_t p) {
+    std::error_code e;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", e);
+  };
+  ASSERT_TRUE(bekle([&] { return programi(kucuk.pid()) == d / "kestrova" && programi(buyuk.pid()) == d / "Kestrova"; }, 10s));
   kopyalari_sonlandir(d / "Kestrova");
   EXPECT_TRUE(buyuk.bitmesini_bekle(5s).has_value());
   EXPECT_FALSE(kucuk.bitmesini_bekle(std::chrono::seconds(0)).has_value());

@@ -5,6 +5,8 @@
 // başlatmaz.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -144,6 +146,41 @@ TEST(PencereKanali, HizmetKuruluykenKendiHostuYok) {
   EXPECT_EQ(kendi_hostu, 0);
   u->reset();
   host->sonlandir();
+}
+
+// Pencere hizmetin hostunu izlerken hizmet kaldırılır (konsolda `hizmet kaldir`: host biter, hizmet
+// artık kurulu değil): pencere yeniden açılır ve kendi hostunu başlatır. Önceden ölü hostun numarası
+// ve şifresi ekranda kalıyor, bilgisayara kimse bağlanamıyordu. Host ölse de hizmet kuruluysa
+// (yeniden başlama, oturum değişimi) pencere yeniden açılmaz.
+TEST(PencereKanali, HizmetKaldirilincaPencereKendiHostuylaYenidenAcilir) {
+  if (geteuid() != 0) GTEST_SKIP() << "kök gerekir (kanalın sahibi hizmet, yani kök olmalı)";
+  KanalOrtami ortam;
+  auto host = hizmet_hostu();
+  ASSERT_TRUE(hostun_durumu()) << host->hata();
+  auto kurulu = std::make_shared<std::atomic<bool>>(true);
+  UygulamaCevresi c = kanal_cevresi();
+  c.hizmet_kurulu_mu = [kurulu] { return kurulu->load(); };
+  auto u = Uygulama::kur(nullptr, AcilisSecenekleri{}, std::move(c));
+  ASSERT_TRUE(u) << u.hata().mesaj;
+  ASSERT_TRUE((*u)->boru_uzerinden()) << (*u)->host_hatasi.value_or("");
+  int yeniden = 0;
+  (*u)->ayar_yeniden_baslatici = [&] { ++yeniden; };
+  // Host ölür, hizmet kurulu: kanal kopuk kalır ama pencere yeniden açılmaz.
+  host->sinyal_gonder(SIGKILL);
+  ASSERT_TRUE(host->bitmesini_bekle(20s));
+  ASSERT_TRUE(kestrova::test::bekle(
+      [&] {
+        host_durumunu_al(**u, Saat::now());
+        return (*u)->host_durumu->boru_ucu->koptu->load();
+      },
+      20s));
+  host_durumunu_al(**u, Saat::now());
+  EXPECT_EQ(yeniden, 0);
+  // Hizmet kaldırıldı: sonraki kare pencereyi yeniden açar.
+  kurulu->store(false);
+  host_durumunu_al(**u, Saat::now());
+  EXPECT_EQ(yeniden, 1);
+  u->reset();
 }
 
 }  // namespace

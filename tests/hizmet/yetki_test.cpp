@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
 namespace kestrova {
@@ -23,6 +25,18 @@ void betik(const std::filesystem::path& yol, const std::string& govde) {
   ::chmod(yol.c_str(), 0755);
 }
 
+// Başlatılan sürecin dosyaya yazdığı ilk tam satır (satır sonu gelene dek, en çok 5 s beklenir).
+std::string ilk_satiri_bekle(const std::filesystem::path& dosya) {
+  std::string icerik;
+  (void)test::bekle(
+      [&] {
+        icerik = metin_dosyasi_oku(dosya).deger_yoksa("");
+        return icerik.find('\n') != std::string::npos;
+      },
+      5s);
+  return icerik.substr(0, icerik.find('\n'));
+}
+
 TEST(Yetki, YoneticiMi) { EXPECT_EQ(yonetici_mi(), geteuid() == 0); }
 
 TEST(Yetki, YoneticiDogrudanCalistirir) {
@@ -32,8 +46,7 @@ TEST(Yetki, YoneticiDogrudanCalistirir) {
   test::GeciciDizin dizin;
   const auto dosya = dizin.yol() / "basladi";
   ASSERT_TRUE(yukseltme::baslat("/bin/sh", {"-c", "echo $0 > \"$1\"", "sh", dosya.string()}, true).tamam());
-  for (int i = 0; i < 500 && !std::filesystem::exists(dosya); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(std::filesystem::exists(dosya));
+  EXPECT_TRUE(test::bekle([&] { return std::filesystem::exists(dosya); }, 5s));
 }
 
 // Yönetici olmayan sürecin yolları, PATH'e konan sahte pkexec ve sudo ile.
@@ -79,8 +92,7 @@ TEST_F(YukseltmeTest, PkexecIzinVerirse) {
   const auto dosya = dizin.yol() / "basladi";
   auto y = yukseltme::baslat("/bin/sh", {"-c", "sleep 0.2; echo x > \"$1\"", "sh", dosya.string()}, false);
   ASSERT_TRUE(y.tamam()) << (y.tamam() ? "" : y.hata().mesaj);
-  for (int i = 0; i < 500 && !std::filesystem::exists(dosya); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(std::filesystem::exists(dosya));
+  EXPECT_TRUE(test::bekle([&] { return std::filesystem::exists(dosya); }, 5s));
   // Hedef hemen biterse de (süreç adı değişmeden) izin verilmiş sayılır.
   ASSERT_TRUE(yukseltme::baslat("/bin/true", {}, false).tamam());
 }
@@ -100,12 +112,7 @@ TEST_F(YukseltmeTest, VarsayilanlaAc) {
   const auto dosya = dizin.yol() / "acildi";
   betik(dizin.yol() / "xdg-open", "echo \"$1\" > " + dosya.string());
   ASSERT_TRUE(varsayilanla_ac("https://ornek.example/a b;c").tamam());
-  for (int i = 0; i < 500 && !std::filesystem::exists(dosya); ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);
-  std::ifstream f(dosya);
-  std::string satir;
-  std::getline(f, satir);
-  EXPECT_EQ(satir, "https://ornek.example/a b;c");
+  EXPECT_EQ(ilk_satiri_bekle(dosya), "https://ornek.example/a b;c");
 }
 
 TEST(Yetki, KuruluProgram) {
@@ -132,11 +139,7 @@ std::string yeniden_baslayan(const std::filesystem::path& dosya, std::optional<s
   int durum = 0;
   EXPECT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
   EXPECT_TRUE(WIFEXITED(durum) && WEXITSTATUS(durum) == 0);
-  for (int i = 0; i < 500 && !std::filesystem::exists(dosya); ++i) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);
-  std::ifstream f(dosya);
-  std::string satir;
-  std::getline(f, satir);
+  std::string satir = ilk_satiri_bekle(dosya);
   std::filesystem::remove(dosya);
   return satir;
 }

@@ -211,21 +211,24 @@ TEST(HostUcu, DevirsizTekDenemeDevirdeEnCok41) {
 }
 
 TEST(HostUcu, DevirdeBosalanKapiyiAlir) {
-  // Eski sürecin tuttuğu kapı: bir UDP soketi, biraz sonra kapatılır.
+  // Eski sürecin tuttuğu kapı: bir UDP soketi, yeni sürecin ikinci başarısız denemesinden sonra
+  // kapatılır (eski süreç kapıyı yeni başladıktan bir süre sonra bırakır).
   asio::io_context io;
   asio::ip::udp::socket eski(io, asio::ip::udp::endpoint(asio::ip::address_v4::any(), 0));
   const std::uint16_t kapi = eski.local_endpoint().port();
   ASSERT_FALSE(host_ucu_ac(kapi)) << "kapı tutulurken uç açılmamalı";
-  std::thread birak([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    eski.close();
-  });
+  int basarisiz = 0;
+  const UcKurucu kurucu = [&](std::uint16_t k) {
+    auto r = host_ucu_ac(k);
+    if (!r && ++basarisiz == 2) eski.close();
+    return r;
+  };
   auto uc = test::gorev_calistir([&]() -> Gorev<std::optional<Uc>> {
-    auto r = co_await host_uc_noktasi_ac(kapi, true);
+    auto r = co_await host_uc_noktasi_ac(kapi, true, kurucu);
     if (!r) co_return std::nullopt;
     co_return *r;
   });
-  birak.join();
+  EXPECT_EQ(basarisiz, 2);
   ASSERT_TRUE(uc.has_value());
   EXPECT_EQ(uc->yerel_adres().port(), kapi);
   uc->kapat();

@@ -27,6 +27,7 @@
 #include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/sunucular/sinyal_sunucusu.hpp"
 
@@ -133,12 +134,8 @@ Baglanti izleyici_baglan(std::uint16_t kapi, std::string sifre) {
       co_return 0;
     }
     auto ob = quic_oturum_baglantisi(*q);
-    ElSikismaGirdisi g;
-    g.sifre = std::move(sifre);
-    g.anahtar = AnahtarCifti::uret();
-    g.ad = "izleyici";
+    ElSikismaGirdisi g = test::ornek_izleyici(std::move(sifre), AnahtarCifti::uret());
     g.klavye = "tr-q";
-    g.numara = 987654321;
     b.sonuc = co_await goruntuleyici_el_sikismasi(*ob, std::move(g));
     if (b.sonuc) {
       // Oturumu düzgünce bitir: host kapatana dek (en çok birkaç saniye) bekle.

@@ -7,6 +7,9 @@
 #include <fmt/core.h>
 
 #include "kestrova/hizmet/surec.hpp"
+#include "kestrova/kayitlar/dosya_islemleri.hpp"
+#include "kestrova/kayitlar/masaustu_girdisi_linux.hpp"
+#include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -79,16 +82,56 @@ TEST_F(KayitTest, AyniAndaYazanlarinHepsiKalir) {
                 std::optional<KayitDegeri>(static_cast<std::uint32_t>(i * 10 + j)));
 }
 
-TEST_F(KayitTest, OtomatikBaslatma) {
+// Kendiliğinden başlatma masaüstünün oturum açılınca okuduğu XDG autostart girdisidir
+// ($XDG_CONFIG_HOME/autostart, öntanımlı ~/.config/autostart): açmak onu çalışan programın tırnaklı
+// yolu ve --arka ile yazar, kapatmak siler. Eski sürümün kimsenin okumadığı Run değeri de gider.
+TEST_F(KayitTest, OtomatikBaslatmaOturumGirdisidir) {
+  const auto ev = dizin.yol() / "ev";
+  OrtamDegiskeni home{"HOME", ev.string()};
+  OrtamDegiskeni xdg{"XDG_CONFIG_HOME", std::nullopt};
+  ASSERT_TRUE(metin_degeri_yaz(K, OTOMATIK_BASLATMA_ANAHTARI, std::string("Kestrova"), "\"/eski\" --arka").tamam());
   EXPECT_FALSE(otomatik_baslatma_acik_mi());
+  const auto girdi = ev / ".config" / "autostart" / "kestrova.desktop";
+  EXPECT_EQ(platform::otomatik_baslatma_girdisi_yolu(), girdi);
   ASSERT_TRUE(otomatik_baslatmayi_ayarla(true).tamam());
   EXPECT_TRUE(otomatik_baslatma_acik_mi());
   auto program = calisan_program_yolu();
   ASSERT_TRUE(program.tamam());
-  EXPECT_EQ(deger_oku(K, OTOMATIK_BASLATMA_ANAHTARI, std::string("Kestrova")),
-            std::optional<KayitDegeri>(fmt::format("\"{}\" --arka", program->string())));
+  const auto metin = metin_dosyasi_oku(girdi);
+  ASSERT_TRUE(metin.tamam());
+  EXPECT_EQ(*metin, fmt::format("[Desktop Entry]\nType=Application\nName=Kestrova\nComment=Oturum açınca Kestrova "
+                                "küçültülmüş başlar ve bağlantı kabul eder.\nExec=\"{}\" --arka\nTerminal=false\n",
+                                program->string()));
+  EXPECT_FALSE(deger_var_mi(K, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova"));
+  // Masaüstünün ayarlarından kapatılmış girdi (Hidden=true) açık sayılmaz.
+  ASSERT_TRUE(dosya_atomik_yaz(girdi, *metin + "Hidden=true\n").tamam());
+  EXPECT_FALSE(otomatik_baslatma_acik_mi());
+  ASSERT_TRUE(otomatik_baslatmayi_ayarla(true).tamam());
+  EXPECT_TRUE(otomatik_baslatma_acik_mi());
   ASSERT_TRUE(otomatik_baslatmayi_ayarla(false).tamam());
   EXPECT_FALSE(otomatik_baslatma_acik_mi());
+  EXPECT_FALSE(std::filesystem::exists(girdi));
+  // Kapalıyken kapatmak da başarıdır.
+  EXPECT_TRUE(otomatik_baslatmayi_ayarla(false).tamam());
+  // XDG_CONFIG_HOME verilmişse girdi oradadır.
+  OrtamDegiskeni xdg2{"XDG_CONFIG_HOME", (dizin.yol() / "yapilandirma").string()};
+  ASSERT_TRUE(otomatik_baslatmayi_ayarla(true).tamam());
+  EXPECT_TRUE(std::filesystem::exists(dizin.yol() / "yapilandirma" / "autostart" / "kestrova.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(girdi));
+}
+
+// Exec değerindeki argüman masaüstü girdisinin kurallarıyla: tırnak içinde ", `, $, \ kaçışlı, %
+// iki kez; sonra dosyanın metin kaçışı (\ iki kez).
+TEST(MasaustuGirdisi, ExecArgumani) {
+  const std::pair<std::string_view, std::string_view> durumlar[] = {
+      {"/opt/Kestrova/kestrova", "\"/opt/Kestrova/kestrova\""},
+      {"/home/ali/Uzak Masaüstü/kestrova", "\"/home/ali/Uzak Masaüstü/kestrova\""},
+      {"/tmp/a\"b`c$d", "\"/tmp/a\\\\\"b\\\\`c\\\\$d\""},
+      {"/tmp/ters\\bolu", "\"/tmp/ters\\\\\\\\bolu\""},
+      {"/tmp/%100", "\"/tmp/%%100\""},
+      {"/tmp/satir\nsonu", "\"/tmp/satir\\nsonu\""},
+  };
+  for (const auto& [yol, beklenen] : durumlar) EXPECT_EQ(platform::exec_argumani(yol), beklenen) << yol;
 }
 
 }  // namespace

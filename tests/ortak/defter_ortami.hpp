@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "cekirdek/tel/ikili.hpp"
 #include "kestrova/defter/defter.hpp"
 #include "tests/ortak/hesap_ortami.hpp"
@@ -47,5 +49,19 @@ class DefterOrtami {
 
 // İsteğin gövdesi JSON değeri olarak; okunamazsa null.
 json::Deger istek_govdesi(const HttpIstegi& istek);
+
+// Defter sınamalarının düzeneği: her sınamaya yeni bir ortam; güven dosyası yalnız kök hesabında
+// geçerli olduğundan başka hesapta sınama atlanır.
+class DefterSinamasi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HesapOrtami::kullanilabilir()) GTEST_SKIP() << "güven dosyası yalnız kök hesabında geçerli";
+    ortam = std::make_unique<DefterOrtami>();
+  }
+  HesapSunucusu& sunucu() { return ortam->hesap.sunucu; }
+  Defter& defter() { return ortam->a.defter; }
+
+  std::unique_ptr<DefterOrtami> ortam;
+};
 
 }  // namespace kestrova::test

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -143,6 +144,9 @@ SahteBoruSunucusu::SahteBoruSunucusu(std::uint32_t oturum, uid_t hesap, std::str
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   std::snprintf(a.sun_path, sizeof a.sun_path, "%s", yol.c_str());
+  // Çocuk dinlemeye başlayınca bu borudan bir bayt yazar.
+  int hazir[2] = {-1, -1};
+  if (::pipe2(hazir, O_CLOEXEC) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
     // Çocukta yalnız sinyal açısından güvenli çağrılar (her şey çatallamadan önce hazırlandı).
@@ -151,6 +155,8 @@ SahteBoruSunucusu::SahteBoruSunucusu(std::uint32_t oturum, uid_t hesap, std::str
     ::chmod(a.sun_path, 0666);
     if (hesap != 0 && (::setgid(hesap) != 0 || ::setuid(hesap) != 0)) ::_exit(1);
     ::listen(s, 8);
+    (void)!::write(hazir[1], "h", 1);
+    ::close(hazir[1]);
     for (;;) {
       const int c = ::accept(s, nullptr, nullptr);
       if (c < 0) continue;
@@ -158,13 +164,12 @@ SahteBoruSunucusu::SahteBoruSunucusu(std::uint32_t oturum, uid_t hesap, std::str
       if (kapat) ::close(c);
     }
   }
-  // Soket görünüp dinlemeye başlayana dek.
-  for (int i = 0; i < 500; ++i) {
-    struct stat st {};
-    if (::stat(yol.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Soket dinlemeye başlayana (ya da çocuk ölene) dek, en çok 10 s.
+  ::close(hazir[1]);
+  pollfd p{hazir[0], POLLIN, 0};
+  while (::poll(&p, 1, 10000) < 0 && errno == EINTR) {
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ::close(hazir[0]);
 }
 
 SahteBoruSunucusu::~SahteBoruSunucusu() {

@@ -27,13 +27,9 @@
 
 namespace kestrova::test {
 
+// `bekle`, hizmet yolculuklarının öntanımlı sınırıyla.
 inline bool kosul_bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sure = std::chrono::seconds(60)) {
-  const auto son = std::chrono::steady_clock::now() + sure;
-  while (!kosul()) {
-    if (std::chrono::steady_clock::now() > son) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
+  return bekle(kosul, sure);
 }
 
 // Metinde `parca` kaç kez geçiyor (üst üste binmeden).

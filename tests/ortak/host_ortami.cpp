@@ -1,6 +1,7 @@
 #include "tests/ortak/host_ortami.hpp"
 
 #include "cekirdek/tel/bekleme.hpp"
+#include "tests/ortak/quic_cifti.hpp"
 
 namespace kestrova::test {
 
@@ -111,12 +112,7 @@ Gorev<IzleyiciSonucu> izleyici_oturumu(Ulasim u, std::string sifre, std::functio
     co_return s;
   }
   auto ob = quic_oturum_baglantisi(*b.deger());
-  ElSikismaGirdisi g;
-  g.sifre = std::move(sifre);
-  g.anahtar = AnahtarCifti::uret();
-  g.ad = "izleyici";
-  g.klavye = "en-us";
-  g.numara = 987654321;
+  ElSikismaGirdisi g = ornek_izleyici(std::move(sifre), AnahtarCifti::uret());
   g.beklenen = u.beklenen;
   auto el = goruntuleyici_el_sikismasi(*ob, std::move(g));
   s.el_sikisma = co_await std::move(el);

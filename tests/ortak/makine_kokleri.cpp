@@ -53,10 +53,14 @@ constexpr std::array KOKLER{
     KokDegiskeni{"KESTROVA_UYGULAMALAR_KLASORU", T::yol, "uygulamalar"},
     // Oturum kullanıcısı yalnız sınamanın kendisi verirse vardır.
     KokDegiskeni{"KESTROVA_OTURUM_KULLANICISI", T::sil},
+    // Sınama makinesinde oturum veriyolu yoktur: pencere sistemi (SDL) veriyoluna bağlanmayı hiç
+    // denemez. Değişken yoksa libdbus veriyolunu X sunucusundan arar ve onu başlatmak için süreci
+    // çatallayabilir (dbus-launch --autolaunch); o yolun ayırmaları da süreç sonunda bırakılmaz.
+    KokDegiskeni{"DBUS_SESSION_BUS_ADDRESS", T::sabit, "disabled:"},
 };
 
-constexpr std::array<std::string_view, 11> SILINENLER{
-    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SDL_VIDEODRIVER",
+constexpr std::array<std::string_view, 10> SILINENLER{
+    "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
     "SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "XDG_SESSION_ID", "XCOMPOSECACHE",
 };
 
@@ -136,6 +140,9 @@ MakineKokleri::MakineKokleri() {
         break;
       case T::program:
         degistir(ad, program_yolu());
+        break;
+      case T::sabit:
+        degistir(ad, std::string(d.alt));
         break;
     }
   }

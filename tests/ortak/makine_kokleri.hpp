@@ -27,6 +27,7 @@ struct KokDegiskeni {
     sil,       // silinir: programın öntanımlısı kökün altındaki başka bir değişkenden gelir
     onek,      // sınamaya özgü bir ad öneki (adlı olaylar)
     program,   // derlenmiş `kestrova` programı
+    sabit,     // `alt`ın kendisi (bir yer değil, sınamadaki değer)
   };
   std::string_view ad;
   Tur tur;

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <vector>
 
@@ -50,13 +51,53 @@ std::vector<long> uzun_ozellik(Display* d, ::Window w, const char* ad) {
   return v;
 }
 
+// Pencerenin kökün çocuğu olan atası (yöneticinin çerçevesi; çerçevesizse kendisi).
+::Window ust_ata(Display* d, ::Window w) {
+  for (;;) {
+    ::Window kok = 0, ust = 0, *cocuklar = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return w;
+    if (cocuklar) XFree(cocuklar);
+    if (ust == kok || ust == 0) return w;
+    w = ust;
+  }
+}
+
+// Yöneticinin olay döngüsünde olduğu: bir yoklama penceresi eşlenir (yönetici onu alıp gösterene
+// dek) ve kaldırılır (yönetici çerçevesini kaldırana dek). Ondan sonra durdurulan (SIGSTOP) yönetici
+// sürünce, durduğu sırada gelen istekleri işler.
+bool olay_dongusunde(Display* d) {
+  const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XMapWindow(d, w);
+  XFlush(d);
+  const bool eslendi = bekle(
+      [&] {
+        XWindowAttributes oz{};
+        return XGetWindowAttributes(d, w, &oz) && oz.map_state == IsViewable;
+      },
+      20s);
+  const ::Window cerceve = ust_ata(d, w);
+  XDestroyWindow(d, w);
+  XFlush(d);
+  HatalariYut yut(d);
+  return eslendi && bekle(
+                        [&] {
+                          XWindowAttributes oz{};
+                          return !XGetWindowAttributes(d, cerceve, &oz);
+                        },
+                        20s);
+}
+
 }  // namespace
 
 PencereYoneticisi::PencereYoneticisi(YoneticiTuru tur, const std::string& gosterge) {
   if (!kurulu(tur)) return;
   std::vector<std::string> argv;
+  // openbox açılışının sonunda (var olan pencereleri aldıktan sonra) bir komut çalıştırır: ondan önce
+  // eşlenmek istenen bir pencereyi hiç almayabilir (açılışın son anlarında gelen isteği atar).
+  const std::filesystem::path acildi = ev_ / "acildi";
   if (tur == YoneticiTuru::Openbox) {
-    argv = {"--sm-disable"};
+    argv = {"--sm-disable", "--startup", "touch " + acildi.string()};
   } else {
     // Xvfb'nin yerleşik yazı tipi: evilwm kendi öntanımlısını bulamazsa açılmaz.
     argv = {"-fn", "fixed"};
@@ -67,7 +108,10 @@ PencereYoneticisi::PencereYoneticisi(YoneticiTuru tur, const std::string& goster
   surec_ = std::make_unique<CalisanProgram>(ad(tur), argv, ortam);
   Display* d = XOpenDisplay(gosterge.c_str());
   if (!d) return;
-  hazir_ = bekle([&] { return pencere_yoneticisi_var(d); }, 20s);
+  const auto acilisi_bitti = [&] {
+    return pencere_yoneticisi_var(d) && (tur != YoneticiTuru::Openbox || std::filesystem::exists(acildi));
+  };
+  hazir_ = bekle(acilisi_bitti, 20s) && olay_dongusunde(d);
   XCloseDisplay(d);
 }
 
@@ -80,6 +124,14 @@ bool PencereYoneticisi::kurulu(YoneticiTuru tur) {
 }
 
 const char* PencereYoneticisi::ad(YoneticiTuru tur) { return tur == YoneticiTuru::Openbox ? "openbox" : "evilwm"; }
+
+void PencereYoneticisi::duraklat() {
+  if (surec_) surec_->sinyal_gonder(SIGSTOP);
+}
+
+void PencereYoneticisi::surdur() {
+  if (surec_) surec_->sinyal_gonder(SIGCONT);
+}
 
 std::string PencereYoneticisi::hata() const { return surec_ ? surec_->hata() : "kurulu değil (betikler/kur.sh)"; }
 
@@ -106,16 +158,7 @@ std::optional<CerceveKenarlari> cerceve_kenarlari(Display* d, std::uint64_t penc
 
 PencereYeri dis_cerceve(Display* d, std::uint64_t pencere) {
   HatalariYut yut(d);
-  ::Window w = static_cast<::Window>(pencere);
-  // Kökün çocuğu olan ata.
-  for (;;) {
-    ::Window kok = 0, ust = 0, *cocuklar = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return {};
-    if (cocuklar) XFree(cocuklar);
-    if (ust == kok || ust == 0) break;
-    w = ust;
-  }
+  const ::Window w = ust_ata(d, static_cast<::Window>(pencere));
   XWindowAttributes oz{};
   if (!XGetWindowAttributes(d, w, &oz)) return {};
   PencereYeri y;

@@ -1,6 +1,7 @@
 // Sınamaların pencere yöneticisi: Debian'ın openbox'ı (pencereleri çerçeveleyip başlık çizen) ya
 // da evilwm'i (ince kenarlı, başlıksız) sınamanın X ekranında, kendi geçici HOME'uyla. Yönetici
-// kökün alt yapı yönlendirmesini seçene dek beklenir. Yöneticinin çerçevelediği pencere kökün
+// kökün alt yapı yönlendirmesini seçip açılışını bitirene (openbox'ın açılış komutu) ve olay
+// döngüsüne girene dek (bir yoklama penceresini alıp bırakana dek) beklenir. Yöneticinin çerçevelediği pencere kökün
 // çocuğu olmadığından pencereler ağaçta aranır; dış çerçeve, yöneticinin yazdığı
 // _NET_FRAME_EXTENTS'ten ya da en üstteki atanın (çerçeve penceresinin) yerinden okunur.
 #pragma once
@@ -20,7 +21,8 @@ enum class YoneticiTuru { Openbox, Evilwm };
 
 class PencereYoneticisi {
  public:
-  // Yönetici kurulu değilse ya da 20 s içinde kökü seçmezse `hazir()` yanlıştır.
+  // Yönetici kurulu değilse ya da kökü seçip yoklama penceresini işlemezse (her adım en çok 20 s)
+  // `hazir()` yanlıştır.
   PencereYoneticisi(YoneticiTuru tur, const std::string& gosterge);
   ~PencereYoneticisi();
   PencereYoneticisi(const PencereYoneticisi&) = delete;
@@ -31,6 +33,10 @@ class PencereYoneticisi {
   bool hazir() const { return hazir_; }
   // Yöneticinin standart hatası (açılmadıysa nedenini söyler).
   std::string hata() const;
+  // Yöneticiyi durdurur (SIGSTOP) ve sürdürür (SIGCONT): yanıtları gecikmeli bir yönetici (yüklü
+  // bir makinede olduğu gibi). Nesne yok olurken duran yönetici de biter.
+  void duraklat();
+  void surdur();
 
  private:
   GeciciDizin ev_;

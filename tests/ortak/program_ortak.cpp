@@ -218,4 +218,13 @@ bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir) 
   return true;
 }
 
+bool hep_tutar(const std::function<bool()>& kosul, std::chrono::milliseconds sure) {
+  const auto son = std::chrono::steady_clock::now() + sure;
+  do {
+    if (!kosul()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < son);
+  return kosul();
+}
+
 }  // namespace kestrova::test

@@ -18,6 +18,9 @@ namespace kestrova::test {
 // Koşul tutana dek (en çok `sinir`) kısa aralıklarla yoklar; tuttuysa true. Sınır yalnız asılı
 // kalmaya karşıdır.
 bool bekle(const std::function<bool()>& kosul, std::chrono::milliseconds sinir = std::chrono::seconds(120));
+// Koşul `sure` boyunca her yoklamada tutuyor mu (bir "hiç olmaz" denetimi: süre beklenen bir şey
+// için değil, gözlemin kendisi içindir); ilk tutmayışta false döner.
+bool hep_tutar(const std::function<bool()>& kosul, std::chrono::milliseconds sure);
 
 struct ProgramSonucu {
   std::string cikti;  // standart çıktı

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace kestrova::test {
 
@@ -92,7 +93,38 @@ std::optional<pid_t> cocuk_sureci(pid_t ust, const std::string& ad) {
   return std::nullopt;
 }
 
-std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi) {
+namespace {
+
+// Kapının bir sahibi ve soketi tuttuğu tanımlayıcılar.
+struct KapiSahibi {
+  pid_t pid;
+  std::vector<int> fdler;
+};
+
+// Tanımlayıcı exec'te kapanacak mı (/proc/<pid>/fdinfo/<fd>'nin "flags:" satırında O_CLOEXEC).
+// Tanımlayıcı okunurken kapandıysa (exec onu tam o an kapattı) da geçicidir.
+bool execte_kapanir(pid_t pid, int fd) {
+  std::istringstream s(dosya("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd)));
+  std::string ad;
+  while (s >> ad) {
+    if (ad != "flags:") continue;
+    unsigned long bayraklar = 0;
+    s >> std::oct >> bayraklar;
+    return (bayraklar & O_CLOEXEC) != 0;
+  }
+  return true;
+}
+
+// Sahip, sahiplerden birinin exec'ini bitirmemiş çocuğu mu: üst süreci sahiplerdendir ve soketi
+// yalnız exec'te kapanacak tanımlayıcılarda tutar (çatallanmayla exec'in sonu arası; exec'i biten
+// süreçte exec'te kapanan devralınmış tanımlayıcı kalmaz).
+bool exec_bitmemis_cocuk(const KapiSahibi& c, const std::vector<KapiSahibi>& sahipler) {
+  const pid_t ust = ust_sureci(c.pid);
+  if (std::none_of(sahipler.begin(), sahipler.end(), [&](const KapiSahibi& s) { return s.pid == ust; })) return false;
+  return std::all_of(c.fdler.begin(), c.fdler.end(), [&](int fd) { return execte_kapanir(c.pid, fd); });
+}
+
+std::vector<KapiSahibi> kapinin_o_anki_sahipleri(std::uint16_t kapi) {
   // Kapıya bağlı soketlerin düğüm numaraları.
   std::set<std::string> dugumler;
   for (const char* tablo : {"/proc/net/udp", "/proc/net/udp6"}) {
@@ -108,18 +140,33 @@ std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi) {
       if (std::stoul(yerel.substr(iki + 1), nullptr, 16) == kapi) dugumler.insert("socket:[" + dugum + "]");
     }
   }
-  std::vector<pid_t> v;
+  std::vector<KapiSahibi> v;
   if (dugumler.empty()) return v;
   for (pid_t p : surecler()) {
-    for (const auto& [fd, h] : tanimlayicilar(p)) {
-      if (dugumler.count(h)) {
-        v.push_back(p);
-        break;
-      }
-    }
+    KapiSahibi k{p, {}};
+    for (const auto& [fd, h] : tanimlayicilar(p))
+      if (dugumler.count(h)) k.fdler.push_back(fd);
+    if (!k.fdler.empty()) v.push_back(std::move(k));
   }
-  std::sort(v.begin(), v.end());
   return v;
+}
+
+}  // namespace
+
+std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi, std::chrono::milliseconds sinir) {
+  const auto son = std::chrono::steady_clock::now() + sinir;
+  while (true) {
+    const auto sahipler = kapinin_o_anki_sahipleri(kapi);
+    const bool gecici_var = std::any_of(sahipler.begin(), sahipler.end(),
+                                        [&](const KapiSahibi& c) { return exec_bitmemis_cocuk(c, sahipler); });
+    if (!gecici_var || std::chrono::steady_clock::now() > son) {
+      std::vector<pid_t> v;
+      for (const auto& c : sahipler) v.push_back(c.pid);
+      std::sort(v.begin(), v.end());
+      return v;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // çalışan süreçleri.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,8 +30,13 @@ std::optional<pid_t> cocuk_sureci(pid_t ust, const std::string& ad);
 pid_t ust_sureci(pid_t pid);
 
 // Yerel UDP kapısına bağlı soketi tutan bütün süreçler (/proc/net/udp ve udp6 ile her sürecin
-// tanımlayıcıları; bir soket birkaç süreçte olabilir).
-std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi);
+// tanımlayıcıları; bir soket birkaç süreçte olabilir). Çatallanıp exec'ini henüz bitirmemiş bir
+// çocuk üst sürecin tablosunun kopyasını bir an tutar (exec'te kapanacak soket de içinde):
+// sahiplerden birinin soketi yalnız exec'te kapanacak tanımlayıcılarda tutan bir çocuğu varken
+// yeniden bakılır, en çok `sinir` boyunca. Exec'ten sonra da soketi tutan çocuk (sızıntı)
+// sahiplerdendir.
+std::vector<pid_t> udp_kapisi_sahipleri(std::uint16_t kapi,
+                                        std::chrono::milliseconds sinir = std::chrono::seconds(10));
 
 // Komut satırı `program` ile başlayan süreçler; `sozcuk` verilirse komut satırında onu da
 // içerenler; `ortam_satiri` ("AD=değer") verilirse ortamında o satır da olanlar.

@@ -5,11 +5,6 @@
 
 #include "tests/ortak/makine_kokleri.hpp"
 
-// SDL'in X ve D-Bus kitaplıkları (metin kutusu odaklanınca giriş yöntemine D-Bus üstünden
-// bağlanır) süreç sonunda bırakmadıkları küçük, bir kerelik ayırmalar tutar; bu bizim belleğimiz
-// değil.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
-
 namespace {
 
 class KokDinleyicisi : public ::testing::EmptyTestEventListener {

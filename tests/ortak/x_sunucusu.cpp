@@ -2,6 +2,8 @@
 
 #include "tests/ortak/program_ortak.hpp"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -70,7 +72,48 @@ XSunucusu::XSunucusu(const std::string& ekran, const std::vector<std::string>& e
   close(boru[0]);
 }
 
+namespace {
+
+// Süreçte pencere sistemi (SDL) açık kaldıysa kapatır. SDL X bağlantısını ilk pencerede açılan
+// sunucuya kurar ve süreç boyunca tutar: o sunucu gidince aynı süreçte başka bir sunucuda açılan
+// pencere ölü bağlantıyı kullanır ve Xlib süreci "fatal IO error" ile bitirir. SDL yüklenmemişse
+// yüklenmez (yalnız yüklüyse bulunur).
+//
+// Kapanış bellek bırakmaz: SDL kapanırken kendi açtığı X kitaplıklarını boşaltır ve boşaltılan
+// kitaplığın ayırmalarını gösteren bir şey kalmazdı; süreçte yüklü her kitaplık önce kalıcı kılınır
+// (RTLD_NODELETE). SDL'in D-Bus bağlantısının ardından libdbus'ın kendi önbellekleri de bırakılır
+// (dbus_shutdown; süreçte D-Bus'ı SDL'den başka kullanan yok, sonraki pencere onu yeniden kurar).
+int kalici_kil(dl_phdr_info* bilgi, std::size_t, void*) {
+  if (bilgi->dlpi_name && *bilgi->dlpi_name) (void)::dlopen(bilgi->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  return 0;
+}
+
+template <class F>
+F kitaplik_islevi(void* kitaplik, const char* ad) {
+  return reinterpret_cast<F>(::dlsym(kitaplik, ad));
+}
+
+void pencere_sistemini_kapat() {
+  void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!sdl) return;
+  constexpr unsigned HEPSI = 0xFFFFu;  // SDL_INIT_EVERYTHING'in bütün bitleri
+  const auto acik = kitaplik_islevi<unsigned (*)(unsigned)>(sdl, "SDL_WasInit");
+  const auto kapat = kitaplik_islevi<void (*)()>(sdl, "SDL_Quit");
+  if (acik && kapat && acik(HEPSI) != 0) {
+    ::dl_iterate_phdr(kalici_kil, nullptr);
+    kapat();
+    if (void* dbus = ::dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD)) {
+      if (const auto bitir = kitaplik_islevi<void (*)()>(dbus, "dbus_shutdown")) bitir();
+      ::dlclose(dbus);
+    }
+  }
+  ::dlclose(sdl);
+}
+
+}  // namespace
+
 XSunucusu::~XSunucusu() {
+  pencere_sistemini_kapat();
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int durum;

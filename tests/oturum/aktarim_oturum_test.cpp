@@ -9,6 +9,7 @@
 #include "cekirdek/oturum/aktarim.hpp"
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 #include "tests/ortak/bellek_baglanti.hpp"
+#include "tests/ortak/dosya_akislari.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/ornek_mesajlar.hpp"
 #include "tests/ortak/test_ortak.hpp"
@@ -45,17 +46,6 @@ Gorev<void> host_oku(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<Aktarim
   b.kapat(0, "bitti");
 }
 
-Gorev<void> host_akislari(Baglanti b, std::shared_ptr<AktarimDurumu> d) {
-  while (true) {
-    auto a = co_await b.tek_yonlu_kabul_et();
-    if (!a) co_return;
-    std::array<std::uint8_t, 1> tur{};
-    auto n = co_await a->oku(tur);
-    if (!n || *n == 0) continue;
-    if (tur[0] == 2) dosya_alimini_baslat(std::move(*a), d);
-  }
-}
-
 Gorev<void> host_kabul(HostYani& h, fs::path alma) {
   auto ex = co_await asio::this_coro::executor;
   auto kb = co_await h.uc.kabul_et();
@@ -85,7 +75,7 @@ Gorev<void> host_kabul(HostYani& h, fs::path alma) {
   ak.satir_yazici = [](const std::string&) {};
   h.d = aktarim_durumu_kur(std::move(ak));
   asio::co_spawn(ex, host_oku(kontrol.okuma, h.d, h.b), asio::detached);
-  asio::co_spawn(ex, host_akislari(h.b, h.d), asio::detached);
+  asio::co_spawn(ex, test::dosya_akislarini_al(h.b, h.d), asio::detached);
   asio::co_spawn(ex, pano_gonder(h.pano_oturumu.yerel_degisiklikler, h.d, true), asio::detached);
 }
 

@@ -13,6 +13,8 @@
 #include "cekirdek/oturum/aktarim.hpp"
 #include "kestrova/hizmet/dosya_sistemi.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/bellek_baglanti.hpp"
+#include "tests/ortak/dosya_akislari.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/ham_izleyici.hpp"
 #include "tests/ortak/quic_cifti.hpp"
@@ -35,30 +37,6 @@ std::string rastgele_icerik(std::size_t n, unsigned tohum) {
 
 using test::oku;
 using test::yaz;
-
-Gorev<Sonuc<OturumMesaji>> ileti_al(OkumaYarisi& akis) {
-  std::array<std::uint8_t, 4> uz{};
-  std::size_t okunan = 0;
-  while (okunan < 4) {
-    auto n = co_await akis.oku(std::span(uz).subspan(okunan));
-    if (!n) co_return basarisiz(n.hata());
-    if (*n == 0) co_return basarisiz(Hata("son"));
-    okunan += *n;
-  }
-  const std::uint32_t L = (std::uint32_t{uz[0]} << 24) | (std::uint32_t{uz[1]} << 16) | (std::uint32_t{uz[2]} << 8) | uz[3];
-  if (L > 1048576) co_return basarisiz(Hata("büyük"));
-  Baytlar govde(L);
-  okunan = 0;
-  while (okunan < L) {
-    auto n = co_await akis.oku(std::span(govde).subspan(okunan));
-    if (!n) co_return basarisiz(n.hata());
-    if (*n == 0) co_return basarisiz(Hata("son"));
-    okunan += *n;
-  }
-  auto m = ikili_coz<OturumMesaji>(govde);
-  if (!m.tamam()) co_return basarisiz(Hata("çözülemedi"));
-  co_return std::move(m).deger();
-}
 
 // Bir oturum yanı: denetim akışı okuyucusu ve tek yönlü akış kabulcüsü aktarım koduna bağlı.
 struct Yan {
@@ -85,7 +63,7 @@ struct YanAyari {
 Gorev<void> denetim_oku(AlmaAkisi akis, std::shared_ptr<AktarimDurumu> d, std::shared_ptr<std::vector<OturumMesaji>> kayit,
                         std::function<void(const OturumMesaji&)> kanca) {
   while (true) {
-    auto m = co_await ileti_al(akis);
+    auto m = co_await test::ileti_al(akis);
     if (!m) co_return;
     kayit->push_back(*m);
     if (kanca) kanca(*m);
@@ -115,23 +93,6 @@ class KesilenAkis final : public OkumaYarisi {
   std::size_t kalan_;
 };
 
-Gorev<void> akislari_kabul_et(Baglanti b, std::shared_ptr<AktarimDurumu> d, std::optional<std::size_t> kesme) {
-  while (true) {
-    auto a = co_await b.tek_yonlu_kabul_et();
-    if (!a) co_return;
-    std::array<std::uint8_t, 1> tur{};
-    auto n = co_await a->oku(tur);
-    if (!n || *n == 0) continue;
-    if (tur[0] != 2) continue;
-    if (kesme) {
-      auto kesilen = std::make_shared<KesilenAkis>(std::move(*a), *kesme);
-      asio::co_spawn(d->ex, dosya_al(std::move(kesilen), d), asio::detached);
-    } else {
-      dosya_alimini_baslat(std::move(*a), d);
-    }
-  }
-}
-
 Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanAyari& ayar) {
   Yan y;
   y.baglanti = b;
@@ -149,7 +110,14 @@ Yan yan_kur(asio::any_io_executor ex, Baglanti b, CiftYonluAkis akis, const YanA
   k.satir_yazici = [satirlar](const std::string& s) { satirlar->push_back(s); };
   y.d = aktarim_durumu_kur(std::move(k));
   asio::co_spawn(ex, denetim_oku(akis.alma, y.d, y.gelenler, ayar.ileti_kancasi), asio::detached);
-  asio::co_spawn(ex, akislari_kabul_et(b, y.d, ayar.alim_kesme), asio::detached);
+  test::DosyaAkisiBaslatici baslat = dosya_alimini_baslat;
+  if (const auto kesme = ayar.alim_kesme) {
+    baslat = [kesme](AlmaAkisi a, std::shared_ptr<AktarimDurumu> d) {
+      auto kesilen = std::make_shared<KesilenAkis>(std::move(a), *kesme);
+      asio::co_spawn(d->ex, dosya_al(std::move(kesilen), d), asio::detached);
+    };
+  }
+  asio::co_spawn(ex, test::dosya_akislarini_al(b, y.d, std::move(baslat)), asio::detached);
   return y;
 }
 
@@ -173,6 +141,10 @@ class AktarimQuic : public ::testing::Test, public test::QuicCifti {
   Gorev<Oturum> kur(YanAyari host_ayar, YanAyari izleyici_ayar) {
     auto ex = co_await asio::this_coro::executor;
     auto cift = co_await test::baglanti_cifti_kur(host, istemci, hedef());
+    // Ürünün oturumları gibi canlı tutulur: yüklü bir makinede sınamanın adımları arasında
+    // bağlantı boşta kalma süresiyle kendiliğinden bitmez.
+    cift.host.canli_tut();
+    cift.istemci.canli_tut();
     auto ia = co_await cift.istemci.cift_yonlu_ac();
     if (!ia) throw std::runtime_error(ia.hata().zincir());
     Oturum o;
@@ -843,6 +815,9 @@ TEST_F(AktarimQuic, YarimDosyayaIkiOturumBirlikteYazmaz) {
     asio::steady_timer bekle(co_await asio::this_coro::executor);
     bekle.expires_after(std::chrono::milliseconds(500));
     co_await bekle.async_wait(asio::use_awaitable);
+    // Eski oturum hâlâ açık (yazıcısı yarım dosyayı tutuyor): aşağıdaki sonuç yalnız ondandır.
+    EXPECT_FALSE(eski.izleyici.baglanti.kapanma_nedeni().has_value());
+    EXPECT_FALSE(eski.host.baglanti.kapanma_nedeni().has_value());
     EXPECT_EQ(sonuc_sayisi(yeni.izleyici), 0u)
         << "eski yazıcı açıkken yarım dosyaya yazıldı: "
         << (sonuc_sayisi(yeni.izleyici) ? sonuclar(yeni.izleyici).at(0).hata.value_or("başarılı") : "");

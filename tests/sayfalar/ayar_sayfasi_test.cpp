@@ -17,6 +17,7 @@
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/kayit_defteri.hpp"
 #include "kestrova/kayitlar/klasorler.hpp"
+#include "kestrova/kayitlar/otomatik_baslatma_platform.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 #include "kestrova/sayfalar/girisler.hpp"
 #include "tests/ortak/basliksiz_arayuz.hpp"
@@ -354,33 +355,49 @@ TEST_F(AyarSayfasi, IlkeDosyayiKapatincaSatirKilitliRozetliVeTaslakDegismez) {
   EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, false, false)));
 }
 
-TEST_F(AyarSayfasi, BaslangicAnahtariRunDegeriniYazarVeSiler) {
+// Linux'ta "Bilgisayar açılınca başlat" masaüstünün oturum açılınca çalıştırdığı XDG autostart
+// girdisidir: anahtar onu çalışan programın tırnaklı yolu ve --arka ile yazar, kapatınca siler;
+// girdi dışarıdan silinince anahtar sonraki karede kapalı görünür.
+TEST_F(AyarSayfasi, BaslangicAnahtariOturumGirdisiniYazarVeSiler) {
   palet_ = palet_yap(true);  // koyu: saf beyaz yalnız topuzlarda
   bolum(2);
-  const std::string ad = "Kestrova";
-  ASSERT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad));
+  const auto girdi = platform::otomatik_baslatma_girdisi_yolu();
+  ASSERT_FALSE(girdi.empty());
+  ASSERT_FALSE(std::filesystem::exists(girdi));
   // Kapalı anahtar: yolu kenar renginde (kartın kenarıyla aynı); topuzun beyazı yerini verir.
   const auto beyaz = icerik_kutusu(arayuz_.cizim(), onaltilik(0xFFFFFF));
   ASSERT_TRUE(beyaz);
   tikla(orta(*beyaz));
-  const auto deger = deger_oku(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad);
-  ASSERT_TRUE(deger);
+  const auto metin = metin_dosyasi_oku(girdi);
+  ASSERT_TRUE(metin.tamam());
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(std::get<std::string>(*deger), "\"" + program + "\" --arka");
+  EXPECT_NE(metin->find("\nExec=\"" + program + "\" --arka\n"), std::string::npos) << *metin;
+  EXPECT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, "Kestrova"));
   EXPECT_FALSE(u_->baglanti_hatasi);
   kare();
   const auto acik = icerik_kutusu(arayuz_.cizim(), palet_.vurgu);
   ASSERT_TRUE(acik);
   tikla(orta(*acik));
-  EXPECT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad));
+  EXPECT_FALSE(std::filesystem::exists(girdi));
   EXPECT_FALSE(u_->baglanti_hatasi);
+  // Dışarıdan silinen girdi: anahtar sonraki karede kapalıdır.
+  kare();
+  const auto yine_beyaz = icerik_kutusu(arayuz_.cizim(), onaltilik(0xFFFFFF));
+  ASSERT_TRUE(yine_beyaz);
+  tikla(orta(*yine_beyaz));
+  ASSERT_TRUE(std::filesystem::exists(girdi));
+  kare();
+  ASSERT_TRUE(icerik_kutusu(arayuz_.cizim(), palet_.vurgu));
+  std::filesystem::remove(girdi);
+  kare();
+  EXPECT_FALSE(icerik_kutusu(arayuz_.cizim(), palet_.vurgu));
   // Hizmet kuruluyken açık ve kilitli: tıklama bir şey yazmaz.
   hizmet_ = true;
   kare();
   const auto kilitli = icerik_kutusu(arayuz_.cizim(), anahtar_yolu_rengi(palet_, true, false));
   ASSERT_TRUE(kilitli);
   tikla(orta(*kilitli));
-  EXPECT_FALSE(deger_var_mi(KayitKoku::GecerliKullanici, OTOMATIK_BASLATMA_ANAHTARI, ad));
+  EXPECT_FALSE(std::filesystem::exists(girdi));
 }
 
 TEST_F(AyarSayfasi, KoyuKarosuTemayiYazarVeTercihiDegistirir) {

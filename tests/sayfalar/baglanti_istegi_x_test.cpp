@@ -51,16 +51,31 @@ class BaglantiIstegiX : public ::testing::Test {
   CozulmusResim resim() { return test::pencere_resmi(d_, *w_); }
   // Arka plan karardı mı (kipli pencere açık): içerik alanının sol alt köşesi zeminin siyahla
   // karartılmış hali (ne zeminin kendisi ne de henüz çizilmemiş pencerenin siyahı).
-  bool karartildi() {
-    const CozulmusResim r = resim();
+  bool karartildi() { return karartildi(resim()); }
+  bool karartildi(const CozulmusResim& r) const {
     const std::size_t i = (static_cast<std::size_t>(r.yukseklik - 5) * r.genislik + 5) * 4;
     const RenkRgba z = palet_.zemin;
     return r.rgba[i + 2] < z.b && r.rgba[i + 2] > z.b / 3;
   }
+  // Pencere ilk karelerini çizdi: içerik alanının sol alt köşesi zeminin kendisi.
+  bool zemin_cizildi() {
+    const CozulmusResim r = resim();
+    const std::size_t i = (static_cast<std::size_t>(r.yukseklik - 5) * r.genislik + 5) * 4;
+    const RenkRgba z = palet_.zemin;
+    return std::abs(r.rgba[i] - z.r) <= 2 && std::abs(r.rgba[i + 1] - z.g) <= 2 && std::abs(r.rgba[i + 2] - z.b) <= 2;
+  }
   // Gelen oturum şeridi: üst çubuğun altında tehlike renginde bir bant.
-  bool serit_var() {
-    auto k = test::renk_kutusu(resim(), palet_.tehlike, static_cast<int>(ana::UST_CUBUK_YUKSEKLIGI) + 1);
-    return k && k->sag - k->sol > 600;
+  bool serit_var() { return serit_kutusu(ust_bant()).has_value(); }
+  std::optional<test::RenkKutusu> serit_kutusu(const CozulmusResim& r) const {
+    auto k = test::renk_kutusu(r, palet_.tehlike, static_cast<int>(ana::UST_CUBUK_YUKSEKLIGI) + 1);
+    if (!k || k->sag - k->sol <= 600) return std::nullopt;
+    return k;
+  }
+  // Pencerenin üst bandı (üst çubuk ve altındaki şerit; yerleri pencereninkiyle aynı): şerit
+  // aranırken bütün pencereyi okumak yüklü makinede saniyeler sürer, oturum ise kısadır.
+  CozulmusResim ust_bant() {
+    const test::PencereYeri yer = test::pencere_yeri(d_, *w_);
+    return test::ekran_resmi(d_, yer.x, yer.y, yer.w, std::min(yer.h, 200));
   }
   void tikla(int x, int y) {
     const test::PencereYeri yer = test::pencere_yeri(d_, *w_);
@@ -71,12 +86,17 @@ class BaglantiIstegiX : public ::testing::Test {
     std::optional<test::RenkKutusu> k;
     // Düğme pencerenin ortasındaki kipli pencerede (bağlan sayfasının vurgu renkli düğmesi sol üstte
     // ve kararmış).
-    auto ortada = [&](const test::RenkKutusu& b) {
-      const CozulmusResim r = resim();
+    auto ortada = [&](const CozulmusResim& r, const test::RenkKutusu& b) {
       return std::abs(b.orta_x() - static_cast<int>(r.genislik) / 2) < 300 &&
              std::abs(b.orta_y() - static_cast<int>(r.yukseklik) / 2) < 200;
     };
-    if (!test::bekle([&] { return karartildi() && (k = test::renk_kutusu(resim(), palet_.vurgu)) && ortada(*k); }, 60s))
+    // Her yoklamada tek resim: yüklü makinede her biri zaman alır, istek yanıtını bekler.
+    if (!test::bekle(
+            [&] {
+              const CozulmusResim r = resim();
+              return karartildi(r) && (k = test::renk_kutusu(r, palet_.vurgu)) && ortada(r, *k);
+            },
+            60s))
       return std::nullopt;
     return k;
   }
@@ -102,31 +122,63 @@ TEST_F(BaglantiIstegiX, IzinKesVazgecVeSureDolar) {
   ASSERT_TRUE(test::bekle([&] { return (w_ = test::sinifli_pencere(d_, "Kestrova")).has_value(); }, 60s))
       << pencere.hata();
   const std::string hedef = "127.0.0.1:" + std::to_string(kapi);
+  // İstek pencere ilk karelerini çizdikten sonra gelir: kullanıcının 30 s'lik yanıt süresi yüklü
+  // makinede pencerenin açılışına gitmesin.
+  ASSERT_TRUE(test::bekle([&] { return zemin_cizildi(); }, 60s)) << pencere.hata();
 
   // 1. İzin ver: oturum açılır, kırmızı şerit; "Bağlantıyı kes" bitirir.
   test::ProgramSonucu s1;
+  const auto istek_basi = std::chrono::steady_clock::now();
+  auto istekten_beri = [&] {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - istek_basi).count()) + " ms";
+  };
   std::jthread t1([&] { s1 = sina(hedef, dizin_ / "bir.ppm"); });
   auto izin = izin_dugmesi();
+  const std::string goruldu = istekten_beri();
   ASSERT_TRUE(izin) << "istek penceresi çıkmadı";
-  test::ciktiya_yaz(resim(), "baglanti-istegi.png");
-  std::this_thread::sleep_for(1100ms);  // geri sayım ilerler
-  test::ciktiya_yaz(resim(), "baglanti-istegi-2s.png");
+  // Resimler tıklamalardan sonra yazılır: yüklü makinede bir PNG'yi yazmak saniyeler sürer, isteğin
+  // yanıt süresinden ve oturumun süresinden yemesin.
+  const CozulmusResim istek = resim();
+  CozulmusResim istek_sonra;
+  // Geri sayım ilerler.
+  EXPECT_TRUE(test::bekle(
+      [&] {
+        istek_sonra = resim();
+        return istek_sonra.rgba != istek.rgba;
+      },
+      5s));
+  const std::string tiklandi = istekten_beri();
   tikla(izin->orta_x(), izin->orta_y());
-  if (!test::bekle([&] { return serit_var(); }, 30s)) {
+  std::printf("istek %s sonra görüldü, %s sonra tıklandı\n", goruldu.c_str(), tiklandi.c_str());
+  CozulmusResim oturum_basi;
+  if (!test::bekle([&] { return serit_kutusu(oturum_basi = ust_bant()).has_value(); }, 30s)) {
     test::ciktiya_yaz(resim(), "baglanti-istegi-hata.png");
     t1.join();
-    FAIL() << "oturum şeridi çıkmadı; sina: " << s1.kod << " " << s1.cikti << s1.hata;
+    FAIL() << "oturum şeridi çıkmadı (istek " << goruldu << " sonra görüldü, " << tiklandi << " sonra tıklandı); sina: " << s1.kod << " " << s1.cikti << s1.hata;
   }
-  std::this_thread::sleep_for(1500ms);  // süre ilerler
-  const CozulmusResim oturum = resim();
-  test::ciktiya_yaz(oturum, "baglanti-istegi-oturum.png");
+  // Süre ilerler: şerit duruyor, saati değişti.
+  CozulmusResim oturum = oturum_basi;
+  EXPECT_TRUE(test::bekle(
+      [&] {
+        oturum = ust_bant();
+        return serit_kutusu(oturum) && oturum.rgba != oturum_basi.rgba;
+      },
+      5s));
   // "Bağlantıyı kes" şeridin sağ ucunda (20 pt iç kenar).
-  const auto serit = test::renk_kutusu(oturum, palet_.tehlike, static_cast<int>(ana::UST_CUBUK_YUKSEKLIGI) + 1);
-  ASSERT_TRUE(serit);
+  const auto serit = serit_kutusu(oturum);
+  ASSERT_TRUE(serit) << "oturum " << istekten_beri() << " sonra şeritsiz";
+  const CozulmusResim oturum_resmi = resim();
   tikla(serit->sag - 20 - 40, serit->orta_y());
-  // Görüntüleyicinin betiği ~12 s sürer: şerit birkaç saniyede gidiyorsa oturumu kesme bitirdi.
-  ASSERT_TRUE(test::bekle([&] { return !serit_var(); }, 5s)) << "oturum bitmedi";
+  const bool bitti = test::bekle([&] { return !serit_var(); }, 30s);
+  if (!bitti) test::ciktiya_yaz(resim(), "baglanti-istegi-kesilmedi.png");
   t1.join();
+  ASSERT_TRUE(bitti) << "oturum bitmedi";
+  // Oturumu betiğin sonu değil kesme bitirdi: görüntüleyici oturumun karşıdan kesildiğini bildirir.
+  EXPECT_NE(s1.kod, 0) << s1.cikti << s1.hata;
+  EXPECT_NE((s1.cikti + s1.hata).find("Bağlantı karşı taraftan kesildi"), std::string::npos) << s1.cikti << s1.hata;
+  test::ciktiya_yaz(istek, "baglanti-istegi.png");
+  test::ciktiya_yaz(istek_sonra, "baglanti-istegi-2s.png");
+  test::ciktiya_yaz(oturum_resmi, "baglanti-istegi-oturum.png");
 
   // 2. Vazgeç: istek reddedilir, sina bağlanamaz.
   test::ProgramSonucu s2;

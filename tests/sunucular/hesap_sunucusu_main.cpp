@@ -1,12 +1,14 @@
 // Sınama hesap sunucusunu tek başına çalıştırır (elle deneme için): 127.0.0.1'de boş bir kapıda
 // dinler, tabanını ve kök sertifikasının yolunu yazar, SIGINT ya da SIGTERM gelene dek çalışır.
 //   hesap_sunucusu [--klasor KLASÖR]   (kök sertifika KLASÖR/ca.pem; öntanımlı: geçerli klasör)
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/sunucular/hesap_bag_yollari.hpp"
 #include "tests/sunucular/hesap_sunucusu.hpp"
+#include "tests/sunucular/sunucu_ana.hpp"
 
 int main(int argc, char** argv) {
   std::filesystem::path klasor = ".";
@@ -19,23 +21,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sigset_t sinyaller;
-  sigemptyset(&sinyaller);
-  sigaddset(&sinyaller, SIGINT);
-  sigaddset(&sinyaller, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &sinyaller, nullptr);
-  try {
-    kestrova::test::HesapSunucusu sunucu(klasor);
-    kestrova::test::BagYollari bag_yollari(sunucu);
-    std::printf("hesap sunucusu: %s\nkök sertifika: %s\ngüncelleme anahtarı: %s\n", sunucu.taban().c_str(),
-                sunucu.ca_yolu().c_str(),
+  return kestrova::test::sinyale_dek_calistir([&]() -> std::shared_ptr<void> {
+    struct Sunucular {
+      explicit Sunucular(const std::filesystem::path& k) : sunucu(k), bag_yollari(sunucu) {}
+      kestrova::test::HesapSunucusu sunucu;
+      kestrova::test::BagYollari bag_yollari;
+    };
+    auto s = std::make_shared<Sunucular>(klasor);
+    std::printf("hesap sunucusu: %s\nkök sertifika: %s\ngüncelleme anahtarı: %s\n", s->sunucu.taban().c_str(),
+                s->sunucu.ca_yolu().c_str(),
                 kestrova::test::acik_anahtar_hex(kestrova::test::SINAMA_GUNCELLEME_TOHUMU).c_str());
-    std::fflush(stdout);
-    int gelen = 0;
-    sigwait(&sinyaller, &gelen);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Hata: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+    return s;
+  });
 }

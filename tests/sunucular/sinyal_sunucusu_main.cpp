@@ -1,12 +1,13 @@
 // Sınama sinyal sunucusunu tek başına çalıştırır (elle deneme için): geri döngüde dinler, adresini
 // yazar ve SIGINT ya da SIGTERM gelene dek çalışır.
 //   sinyal_sunucusu [--ip 127.0.0.1] [--port N] [--udp N]
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "tests/sunucular/sinyal_sunucusu.hpp"
+#include "tests/sunucular/sunucu_ana.hpp"
 
 int main(int argc, char** argv) {
   kestrova::test::SinyalSunucusuAyari ayar;
@@ -21,20 +22,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  sigset_t sinyaller;
-  sigemptyset(&sinyaller);
-  sigaddset(&sinyaller, SIGINT);
-  sigaddset(&sinyaller, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &sinyaller, nullptr);
-  try {
-    kestrova::test::SinyalSunucusu sunucu(ayar);
-    std::printf("sinyal sunucusu: %s, buluşma UDP %u\n", sunucu.adres().c_str(), sunucu.udp_portu());
-    std::fflush(stdout);
-    int gelen = 0;
-    sigwait(&sinyaller, &gelen);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Hata: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return kestrova::test::sinyale_dek_calistir([&]() -> std::shared_ptr<void> {
+    auto sunucu = std::make_shared<kestrova::test::SinyalSunucusu>(ayar);
+    std::printf("sinyal sunucusu: %s, buluşma UDP %u\n", sunucu->adres().c_str(), sunucu->udp_portu());
+    return sunucu;
+  });
 }

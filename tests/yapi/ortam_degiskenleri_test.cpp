@@ -95,6 +95,8 @@ TEST(SinamaKokleri, YerlerKokunAltindaVeOrtamGeriGelir) {
       }
     } else if (d.tur == T::sil) {
       EXPECT_EQ(deger, nullptr) << d.ad;
+    } else if (d.tur == T::sabit) {
+      EXPECT_EQ(std::string_view(deger ? deger : ""), d.alt) << d.ad;
     } else {
       EXPECT_NE(deger, nullptr) << d.ad;
     }
