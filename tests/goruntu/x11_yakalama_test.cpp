@@ -334,7 +334,9 @@ TEST(X11Yakalama, RenkKaresineYalnizHasarYazilirBirebirYetisir) {
     if (ilk_bu) {
       EXPECT_FALSE(rk.degisen_tam) << "çizim " << c.x << "," << c.y;
       EXPECT_EQ(rk.surum, once + 1);
-      if (isaret_disarida) EXPECT_EQ(rk.pikseller[isaret], 0xFFABCDEFu) << "çizim " << c.x << "," << c.y;
+      if (isaret_disarida) {
+        EXPECT_EQ(rk.pikseller[isaret], 0xFFABCDEFu) << "çizim " << c.x << "," << c.y;
+      }
     }
     if (isaret_disarida) rk.pikseller[isaret] = 0;  // aşağıda baştan yakalananla karşılaştırılır
     // Bildirimler birkaç yakalamaya bölünebilir.

@@ -384,7 +384,9 @@ TEST(Tasima, TekYonluGonderVeGecikmeliKopya) {
     t.expires_after(GECIKME + 200ms);
     co_await t.async_wait(asio::use_awaitable);
     // Yüklü makinede onay süreden sonra gelmişse kopyanın gitmesi doğrudur.
-    if (vaktinde) EXPECT_EQ(c->s.istatistik().gonderilen_datagram, 0u);
+    if (vaktinde) {
+      EXPECT_EQ(c->s.istatistik().gonderilen_datagram, 0u);
+    }
 
     // Karşının onayları yolda kalır: kopya süresi dolunca gelir.
     constexpr auto KISA = 60ms;
