@@ -226,8 +226,8 @@ class X11Arkasi final : public YakalamaArkasi {
                                            PikselBicimi bicim = PikselBicimi::Bgra) override {
     if (!acik_) return gecici("yakalama açık değil");
     const auto w = alan_.genislik, h = alan_.yukseklik;
-    // Bekleme sırasında gelmemiş hasarlar da alınsın (sonraki karede yeniden alınmak üzere).
-    if (hasar_) hasarlari_al();
+    // Hasar beklemede alındı; ondan sonra gelen hasar sunucuda birikir ve bildirimiyle sonraki
+    // beklemede alınır (burada ikinci bir gidiş dönüş yapılmaz).
     AynaGoruntusu a;
     a.genislik = w;
     a.yukseklik = h;
