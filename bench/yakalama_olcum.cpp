@@ -195,7 +195,6 @@ int karo_yolu(const char* ad, pid_t x_pid, int adim, const std::function<void(in
   // Hostun karo döngüsünün 8000 kbit/sn'deki bütçesi: 33 ms × 8000 × 125 / 1000.
   constexpr std::uint64_t butce = 33000;
   KaroPlani plan;
-  std::optional<Kare> iade;
   std::uint32_t numara = 0x80000000u;
   std::chrono::nanoseconds yakalama{0}, isleme{0}, guncelleme{0};   // işlemci süresi (bu süreç)
   std::chrono::nanoseconds duvar{0};
@@ -205,24 +204,23 @@ int karo_yolu(const char* ad, pid_t x_pid, int adim, const std::function<void(in
     const auto x0 = x_suresi(x_pid);
     const auto d0 = Saat::now();
     const auto c0 = surec_suresi();
-    if (iade) (*yakalayici)->kare_iade(std::move(*std::exchange(iade, std::nullopt)));
-    std::optional<Kare> kare;
-    for (int deneme = 0; deneme < 20 && !kare; ++deneme) {
-      auto k = (*yakalayici)->kare_al(std::chrono::milliseconds(100));
+    // Hostun karo döngüsü gibi: yakalayıcı yeni resmi doğrudan planın karesine yazar.
+    bool yeni = false;
+    for (int deneme = 0; deneme < 20 && !yeni; ++deneme) {
+      auto k = (*yakalayici)->renk_karesi_al(std::chrono::milliseconds(100), plan.yakalama_hedefi());
       if (!k) {
         fmt::print("yakalama hatası: {}\n", k.hata().zincir());
         return 1;
       }
-      kare = std::move(*k);
+      yeni = *k;
     }
-    if (!kare) {
+    if (!yeni) {
       fmt::print("yakalayıcı resim vermedi\n");
       return 1;
     }
     const auto c1 = surec_suresi();
     const auto x1 = x_suresi(x_pid);
-    plan.kare_isle(*kare, Saat::now());
-    iade = std::move(kare);
+    plan.yakalanani_isle(Saat::now());
     const auto c2 = surec_suresi();
     std::uint64_t b = 0;
     if (auto g = plan.karo_guncellemesi_yap(numara + 1, butce, Saat::now()); g && g->has_value()) {

@@ -166,22 +166,42 @@ void KaroPlani::hepsini_denetime_ekle() {
 
 void KaroPlani::kare_isle(const Kare& kare, PlanZamani simdi) {
   const bool bilinir = degisim_bilinir(kare, son_surum_, tuval_.genislik, tuval_.yukseklik) &&
-                       kare_.size() == std::size_t{kare.genislik} * kare.yukseklik &&
+                       kare_.pikseller.size() == std::size_t{kare.genislik} * kare.yukseklik &&
                        karolar_.size() == karo_sayisi(kare.genislik, kare.yukseklik);
+  const std::size_t n = std::size_t{kare.genislik} * kare.yukseklik;
+  if (kare.veri.size() < n * 4) return;  // eksik kare: alınmaz
   kareyi_al(kare.veri, kare.genislik, kare.yukseklik, kare.degisen, !bilinir, simdi);
   son_surum_ = kare.surum;
+  // Bellek artık yakalayıcının bildiği bir sürüm değil: yakalama hedefi olarak bütünüyle yazılır.
+  kare_.surum = 0;
 }
 
 void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi) {
+  if (bgra.size() < std::size_t{genislik} * yukseklik * 4) return;  // eksik kare: alınmaz
   kareyi_al(bgra, genislik, yukseklik, {}, true, simdi);
   son_surum_ = 0;
+  kare_.surum = 0;
+}
+
+void KaroPlani::yakalanani_isle(PlanZamani simdi) {
+  const RenkKaresi& k = kare_;
+  if (k.pikseller.size() < std::size_t{k.genislik} * k.yukseklik) return;
+  const bool bilinir = !k.degisen_tam && k.surum != 0 && son_surum_ != 0 && k.surum == son_surum_ + 1 &&
+                       k.genislik == tuval_.genislik && k.yukseklik == tuval_.yukseklik &&
+                       karolar_.size() == karo_sayisi(k.genislik, k.yukseklik);
+  kareyi_al({}, k.genislik, k.yukseklik, k.degisen, !bilinir, simdi);
+  son_surum_ = k.surum;
 }
 
 void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
                           std::span<const KareAlani> degisen, bool tam, PlanZamani simdi) {
   const std::size_t n = std::size_t{genislik} * yukseklik;
-  if (bgra.size() < n * 4) return;  // eksik kare: alınmaz
-  buyuk_boyutla(kare_, n);
+  const bool cevir = !bgra.empty();
+  if (cevir) {
+    buyuk_boyutla(kare_.pikseller, n);
+    kare_.genislik = genislik;
+    kare_.yukseklik = yukseklik;
+  }
   // Kare karolarının satır özetleri karo özetiyle aynı geçişte saklanır (kaydırma araması kullanır).
   kare_seritleri_.boyutla(genislik, yukseklik);
 
@@ -229,10 +249,10 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         const uint32_t y1 = std::min(yukseklik, y0 + karo_kenari);
         const std::size_t bas = std::size_t{y0} * genislik;
         const std::size_t m = std::size_t{y1 - y0} * genislik;
-        bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.data() + bas, m));
+        if (cevir) bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.pikseller.data() + bas, m));
         for (uint32_t c = 0; c < sutunlar; ++c) {
           const std::size_t i = std::size_t{r} * sutunlar + c;
-          yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
+          yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i, karolar_[i].ozet);
         }
       }
     });
@@ -277,17 +297,18 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       const uint32_t r = bantlar_[j];
       const uint32_t b0 = r * karo_kenari, b1 = std::min(yukseklik, b0 + karo_kenari);
       for (const KareAlani& a : degisen) {
+        if (!cevir) break;
         const uint32_t x1 = std::min(genislik, a.x + a.genislik);
         const uint32_t y0 = std::max(b0, a.y), y1 = std::min({b1, yukseklik, a.y + a.yukseklik});
         if (a.x >= x1) continue;
         for (uint32_t y = y0; y < y1; ++y) {
           const std::size_t bas = std::size_t{y} * genislik + a.x;
-          bgra_renkleri(bgra.subspan(bas * 4, std::size_t{x1 - a.x} * 4), std::span<uint32_t>(kare_.data() + bas, x1 - a.x));
+          bgra_renkleri(bgra.subspan(bas * 4, std::size_t{x1 - a.x} * 4), std::span<uint32_t>(kare_.pikseller.data() + bas, x1 - a.x));
         }
       }
       for (uint32_t c = 0; c < sutunlar; ++c) {
         const std::size_t i = std::size_t{r} * sutunlar + c;
-        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_, i, karolar_[i].ozet);
+        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i, karolar_[i].ozet);
       }
     });
     for (uint32_t i : dokunulan_) {
@@ -304,14 +325,14 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
 
   // Sınırı aşacak bir kopya bırakılır; satırları sıradan karolar olarak gider.
   for (const Kopya& k :
-       kaydirma_bul(tuval_.pikseller, tuval_seritleri_, kare_, kare_seritleri_, genislik, yukseklik, isci, seritler)) {
+       kaydirma_bul(tuval_.pikseller, tuval_seritleri_, kare_.pikseller, kare_seritleri_, genislik, yukseklik, isci, seritler)) {
     (void)kopya_ekle(k);
   }
 }
 
 bool KaroPlani::karo_esit_mi(uint32_t i) const {
   const uint32_t sutunlar = karo_sutun_sayisi(tuval_.genislik);
-  return esit_bilinen_[i] || karo_ayni_mi(tuval_, kare_, i % sutunlar, i / sutunlar);
+  return esit_bilinen_[i] || karo_ayni_mi(tuval_, kare_.pikseller, i % sutunlar, i / sutunlar);
 }
 
 bool KaroPlani::kopyayi_uygula(const Kopya& k) {
@@ -343,7 +364,7 @@ bool KaroPlani::kopyayi_uygula(const Kopya& k) {
       if (f[c - c0]) continue;
       const std::size_t x = std::size_t{c} * karo_kenari;
       const std::size_t n = std::min<std::size_t>(g, x + karo_kenari) - x;
-      f[c - c0] = std::memcmp(p + hedef + x, kare_.data() + hedef + x, n * sizeof(uint32_t)) != 0;
+      f[c - c0] = std::memcmp(p + hedef + x, kare_.pikseller.data() + hedef + x, n * sizeof(uint32_t)) != 0;
     }
   };
   // Kaynak ve hedef örtüşebilir: satırlar kopya_uygula'daki sırayla taşınır.
@@ -393,7 +414,7 @@ void KaroPlani::tekrarlari_kopyala() {
   std::vector<Alan> alanlar;
   for (const auto& [zaman, i] : degisenler_) {
     if (karolar_[i].kirli) continue;
-    const Alan a = fark_kutusu(tuval_, kare_, i % sutunlar, i / sutunlar);
+    const Alan a = fark_kutusu(tuval_, kare_.pikseller, i % sutunlar, i / sutunlar);
     if (a.genislik > 0) alanlar.push_back(a);
   }
   for (std::size_t i = 0; i < alanlar.size(); ++i) {
@@ -420,7 +441,7 @@ void KaroPlani::tekrarlari_kopyala() {
     }
     for (uint32_t r = 0; r < k.yukseklik; ++r) {
       if (std::memcmp(tuval_.pikseller.data() + std::size_t{k.kaynak_y + r} * g + k.kaynak_x,
-                      kare_.data() + std::size_t{k.hedef_y + r} * g + k.hedef_x, k.genislik * sizeof(uint32_t)) != 0) {
+                      kare_.pikseller.data() + std::size_t{k.hedef_y + r} * g + k.hedef_x, k.genislik * sizeof(uint32_t)) != 0) {
         return false;
       }
     }
@@ -433,10 +454,10 @@ void KaroPlani::tekrarlari_kopyala() {
   ozetler.reserve(alanlar.size());
   for (const Alan& a : alanlar) {
     if (a.genislik > tekrar_en_buyuk_kenar || a.yukseklik > tekrar_en_buyuk_kenar) {
-      ozetler.emplace_back(kare_, g, Alan{});
+      ozetler.emplace_back(kare_.pikseller, g, Alan{});
       continue;
     }
-    const AlanOzeti& o = ozetler.emplace_back(kare_, g, a);
+    const AlanOzeti& o = ozetler.emplace_back(kare_.pikseller, g, a);
     auto bul = [&](uint32_t bas, uint32_t son) -> std::optional<Kopya> {
       const auto it = tekrar_sozlugu_.find(o.anahtar(bas, son));
       if (it == tekrar_sozlugu_.end()) return std::nullopt;
@@ -576,7 +597,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
     const uint32_t c = i % sutunlar, r = i / sutunlar;
     const KaroDikdortgeni d = karo_dikdortgeni(c, r, g, y);
     for (uint32_t s = 0; s < d.yukseklik; ++s) {
-      std::memcpy(tampon_.data() + std::size_t{s} * d.genislik, kare_.data() + std::size_t{d.y + s} * g + d.x,
+      std::memcpy(tampon_.data() + std::size_t{s} * d.genislik, kare_.pikseller.data() + std::size_t{d.y + s} * g + d.x,
                   d.genislik * sizeof(uint32_t));
     }
     const std::span<const uint32_t> px(tampon_.data(), std::size_t{d.genislik} * d.yukseklik);

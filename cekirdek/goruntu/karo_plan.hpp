@@ -134,6 +134,13 @@ class KaroPlani {
   // Aynısı ham baytlarla (değişen alanlar bilinmez: bütün kare işlenir): `bgra` genislik ×
   // yukseklik × 4 bayt (mavi, yeşil, kırmızı, alfa).
   void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
+  // Yakalayıcının kareyi planın kendi belleğine, 0x00RRGGBB olarak yazdığı yer
+  // (`Yakalayici::renk_karesi_al`): ara kare ve dönüşüm yoktur. Yazılan resim `yakalanani_isle` ile
+  // işlenir; arada plan başka bir kare almamalı.
+  RenkKaresi& yakalama_hedefi() { return kare_; }
+  // Yakalama hedefine yeni yazılmış kareyi `kare_isle` gibi işler (yalnız değişen alanları, bir
+  // önceki işlenen kareden hemen sonra geliyorsa).
+  void yakalanani_isle(PlanZamani simdi);
 
   // `numara` ile gönderilecek bir sonraki güncelleme; gönderilecek bir şey yoksa boş.
   // Yalnız zstd bağlamı kurulamazsa hata ("zstd kurulamadı").
@@ -154,7 +161,7 @@ class KaroPlani {
   void isci_siniri_koy(unsigned n) { isci_siniri_ = n == 0 ? 1 : n; }
 
   const Tuval& tuval() const { return tuval_; }
-  std::span<const uint32_t> kare() const { return kare_; }
+  std::span<const uint32_t> kare() const { return kare_.pikseller; }
   const std::vector<KaroDurumu>& karolar() const { return karolar_; }
   const std::vector<Kopya>& bekleyen_kopyalar() const { return bekleyen_kopyalar_; }
   const std::deque<GonderilenGuncelleme>& gonderilenler() const { return gonderilenler_; }
@@ -164,7 +171,8 @@ class KaroPlani {
  private:
   unsigned isci_sayisi() const;
   void hepsini_kirlet(PlanZamani simdi);
-  // `degisen` boşsa bütün kare; değilse yalnız o alanlar (ve değdikleri karolar, şeritler).
+  // `tam` ise bütün kare; değilse yalnız `degisen` alanları (ve değdikleri karolar, şeritler).
+  // `bgra` boşsa pikseller `kare_`dedir (yakalayıcı yazdı), çevrilmez.
   void kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
                  std::span<const KareAlani> degisen, bool tam, PlanZamani simdi);
   void denetime_ekle(uint32_t i);
@@ -181,7 +189,8 @@ class KaroPlani {
   // ve artık tuvalle aynı olan karolar `degisenler_`den çıkar. Sonra alanları sözlüğe yazar.
   void tekrarlari_kopyala();
 
-  std::vector<uint32_t> kare_;
+  // Son kare (0x00RRGGBB); yakalayıcı yeni resmi doğrudan buraya yazabilir (`yakalama_hedefi`).
+  RenkKaresi kare_;
   Tuval tuval_;
   // Kaydırma aramasının şerit özetleri: tuvalin ve karenin değişmeyen karolarınınki saklanır.
   SeritOzetleri tuval_seritleri_, kare_seritleri_;

@@ -25,6 +25,44 @@ void satir_yaz(const SatirYazici& yazici, const std::string& satir) {
   std::fflush(stderr);
 }
 
+Sonuc<bool> Yakalayici::renk_karesi_al(std::chrono::milliseconds bekleme, RenkKaresi& hedef) {
+  auto alinan = kare_al(bekleme);
+  if (!alinan) {
+    hedef.surum = 0;
+    return std::move(alinan).hata();
+  }
+  if (!alinan->has_value()) return false;
+  Kare& k = **alinan;
+  const std::size_t n = std::size_t(k.genislik) * k.yukseklik;
+  const bool bilinir = degisim_bilinir(k, hedef.surum, hedef.genislik, hedef.yukseklik) && hedef.pikseller.size() == n &&
+                       k.veri.size() >= n * 4;
+  auto satirlari_cevir = [&](const KareAlani& r) {
+    const std::uint32_t x1 = std::min(r.x + r.genislik, k.genislik), y1 = std::min(r.y + r.yukseklik, k.yukseklik);
+    for (std::uint32_t y = r.y; r.x < x1 && y < y1; ++y) {
+      const std::size_t i = std::size_t(y) * k.genislik + r.x;
+      renk_kopyala(k.veri.data() + i * 4, reinterpret_cast<std::uint8_t*>(hedef.pikseller.data() + i), x1 - r.x);
+    }
+  };
+  if (bilinir) {
+    for (const KareAlani& r : k.degisen) satirlari_cevir(r);
+    hedef.degisen_tam = false;
+    hedef.degisen = k.degisen;
+  } else {
+    buyuk_boyutla(hedef.pikseller, n);
+    if (k.veri.size() >= n * 4)
+      satirlari_cevir(KareAlani{0, 0, k.genislik, k.yukseklik});
+    else
+      std::fill(hedef.pikseller.begin(), hedef.pikseller.end(), 0u);
+    hedef.degisen_tam = true;
+    hedef.degisen.clear();
+  }
+  hedef.genislik = k.genislik;
+  hedef.yukseklik = k.yukseklik;
+  hedef.surum = k.surum;
+  kare_iade(std::move(k));
+  return true;
+}
+
 SentetikKaynak::SentetikKaynak(std::uint32_t genislik, std::uint32_t yukseklik,
                                std::uint64_t ekran_sayisi)
     : ekran_sayisi_(ekran_sayisi), genislik_(genislik), yukseklik_(yukseklik) {}
@@ -208,13 +246,13 @@ ArkaSonucu<void> EkranYakalayici::yakalamayi_ac() {
   return {};
 }
 
-KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
+Sonuc<bool> EkranYakalayici::degisiklik_bekle(std::chrono::milliseconds bekleme) {
   if (bekleme.count() < 0) bekleme = std::chrono::milliseconds(0);
   if (!acik_) {
     auto a = yakalamayi_ac();
     if (!a) {
       uyu_(std::min(bekleme, kEnUzunYenidenAcmaUykusu));
-      if (a.hata().gecici) return std::optional<Kare>();
+      if (a.hata().gecici) return false;
       return std::move(a).hata().hata;
     }
   }
@@ -222,18 +260,25 @@ KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
   if (!b) {
     if (!b.hata().gecici) return std::move(b).hata().hata;
     kapat();
-    return std::optional<Kare>();
+    return false;
   }
   switch (*b) {
     case BeklemeSonucu::ZamanAsimi:
     case BeklemeSonucu::YalnizImlec:
-      return std::optional<Kare>();
+      return false;
     case BeklemeSonucu::ErisimKayboldu:
       kapat();
-      return std::optional<Kare>();
+      return false;
     case BeklemeSonucu::Degisti:
       break;
   }
+  return true;
+}
+
+KareSonucu EkranYakalayici::kare_al(std::chrono::milliseconds bekleme) {
+  auto d = degisiklik_bekle(bekleme);
+  if (!d) return std::move(d).hata();
+  if (!*d) return std::optional<Kare>();
   // Kare belleği yakalamadan önce seçilir: geri verilmiş kare yalnız bu yakalamanın alanlarıyla
   // güncellenecekse arka uç onları aynaya alırken aynı geçişte kareye de yazar.
   const EkranBilgisi& e = ekranlar_[secili_];
@@ -253,36 +298,69 @@ constexpr std::size_t kGecmisUzunlugu = 4;
 constexpr std::size_t kEnCokYedek = 2;
 }  // namespace
 
-void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
+namespace {
+// Piksel sözcüklerini `maske` ile (VE `ve`, sonra VEYA `veya`) kopyalar.
+void maskeli_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet, std::uint32_t ve,
+                     std::uint32_t veya) {
   std::uint32_t x = 0;
 #if defined(__SSE2__)
-  const __m128i ust = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i v_ve = _mm_set1_epi32(static_cast<int>(ve));
+  const __m128i v_veya = _mm_set1_epi32(static_cast<int>(veya));
+  for (; x + 8 <= adet; x += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4 + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4), _mm_or_si128(_mm_and_si128(a, v_ve), v_veya));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4 + 16),
+                     _mm_or_si128(_mm_and_si128(b, v_ve), v_veya));
+  }
   for (; x + 4 <= adet; x += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4), _mm_or_si128(v, ust));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kaynak + std::size_t(x) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hedef + std::size_t(x) * 4), _mm_or_si128(_mm_and_si128(a, v_ve), v_veya));
   }
 #endif
   for (; x < adet; ++x) {
     std::uint32_t v;
     std::memcpy(&v, kaynak + std::size_t(x) * 4, 4);
-    v |= 0xFF000000u;
+    v = (v & ve) | veya;
     std::memcpy(hedef + std::size_t(x) * 4, &v, 4);
   }
 }
+}  // namespace
+
+void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
+  maskeli_kopyala(kaynak, hedef, adet, 0xFFFFFFFFu, 0xFF000000u);
+}
+
+void renk_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
+  maskeli_kopyala(kaynak, hedef, adet, 0x00FFFFFFu, 0);
+}
+
+void bicimle_kopyala(PikselBicimi bicim, const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet) {
+  if (bicim == PikselBicimi::Renk)
+    renk_kopyala(kaynak, hedef, adet);
+  else
+    dolgulu_kopyala(kaynak, hedef, adet);
+}
 
 namespace {
-void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, Kare& k) {
-  const std::uint32_t x1 = std::min(r.x + r.genislik, k.genislik), y1 = std::min(r.y + r.yukseklik, k.yukseklik);
+// Aynanın `r` alanını w × h boyundaki, dolgusuz satırlı `hedef`e kopyalar.
+void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, std::uint8_t* hedef, std::uint32_t w, std::uint32_t h,
+                   PikselBicimi bicim) {
+  const std::uint32_t x1 = std::min(r.x + r.genislik, w), y1 = std::min(r.y + r.yukseklik, h);
   if (r.x >= x1 || r.y >= y1) return;
   const std::size_t boy = std::size_t(x1 - r.x) * 4;
   for (std::uint32_t y = r.y; y < y1; ++y) {
-    std::uint8_t* hedef = k.veri.data() + (std::size_t(y) * k.genislik + r.x) * 4;
+    std::uint8_t* satir = hedef + (std::size_t(y) * w + r.x) * 4;
     const std::uint8_t* kaynak = a.veri + std::size_t(y) * a.satir_adimi + std::size_t(r.x) * 4;
-    if (a.dolgusuz)
-      dolgulu_kopyala(kaynak, hedef, x1 - r.x);
+    if (a.dolgusuz || bicim == PikselBicimi::Renk)
+      bicimle_kopyala(bicim, kaynak, satir, x1 - r.x);
     else
-      std::memcpy(hedef, kaynak, boy);
+      std::memcpy(satir, kaynak, boy);
   }
+}
+
+void alani_kopyala(const AynaGoruntusu& a, const KareAlani& r, Kare& k) {
+  alani_kopyala(a, r, k.veri.data(), k.genislik, k.yukseklik, PikselBicimi::Bgra);
 }
 }  // namespace
 
@@ -320,10 +398,15 @@ EkranYakalayici::KareHazirligi EkranYakalayici::kareyi_hazirla(std::uint32_t gen
   return h;
 }
 
-Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a, KareHazirligi h) {
+std::uint64_t EkranYakalayici::yakalamayi_kaydet(const AynaGoruntusu& a) {
   ++kare_surumu_;
   gecmis_.push_back({kare_surumu_, a.tam, a.degisen});
   if (gecmis_.size() > kGecmisUzunlugu) gecmis_.erase(gecmis_.begin());
+  return kare_surumu_;
+}
+
+Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a, KareHazirligi h) {
+  yakalamayi_kaydet(a);
 
   Kare k = std::move(h.kare);
   const std::size_t boy = std::size_t(a.genislik) * a.yukseklik * 4;
@@ -345,6 +428,48 @@ Kare EkranYakalayici::kareyi_kur(const AynaGoruntusu& a, KareHazirligi h) {
   k.degisen_tam = a.tam;
   k.degisen = a.degisen;
   return k;
+}
+
+Sonuc<bool> EkranYakalayici::renk_karesi_al(std::chrono::milliseconds bekleme, RenkKaresi& hedef) {
+  auto d = degisiklik_bekle(bekleme);
+  if (!d) return std::move(d).hata();
+  if (!*d) return false;
+  const EkranBilgisi& e = ekranlar_[secili_];
+  const std::size_t n = std::size_t(e.genislik) * e.yukseklik;
+  // Hedef son yakalamanın resmiyse arka uç bu yakalamanın yerlerini aynaya alırken aynı geçişte
+  // oraya da yazar; değilse bütün ayna kopyalanır.
+  const bool guncel = hedef.surum != 0 && hedef.surum == kare_surumu_ && hedef.genislik == e.genislik &&
+                      hedef.yukseklik == e.yukseklik && hedef.pikseller.size() == n;
+  auto k = guncel ? arka_->hedefle_yakala(
+                        std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(hedef.pikseller.data()), n * 4), true,
+                        PikselBicimi::Renk)
+                  : arka_->yakala();
+  if (!k) {
+    hedef.surum = 0;
+    if (!k.hata().gecici) return std::move(k).hata().hata;
+    kapat();
+    return false;
+  }
+  const AynaGoruntusu& a = *k;
+  const std::uint64_t surum = yakalamayi_kaydet(a);
+  const std::size_t boy = std::size_t(a.genislik) * a.yukseklik;
+  auto* p = reinterpret_cast<std::uint8_t*>(hedef.pikseller.data());
+  if (!guncel || boy != n || (a.tam && !a.hedefe_yazildi)) {
+    buyuk_boyutla(hedef.pikseller, boy);
+    p = reinterpret_cast<std::uint8_t*>(hedef.pikseller.data());
+    alani_kopyala(a, KareAlani{0, 0, a.genislik, a.yukseklik}, p, a.genislik, a.yukseklik, PikselBicimi::Renk);
+    hedef.degisen_tam = true;
+    hedef.degisen.clear();
+  } else {
+    if (!a.hedefe_yazildi)
+      for (const KareAlani& r : a.degisen) alani_kopyala(a, r, p, a.genislik, a.yukseklik, PikselBicimi::Renk);
+    hedef.degisen_tam = a.tam;
+    hedef.degisen = a.degisen;
+  }
+  hedef.genislik = a.genislik;
+  hedef.yukseklik = a.yukseklik;
+  hedef.surum = surum;
+  return true;
 }
 
 void EkranYakalayici::kare_iade(Kare&& kare) {

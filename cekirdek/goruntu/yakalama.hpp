@@ -47,6 +47,23 @@ inline bool degisim_bilinir(const Kare& kare, std::uint64_t onceki_surum, std::u
          kare.genislik == w && kare.yukseklik == h;
 }
 
+// Ekranın çağıranda tutulan kopyası, 0x00RRGGBB sözcüklerle (satırlar dolgusuz): karo planı kareyi bu
+// biçimde işler. Yakalayıcı yeni bir resmi doğrudan buraya, yalnız değişen yerleri yazar: kopya,
+// `surum` numaralı karedir ve bir sonraki yakalamada yalnız ondan sonra değişen alanlar gelir (ara
+// bir BGRA karesi ve dönüşümü yoktur). `surum` 0: içerik bilinmiyor, bütün ekran yazılır.
+// `degisen_tam` ve `degisen` `Kare`deki gibidir: bu yazımın, bir önceki sürümden bu yana değiştirdiği.
+struct RenkKaresi {
+  std::vector<std::uint32_t> pikseller;
+  std::uint32_t genislik = 0;
+  std::uint32_t yukseklik = 0;
+  std::uint64_t surum = 0;
+  bool degisen_tam = true;
+  std::vector<KareAlani> degisen;
+};
+
+// Kareye yazılan piksellerin biçimi: BGRA (dördüncü bayt 255) ya da 0x00RRGGBB sözcükler.
+enum class PikselBicimi : std::uint8_t { Bgra, Renk };
+
 // Bir ekran (`EkranBilgisi`, cekirdek/tel/mesaj.hpp: ekran listesiyle tele de çıkan kayıt): görünen
 // adı ("Ekran {}", listedeki 1'den başlayan sırası), sanal masaüstündeki sol üst köşesi, boyutu
 // ve birincil olup olmadığı.
@@ -89,6 +106,11 @@ class Yakalayici {
   // Sonraki `kare_al` beklemeden bütün ekranı versin (yeni bir alıcı, örneğin yeni bir oturum, önceki
   // resmi bilmez; durgun bir ekranda değişiklik beklenirse hiç resim almaz).
   virtual void tam_kare_iste() {}
+  // `kare_al` gibi bekler; yeni bir resim gelirse onu `hedef`e yazar (true): hedef, yakalayıcının bir
+  // önceki resmiyse yalnız değişen alanlar, değilse bütün ekran. Yeni resim yoksa false, hedef
+  // değişmez. Hata dönerse hedefin içeriği belirsizdir (`surum` 0 olur). Öntanımlısı `kare_al`ın
+  // karesini çevirir; gerçek yakalayıcı ekranı ara kare olmadan doğrudan hedefe alır.
+  virtual Sonuc<bool> renk_karesi_al(std::chrono::milliseconds bekleme, RenkKaresi& hedef);
 
  protected:
   Yakalayici() = default;
@@ -197,9 +219,12 @@ class YakalamaArkasi {
   // yerlerini yalnız hedefe yazıp aynayı orada eksik bırakabilir; eksik yerleri, aynanın gerektiği
   // ilk yakalamada (hedefsiz ya da güncel olmayan hedefle) yeniden alır ve değişen alanlara katar.
   // Öntanımlısı hedefe yazmaz. Hata dönerse hedefin içeriği belirsizdir.
-  virtual ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel) {
+  // `bicim`: hedefe yazılan piksellerin biçimi.
+  virtual ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel,
+                                                   PikselBicimi bicim = PikselBicimi::Bgra) {
     (void)hedef;
     (void)guncel;
+    (void)bicim;
     return yakala();
   }
 
@@ -227,6 +252,7 @@ class EkranYakalayici final : public Yakalayici {
   void boyut_iste(std::uint32_t genislik, std::uint32_t yukseklik) override;
   void kare_iade(Kare&& kare) override;
   void tam_kare_iste() override;
+  Sonuc<bool> renk_karesi_al(std::chrono::milliseconds bekleme, RenkKaresi& hedef) override;
 
   bool acik() const { return acik_; }
 
@@ -234,6 +260,10 @@ class EkranYakalayici final : public Yakalayici {
   EkranYakalayici(std::unique_ptr<YakalamaArkasi> arka, SatirYazici satir, Uyuyucu uyu);
   ArkaSonucu<void> yakalamayi_ac();
   void kapat();
+  // Açar (gerekirse) ve bekler: yakalanacak yeni bir resim varsa true; yoksa false; kalıcı hatada hata.
+  Sonuc<bool> degisiklik_bekle(std::chrono::milliseconds bekleme);
+  // Bu yakalamanın kaydı: yeni kare numarası ve geçmişe eklenen alanlar.
+  std::uint64_t yakalamayi_kaydet(const AynaGoruntusu& a);
   // Yakalamadan önce: yeni karenin belleği (aynı boyda geri verilmiş bir kare varsa o) ve onu
   // güncel kılmak için aynadan kopyalanacak eski alanlar.
   struct KareHazirligi {
@@ -267,6 +297,10 @@ class EkranYakalayici final : public Yakalayici {
 
 // `adet` pikseli kopyalar ve her piksel sözcüğünün üst baytını (dolgu) 255 yapar.
 void dolgulu_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet);
+// `adet` pikseli 0x00RRGGBB sözcük olarak kopyalar (üst bayt 0).
+void renk_kopyala(const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet);
+// Biçime göre biri.
+void bicimle_kopyala(PikselBicimi bicim, const std::uint8_t* kaynak, std::uint8_t* hedef, std::uint32_t adet);
 
 // Bu platformun arka ucu (Linux'ta X11: DISPLAY'deki sunucu).
 ArkaSonucu<std::unique_ptr<YakalamaArkasi>> yakalama_arkasi_kur();

@@ -222,16 +222,18 @@ class X11Arkasi final : public YakalamaArkasi {
 
   ArkaSonucu<AynaGoruntusu> yakala() override { return hedefle_yakala({}, false); }
 
-  ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel) override {
+  ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel,
+                                           PikselBicimi bicim = PikselBicimi::Bgra) override {
     if (!acik_) return gecici("yakalama açık değil");
     const auto w = alan_.genislik, h = alan_.yukseklik;
-    // Bekleme sırasında gelmemiş hasarlar da alınsın (sonraki karede yeniden alınmak üzere).
-    if (hasar_) hasarlari_al();
+    // Hasar beklemede alındı; ondan sonra gelen hasar sunucuda birikir ve bildirimiyle sonraki
+    // beklemede alınır (burada ikinci bir gidiş dönüş yapılmaz).
     AynaGoruntusu a;
     a.genislik = w;
     a.yukseklik = h;
     a.tam = tam_gerekli_;
     hedef_ = hedef.size() == std::size_t(w) * h * 4 ? hedef.data() : nullptr;
+    hedef_bicimi_ = bicim;
     // Hedef son karenin kendisiyse ara bölgeye alınan dar bantlar aynaya kopyalanmaz (kare aynanın
     // yerini tutar); değilse aynanın eksik yerleri bu yakalamada yeniden alınır.
     ayna_atla_ = hedef_ && guncel && shm_;
@@ -431,7 +433,7 @@ class X11Arkasi final : public YakalamaArkasi {
     return {};
   }
 
-  // Parçanın, bu yakalamanın alanlarına düşen yerleri kareye (dolgu baytı 255): satır az önce
+  // Parçanın, bu yakalamanın alanlarına düşen yerleri kareye (istenen biçimde): satır az önce
   // aynaya alındığından önbellektedir; bayt sırası ters resimde ayna (çevrilmiş hâli) okunur.
   void hedefe_yaz(const Bant& b, const XImage* resim, bool ters, bool aynasiz) {
     const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(alan_.genislik) * 4;
@@ -447,7 +449,7 @@ class X11Arkasi final : public YakalamaArkasi {
             ters ? taban + std::size_t(y) * adim + std::size_t(x0) * 4
                  : reinterpret_cast<const std::uint8_t*>(resim->data) +
                        std::size_t(y - b.y0) * static_cast<std::size_t>(resim->bytes_per_line) + std::size_t(x0 - b.x0) * 4;
-        dolgulu_kopyala(kaynak, hedef_ + std::size_t(y) * hedef_adimi + std::size_t(x0) * 4, x1 - x0);
+        bicimle_kopyala(hedef_bicimi_, kaynak, hedef_ + std::size_t(y) * hedef_adimi + std::size_t(x0) * 4, x1 - x0);
       }
     }
   }
@@ -518,6 +520,7 @@ class X11Arkasi final : public YakalamaArkasi {
   std::vector<std::uint8_t> ayna_;    // paylaşılan bellek yoksa ekranın kalıcı kopyası
   // Süren yakalamanın kare belleği (yoksa boş) ve oraya yazılacak alanlar.
   std::uint8_t* hedef_ = nullptr;
+  PikselBicimi hedef_bicimi_ = PikselBicimi::Bgra;
   std::span<const KareAlani> hedef_alanlari_;
   bool ayna_atla_ = false;
   // Aynanın eksik yerleri: yalnız karelere yazılmış (aynadaki içerikleri eski) alanlar.

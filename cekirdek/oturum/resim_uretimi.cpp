@@ -157,6 +157,20 @@ Yakalanan yakala(UretimOrtami& o, std::chrono::milliseconds bekleme, std::option
   return y;
 }
 
+// Karo döngüsünün yakalaması: yeni resim doğrudan planın karesine yazılır.
+struct RenkYakalanan {
+  Sonuc<bool> yeni = false;
+  std::uint32_t surum = 0;
+};
+
+RenkYakalanan renk_yakala(UretimOrtami& o, std::chrono::milliseconds bekleme, RenkKaresi& hedef) {
+  RenkYakalanan y;
+  std::lock_guard k(*o.yakalayici_kilidi);
+  y.yeni = o.yakalayici->renk_karesi_al(bekleme, hedef);
+  y.surum = o.yakalayici->ekran_surumu();
+  return y;
+}
+
 std::uint32_t ekran_surumu(UretimOrtami& o) {
   std::lock_guard k(*o.yakalayici_kilidi);
   return o.yakalayici->ekran_surumu();
@@ -297,7 +311,6 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
 
 Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   KaroPlani plan;
-  std::optional<Kare> iade;
   std::uint32_t surum = ekran_surumu(o);
   GecisSayaci gecis;
   Donem donem;
@@ -333,14 +346,13 @@ Sonuc<DonguSonucu> karo_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     }
 
     const TekduzeAn bas = simdi(o);
-    Yakalanan y = yakala(o, aralik, iade);
-    if (!y.kare) return basarisiz(std::move(y.kare).hata());
+    RenkYakalanan y = renk_yakala(o, aralik, plan.yakalama_hedefi());
+    if (!y.yeni) return basarisiz(std::move(y.yeni).hata());
     surum_denetle(o, y.surum, surum);
-    if (y.kare->has_value()) {
+    if (*y.yeni) {
       olcum_izi_ilk(iz_yakalama, "h.ilk_yakalama");
-      plan.kare_isle(**y.kare, simdi(o));
+      plan.yakalanani_isle(simdi(o));
       olcum_izi_ilk(iz_islendi, "h.ilk_kare_islendi");
-      iade = std::move(**y.kare);
     }
 
     const std::uint32_t numara = (sayac + 1) | KARO_BITI;

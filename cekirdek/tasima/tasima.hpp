@@ -229,6 +229,16 @@ class Baglanti {
   Baglanti() = default;
   Gorev<Sonuc<CiftYonluAkis>> cift_yonlu_ac();
   Gorev<Sonuc<GondermeAkisi>> tek_yonlu_ac();
+  // Tek yönlü yeni bir akışta `veri`yi gönderip akışı bitirir: açma (akış kredisi yoksa gelene dek
+  // beklenir), öncelik, yazma ve bitiş uç iş parçacığına tek gidişte. `kopya` boş değilse
+  // `kopya_gecikmesi` sonra, akışın bütün baytları o ana dek onaylanmamışsa datagram olarak da
+  // gönderilir (o anda sığmıyorsa ya da bağlantı kapandıysa gönderilmez; bekleyen bir zamanlayıcı
+  // ya da görev yoktur, onaylanan parçanın kopyası uç iş parçacığını da uyandırmaz). Akış, veri
+  // gönderim tamponuna girince döner (tampon sınırını aşan veri, `bitirerek_yaz` gibi, karşı
+  // aldıkça).
+  Gorev<Sonuc<GondermeAkisi>> tek_yonlu_gonder(AkisTamponu veri, std::int32_t oncelik,
+                                               std::vector<std::uint8_t> kopya = {},
+                                               std::chrono::nanoseconds kopya_gecikmesi = {});
   Gorev<Sonuc<CiftYonluAkis>> cift_yonlu_kabul_et();
   Gorev<Sonuc<AlmaAkisi>> tek_yonlu_kabul_et();
   // Karşının açtığı ve henüz kabul edilmemiş bütün tek yönlü akışlar, açılış sırasıyla; hiç yoksa

@@ -458,6 +458,64 @@ Gorev<Bos> GondermeAkisi::sahipli_yaz(AkisTamponu veri) { return akisa_koy(t_, i
 
 Gorev<Bos> GondermeAkisi::bitirerek_yaz(AkisTamponu veri) { return akisa_koy(t_, ic::GonderimParcasi{{}, std::move(veri)}, true); }
 
+Gorev<Sonuc<GondermeAkisi>> Baglanti::tek_yonlu_gonder(AkisTamponu veri, std::int32_t oncelik,
+                                                       std::vector<std::uint8_t> kopya,
+                                                       std::chrono::nanoseconds kopya_gecikmesi) {
+  struct Yuk {
+    ic::GonderimParcasi veri;
+    std::int32_t oncelik = 0;
+    std::vector<std::uint8_t> kopya;
+    ngtcp2_duration gecikme = 0;
+  };
+  auto yuk = std::make_shared<Yuk>();
+  yuk->veri.tampon = std::move(veri);
+  yuk->oncelik = oncelik;
+  yuk->kopya = std::move(kopya);
+  yuk->gecikme = static_cast<ngtcp2_duration>(std::max<std::int64_t>(0, kopya_gecikmesi.count()));
+  using T = Sonuc<GondermeAkisi>;
+  return ic::baglantida<T>(*this, [yuk](BaglantiCekirdek& bc, IslemP<T> dis) {
+    // Akış açılınca (hemen ya da kredi gelince) uç iş parçacığında yazılır.
+    auto acilis = std::make_shared<ic::Islem<T>>();
+    auto* b = &bc;
+    acilis->bitir_ = [yuk, dis, b](T s) {
+      if (!s) return dis->tamamla(std::move(s));
+      ic::AkisCekirdek* a = b->akis(s->kimlik());
+      if (!a) return dis->tamamla(Hata("akış açılamadı"));
+      a->oncelik = yuk->oncelik;
+      const std::uint64_t n = yuk->veri.size();
+      if (n > 0) {
+        a->gonderim->bekleyen += n;
+        a->yazilan += n;
+        a->parcalar.push_back(std::move(yuk->veri));
+      }
+      a->fin_istendi = true;
+      s->t_->bitis_istendi = true;
+      if (!yuk->kopya.empty())
+        b->gecikmeli_dg.push_back({ic::simdi() + yuk->gecikme, a->id, std::move(yuk->kopya)});
+      b->akisi_kuyruga(*a);
+      b->kirlet();
+      if (a->yazilan - a->onaylanan <= ic::AKIS_TAMPON_SINIRI) return dis->tamamla(std::move(s));
+      // Tampon sınırını aşan veri: karşı aldıkça (`bitirerek_yaz` gibi).
+      auto yer = std::make_shared<ic::Islem<Bos>>();
+      yer->bitir_ = [dis, akis = std::move(*s)](Bos r) mutable {
+        if (!r) return dis->tamamla(r.hata());
+        dis->tamamla(std::move(akis));
+      };
+      ic::kuyruga_bekle(a->yazma_bekleyenler, yer);
+      std::weak_ptr<ic::Islem<Bos>> w = yer;
+      dis->iptal_ = [w] {
+        if (auto y = w.lock()) y->iptal();
+      };
+    };
+    ic::kuyruga_bekle(bc.tek_acma, acilis);
+    std::weak_ptr<ic::Islem<T>> w = acilis;
+    dis->iptal_ = [w] {
+      if (auto a = w.lock()) a->iptal();
+    };
+    bc.akis_acma_dene();
+  });
+}
+
 Gorev<Bos> GondermeAkisi::bitir() {
   // Bitiş bir kez istenir; yinelenen istek bir şey yapmaz.
   if (t_->bitis_istendi) {

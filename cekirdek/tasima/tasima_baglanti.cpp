@@ -300,8 +300,15 @@ void BaglantiCekirdek::zamanlayiciyi_kur() {
   // suresi_doldu onu gerçek ana yeniden kurar. Süre hemen her pakette ileri kayar: her seferinde
   // yeniden kurmak (iptal, yeni bekleme, çekirdeğin zamanlayıcısı) binlerce kısa akışta uç iş
   // parçacığının önemli bir payıydı.
-  if (e == UINT64_MAX) return;
-  if (kurulu_sure != 0 && kurulu_sure <= e) return;
+  if (e == UINT64_MAX && !zamanlayici_erken) return;
+  if (kurulu_sure != 0 && kurulu_sure <= e && !zamanlayici_erken) return;
+  zamanlayici_erken = false;
+  if (e == UINT64_MAX) {
+    // Kurulu an artık gerekmiyor, yenisi yok.
+    kurulu_sure = 0;
+    zamanlayici.cancel();
+    return;
+  }
   kurulu_sure = e;
   zamanlayici.expires_at(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(e)));
   std::weak_ptr<BaglantiCekirdek> w = weak_from_this();
@@ -316,10 +323,17 @@ void BaglantiCekirdek::suresi_doldu() {
   kurulu_sure = 0;
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   const ngtcp2_tstamp ts = simdi();
+  const bool kopya_var = gecikmeli_dglari_gonder(ts);
   const ngtcp2_tstamp beklenen = zamanlayici_ani();
   if (ts < beklenen) {
-    // Süre kurulduktan sonra ileri kaydı: yalnız yeniden kurulur.
-    zamanlayiciyi_kur();
+    // Süre kurulduktan sonra ileri kaydı (ya da yalnız gecikmeli kopyaların anıydı): kopyalar
+    // yazılır, zamanlayıcı yeniden kurulur.
+    if (kopya_var) {
+      yaz();
+      uc.cikisi_gonder();
+    } else {
+      zamanlayiciyi_kur();
+    }
     return;
   }
   const ngtcp2_tstamp an = std::max(istenen, beklenen);
@@ -504,6 +518,48 @@ void BaglantiCekirdek::yaz() {
   zamanlayiciyi_kur();
 }
 
+std::optional<Hata> datagram_denetle(BaglantiPaylasilan& p, std::size_t boy) {
+  if (p.kapanma) return Hata(p.kapanma->metin());
+  if (!p.en_buyuk_dg) return Hata("karşı taraf datagram kabul etmiyor");
+  if (boy > *p.en_buyuk_dg) return Hata(fmt::format("datagram çok büyük ({} bayt, en çok {})", boy, *p.en_buyuk_dg));
+  return std::nullopt;
+}
+
+void datagram_kuyruga(BaglantiPaylasilan& p, std::vector<std::uint8_t> veri) {
+  p.giden_dg_bayt += veri.size();
+  p.giden_dg.push_back(std::move(veri));
+  while (p.giden_dg_bayt > GIDEN_DG_SINIRI && p.giden_dg.size() > 1) {
+    p.giden_dg_bayt -= p.giden_dg.front().size();
+    p.giden_dg.pop_front();
+    ++p.ist.dusen_datagram;
+    ++p.dusen_disarida;
+  }
+}
+
+bool BaglantiCekirdek::gecikmeli_dglari_gonder(ngtcp2_tstamp ts) {
+  bool var = false;
+  while (!gecikmeli_dg.empty() && gecikmeli_dg.front().an <= ts) {
+    std::vector<std::uint8_t> v = std::move(gecikmeli_dg.front().veri);
+    gecikmeli_dg.pop_front();
+    std::lock_guard k(p->kilit);
+    // O anda sığmıyorsa ya da bağlantı kapandıysa kopya gönderilmez (akış parçayı yine taşır).
+    if (datagram_denetle(*p, v.size())) continue;
+    datagram_kuyruga(*p, std::move(v));
+    var = true;
+  }
+  return var;
+}
+
+void BaglantiCekirdek::gecikmeli_dg_onaylandi(std::int64_t akis) {
+  for (auto it = gecikmeli_dg.begin(); it != gecikmeli_dg.end(); ++it) {
+    if (it->akis != akis) continue;
+    // Zamanlayıcı bu kopya için kuruluysa boşuna çalmasın: sonraki kuruluşta yeni ana alınır.
+    if (kurulu_sure != 0 && kurulu_sure == it->an) zamanlayici_erken = true;
+    gecikmeli_dg.erase(it);
+    return;
+  }
+}
+
 void BaglantiCekirdek::datagram_yer_ac() {
   while (!dg_yer_bekleyen.empty()) {
     auto& [v, is] = dg_yer_bekleyen.front();
@@ -557,24 +613,7 @@ std::string KapanmaNedeni::metin() const {
 
 // ---- Baglanti
 
-namespace {
-
-// Bağlantı çekirdeğinde çalışan bir iş; bağlantı gitmişse kapanma hatasıyla biter.
-template <class T, class F>
-Gorev<T> baglantida(const Baglanti& b, F f) {
-  auto* k = uc_c(b.uc_);
-  auto p = b.p_;
-  return ucta<T>(k, [p, f = std::move(f)](IslemP<T> is) mutable {
-    auto* bc = p->cekirdek;
-    if (!bc || bc->durum != BaglantiCekirdek::Durum::Kurulu) {
-      std::lock_guard kl(p->kilit);
-      return is->tamamla(Hata(p->kapanma ? p->kapanma->metin() : std::string("bağlantı kapandı")));
-    }
-    f(*bc, is);
-  });
-}
-
-}  // namespace
+using ic::baglantida;
 
 Gorev<Sonuc<CiftYonluAkis>> Baglanti::cift_yonlu_ac() {
   return baglantida<Sonuc<CiftYonluAkis>>(*this, [](BaglantiCekirdek& bc, auto is) {
@@ -613,12 +652,7 @@ Gorev<Sonuc<AlmaAkisi>> Baglanti::tek_yonlu_kabul_et() {
 
 namespace {
 
-std::optional<Hata> datagram_denetle(ic::BaglantiPaylasilan& p, std::size_t boy) {
-  if (p.kapanma) return Hata(p.kapanma->metin());
-  if (!p.en_buyuk_dg) return Hata("karşı taraf datagram kabul etmiyor");
-  if (boy > *p.en_buyuk_dg) return Hata(fmt::format("datagram çok büyük ({} bayt, en çok {})", boy, *p.en_buyuk_dg));
-  return std::nullopt;
-}
+using ic::datagram_denetle;
 
 void yazmayi_iste(const std::shared_ptr<ic::BaglantiPaylasilan>& p) {
   auto* u = p->uc;
@@ -634,14 +668,7 @@ Bos Baglanti::datagram_gonder(std::span<const std::uint8_t> veri) {
   {
     std::lock_guard k(p_->kilit);
     if (auto h = datagram_denetle(*p_, veri.size())) return *h;
-    p_->giden_dg.emplace_back(veri.begin(), veri.end());
-    p_->giden_dg_bayt += veri.size();
-    while (p_->giden_dg_bayt > ic::GIDEN_DG_SINIRI && p_->giden_dg.size() > 1) {
-      p_->giden_dg_bayt -= p_->giden_dg.front().size();
-      p_->giden_dg.pop_front();
-      ++p_->ist.dusen_datagram;
-      ++p_->dusen_disarida;
-    }
+    ic::datagram_kuyruga(*p_, std::vector<std::uint8_t>(veri.begin(), veri.end()));
     if (!p_->yaz_istendi) {
       p_->yaz_istendi = true;
       iste = true;

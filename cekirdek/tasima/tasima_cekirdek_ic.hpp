@@ -187,6 +187,18 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   std::uint64_t kapanan_akis_kayiplari = 0;
   BaglantiIstatistigi sayac;
 
+  // Akışlarıyla yarışan gecikmeli datagram kopyaları (`Baglanti::tek_yonlu_gonder`), gönderim
+  // sırasıyla; gecikmeleri aynı olduğundan anları da sıralıdır. Akışın bütün baytları an gelmeden
+  // onaylanırsa kopya atılır (`gecikmeli_dg_onaylandi`), gelince datagram kuyruğuna girer.
+  struct GecikmeliDatagram {
+    ngtcp2_tstamp an = 0;
+    std::int64_t akis = -1;
+    std::vector<std::uint8_t> veri;
+  };
+  std::deque<GecikmeliDatagram> gecikmeli_dg;
+  // Kurulu zamanlayıcının anı atılan bir kopyanındı: sonraki kuruluş onu yeni ana taşır.
+  bool zamanlayici_erken = false;
+
   // Yalnız onaydan oluşacak paketin bekletilmesi (tasima_onay.cpp). `onay_bekletme` 0 ise
   // kitaplığın kendi kuralı geçer; değilse karşıya bildirilen en uzun onay gecikmesidir.
   ngtcp2_duration onay_bekletme = 0;
@@ -246,6 +258,9 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void okuyani_uyandir(AkisCekirdek& a);
   std::size_t okunani_ver(AkisCekirdek& a, std::span<std::uint8_t> hedef);
   void datagram_yer_ac();
+  // Anı gelen gecikmeli kopyaları datagram kuyruğuna koyar; koyduysa true.
+  bool gecikmeli_dglari_gonder(ngtcp2_tstamp ts);
+  void gecikmeli_dg_onaylandi(std::int64_t akis);
   Hata kapanma_hatasi() const;
   std::optional<std::size_t> en_buyuk_datagram_hesapla();
 };
@@ -401,6 +416,26 @@ asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
 
 // Genel arayüzün (Uc, Baglanti, akış yarıları) ortak yardımcıları.
 inline ic::UcCekirdek* uc_c(const std::shared_ptr<ic::UcTutucu>& t) { return t->c.get(); }
+
+// Bağlantı çekirdeğinde çalışan bir iş; bağlantı gitmişse kapanma hatasıyla biter.
+template <class T, class F>
+Gorev<T> baglantida(const Baglanti& b, F f) {
+  auto* k = uc_c(b.uc_);
+  auto p = b.p_;
+  return ucta<T>(k, [p, f = std::move(f)](IslemP<T> is) mutable {
+    auto* bc = p->cekirdek;
+    if (!bc || bc->durum != BaglantiCekirdek::Durum::Kurulu) {
+      std::lock_guard kl(p->kilit);
+      return is->tamamla(Hata(p->kapanma ? p->kapanma->metin() : std::string("bağlantı kapandı")));
+    }
+    f(*bc, is);
+  });
+}
+
+// Datagram gönderilebilir mi (kapanmadı, karşı kabul ediyor, sığıyor); değilse nedeni. Kilit altında.
+std::optional<Hata> datagram_denetle(BaglantiPaylasilan& p, std::size_t boy);
+// Giden datagram kuyruğuna ekler; kuyruk sınırı aşılırsa en eskiler atılır. Kilit altında.
+void datagram_kuyruga(BaglantiPaylasilan& p, std::vector<std::uint8_t> veri);
 
 template <class T>
 void kuyruga_bekle(std::deque<IslemP<T>>& kuyruk, IslemP<T> is) {

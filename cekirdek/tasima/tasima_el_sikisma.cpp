@@ -115,6 +115,7 @@ int onay_cb(ngtcp2_conn*, std::int64_t id, std::uint64_t ofset, std::uint64_t bo
     a->gonderim->bekleyen -= ofset + boy - a->onaylanan;
     a->onaylanan = ofset + boy;
     if (a->onay_kancasi) a->onay_kancasi(a->onaylanan);
+    if (!b.gecikmeli_dg.empty() && a->hepsi_onaylandi()) b.gecikmeli_dg_onaylandi(id);
   }
   b.onaylananlari_birak(*a);
   b.yazanlari_uyandir(*a);

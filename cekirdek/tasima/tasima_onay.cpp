@@ -109,8 +109,10 @@ bool BaglantiCekirdek::onay_tutuluyor(ngtcp2_tstamp ts) {
 
 ngtcp2_tstamp BaglantiCekirdek::zamanlayici_ani() {
   // Tutulurken kitaplığın zamanlayıcıları (onay, yoklama, canlı tutma) bekletmenin sonuna kalır:
-  // yolda paket yokken yalnız onay ve canlı tutma bekleyebilir.
-  return onay_tutma_bitis ? onay_tutma_bitis : ngtcp2_conn_get_expiry(conn);
+  // yolda paket yokken yalnız onay ve canlı tutma bekleyebilir. Gecikmeli datagram kopyaları da
+  // zamanlayıcıyı kurar.
+  const ngtcp2_tstamp e = onay_tutma_bitis ? onay_tutma_bitis : ngtcp2_conn_get_expiry(conn);
+  return gecikmeli_dg.empty() ? e : std::min(e, gecikmeli_dg.front().an);
 }
 
 void BaglantiCekirdek::kredi_verildi(std::size_t bayt) {

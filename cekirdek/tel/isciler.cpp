@@ -12,8 +12,13 @@
 namespace kestrova {
 
 unsigned mantiksal_islemci_sayisi() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
+  // Bir kez okunur: kitaplık her çağrıda bir sistem dosyasını açıp okuyor (kare başına işlerde
+  // birkaç kez çağrılır).
+  static const unsigned n = [] {
+    const unsigned h = std::thread::hardware_concurrency();
+    return h == 0 ? 1u : h;
+  }();
+  return n;
 }
 
 namespace {

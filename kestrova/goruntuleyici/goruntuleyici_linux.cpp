@@ -2,8 +2,11 @@
 //
 // - Pencerenin yüzeyi SDL'in pencere çerçeve tamponudur; biçimi 0x00RRGGBB ise doğrudan onun
 //   içine boyanır, değilse ara tampondan dönüştürülür.
-// - Başka iş parçacıklarından gelen olaylar OlayKuyrugu'nda bekler; kuyruk, döngüyü kayıtlı bir
-//   SDL kullanıcı olayıyla uyandırır (SDL_PushEvent iş parçacığı güvenlidir).
+// - Başka iş parçacıklarından gelen olaylar OlayKuyrugu'nda bekler; kuyruk döngüyü bir eventfd ile
+//   uyandırır. Döngü X bağlantısını ve eventfd'yi kendisi bekler (poll): SDL yalnız X'ten okunacak
+//   bir şey varken pompalanır. SDL'in kendi beklemesi her turda X bağlantısını boşuna yoklar, başka
+//   iş parçacığından uyandırılması da X sunucusu üzerinden bir iletiyle olur; X11 dışındaki bir
+//   sürücüde (SDL_VIDEODRIVER) o bekleme ve kayıtlı bir SDL kullanıcı olayı kullanılır.
 // - SDL tuş basışını ve ürettiği metni ayrı olaylar olarak verir; hemen ardından gelen metin olayı
 //   basışa iliştirilir, böylece yazılabilir bir tuş metin kipinde yalnız karakterini gönderir. Metinsiz
 //   basılan bir yazı tuşu (ölü tuş) bileşim diye işaretlenir; AltGr'si olan düzende sağ Alt, Alt
@@ -20,6 +23,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -382,6 +387,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     kuyruk_->kapat();
     secim_bitir();
     if (acik_) SDL_Quit();
+    if (uyandirma_ >= 0) ::close(uyandirma_);
   }
 
   OlayVekili vekil() override { return OlayVekili(kuyruk_); }
@@ -419,16 +425,21 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     }
     // Klavye düzeninin izleyicisi kendi X bağlantısıyla (bir ms'den az).
     duzen_ = std::make_unique<xkb::DuzenIzleyici>();
+    // Pencere açıldıktan sonra döngü X bağlantısını kendisi bekler; o ana dek gelen uyandırmalar
+    // SDL olayı olarak da bekler, bu yüzden ikisi arasında uyandırma kaybolmaz.
+    Display* x = x_baglantisi(g);
+    if (x) x_var_ = true;
     while (!cikis_) {
       SDL_Event e;
-      // Döngüyü uyandıran her şey bir SDL olayıdır (pencere sistemi, kuyruğun ve dosya seçicinin
-      // uyandırmaları); süre yalnız güvenlik ağıdır. Bekleme X'ten okuyup kuyruğu doldurur; kuyrukta
-      // kalanlar yeniden okumadan alınır (SDL_PollEvent her çağrıda X bağlantısını yeniden yoklar,
-      // çoğu boş dönen okumalarla).
-      if (SDL_WaitEventTimeout(&e, GUVENLIK_BEKLEMESI_MS)) {
+      if (x) {
+        x_bekle(x);
+      } else if (SDL_WaitEventTimeout(&e, GUVENLIK_BEKLEMESI_MS)) {
+        // Döngüyü uyandıran her şey bir SDL olayıdır; süre yalnız güvenlik ağıdır.
         sdl_olayi(g, e);
-        while (!cikis_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) sdl_olayi(g, e);
       }
+      // SDL'in kuyruğunda kalanlar yeniden okumadan alınır (SDL_PollEvent her çağrıda X bağlantısını
+      // yeniden yoklar, çoğu boş dönen okumalarla).
+      while (!cikis_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) sdl_olayi(g, e);
       for (auto& olay : kuyruk_->bosalt()) {
         if (cikis_) break;
         kullanici_olayi_isle(g, *this, std::move(olay));
@@ -457,14 +468,67 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         std::lock_guard<std::mutex> k(secim_kilidi_);
         secim_sonucu_.emplace_back(std::move(bitince), std::move(dosyalar));
       }
-      SDL_Event e{};
-      e.type = tur_;
-      SDL_PushEvent(&e);
+      uyandir();
     });
   }
 
  private:
-  SdlDongu() : kuyruk_(std::make_shared<OlayKuyrugu>()) {}
+  SdlDongu() : kuyruk_(std::make_shared<OlayKuyrugu>()) {
+    uyandirma_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  }
+
+  // Döngüyü başka bir iş parçacığından uyandırır. Sayaç her zaman artırılır; döngü X bağlantısını
+  // kendisi beklemeye geçmediyse (ya da geçerken) SDL olayı da gönderilir: döngü hangi beklemede
+  // olursa olsun uyanır.
+  bool uyandir() {
+    bool oldu = false;
+    if (uyandirma_ >= 0) {
+      const std::uint64_t bir = 1;
+      oldu = ::write(uyandirma_, &bir, sizeof bir) == sizeof bir;
+    }
+    if (oldu && x_var_.load()) return true;
+    SDL_Event e{};
+    e.type = tur_;
+    return SDL_PushEvent(&e) == 1;
+  }
+
+  // Pencerenin X bağlantısı (SDL'inki); X11 sürücüsü ya da eventfd yoksa boş.
+  Display* x_baglantisi(const Goruntuleyici& g) {
+    const auto* sp = dynamic_cast<const SdlPencere*>(g.pencere.get());
+    SDL_Window* p = sp ? sp->sdl() : nullptr;
+    SDL_SysWMinfo b;
+    SDL_VERSION(&b.version);
+    if (uyandirma_ < 0 || !p || !SDL_GetWindowWMInfo(p, &b) || b.subsystem != SDL_SYSWM_X11) return nullptr;
+    return b.info.x11.display;
+  }
+
+  // Bir sonraki işi bekler: X bağlantısından okunacak bir şey, kuyruğun uyandırması ya da güvenlik
+  // süresi; X'ten gelen (ya da Xlib'in daha önce okuyup sakladığı) bir şey varsa, süre dolunca ve bir
+  // sinyal gelince SDL pompalanır (SDL sinyali kapatma olayına o zaman çevirir). Olay veren
+  // pompalamanın ardından bir kez daha pompalanır: giriş yönteminin (D-Bus'taki IBus/Fcitx) tuşa
+  // yanıtı X bağlantısına gelmez, SDL onu sonraki pompalamada dağıtır; metin tuşun ardında kuyruğa
+  // girer, tuşa iliştirilebilir.
+  void x_bekle(Display* x) {
+    SDL_Event e;
+    bool pompala = XEventsQueued(x, QueuedAlready) > 0;
+    if (!pompala && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 && !cizim_) {
+      XFlush(x);
+      pollfd p[2] = {{ConnectionNumber(x), POLLIN, 0}, {uyandirma_, POLLIN, 0}};
+      const int r = ::poll(p, 2, GUVENLIK_BEKLEMESI_MS);
+      if (r > 0 && (p[1].revents & POLLIN)) {
+        // Sayaç kuyruk boşaltılmadan önce okunur: sonra gelen bir uyandırma kaybolmaz.
+        std::uint64_t v;
+        (void)::read(uyandirma_, &v, sizeof v);
+      }
+      pompala = r <= 0 || (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+    }
+    if (!pompala) return;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) SDL_PumpEvents();
+  }
+
+  int uyandirma_ = -1;  // eventfd
+  std::atomic<bool> x_var_{false};  // döngü X bağlantısını ve eventfd'yi kendisi bekliyor
 
   // SDL'i açar ve kuyruğa uyandırıcıyı kurar. Açılıştan önce gelen olaylar kuyrukta bekler; bir
   // uyandırma, döngünün onları ilk turda almasını sağlar.
@@ -493,12 +557,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     const Uint32 tur = SDL_RegisterEvents(1);
     if (tur == static_cast<Uint32>(-1)) return sdl_hatasi("Pencere olay türü ayrılamadı");
     tur_ = tur;
-    auto uyandir = [tur] {
-      SDL_Event e{};
-      e.type = tur;
-      return SDL_PushEvent(&e) == 1;
-    };
-    kuyruk_->uyandirici_ayarla(uyandir);
+    kuyruk_->uyandirici_ayarla([this] { return uyandir(); });
     (void)uyandir();
     return {};
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <random>
 
 #include "tests/ortak/ornek_ekran.hpp"
@@ -359,9 +360,29 @@ std::vector<KareAlani> degisen_alanlar(const std::vector<uint32_t>& a, const std
 
 // Değişen alanlarıyla verilen kareler, aynı karelerin bütünüyle verilişiyle bayt bayt aynı
 // güncellemeleri ve aynı planı verir; duran ekran hiçbir karoyu karşılaştırmaya sokmaz.
+// Karelerini sırayla veren yakalama kaynağı: `renk_karesi_al`ın öntanımlısı `kare_al`ın karesini
+// hedefe (yalnız değişen alanlarıyla) çevirir.
+struct SiraliKaynak final : Yakalayici {
+  std::deque<Kare> kareler;
+  KareSonucu kare_al(std::chrono::milliseconds) override {
+    if (kareler.empty()) return std::optional<Kare>();
+    Kare k = std::move(kareler.front());
+    kareler.pop_front();
+    return std::optional<Kare>(std::move(k));
+  }
+  std::vector<EkranBilgisi> ekranlar() const override { return {}; }
+  Bos ekran_sec(std::uint64_t) override { return {}; }
+  std::uint64_t secili_ekran() const override { return 0; }
+  std::uint32_t ekran_surumu() const override { return 0; }
+  void boyut_iste(std::uint32_t, std::uint32_t) override {}
+};
+
+// Aynı kareler üç yoldan: bütün kare (ham baytlar), değişen alanlarıyla kare ve yakalayıcının planın
+// kendi belleğine yazdığı kare. Üçü aynı güncellemeleri verir.
 TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
   const uint32_t G = 256, H = 192;
-  KaroPlani tam, hasarli;
+  KaroPlani tam, hasarli, yerinde;
+  SiraliKaynak kaynak;
   std::mt19937 rnd(99);
   PlanZamani t = PlanZamani{} + 1000s;
   uint32_t ust = 0, yazilan = 0, numara = ust_bit;
@@ -385,22 +406,30 @@ TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
     k.degisen_tam = onceki.empty();
     if (!onceki.empty()) k.degisen = degisen_alanlar(onceki, ekran, G, H);
     hasarli.kare_isle(k, t);
+    kaynak.kareler.push_back(k);
+    auto yazildi = kaynak.renk_karesi_al(0ms, yerinde.yakalama_hedefi());
+    ASSERT_TRUE(yazildi.tamam() && *yazildi);
+    EXPECT_EQ(yerinde.yakalama_hedefi().degisen_tam, onceki.empty()) << kare_no;
+    yerinde.yakalanani_isle(t);
     onceki = ekran;
 
     const uint64_t butce = kare_no % 7 == 0 ? 9000 : 60000;
     auto a = tam.karo_guncellemesi_yap(numara + 1, butce, t);
     auto b = hasarli.karo_guncellemesi_yap(numara + 1, butce, t);
-    ASSERT_TRUE(a.tamam() && b.tamam());
+    auto c = yerinde.karo_guncellemesi_yap(numara + 1, butce, t);
+    ASSERT_TRUE(a.tamam() && b.tamam() && c.tamam());
     ASSERT_EQ(a->has_value(), b->has_value()) << kare_no;
+    ASSERT_EQ(a->has_value(), c->has_value()) << kare_no;
     if (a->has_value()) {
       ++numara;
       ASSERT_EQ(tele_yaz(**a), tele_yaz(**b)) << kare_no;
+      ASSERT_EQ(tele_yaz(**a), tele_yaz(**c)) << kare_no;
       yolda.emplace_back(numara, rnd() % 100 < 10);
     }
     for (int i = static_cast<int>(rnd() % 3); i > 0 && !yolda.empty(); --i) {
       const auto [n, kayip] = yolda.front();
       yolda.pop_front();
-      for (KaroPlani* p : {&tam, &hasarli}) {
+      for (KaroPlani* p : {&tam, &hasarli, &yerinde}) {
         if (kayip)
           p->guncellemeleri_yeniden_isaretle(n, t);
         else
@@ -410,6 +439,8 @@ TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
     t += 33ms;
   }
   EXPECT_EQ(tam.tuval(), hasarli.tuval());
+  EXPECT_EQ(tam.tuval(), yerinde.tuval());
+  EXPECT_TRUE(std::ranges::equal(tam.kare(), yerinde.kare()));
   ASSERT_EQ(tam.karolar().size(), hasarli.karolar().size());
   for (std::size_t i = 0; i < tam.karolar().size(); ++i) {
     EXPECT_EQ(tam.karolar()[i].ozet, hasarli.karolar()[i].ozet);

@@ -282,6 +282,80 @@ TEST(X11Yakalama, GecGeriVerilenKarelerBirebirYetisir) {
   }
 }
 
+// Renk karesine doğrudan yakalama (karo döngüsü): kare yalnız hasarın yerlerinde yazılır (hasarın
+// dışına konan işaret pikseli yerinde kalır), her çizimden sonra ekranın baştan yakalanışının
+// 0x00RRGGBB hâliyle aynıdır; araya giren BGRA yakalamaları (H.264 döngüsü) ikisini de bozmaz.
+TEST(X11Yakalama, RenkKaresineYalnizHasarYazilirBirebirYetisir) {
+  test::XSunucusu x("320x200x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  Boyaci boyaci;
+  ASSERT_TRUE(boyaci.hazir());
+  struct Cizim {
+    int x, y;
+    unsigned w, h;
+    bool bgra_arada;  // bu çizimden önce bir BGRA yakalaması
+  };
+  const Cizim cizimler[] = {{30, 40, 17, 9, false},  {0, 100, 320, 12, false}, {35, 44, 60, 50, true},
+                            {200, 5, 90, 190, false}, {0, 0, 320, 200, false},  {100, 90, 80, 70, true},
+                            {1, 1, 3, 3, false},      {5, 170, 200, 20, false}};
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  Yakalayici& yak = **y;
+  RenkKaresi rk;
+  auto renk_bekle = [&](int deneme) {
+    for (int i = 0; i < deneme; ++i) {
+      auto r = yak.renk_karesi_al(100ms, rk);
+      if (!r.tamam()) {
+        ADD_FAILURE() << r.hata().zincir();
+        return false;
+      }
+      if (*r) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(renk_bekle(200));
+  EXPECT_TRUE(rk.degisen_tam);
+  ASSERT_EQ(rk.pikseller.size(), 320u * 200);
+  std::uint32_t tohum = 0x21;
+  for (const Cizim& c : cizimler) {
+    if (c.bgra_arada) {
+      boyaci.desen(c.x + 7, c.y + 3, 5, 5, tohum += 0x77);
+      ASSERT_TRUE(resim_bekle(yak).has_value());
+    }
+    // Hasarın dışında kalan bir piksel: renk karesinin yazılmayan yeri olduğunu gösterir.
+    const bool isaret_disarida = c.w * c.h < 320u * 200 / 2;
+    const std::size_t isaret = c.y >= 100 ? 0 : std::size_t(199) * 320 + 319;
+    const std::uint64_t once = rk.surum;
+    if (isaret_disarida) rk.pikseller[isaret] = 0xFFABCDEF;
+    boyaci.desen(c.x, c.y, c.w, c.h, tohum += 0x1F3);
+    ASSERT_TRUE(renk_bekle(200)) << "çizim " << c.x << "," << c.y;
+    const bool ilk_bu = !c.bgra_arada;
+    if (ilk_bu) {
+      EXPECT_FALSE(rk.degisen_tam) << "çizim " << c.x << "," << c.y;
+      EXPECT_EQ(rk.surum, once + 1);
+      if (isaret_disarida) {
+        EXPECT_EQ(rk.pikseller[isaret], 0xFFABCDEFu) << "çizim " << c.x << "," << c.y;
+      }
+    }
+    if (isaret_disarida) rk.pikseller[isaret] = 0;  // aşağıda baştan yakalananla karşılaştırılır
+    // Bildirimler birkaç yakalamaya bölünebilir.
+    for (int bos = 0; bos < 3;) bos = renk_bekle(1) ? 0 : bos + 1;
+    auto tam = yakalayici_kur();
+    ASSERT_TRUE(tam.tamam()) << tam.hata().zincir();
+    auto referans = resim_bekle(**tam, 1);
+    ASSERT_TRUE(referans.has_value());
+    std::vector<std::uint32_t> beklenen(320u * 200);
+    for (std::size_t i = 0; i < beklenen.size(); ++i) {
+      std::uint32_t v;
+      std::memcpy(&v, referans->veri.data() + i * 4, 4);
+      beklenen[i] = v & 0x00FFFFFFu;
+    }
+    if (isaret_disarida) rk.pikseller[isaret] = beklenen[isaret];
+    ASSERT_EQ(rk.pikseller, beklenen) << "çizim " << c.x << "," << c.y;
+  }
+}
+
 TEST(X11Yakalama, TekGenislikOlduguGibiKalir) {
   test::XSunucusu x("641x361x24");
   ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";

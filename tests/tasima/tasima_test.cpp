@@ -350,6 +350,62 @@ TEST(Tasima, OncelikSirasi) {
   EXPECT_EQ(sira, (std::vector<std::int32_t>{10, 0, -5}));
 }
 
+// Tek gidişte akış ve gecikmeli datagram kopyası: veri ve bitiş akışta gelir; akış süre dolmadan
+// onaylanırsa kopya hiç gönderilmez; karşının onayları yolda kalırsa kopya süresi dolunca (daha önce
+// değil) datagram olarak gelir.
+TEST(Tasima, TekYonluGonderVeGecikmeliKopya) {
+  auto dusur = std::make_shared<std::atomic<bool>>(false);
+  UcSecenekleri is;
+  is.paket_suzgeci = [dusur](bool giden, std::span<const std::uint8_t>) { return giden && dusur->load(); };
+  auto tamam = gorev_calistir([is, dusur]() -> Gorev<bool> {
+    auto c = co_await tasima_cifti_kur({}, is);
+    if (!c) co_return false;
+    using Saat = std::chrono::steady_clock;
+    asio::steady_timer t(co_await asio::this_coro::executor);
+    auto tampon = [](const std::vector<std::uint8_t>& v) {
+      AkisTamponu b(v.size());
+      b.boyutla(v.size());
+      std::copy(v.begin(), v.end(), b.data());
+      return b;
+    };
+
+    // Onaylanan parça: kopya gitmez.
+    constexpr auto GECIKME = 300ms;
+    const auto veri = desen(70000, 5);
+    const auto bas = Saat::now();
+    auto akis = co_await c->s.tek_yonlu_gonder(tampon(veri), 3, std::vector<std::uint8_t>(200, 7), GECIKME);
+    if (!akis) co_return false;
+    auto gelen = co_await c->i.tek_yonlu_kabul_et();
+    if (!gelen) co_return false;
+    auto v = co_await sonuna_kadar_oku(*gelen);
+    EXPECT_TRUE(v.tamam() && *v == veri);
+    EXPECT_TRUE((co_await akis->alinmasini_bekle()).tamam());
+    const bool vaktinde = Saat::now() - bas < GECIKME;
+    t.expires_after(GECIKME + 200ms);
+    co_await t.async_wait(asio::use_awaitable);
+    // Yüklü makinede onay süreden sonra gelmişse kopyanın gitmesi doğrudur.
+    if (vaktinde) {
+      EXPECT_EQ(c->s.istatistik().gonderilen_datagram, 0u);
+    }
+
+    // Karşının onayları yolda kalır: kopya süresi dolunca gelir.
+    constexpr auto KISA = 60ms;
+    dusur->store(true);
+    const std::vector<std::uint8_t> kopya(300, 9);
+    const auto bas2 = Saat::now();
+    auto akis2 = co_await c->s.tek_yonlu_gonder(tampon(desen(1000, 6)), 3, kopya, KISA);
+    if (!akis2) co_return false;
+    auto d = co_await sinirli_bekle(c->i.datagram_al(), BeklemeSuresi(10s));
+    const auto gecen = Saat::now() - bas2;
+    dusur->store(false);
+    EXPECT_FALSE(d.zaman_asimi());
+    EXPECT_TRUE(!d.zaman_asimi() && d->tamam() && d->deger() == kopya);
+    EXPECT_GE(gecen, KISA);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
 // Paket kaybı kancası: kayıp akış verisi yeniden gönderilir, kaybolan datagramlar bildirilir.
 TEST(Tasima, PaketKaybiYenidenGonderimVeKayipDatagram) {
   auto sayac = std::make_shared<std::atomic<int>>(0);
