@@ -307,6 +307,18 @@ class SdlYuzey final : public YuzeyArayuzu {
   std::vector<uint32_t> ara_;
 };
 
+// X11'de pencere sunucuda hâlâ var mı (başka istemci kaldırmış olabilir); başka sistemde hep var.
+bool x_penceresi_yasiyor(SDL_Window* p) {
+  SDL_SysWMinfo bilgi;
+  SDL_VERSION(&bilgi.version);
+  if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return true;
+  Display* d = bilgi.info.x11.display;
+  x11::HataTuzagi tuzak(d);
+  XWindowAttributes nitelik;
+  const Status durum = XGetWindowAttributes(d, bilgi.info.x11.window, &nitelik);
+  return tuzak.bitir() == 0 && durum != 0;
+}
+
 // Başlık X11'de programın başlık yazıcısıyla pencerenin özelliklerine, yalnız onunla: SDL'in
 // yazdığı WM_NAME yerelin kodlamasıyladır, _NET_WM_NAME'i yazmayabilir, ve SDL her başlıkta
 // _NET_WM_NAME'in dönüştürme arabelleğini bırakmaz (başlık başına 28 bayt). Başka sistemde SDL'e.
@@ -363,7 +375,12 @@ class SdlPencere final : public PencereArayuzu {
   }
   bool simge_durumunda() const override { return SDL_GetWindowFlags(pencere_) & SDL_WINDOW_MINIMIZED; }
   bool on_planda() const override { return SDL_GetWindowFlags(pencere_) & SDL_WINDOW_INPUT_FOCUS; }
-  void goster() override { SDL_ShowWindow(pencere_); }
+  void goster() override {
+    // Başka bir istemcinin kaldırdığı pencereyi SDL eşlemeye çalışır ve eşlendi bildirimini
+    // sonsuza dek bekler: kalkmış pencere gösterilmez.
+    if (!x_penceresi_yasiyor(pencere_)) return;
+    SDL_ShowWindow(pencere_);
+  }
   void one_zorla() override { SDL_RaiseWindow(pencere_); }
 
   void dosyalari_sec(const std::string& baslik, std::function<void(Sonuc<std::vector<std::string>>)> bitince) override;
