@@ -35,7 +35,7 @@ PAKETLER=(
   locales libc-l10n
   # testler ve ölçümler
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool xclip iproute2 sudo
+  xvfb xauth x11-utils xdotool xclip iproute2 sudo procps
   # klavye düzeni sınamalarının setxkbmap'i
   x11-xkb-utils
   # tepsi simgesinin bir sistem tepsisine yerleşmesi (trayer) ve pencerelerin pencere

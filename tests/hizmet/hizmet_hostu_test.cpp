@@ -54,7 +54,6 @@ TEST(HizmetHostu, BaslatilamayanHostBeklemeyleYenidenBaslar) {
   if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
   KESTROVA_AG_ALANINDA();
   test::HizmetMakinesi m;
-  test::KaldirmaGuvencesi kaldirma{m};
   // Oturumun ekranı var ama X sunucusu yok: her host X ekranına bağlanamadan biter.
   m.oturumlar("konsol 1\noturum 1 etkin - :9876\n");
   test::OrtamDegiskeni birim{"KESTROVA_HIZMET_SURE_BIRIMI", "50"};
@@ -75,7 +74,6 @@ TEST(HizmetHostu, EkransizOturumaHostBaslatilmaz) {
   test::HizmetMakinesi m;
   test::GeciciKullanici a(m.dizin.yol());
   ASSERT_TRUE(a.hazir());
-  test::KaldirmaGuvencesi kaldirma{m};
   m.oturumlar("konsol 1\noturum 1 etkin " + a.ad() + " -\n");
   ASSERT_EQ(m.calistir({"hizmet", "kur"}).kod, 0) << m.gunluk();
   const std::string neden = " oturum 1 için X ekranı yok; host başlatılmıyor\n";

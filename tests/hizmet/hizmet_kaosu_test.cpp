@@ -128,7 +128,6 @@ TEST(HizmetKaosu, OlenSureclerVeOturumDegisimleriBilgisayariErisilmezBirakmaz) {
   test::HizmetMakinesi m;
   test::GeciciKullanici a(m.dizin.yol()), b(m.dizin.yol());
   ASSERT_TRUE(a.hazir() && b.hazir());
-  test::KaldirmaGuvencesi kaldirma{m};
   // Hostlar deneme görüntüsüyle (tepsiler gerçek X ekranında); beklemeler kısaltılmış.
   test::OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
   test::OrtamDegiskeni birim{"KESTROVA_HIZMET_SURE_BIRIMI", "20"};

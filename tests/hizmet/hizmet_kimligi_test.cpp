@@ -38,7 +38,6 @@ struct KimlikMakinesi {
   KimlikMakinesi() { m.oturumlar("konsol 1\noturum 1 etkin - -\n"); }
   test::HizmetMakinesi m;
   test::GeciciKullanici u{m.dizin.yol()};
-  test::KaldirmaGuvencesi kaldirma{m};
   OrtamDegiskeni sentetik{"KESTROVA_SENTETIK", "1"};
 };
 

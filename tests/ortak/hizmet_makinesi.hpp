@@ -81,6 +81,14 @@ class HizmetMakinesi {
     ::chmod(dizin.yol().c_str(), 0755);
     std::filesystem::create_directories(dizin / "pd" / "Kestrova");
   }
+  // Sınama yarıda kalsa da (ASSERT) kurulu kalan hizmet ve program kaldırılır: makinenin kökleri
+  // gitmeden önce, çalışan hiçbir süreç kalmaz.
+  ~HizmetMakinesi() {
+    std::error_code h;
+    if (std::filesystem::exists(kurulu(), h)) kaldirarak_bitir();
+  }
+  HizmetMakinesi(const HizmetMakinesi&) = delete;
+  HizmetMakinesi& operator=(const HizmetMakinesi&) = delete;
   ProgramSonucu calistir(const std::vector<std::string>& sozcukler, const std::vector<std::string>& ek = {}) {
     return program_calistir(program_yolu(), sozcukler, ek);
   }
@@ -119,7 +127,7 @@ class HizmetMakinesi {
     std::erase_if(v, [&](pid_t p) { return surecin_ortami(p, "ProgramData") != (dizin / "pd").string(); });
     return v;
   }
-  // Sınama yarıda kalsa da (ASSERT) hizmet ve program kaldırılır: çalışan bir şey kalmaz.
+  // Hizmeti ve programı kaldırır (sonuçlarına bakılmaz).
   void kaldirarak_bitir() {
     (void)calistir({"hizmet", "kaldir"});
     (void)calistir({"kaldir"});
@@ -146,16 +154,5 @@ class HizmetMakinesi {
   OrtamDegiskeni uygulamalar{"KESTROVA_UYGULAMALAR_KLASORU", (dizin / "uygulamalar").string()};
 };
 
-// Kapsamı bitince (sınama yarıda kalsa da) makinenin hizmetini ve programını kaldırır.
-class KaldirmaGuvencesi {
- public:
-  explicit KaldirmaGuvencesi(HizmetMakinesi& m) : m_(m) {}
-  ~KaldirmaGuvencesi() { m_.kaldirarak_bitir(); }
-  KaldirmaGuvencesi(const KaldirmaGuvencesi&) = delete;
-  KaldirmaGuvencesi& operator=(const KaldirmaGuvencesi&) = delete;
-
- private:
-  HizmetMakinesi& m_;
-};
 
 }  // namespace kestrova::test

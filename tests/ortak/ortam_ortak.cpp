@@ -75,8 +75,11 @@ GeciciKullanici::GeciciKullanici(const std::filesystem::path& ev_koku) {
 }
 
 GeciciKullanici::~GeciciKullanici() {
-  if (!hazir_) return;
+  // Hesap yaratıldıysa (kurulumu sonra bozulduysa da) silinir. Hesabın süren süreçleri (sınama
+  // yarıda kaldıysa tepsisi, hostu) userdel'i reddettirir: önce onlar biter.
+  if (uid_ == 0) return;
   for (int deneme = 0; deneme < 20; ++deneme) {
+    (void)komut("pkill -KILL -U " + std::to_string(uid_) + " >/dev/null 2>&1");
     if (komut("userdel " + ad_ + " >/dev/null 2>&1") == 0) break;
     ::usleep(200000);
   }
