@@ -27,6 +27,7 @@
 #include "kestrova/hizmet/oturum_tablosu.hpp"
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/hesap_linux.hpp"
+#include "kestrova/kayitlar/klasorler.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 #include "kestrova/kayitlar/veri_dosyalari.hpp"
 
@@ -316,9 +317,8 @@ Sonuc<std::filesystem::path, std::string> oturum_kullanicisinin_klasoru(const st
   auto hata = [&](const std::filesystem::path& yol, int kod) {
     return basarisiz(fmt::format("{}: {}", yol.string(), sistem_hata_metni(kod)));
   };
-  std::error_code hk;
-  if (kok.has_parent_path()) std::filesystem::create_directories(kok.parent_path(), hk);
-  if (::mkdir(kok.c_str(), 0755) != 0 && errno != EEXIST) return hata(kok, errno);
+  // Paylaşılan klasör: yoksa kurulur, adını başka bir hesap almışsa o kenara alınır.
+  if (Bos r = paylasilan_klasor_hazirla(kok); !r) return basarisiz(r.hata().mesaj);
   AcikDizin ust{::open(kok.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
   if (ust.fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR)

@@ -1,13 +1,17 @@
 #include <cerrno>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/core.h>
+#include <sodium.h>
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "kestrova/kayitlar/hesap_linux.hpp"
@@ -152,26 +156,63 @@ void klasor_yarat(const std::filesystem::path& klasor, unsigned kip) {
 
 Bos denetli_klasor_hazirla(const std::filesystem::path& klasor, unsigned kip) {
   if (klasor.has_parent_path()) klasor_yarat(klasor.parent_path(), kip);
-  if (::mkdir(klasor.c_str(), static_cast<mode_t>(kip)) != 0 && errno != EEXIST)
-    return Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
-  // Bağlantı izlenmez: başkasının koyduğu bir sembolik bağ (kırık olsa da) reddedilir.
-  const int fd = ::open(klasor.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    if (e == ELOOP || e == ENOTDIR)
-      return Hata(fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", klasor.string()));
-    return Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(e)));
-  }
-  struct stat st {};
+  const std::filesystem::path ata_yolu = klasor.has_parent_path() ? klasor.parent_path() : ".";
+  const std::string ad = klasor.filename().string();
+  const int ata = ::open(ata_yolu.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (ata < 0) return Hata(fmt::format("{}: {}", ata_yolu.string(), sistem_hata_metni(errno)));
+  // Başka bir hesabın koyduğu şey (bağ, kırık bağ, dosya, kendi klasörü) hiç kullanılmaz, bağ
+  // izlenmez. Üst klasör herkesin yazabildiği yapışkan bitli bir yerse (/var/tmp, /tmp) adı herkes
+  // önce alabilir: bu süreç onu kenara alabiliyorsa (kök) kenara alınır ve ad yeniden kurulur, bir
+  // hesap başkalarının klasörünü kapatamaz. Başka yerde (ör. bir kullanıcının ev klasöründe)
+  // başkasının klasörüne dokunulmaz; alınamıyorsa ya da bağı bu sürecin hesabı koymuşsa klasör
+  // kullanılmaz.
+  struct stat ata_st {};
+  const bool herkesin_yeri =
+      ::fstat(ata, &ata_st) == 0 && (ata_st.st_mode & S_ISVTX) != 0 && (ata_st.st_mode & S_IWOTH) != 0;
   Bos sonuc;
-  if (::fstat(fd, &st) != 0) {
-    sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
-  } else if (st.st_uid != geteuid()) {
-    sonuc = Hata(fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", klasor.string(), st.st_uid));
-  } else if ((st.st_mode & 07777) != kip && ::fchmod(fd, static_cast<mode_t>(kip)) != 0) {
-    sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
+  for (int deneme = 0;; ++deneme) {
+    if (::mkdirat(ata, ad.c_str(), static_cast<mode_t>(kip)) != 0 && errno != EEXIST) {
+      sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
+      break;
+    }
+    const int fd = ::openat(ata, ad.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    std::string red;
+    if (fd < 0) {
+      const int e = errno;
+      if (e != ELOOP && e != ENOTDIR) {
+        sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(e)));
+        break;
+      }
+      red = fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", klasor.string());
+      if (::fstatat(ata, ad.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {  // o arada silindi
+        if (deneme < 3) continue;
+        sonuc = Hata(std::move(red));
+        break;
+      }
+    } else {
+      const bool okundu = ::fstat(fd, &st) == 0;
+      if (okundu && st.st_uid == geteuid()) {
+        if ((st.st_mode & 07777) != kip && ::fchmod(fd, static_cast<mode_t>(kip)) != 0)
+          sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
+        ::close(fd);
+        break;
+      }
+      ::close(fd);
+      if (!okundu) {
+        sonuc = Hata(fmt::format("{}: {}", klasor.string(), sistem_hata_metni(errno)));
+        break;
+      }
+      red = fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", klasor.string(), st.st_uid);
+    }
+    const std::string kenar = fmt::format("{}.yabanci-{:08x}", ad, randombytes_random());
+    if (!herkesin_yeri || st.st_uid == geteuid() || deneme == 3 ||
+        (::syscall(SYS_renameat2, ata, ad.c_str(), ata, kenar.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT)) {
+      sonuc = Hata(std::move(red));
+      break;
+    }
   }
-  ::close(fd);
+  ::close(ata);
   return sonuc;
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -158,7 +159,7 @@ TEST_F(OturumTest, SidVeKisiselKimlik) {
 
 // Hizmetin paylaşılan klasöründe oturum kullanıcısının kendi klasörü: paylaşılan klasör kökün ve
 // yalnız onun yazabildiği, kullanıcınınki onun ve yalnız ona açık; kullanıcı olarak içine yazılır.
-// Paylaşılan klasörün adını başka bir hesap almışsa (bağ, kendi klasörü) kullanılmaz.
+// Paylaşılan klasörün adını başka bir hesap almışsa (bağ, kendi klasörü) o kenara alınır.
 TEST_F(OturumTest, PaylasilanKlasordeKullanicininKendiKlasoru) {
   const auto kok = dizin.yol() / "genel" / "Kestrova";
   auto r = oturum_kullanicisinin_klasoru(kok);
@@ -192,15 +193,31 @@ TEST_F(OturumTest, PaylasilanKlasordeKullanicininKendiKlasoru) {
                                        return e == 0 ? 0 : 1;
                                      }),
             0);
-  auto bag = oturum_kullanicisinin_klasoru(ortak / "bag");
-  ASSERT_FALSE(bag.tamam());
-  EXPECT_EQ(bag.hata(), (ortak / "bag").string() + " bir klasör değil (bağ ya da dosya); kullanılmadı");
-  auto onun = oturum_kullanicisinin_klasoru(ortak / "onun");
-  ASSERT_FALSE(onun.tamam());
-  EXPECT_EQ(onun.hata(), fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı",
-                                     (ortak / "onun").string(), saldirgan->uid));
+  // Başkasının koyduğu bağ ve klasör kenara alınır, adında kökün klasörü kurulur: bağın gösterdiği
+  // yere ve o hesabın klasörüne hiçbir şey yazılmaz, kenara alınan ikisi olduğu gibi kalır.
+  for (const char* ad : {"bag", "onun"}) {
+    SCOPED_TRACE(ad);
+    auto r2 = oturum_kullanicisinin_klasoru(ortak / ad);
+    ASSERT_TRUE(r2.tamam()) << r2.hata();
+    EXPECT_EQ(*r2, ortak / ad / std::to_string(kullanici.uid()));
+    ASSERT_EQ(::lstat((ortak / ad).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    std::vector<std::filesystem::path> kenarda;
+    for (const auto& g : std::filesystem::directory_iterator(ortak))
+      if (g.path().filename().string().starts_with(std::string(ad) + ".yabanci-")) kenarda.push_back(g.path());
+    ASSERT_EQ(kenarda.size(), 1u);
+    ASSERT_EQ(::lstat(kenarda[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, saldirgan->uid);
+  }
   EXPECT_TRUE(std::filesystem::is_empty(hedef));
-  EXPECT_TRUE(std::filesystem::is_empty(ortak / "onun"));
+  // Kökün kendi koyduğu bağ kenara alınmaz, izlenmez de: klasör kullanılmaz.
+  ASSERT_EQ(::symlink(hedef.c_str(), (ortak / "kokun").c_str()), 0);
+  auto kokun = oturum_kullanicisinin_klasoru(ortak / "kokun");
+  ASSERT_FALSE(kokun.tamam());
+  EXPECT_EQ(kokun.hata(), (ortak / "kokun").string() + " bir klasör değil (bağ ya da dosya); kullanılmadı");
+  EXPECT_TRUE(std::filesystem::is_empty(hedef));
   // Oturumda kullanıcı yoksa klasör de yok.
   OrtamDegiskeni yok{"KESTROVA_OTURUM_KULLANICISI", std::nullopt};
   OrtamDegiskeni ekran{"DISPLAY", std::nullopt};

@@ -4,10 +4,12 @@
 
 #include <fstream>
 #include <functional>
+#include <vector>
 #include <thread>
 
 #include <fmt/format.h>
 #include <sodium.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,9 +200,11 @@ TEST_F(VeriTest, GeciciKlasorunAdiAlinmissaOzelKlasor) {
   EXPECT_EQ(gecici_klasor(), paylasilan);
 }
 
-// Hizmetin paylaşılan klasörü bu hesabındır, herkes girebilir, yalnız o yazabilir; adı başka bir hesap
-// almışsa (klasör, bağ, kırık bağ) kullanılmaz ve neden Türkçe söylenir.
-TEST_F(VeriTest, PaylasilanKlasorBaskasininsaReddedilir) {
+// Hizmetin paylaşılan klasörü bu hesabındır, herkes girebilir, yalnız o yazabilir. Adını başka bir
+// hesap almışsa (klasör, bağ, kırık bağ) onun koyduğu kenara alınır, klasör yeniden kurulur: bağın
+// gösterdiği yere bir şey yazılmaz, bir hesap klasörü herkese kapatamaz. Bu hesabın kendi koyduğu bağ
+// kenara alınmaz: kullanılmaz ve neden Türkçe söylenir.
+TEST_F(VeriTest, PaylasilanKlasorBaskasininsaKenaraAlinir) {
   const auto saldirgan = test::baska_hesap();
   if (!saldirgan) GTEST_SKIP() << "kök ve nobody hesabı gerekir";
   const auto ortak = dizin.yol() / "ortak";
@@ -216,29 +220,47 @@ TEST_F(VeriTest, PaylasilanKlasorBaskasininsaReddedilir) {
   std::filesystem::remove(k);
   const auto hedef = dizin.yol() / "hedef";
   std::filesystem::create_directories(hedef);
+  auto kenardakiler = [&] {
+    std::vector<std::filesystem::path> v;
+    for (const auto& g : std::filesystem::directory_iterator(ortak))
+      if (g.path().filename().string().starts_with("Kestrova.yabanci-")) v.push_back(g.path());
+    return v;
+  };
   struct Durum {
     const char* ad;
     std::function<int()> koy;
-    std::string metin;
   };
   const Durum durumlar[] = {
-      {"başkasının klasörü", [&] { return ::mkdir(k.c_str(), 0777); },
-       fmt::format("{} klasörü başka bir hesaba ait (kullanıcı {}); kullanılmadı", k.string(), saldirgan->uid)},
-      {"bağ", [&] { return ::symlink(hedef.c_str(), k.c_str()); },
-       fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", k.string())},
-      {"kırık bağ", [&] { return ::symlink((ortak / "yok").c_str(), k.c_str()); },
-       fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", k.string())},
+      {"başkasının klasörü", [&] { return ::mkdir(k.c_str(), 0777); }},
+      {"bağ", [&] { return ::symlink(hedef.c_str(), k.c_str()); }},
+      {"kırık bağ", [&] { return ::symlink((ortak / "yok").c_str(), k.c_str()); }},
+      {"dosya", [&] { return ::close(::open(k.c_str(), O_CREAT | O_WRONLY, 0666)); }},
   };
   for (const auto& d : durumlar) {
     SCOPED_TRACE(d.ad);
     ASSERT_EQ(test::baska_hesap_olarak(*saldirgan, [&] { return d.koy() == 0 ? 0 : 1; }), 0);
     auto r = paylasilan_klasor_hazirla(k);
-    ASSERT_FALSE(r.tamam());
-    EXPECT_EQ(r.hata().mesaj, d.metin);
+    ASSERT_TRUE(r.tamam()) << r.hata().mesaj;
+    ASSERT_EQ(::lstat(k.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    const auto kenarda = kenardakiler();
+    ASSERT_EQ(kenarda.size(), 1u);
+    ASSERT_EQ(::lstat(kenarda[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, saldirgan->uid);
+    std::filesystem::remove(kenarda[0]);
     std::filesystem::remove(k);
   }
   EXPECT_TRUE(std::filesystem::is_empty(hedef));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(ortak / "yok")));
+  // Bu hesabın kendi bağı: izlenmez, kenara alınmaz, klasör kullanılmaz.
+  ASSERT_EQ(::symlink(hedef.c_str(), k.c_str()), 0);
+  auto r = paylasilan_klasor_hazirla(k);
+  ASSERT_FALSE(r.tamam());
+  EXPECT_EQ(r.hata().mesaj, fmt::format("{} bir klasör değil (bağ ya da dosya); kullanılmadı", k.string()));
+  EXPECT_TRUE(kenardakiler().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(hedef));
 }
 
 TEST_F(VeriTest, NumaraDosyasi) {
