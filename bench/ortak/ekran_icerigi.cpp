@@ -146,10 +146,15 @@ XvfbOlcum::XvfbOlcum(unsigned genislik, unsigned yukseklik) {
 }
 
 XvfbOlcum::~XvfbOlcum() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int d;
-    waitpid(pid_, &d, 0);
+  if (pid_ <= 0) return;
+  // Xvfb beklemeye girerken gelen SIGTERM'i kaçırabilir: bitene dek her 200 ms'de yinelenir,
+  // 10 s sonra SIGKILL.
+  for (int tur = 0;; ++tur) {
+    kill(pid_, tur < 50 ? SIGTERM : SIGKILL);
+    int d = 0;
+    pid_t r = 0;
+    for (int i = 0; i < 10 && (r = waitpid(pid_, &d, WNOHANG)) == 0; ++i) usleep(20000);
+    if (r != 0) return;
   }
 }
 

@@ -115,9 +115,18 @@ void pencere_sistemini_kapat() {
 XSunucusu::~XSunucusu() {
   pencere_sistemini_kapat();
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int durum;
-    waitpid(pid_, &durum, 0);
+    // Xvfb, beklemeye girerken gelen SIGTERM'i kaçırabilir (işleyici yalnız bir bayrak kurar,
+    // bekleyişi uyandırmaz; istemcisiz sunucu sonsuza dek bekler): bitene dek yinelenir, 10 s'de
+    // bitmemişse SIGKILL.
+    const auto son = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (bool olduruldu = false;;) {
+      ::kill(pid_, olduruldu ? SIGKILL : SIGTERM);
+      int durum = 0;
+      pid_t r = 0;
+      for (int i = 0; i < 10 && (r = ::waitpid(pid_, &durum, WNOHANG)) == 0; ++i) ::usleep(20000);
+      if (r != 0) break;
+      olduruldu = std::chrono::steady_clock::now() > son;
+    }
   }
 }
 
