@@ -34,11 +34,7 @@ class XTestYurutucu final : public GirdiYurutucu {
 
   // Hâlâ basılı tuttuğu tuşları bırakır, tekrarlarını açar, geçici atanan tuş kodlarını boşaltır.
   ~XTestYurutucu() override {
-    duzey_geri_al();
-    const std::set<int> kalan = basili_;
-    for (int kc : kalan) bas(kc, false);
-    const std::set<int> kapali = tekrari_kapali_;
-    for (int kc : kapali) tekrari_ac(kc);
+    hepsini_birak();
     if (denetimler_) XkbFreeKeyboard(denetimler_, 0, True);
     duzen_.guncelle(true);
     duzen_.gecicileri_bosalt(true);
@@ -52,6 +48,17 @@ class XTestYurutucu final : public GirdiYurutucu {
   }
 
   KlavyeDuzeni& klavye_duzeni() override { return duzen_; }
+
+  void hepsini_birak() override {
+    duzey_geri_al();
+    const std::set<int> kalan = basili_;
+    for (int kc : kalan) bas(kc, false);
+    const std::set<int> kapali = tekrari_kapali_;
+    for (int kc : kapali) tekrari_ac(kc);
+    const std::set<unsigned> dugmeler = basili_dugmeler_;
+    for (unsigned b : dugmeler) dugme(b, false);
+    XFlush(d_.get());
+  }
 
   void gonder(const Gonderim& g) override {
     // Bildirimler burada da işlenir: yalnız fare ya da tuş gönderilen uzun bir oturumda da
@@ -96,12 +103,21 @@ class XTestYurutucu final : public GirdiYurutucu {
         {FARE_SOL_BAS, {1, true}},  {FARE_SOL_BIRAK, {1, false}}, {FARE_SAG_BAS, {3, true}},
         {FARE_SAG_BIRAK, {3, false}}, {FARE_ORTA_BAS, {2, true}}, {FARE_ORTA_BIRAK, {2, false}},
     };
-    for (const auto& [bayrak, dugme] : dugmeler) {
-      if (f.bayraklar & bayrak) XTestFakeButtonEvent(d, dugme.first, dugme.second, CurrentTime);
+    for (const auto& [bayrak, olay] : dugmeler) {
+      if (f.bayraklar & bayrak) dugme(olay.first, olay.second);
     }
     // Teker: 120 birimlik çentikler; kalan bir sonraki harekete eklenir.
     if (f.bayraklar & FARE_TEKER) teker(dikey_kalan_, f.veri, 4, 5);
     if (f.bayraklar & FARE_YATAY_TEKER) teker(yatay_kalan_, f.veri, 7, 6);
+  }
+
+  void dugme(unsigned b, bool basili) {
+    XTestFakeButtonEvent(d_.get(), b, basili ? True : False, CurrentTime);
+    if (basili) {
+      basili_dugmeler_.insert(b);
+    } else {
+      basili_dugmeler_.erase(b);
+    }
   }
 
   void teker(std::int32_t& kalan, std::int32_t miktar, unsigned arti, unsigned eksi) {
@@ -230,8 +246,9 @@ class XTestYurutucu final : public GirdiYurutucu {
   x11::EkranBaglantisi d_;
   XkbDuzeni duzen_;
   std::int32_t dikey_kalan_ = 0, yatay_kalan_ = 0;
-  // XTest ile basılı tuttuğumuz tuş kodları.
+  // XTest ile basılı tuttuğumuz tuş kodları ve fare düğmeleri.
   std::set<int> basili_;
+  std::set<unsigned> basili_dugmeler_;
   // Son düzey için bastıklarımız ve bıraktıklarımız (geri alınacak).
   std::vector<int> basilan_, birakilan_;
   // Tekrarını kapattığımız tuşlar.
