@@ -10,6 +10,7 @@
 // X sunucusu basılı tutulan tuşu kendisi de tekrarlar; görüntüleyici tekrarları zaten basış olarak
 // gönderdiğinden, uzaktan basılı tutulan tuşun sunucudaki tekrarı basılı kaldığı sürece kapatılır
 // (tuş başına tekrar denetimi). Yoksa ağda gecikmiş bir bırakış fazladan karakter yazdırırdı.
+// Görüntüleyicinin tekrarları bırakış ve yeniden basış olarak uygulanır.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -142,6 +143,15 @@ class XTestYurutucu final : public GirdiYurutucu {
     const int kc = uzaktan ? duzen_.konum_kodu(t.tarama, (t.bayraklar & TUS_GENIS) != 0) : t.vk;
     if (kc < 8 || kc > 255) return;
     const bool basili = (t.bayraklar & TUS_BIRAK) == 0;
+    if (uzaktan && basili && basili_.count(kc)) {
+      // Görüntüleyicinin tekrarı. Sunucu, tekrarı kapalı ve basılı bir tuşun yeni basışını atar:
+      // tuş bırakılıp yeniden basılır (tekrarı kendi üretmeyen sunucunun tekrarı da böyle görünür).
+      // Değiştiriciler ve kilitler tekrarlanmaz (Caps Lock yeniden basılsa kilidi çevirirdi).
+      if (duzen_.degistirici_maskesi(kc) != 0) return;
+      bas(kc, false);
+      bas(kc, true);
+      return;
+    }
     if (uzaktan && basili) tekrari_kapat(kc);
     bas(kc, basili);
     if (uzaktan && !basili) tekrari_ac(kc);

@@ -475,6 +475,36 @@ TEST(X11Girdi, UzaktanBasiliTusunSunucuTekrariKapali) {
   XCloseDisplay(d);
 }
 
+// Görüntüleyicinin tekrarları (basılı tuşun yeni basışları) alana karakter olarak ulaşır; basılı
+// değiştiricinin ve kilidin tekrarı bir şey değiştirmez (Caps Lock yeniden çevrilmez).
+TEST(X11Girdi, GoruntuleyicininTekrarlariYazilir) {
+  XGirdisi o{{"us"}};
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  test::YaziAlani alan(o.x.gosterge());
+  ASSERT_TRUE(alan.hazir());
+  const auto tus = [&](std::uint16_t t, bool basili) { g.olay_uygula(GirdiOlayi::Tus{t, false, basili}); };
+  tus(0x1E, true);  // A
+  tus(0x1E, true);
+  tus(0x1E, true);
+  tus(0x1E, false);
+  tus(0x3A, true);  // Caps Lock ve tekrarı
+  tus(0x3A, true);
+  tus(0x3A, false);
+  tus(0x2A, true);  // sol Shift ve tekrarı: Caps Lock açıkken Shift'li harf küçük
+  tus(0x2A, true);
+  tus(0x30, true);  // B ve tekrarı
+  tus(0x30, true);
+  tus(0x30, false);
+  tus(0x2A, false);
+  tus(0x30, true);
+  tus(0x30, false);
+  tus(0x3A, true);
+  tus(0x3A, false);
+  EXPECT_TRUE(alan.bekle([](const std::string& m) { return m == "aaabbB"; }, std::chrono::seconds(20))) << alan.metin();
+  EXPECT_EQ(kilitli_degistiriciler(o.x.gosterge()) & LockMask, 0u);
+}
+
 // Oturum bitince uygulayıcı, basılı bıraktığı tuşları ve fare düğmelerini bırakır.
 TEST(X11Girdi, HepsiniBirakBasililariBirakir) {
   XGirdisi o{{"us"}};
