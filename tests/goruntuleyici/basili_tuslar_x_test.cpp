@@ -38,15 +38,6 @@ std::vector<unsigned> basili_tuslar(Display* d) {
   return r;
 }
 
-std::optional<std::string> gorunen_pencere(const std::string& gosterge) {
-  const auto r = test::program_calistir("xdotool", {"search", "--onlyvisible", "--name", "^Kestrova"},
-                                        {"DISPLAY=" + gosterge});
-  if (r.kod != 0) return std::nullopt;
-  const std::string ilk = test::kirp(r.cikti.substr(0, r.cikti.find('\n')));
-  if (ilk.empty()) return std::nullopt;
-  return ilk;
-}
-
 enum class Gidis { Kapatma, Olum };
 
 struct GidisDurumu {
@@ -78,17 +69,8 @@ TEST_P(BasiliTuslar, GoruntuleyiciGidinceHosttaTusBasiliKalmaz) {
                                 {"baglan", fmt::format("127.0.0.1:{}", host.kapi()), "--sifre", host.sifre(),
                                  "--sunucu-yok"},
                                 ortam);
-  std::optional<std::string> pencere;
-  ASSERT_TRUE(izleyici.bekle(
-      [&] {
-        if (!pencere) pencere = gorunen_pencere(vx.gosterge());
-        if (!pencere) return false;
-        const std::string baslik = test::kirp(
-            test::program_calistir("xdotool", {"getwindowname", *pencere}, {"DISPLAY=" + vx.gosterge()}).cikti);
-        return baslik.starts_with("Kestrova — ") && baslik.find("bağlanıyor") == std::string::npos;
-      },
-      120s))
-      << izleyici.hata() << host.gunluk();
+  const std::optional<std::string> pencere = test::bagli_izleyici_penceresi(izleyici, vx.gosterge(), 120s);
+  ASSERT_TRUE(pencere) << izleyici.hata() << host.gunluk();
   ASSERT_TRUE(klavye.odakla(std::stoul(*pencere)));
 
   // Ctrl ve Shift basılı, hostta da basılı görünene dek.
