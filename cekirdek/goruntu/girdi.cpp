@@ -262,6 +262,12 @@ bool AdimliGirdiUygulayici::tus_cevir(const GirdiOlayi::Tus& t) {
 
 bool AdimliGirdiUygulayici::sas_gonder() { return sas_iste(); }
 
+void AdimliGirdiUygulayici::hepsini_birak() {
+  degistiriciler_.clear();
+  cevrilen_.clear();
+  yurutucu_->hepsini_birak();
+}
+
 Sonuc<std::unique_ptr<GirdiUygulayici>> girdi_uygulayici_kur() {
   auto y = girdi_yurutucusu_kur();
   if (!y) return std::move(y).hata();

@@ -184,6 +184,9 @@ class GirdiUygulayici {
   // Oturuma bildirilecek klavye düzeni: şimdiki düzenin kodu; bundan sonra gelen tarama kodları bu
   // düzenin tuşları sayılır. Düzeni bilmeyen uygulayıcıda boş (host başlangıçtaki kodu bildirir).
   virtual std::optional<std::string> klavye_duzeni_bildir() { return std::nullopt; }
+  // Oturum bitti: oturumun basıp bırakmadığı tuşlar ve fare düğmeleri bırakılır (görüntüleyici
+  // bir tuş basılıyken kapandıysa ya da bağlantı koptuysa hostta basılı kalmasınlar).
+  virtual void hepsini_birak() {}
 };
 
 // Adımları uygulayan platform yürütücüsü.
@@ -194,6 +197,8 @@ class GirdiYurutucu {
   virtual KlavyeDuzeni& klavye_duzeni() = 0;
   // Bir gönderimi uygular.
   virtual void gonder(const Gonderim& g) = 0;
+  // Basılı tuttuğu tuşları ve fare düğmelerini bırakır.
+  virtual void hepsini_birak() {}
 };
 
 // Kurucu ile bir yürütücüyü birleştiren uygulayıcı. `uyu` beklemeleri yapar (testler sayar).
@@ -205,6 +210,7 @@ class AdimliGirdiUygulayici final : public GirdiUygulayici {
   void ekran_ayarla(const std::optional<EkranBilgisi>& ekran) override { hedef_ekran_ = ekran; }
   bool sas_gonder() override;
   std::optional<std::string> klavye_duzeni_bildir() override { return yurutucu_->klavye_duzeni().bildir(); }
+  void hepsini_birak() override;
 
  private:
   void adimlari_uygula(const std::vector<GirdiAdimi>& adimlar);

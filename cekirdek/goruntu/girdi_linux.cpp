@@ -10,6 +10,7 @@
 // X sunucusu basılı tutulan tuşu kendisi de tekrarlar; görüntüleyici tekrarları zaten basış olarak
 // gönderdiğinden, uzaktan basılı tutulan tuşun sunucudaki tekrarı basılı kaldığı sürece kapatılır
 // (tuş başına tekrar denetimi). Yoksa ağda gecikmiş bir bırakış fazladan karakter yazdırırdı.
+// Görüntüleyicinin tekrarları bırakış ve yeniden basış olarak uygulanır.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -34,11 +35,7 @@ class XTestYurutucu final : public GirdiYurutucu {
 
   // Hâlâ basılı tuttuğu tuşları bırakır, tekrarlarını açar, geçici atanan tuş kodlarını boşaltır.
   ~XTestYurutucu() override {
-    duzey_geri_al();
-    const std::set<int> kalan = basili_;
-    for (int kc : kalan) bas(kc, false);
-    const std::set<int> kapali = tekrari_kapali_;
-    for (int kc : kapali) tekrari_ac(kc);
+    hepsini_birak();
     if (denetimler_) XkbFreeKeyboard(denetimler_, 0, True);
     duzen_.guncelle(true);
     duzen_.gecicileri_bosalt(true);
@@ -52,6 +49,17 @@ class XTestYurutucu final : public GirdiYurutucu {
   }
 
   KlavyeDuzeni& klavye_duzeni() override { return duzen_; }
+
+  void hepsini_birak() override {
+    duzey_geri_al();
+    const std::set<int> kalan = basili_;
+    for (int kc : kalan) bas(kc, false);
+    const std::set<int> kapali = tekrari_kapali_;
+    for (int kc : kapali) tekrari_ac(kc);
+    const std::set<unsigned> dugmeler = basili_dugmeler_;
+    for (unsigned b : dugmeler) dugme(b, false);
+    XFlush(d_.get());
+  }
 
   void gonder(const Gonderim& g) override {
     // Bildirimler burada da işlenir: yalnız fare ya da tuş gönderilen uzun bir oturumda da
@@ -96,12 +104,21 @@ class XTestYurutucu final : public GirdiYurutucu {
         {FARE_SOL_BAS, {1, true}},  {FARE_SOL_BIRAK, {1, false}}, {FARE_SAG_BAS, {3, true}},
         {FARE_SAG_BIRAK, {3, false}}, {FARE_ORTA_BAS, {2, true}}, {FARE_ORTA_BIRAK, {2, false}},
     };
-    for (const auto& [bayrak, dugme] : dugmeler) {
-      if (f.bayraklar & bayrak) XTestFakeButtonEvent(d, dugme.first, dugme.second, CurrentTime);
+    for (const auto& [bayrak, olay] : dugmeler) {
+      if (f.bayraklar & bayrak) dugme(olay.first, olay.second);
     }
     // Teker: 120 birimlik çentikler; kalan bir sonraki harekete eklenir.
     if (f.bayraklar & FARE_TEKER) teker(dikey_kalan_, f.veri, 4, 5);
     if (f.bayraklar & FARE_YATAY_TEKER) teker(yatay_kalan_, f.veri, 7, 6);
+  }
+
+  void dugme(unsigned b, bool basili) {
+    XTestFakeButtonEvent(d_.get(), b, basili ? True : False, CurrentTime);
+    if (basili) {
+      basili_dugmeler_.insert(b);
+    } else {
+      basili_dugmeler_.erase(b);
+    }
   }
 
   void teker(std::int32_t& kalan, std::int32_t miktar, unsigned arti, unsigned eksi) {
@@ -126,6 +143,15 @@ class XTestYurutucu final : public GirdiYurutucu {
     const int kc = uzaktan ? duzen_.konum_kodu(t.tarama, (t.bayraklar & TUS_GENIS) != 0) : t.vk;
     if (kc < 8 || kc > 255) return;
     const bool basili = (t.bayraklar & TUS_BIRAK) == 0;
+    if (uzaktan && basili && basili_.count(kc)) {
+      // Görüntüleyicinin tekrarı. Sunucu, tekrarı kapalı ve basılı bir tuşun yeni basışını atar:
+      // tuş bırakılıp yeniden basılır (tekrarı kendi üretmeyen sunucunun tekrarı da böyle görünür).
+      // Değiştiriciler ve kilitler tekrarlanmaz (Caps Lock yeniden basılsa kilidi çevirirdi).
+      if (duzen_.degistirici_maskesi(kc) != 0) return;
+      bas(kc, false);
+      bas(kc, true);
+      return;
+    }
     if (uzaktan && basili) tekrari_kapat(kc);
     bas(kc, basili);
     if (uzaktan && !basili) tekrari_ac(kc);
@@ -230,8 +256,9 @@ class XTestYurutucu final : public GirdiYurutucu {
   x11::EkranBaglantisi d_;
   XkbDuzeni duzen_;
   std::int32_t dikey_kalan_ = 0, yatay_kalan_ = 0;
-  // XTest ile basılı tuttuğumuz tuş kodları.
+  // XTest ile basılı tuttuğumuz tuş kodları ve fare düğmeleri.
   std::set<int> basili_;
+  std::set<unsigned> basili_dugmeler_;
   // Son düzey için bastıklarımız ve bıraktıklarımız (geri alınacak).
   std::vector<int> basilan_, birakilan_;
   // Tekrarını kapattığımız tuşlar.

@@ -103,8 +103,14 @@ Gorev<void> girdi_isini_durdur(OturumOrtagi& o) {
   o.girdi_durdu = true;
   auto g = std::move(o.girdi_isi);
   if (!g) co_return;
-  auto durdur = [g] {
+  // Okuyucu durunca oturumun basılı bıraktıkları (görüntüleyici bir tuş ya da düğme basılıyken
+  // kapandı, bağlantı koptu) bırakılır: host bir sonraki oturuma dek Shift'i, Ctrl'i basılı tutmasın.
+  auto durdur = [g, s = o.sunucu] {
     g->durdur(std::chrono::seconds(2));
+    if (s->girdi) {
+      std::lock_guard k(s->girdi_kilidi);
+      s->girdi->hepsini_birak();
+    }
     return true;
   };
   (void)co_await bloklu_calistir(std::move(durdur));

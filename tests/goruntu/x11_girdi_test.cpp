@@ -475,6 +475,76 @@ TEST(X11Girdi, UzaktanBasiliTusunSunucuTekrariKapali) {
   XCloseDisplay(d);
 }
 
+// Görüntüleyicinin tekrarları (basılı tuşun yeni basışları) alana karakter olarak ulaşır; basılı
+// değiştiricinin ve kilidin tekrarı bir şey değiştirmez (Caps Lock yeniden çevrilmez).
+TEST(X11Girdi, GoruntuleyicininTekrarlariYazilir) {
+  XGirdisi o{{"us"}};
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  test::YaziAlani alan(o.x.gosterge());
+  ASSERT_TRUE(alan.hazir());
+  const auto tus = [&](std::uint16_t t, bool basili) { g.olay_uygula(GirdiOlayi::Tus{t, false, basili}); };
+  tus(0x1E, true);  // A
+  tus(0x1E, true);
+  tus(0x1E, true);
+  tus(0x1E, false);
+  tus(0x3A, true);  // Caps Lock ve tekrarı
+  tus(0x3A, true);
+  tus(0x3A, false);
+  tus(0x2A, true);  // sol Shift ve tekrarı: Caps Lock açıkken Shift'li harf küçük
+  tus(0x2A, true);
+  tus(0x30, true);  // B ve tekrarı
+  tus(0x30, true);
+  tus(0x30, false);
+  tus(0x2A, false);
+  tus(0x30, true);
+  tus(0x30, false);
+  tus(0x3A, true);
+  tus(0x3A, false);
+  EXPECT_TRUE(alan.bekle([](const std::string& m) { return m == "aaabbB"; }, std::chrono::seconds(20))) << alan.metin();
+  EXPECT_EQ(kilitli_degistiriciler(o.x.gosterge()) & LockMask, 0u);
+}
+
+// Oturum bitince uygulayıcı, basılı bıraktığı tuşları ve fare düğmelerini bırakır.
+TEST(X11Girdi, HepsiniBirakBasililariBirakir) {
+  XGirdisi o{{"us"}};
+  ASSERT_TRUE(o.g) << o.hata;
+  GirdiUygulayici& g = *o.g;
+  Display* d = XOpenDisplay(o.x.gosterge().c_str());
+  ASSERT_NE(d, nullptr);
+  const auto basili_tus_sayisi = [&] {
+    char harita[32] = {};
+    XQueryKeymap(d, harita);
+    int n = 0;
+    for (char b : harita) n += __builtin_popcount(static_cast<unsigned char>(b));
+    return n;
+  };
+  const auto dugme_maskesi = [&] {
+    ::Window kok, cocuk;
+    int kx, ky, px, py;
+    unsigned maske = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &kok, &cocuk, &kx, &ky, &px, &py, &maske);
+    return maske & (Button1Mask | Button2Mask | Button3Mask);
+  };
+  g.olay_uygula(GirdiOlayi::Tus{0x1D, false, true});  // sol Ctrl
+  g.olay_uygula(GirdiOlayi::Tus{0x2A, false, true});  // sol Shift
+  g.olay_uygula(GirdiOlayi::Tus{0x1E, false, true});  // A
+  g.olay_uygula(GirdiOlayi::FareTus{0, true});
+  g.olay_uygula(GirdiOlayi::FareTus{1, true});
+  ASSERT_TRUE(test::bekle([&] { return basili_tus_sayisi() == 3 && dugme_maskesi() == (Button1Mask | Button3Mask); },
+                          std::chrono::seconds(10)));
+  g.hepsini_birak();
+  EXPECT_TRUE(test::bekle([&] { return basili_tus_sayisi() == 0 && dugme_maskesi() == 0; }, std::chrono::seconds(10)))
+      << basili_tus_sayisi() << " tuş, düğmeler " << dugme_maskesi();
+  // A'nın tekrarı eski hâline döndü; sonraki oturumun Shift'i yeniden basılmadan etkimez.
+  test::YaziAlani alan(o.x.gosterge());
+  ASSERT_TRUE(alan.hazir());
+  g.olay_uygula(GirdiOlayi::Tus{0x1E, false, true});
+  g.olay_uygula(GirdiOlayi::Tus{0x1E, false, false});
+  EXPECT_TRUE(alan.bekle([](const std::string& m) { return m == "a"; }, std::chrono::seconds(20))) << alan.metin();
+  XCloseDisplay(d);
+}
+
 // Düzende olmayan karakterin geçici tuşu bir süre kullanılmayınca boşaltılır.
 TEST(X11Girdi, GeciciTusAtamasiGeriAlinir) {
   XGirdisi o{{"us"}};

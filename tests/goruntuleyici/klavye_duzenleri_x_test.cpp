@@ -79,20 +79,6 @@ struct DuzenCifti {
 
 void PrintTo(const DuzenCifti& c, std::ostream* o) { *o << c.ad; }
 
-// Penceresi görünen ilk `kestrova` penceresi ("Kestrova — …" başlıklı).
-std::optional<std::string> izleyici_penceresi(const std::string& gosterge) {
-  const auto r = test::program_calistir("xdotool", {"search", "--onlyvisible", "--name", "^Kestrova"},
-                                        {"DISPLAY=" + gosterge});
-  if (r.kod != 0) return std::nullopt;
-  const std::string ilk = test::kirp(r.cikti.substr(0, r.cikti.find('\n')));
-  if (ilk.empty()) return std::nullopt;
-  return ilk;
-}
-
-std::string pencere_adi(const std::string& gosterge, const std::string& pencere) {
-  return test::kirp(test::program_calistir("xdotool", {"getwindowname", pencere}, {"DISPLAY=" + gosterge}).cikti);
-}
-
 class KlavyeDuzenleri : public testing::TestWithParam<DuzenCifti> {
  protected:
   void SetUp() override {
@@ -114,16 +100,8 @@ class KlavyeDuzenleri : public testing::TestWithParam<DuzenCifti> {
         std::vector<std::string>{"baglan", fmt::format("127.0.0.1:{}", host_->kapi()), "--sifre", host_->sifre(),
                                  "--sunucu-yok"},
         ortam);
-    // Pencere açılıp bağlantı kurulunca başlık "Kestrova — {ad} · {numara}" olur.
-    ASSERT_TRUE(izleyici_->bekle(
-        [&] {
-          if (!pencere_) pencere_ = izleyici_penceresi(vx_.gosterge());
-          if (!pencere_) return false;
-          const std::string baslik = pencere_adi(vx_.gosterge(), *pencere_);
-          return baslik.starts_with("Kestrova — ") && baslik.find("bağlanıyor") == std::string::npos;
-        },
-        120s))
-        << izleyici_->hata() << host_->gunluk();
+    pencere_ = test::bagli_izleyici_penceresi(*izleyici_, vx_.gosterge(), 120s);
+    ASSERT_TRUE(pencere_) << izleyici_->hata() << host_->gunluk();
     ASSERT_TRUE(klavye_->odakla(std::stoul(*pencere_)));
     tuslar_ = test::duzey_tuslari(klavye_->ekran());
     ASSERT_FALSE(tuslar_.empty());

@@ -311,4 +311,28 @@ void ciktiya_yaz(const CozulmusResim& resim, const std::string& ad) {
   if (auto png = png_kodla(resim.genislik, resim.yukseklik, resim.rgba)) (void)dosya_atomik_yaz(klasor / ad, *png);
 }
 
+std::optional<std::string> bagli_izleyici_penceresi(CalisanProgram& izleyici, const std::string& gosterge,
+                                                    std::chrono::seconds sinir) {
+  std::optional<std::string> pencere;
+  const auto ara = [&]() -> std::optional<std::string> {
+    const auto r = program_calistir("xdotool", {"search", "--onlyvisible", "--name", "^Kestrova"},
+                                    {"DISPLAY=" + gosterge});
+    if (r.kod != 0) return std::nullopt;
+    const std::string ilk = kirp(r.cikti.substr(0, r.cikti.find('\n')));
+    if (ilk.empty()) return std::nullopt;
+    return ilk;
+  };
+  const bool bagli = izleyici.bekle(
+      [&] {
+        if (!pencere) pencere = ara();
+        if (!pencere) return false;
+        const std::string baslik =
+            kirp(program_calistir("xdotool", {"getwindowname", *pencere}, {"DISPLAY=" + gosterge}).cikti);
+        return baslik.starts_with("Kestrova — ") && baslik.find("bağlanıyor") == std::string::npos;
+      },
+      sinir);
+  if (!bagli) return std::nullopt;
+  return pencere;
+}
+
 }  // namespace kestrova::test

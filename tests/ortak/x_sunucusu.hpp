@@ -3,6 +3,7 @@
 // gerçek fare tıklamaları).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 typedef struct _XDisplay Display;
 
 namespace kestrova::test {
+
+class CalisanProgram;
 
 class XSunucusu {
  public:
@@ -92,6 +95,11 @@ void tikla(Display* d, int x, int y, unsigned tus = 1);
 
 // Pencere yöneticisinin "kapat" düğmesinin ilettiği WM_DELETE_WINDOW.
 void kapatma_iletisi_gonder(Display* d, std::uint64_t pencere);
+
+// `kestrova baglan` penceresinin bağlanmasını bekler: ekranda görünen "Kestrova — {ad} · {numara}"
+// başlıklı (artık "bağlanıyor" demeyen) pencere; kimliği, süre dolarsa boş.
+std::optional<std::string> bagli_izleyici_penceresi(CalisanProgram& izleyici, const std::string& gosterge,
+                                                    std::chrono::seconds sinir);
 
 // Resmi, çalışılan klasörün ciktilar/ klasörüne PNG olarak yazar (sınamanın gözle bakılacak resmi).
 void ciktiya_yaz(const CozulmusResim& resim, const std::string& ad);
