@@ -21,7 +21,6 @@
 #include "tests/ortak/x_sunucusu.hpp"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace kestrova {
 namespace {
@@ -33,23 +32,6 @@ const char* const ONAYLI_AYARLAR =
     R"({"tur":"Ayarlar","ayarlar":{"sifre_uzunlugu":6,"oturumdan_sonra_yenile":true,"sifre_omru_dk":60,"onay":true,)"
     R"("pano":true,"dosya":true,"yetki_istenebilir":true,"yerel_ag":true,"hesapla_sifresiz":true}})";
 const std::string KALICI = "kalici-sifre-2718";
-
-std::optional<::Window> agacta_sinifli(Display* d, ::Window w, const std::string& sinif) {
-  XClassHint h{};
-  if (XGetClassHint(d, w, &h)) {
-    const bool eslesti = h.res_class && sinif == h.res_class;
-    if (h.res_name) XFree(h.res_name);
-    if (h.res_class) XFree(h.res_class);
-    if (eslesti) return w;
-  }
-  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
-  std::optional<::Window> bulunan;
-  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = agacta_sinifli(d, cocuklar[i], sinif);
-  if (cocuklar) XFree(cocuklar);
-  return bulunan;
-}
 
 TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
   if (geteuid() != 0) GTEST_SKIP() << "kök gerekir";
@@ -94,7 +76,7 @@ TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
   ASSERT_TRUE(sonra->ayarlar && sonra->ayarlar->onay);
 
   // Tepsi, oturumun hesabıyla; hostun 7070 soketini ve borularını tutmaz.
-  std::optional<::Window> serit;
+  std::optional<std::uint64_t> serit;
   std::vector<pid_t> tepsiler;
   ASSERT_TRUE(test::kosul_bekle([&] { return !(tepsiler = test::program_surecleri(m.kurulu(), "tepsi")).empty(); }, 30s))
       << m.host_gunlugu();
@@ -114,7 +96,7 @@ TEST(GozetimsizYolculuk, KurKaliciSifreTepsidenOnayVeKaldirma) {
   test::PencereYeri istem;
   ASSERT_TRUE(test::kosul_bekle(
       [&] {
-        serit = agacta_sinifli(d, DefaultRootWindow(d), "Kestrova tepsi");
+        serit = test::agactaki_sinifli_pencere(d, "Kestrova tepsi");
         if (!serit) return false;
         istem = test::pencere_yeri(d, *serit);
         return istem.gorunur && istem.w == 520 && istem.h == 226;

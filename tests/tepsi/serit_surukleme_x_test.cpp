@@ -42,36 +42,6 @@ bool pencere_yoneticisi_var(Display* d) {
   return (a.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// Kökün altındaki ağaçta WM_CLASS'ının ikinci yarısı `sinif` olan ilk pencere (pencere yöneticisi
-// pencereyi kendi çerçevesine taşır; kökün doğrudan çocuğu olmaz).
-std::optional<std::uint64_t> agacta_sinifli(Display* d, ::Window w, const std::string& sinif) {
-  XClassHint h{};
-  if (XGetClassHint(d, w, &h)) {
-    const bool eslesti = h.res_class && sinif == h.res_class;
-    if (h.res_name) XFree(h.res_name);
-    if (h.res_class) XFree(h.res_class);
-    if (eslesti) return static_cast<std::uint64_t>(w);
-  }
-  ::Window kok = 0, ust = 0, *cocuklar = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, w, &kok, &ust, &cocuklar, &n)) return std::nullopt;
-  std::optional<std::uint64_t> bulunan;
-  for (unsigned i = 0; i < n && !bulunan; ++i) bulunan = agacta_sinifli(d, cocuklar[i], sinif);
-  if (cocuklar) XFree(cocuklar);
-  return bulunan;
-}
-
-// Ağaç gezilirken kapanan bir pencerenin (pencere yöneticisinin çerçevesi, geçici pencereler)
-// BadWindow hatası sınamayı bitirmesin.
-std::optional<std::uint64_t> sinifli_agacta(Display* d, const std::string& sinif) {
-  XSync(d, False);
-  auto eski = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  auto bulunan = agacta_sinifli(d, DefaultRootWindow(d), sinif);
-  XSync(d, False);
-  XSetErrorHandler(eski);
-  return bulunan;
-}
-
 class SeritSurukleme : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SeritSurukleme, HerSuruklemeTasirVeYeriKaydeder) {
@@ -106,7 +76,7 @@ TEST_P(SeritSurukleme, HerSuruklemeTasirVeYeriKaydeder) {
   std::optional<std::uint64_t> w;
   test::PencereYeri y;
   auto yer = [&] {
-    return (w = sinifli_agacta(d, "Kestrova tepsi")).has_value() && (y = test::pencere_yeri(d, *w)).gorunur &&
+    return (w = test::agactaki_sinifli_pencere(d, "Kestrova tepsi")).has_value() && (y = test::pencere_yeri(d, *w)).gorunur &&
            y.h == 46 && y.y == 0;
   };
   ASSERT_TRUE(test::bekle(yer, 30s)) << (w ? "" : "pencere yok ") << y.x << "," << y.y << " " << y.w << "x" << y.h << " " << y.gorunur << "\n" << tepsi.hata();
