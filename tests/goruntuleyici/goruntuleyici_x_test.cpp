@@ -38,6 +38,19 @@ bool bekle(F kosul, std::chrono::seconds sure = 60s) {
 
 using test::kirp;
 
+// Döngüyü çalıştırır (standart hatası yakalanır), bitince betiğin iş parçacığını bekler.
+struct DonguSonucu {
+  Bos sonuc;
+  std::string stderr_metni;
+};
+DonguSonucu betikle_calistir(OlayDongusu& dongu, Goruntuleyici& g, std::thread& betik) {
+  testing::internal::CaptureStderr();
+  Bos sonuc = dongu.calistir(g);
+  std::string metin = testing::internal::GetCapturedStderr();
+  betik.join();
+  return {std::move(sonuc), std::move(metin)};
+}
+
 struct Toplayici {
   std::mutex m;
   std::vector<GirdiOlayi> girdiler;
@@ -134,10 +147,7 @@ TEST(GoruntuleyiciX, PencereGercekGirdiVeDokum) {
     (void)olay_gonder(vekil, go::BaglantiBitti{"sınama bitti"});
   });
 
-  testing::internal::CaptureStderr();
-  const Bos sonuc = (*dongu)->calistir(g);
-  const std::string stderr_metni = testing::internal::GetCapturedStderr();
-  betik.join();
+  const auto [sonuc, stderr_metni] = betikle_calistir(**dongu, g, betik);
   ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
   for (const auto& h : hatalar) ADD_FAILURE() << h;
 
@@ -234,10 +244,7 @@ TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
     if (ekran_pikseli(x.gosterge(), px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
     (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
   });
-  testing::internal::CaptureStderr();
-  const Bos sonuc = (*dongu)->calistir(g);
-  (void)testing::internal::GetCapturedStderr();
-  betik.join();
+  const Bos sonuc = betikle_calistir(**dongu, g, betik).sonuc;
   ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
   for (const auto& h : hatalar) ADD_FAILURE() << h;
 }
@@ -263,10 +270,7 @@ TEST(GoruntuleyiciX, OlcekXftDpiAyarindan) {
     bekle([&] { return std::filesystem::exists(dokum) && std::filesystem::file_size(dokum) >= 1920u * 1140 * 3; });
     (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
   });
-  testing::internal::CaptureStderr();
-  const Bos sonuc = (*dongu)->calistir(g);
-  (void)testing::internal::GetCapturedStderr();
-  betik.join();
+  const Bos sonuc = betikle_calistir(**dongu, g, betik).sonuc;
   ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
   EXPECT_EQ(goruntu_boyutu_ipucu().load(), (uint64_t{1280} << 32) | 610);
   const auto resim = test::ppm_oku(dokum);
@@ -323,10 +327,7 @@ TEST(GoruntuleyiciX, PenceresiKalkincaXHatalariSureciBitirmez) {
     (void)olay_gonder(vekil, go::Gecikme{12});
     (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
   });
-  testing::internal::CaptureStderr();
-  const Bos sonuc = (*dongu)->calistir(g);
-  const std::string stderr_metni = testing::internal::GetCapturedStderr();
-  betik.join();
+  const auto [sonuc, stderr_metni] = betikle_calistir(**dongu, g, betik);
   ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
   for (const auto& h : hatalar) ADD_FAILURE() << h;
   EXPECT_EQ(stderr_metni, "Bağlantı bitti: bitti\n");
