@@ -115,7 +115,7 @@ class PencereYoneticisiX : public ::testing::Test {
     return pencereyi_bekle();
   }
   // Açılış yeri: çerçeve alana sığar; en küçük genişlik (900) sığmıyorsa sol kenar alanın
-  // solundadır. Yer oturur: kısa bir süre sonra da aynıdır.
+  // solundadır. Yer oturur: ardından bir saniye boyunca her yoklamada aynıdır.
   void cerceve_alanda(std::uint64_t w, int ekran_w, int ekran_h) {
     test::PencereYeri dis, ic;
     const auto sigdi = [&] {
@@ -127,8 +127,7 @@ class PencereYoneticisiX : public ::testing::Test {
     };
     EXPECT_TRUE(test::bekle(sigdi, 20s)) << "dış " << dis.w << "x" << dis.h << "+" << dis.x << "+" << dis.y << ", iç "
                                          << ic.w << "x" << ic.h;
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(sigdi()) << "dış " << dis.w << "x" << dis.h << "+" << dis.x << "+" << dis.y;
+    EXPECT_TRUE(test::hep_tutar(sigdi, 1s)) << "dış " << dis.w << "x" << dis.h << "+" << dis.x << "+" << dis.y;
   }
   // Pencerenin iç alanındaki bir noktaya gerçek fare tıklaması.
   void tikla(std::uint64_t w, int x, int y) {

@@ -23,12 +23,12 @@
 
 #include "kestrova/kayitlar/dosya_islemleri.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
+#include "tests/ortak/program_ortak.hpp"
 
 namespace kestrova {
 namespace {
 
 using namespace std::chrono_literals;
-using SabitSaat = std::chrono::steady_clock;
 
 const std::string OLAY = "Global\\Kestrova-DayanikliSinama";
 
@@ -97,8 +97,7 @@ TEST_F(AdliOlayDayanikliligi, BeklerkenOlenSurectenSonraKurmaAsiliKalmaz) {
         if (!olay) return 2;
         for (int tur = 0; tur < 4; ++tur) {
           const pid_t bekleyen = olayla_cocuk([](AdliOlay& o) { o.bekle(); });
-          const auto son = SabitSaat::now() + 10s;
-          while (!futexte_bekliyor(bekleyen) && SabitSaat::now() < son) std::this_thread::sleep_for(1ms);
+          (void)test::bekle([&] { return futexte_bekliyor(bekleyen); }, 10s);
           ::kill(bekleyen, SIGKILL);
           ::waitpid(bekleyen, nullptr, 0);
           olay->kur();
