@@ -11,6 +11,7 @@ namespace kestrova::test {
 
 AgAlani ag_alanina_gir(bool baglama_alani, bool yalniz_geri_dongu) {
   if (ag_alaninda_mi()) {
+    ag_alani_bekcisini_baslat();
     if (const auto eksik = veth_cifti_kur(yalniz_geri_dongu)) {
       ADD_FAILURE() << "ağ ad alanı kurulamadı: " << *eksik;
       return AgAlani::Disarida;

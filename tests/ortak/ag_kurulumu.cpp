@@ -1,7 +1,11 @@
 #include "tests/ortak/ag_kurulumu.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +20,7 @@ namespace kestrova::test {
 namespace {
 
 constexpr const char* ICERIDE = "KESTROVA_TEST_AG_ALANI_ICINDE";
+constexpr const char* BEKCI = "KESTROVA_TEST_AG_ALANI_BEKCISI";
 
 // Programı bekler, standart girdi, çıktı ve hatası bu sürecinkidir (`sessiz`: çıktı ve hata
 // /dev/null'a); ek ortam değişkenleriyle. Çıkış durumu (sinyalle bittiyse -1, başlatılamadıysa -2).
@@ -85,6 +90,79 @@ std::optional<std::string> veth_cifti_kur(bool yalniz_geri_dongu) {
 }
 
 bool ag_alaninda_mi() { return std::getenv(ICERIDE) != nullptr; }
+
+namespace {
+
+// Sürecin ağ ad alanının düğümü (yoksa 0).
+ino_t ag_dugumu(const std::string& pid) {
+  struct stat st{};
+  return ::stat(("/proc/" + pid + "/ns/net").c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Bu ad alanındaki (kendisi dışındaki) süreçlere SIGKILL; kaç sürece gönderildiği.
+int ad_alanini_bosalt(ino_t ad_alani) {
+  int sayi = 0;
+  const pid_t ben = ::getpid();
+  DIR* d = ::opendir("/proc");
+  if (!d) return 0;
+  while (const dirent* g = ::readdir(d)) {
+    char* son = nullptr;
+    const long pid = std::strtol(g->d_name, &son, 10);
+    if (pid <= 0 || *son != '\0' || pid == ben) continue;
+    if (ag_dugumu(g->d_name) == ad_alani && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0) ++sayi;
+  }
+  ::closedir(d);
+  return sayi;
+}
+
+}  // namespace
+
+void ag_alani_bekcisini_baslat() {
+  static bool basladi = false;
+  if (basladi || !ag_alaninda_mi()) return;
+  basladi = true;
+  const std::string isaret = std::string(BEKCI) + "=" + std::to_string(::getpid());
+  std::vector<std::string> ortam_metni;
+  for (char** e = environ; *e; ++e) ortam_metni.emplace_back(*e);
+  ortam_metni.push_back(isaret);
+  std::vector<char*> envp;
+  for (auto& e : ortam_metni) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char ad[] = "ag-alani-bekcisi";
+  char* argv[] = {ad, nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  // Başlatılamazsa test yine koşar; yalnız kötü bir bitişte artakalanlar temizlenmez.
+  if (posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv, envp.data()) != 0)
+    std::fprintf(stderr, "ağ ad alanı bekçisi başlatılamadı\n");
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+bool bekci_olarak_calis() {
+  const char* isaret = std::getenv(BEKCI);
+  if (!isaret) return false;
+  const pid_t ebeveyn = static_cast<pid_t>(std::strtol(isaret, nullptr, 10));
+  sigset_t k;
+  sigemptyset(&k);
+  sigaddset(&k, SIGUSR1);
+  sigprocmask(SIG_BLOCK, &k, nullptr);
+  // Testin süreci (onu başlatan iş parçacığı) bitince SIGUSR1 gelir; o an zaten bittiyse beklenmez.
+  ::prctl(PR_SET_PDEATHSIG, SIGUSR1);
+  if (::getppid() == ebeveyn) {
+    int s = 0;
+    while (sigwait(&k, &s) != 0) {
+    }
+  }
+  const ino_t ad_alani = ag_dugumu("self");
+  // Yalnız testin kendi ad alanı boşaltılır: makinenin ad alanındaysak (işaret yanlışlıkla
+  // kalıtıldıysa) hiçbir şeye dokunulmaz. Öldürülürken çatallanan süreçler sonraki turlarda yakalanır.
+  if (ad_alani == 0 || ad_alani == ag_dugumu("1")) return true;
+  for (int tur = 0; tur < 100 && ad_alanini_bosalt(ad_alani) > 0; ++tur) ::usleep(10000);
+  return true;
+}
 
 std::optional<int> ag_alaninda_yeniden_calistir(const std::vector<std::string>& argumanlar, bool bagla) {
   const std::string secenek = bagla ? "-nm" : "-n", k_secenek = bagla ? "-rnm" : "-rn";

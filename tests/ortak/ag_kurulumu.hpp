@@ -26,6 +26,14 @@ bool ag_alaninda_mi();
 // alanı da (`unshare -n -m`). Root değilse kullanıcı ad alanıyla denenir.
 std::optional<int> ag_alaninda_yeniden_calistir(const std::vector<std::string>& argumanlar, bool bagla = false);
 
+// Ad alanındaki kopyanın bekçisi: kopya nasıl biterse bitsin (dönüş, exit(), sinyal) ad alanında
+// kalan bütün süreçleri öldürür; yoksa exit() ile biten bir testin host'ları, X sunucuları ve
+// servisleri sonraki testlerin yanında çalışmayı sürdürürdü. İçerideki kopya bir kez başlatır
+// (ikinci çağrı bir şey yapmaz); bekçi bu programın kendisidir, `bekci_olarak_calis` ile ayırt edilir.
+void ag_alani_bekcisini_baslat();
+// Ortamda bekçi işareti varsa bekçi olarak çalışır ve true döner (programın ana işlevi çıkar).
+bool bekci_olarak_calis();
+
 // veth çiftinin kv1 ucunu yeni bir ağ ad alanına taşıyan komşu: iki ad alanı öntanımlı yolu
 // olmayan tek bir yerel ağdır (10.71.0.0/24, yayın geçer). Bu yandaki öntanımlı yol kaldırılır.
 // `veth_cifti_kur`dan sonra, testin kendi ad alanında kurulur; nesne yok olunca komşu ad alanı

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ortak/ag_kurulumu.hpp"
 #include "tests/ortak/makine_kokleri.hpp"
 
 namespace {
@@ -16,6 +17,7 @@ class KokDinleyicisi : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kestrova::test::bekci_olarak_calis()) return 0;
   ::testing::InitGoogleTest(&argc, argv);
   kestrova::test::disaridan_gelenleri_sil();
   ::testing::UnitTest::GetInstance()->listeners().Append(new KokDinleyicisi);
