@@ -1,7 +1,10 @@
 #include "tests/ortak/ortam_ortak.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <vector>
 
 #include <grp.h>
 #include <pwd.h>
@@ -42,16 +45,69 @@ int komut(const std::string& k) {
   return WIFEXITED(d) ? WEXITSTATUS(d) : -1;
 }
 
+constexpr const char* HESAP_ONEKI = "ksts";
+constexpr const char* HESAP_ACIKLAMASI = "kestrova-sinama";
+
+// Sürecin başlangıç anı (/proc/<pid>/stat'ın 22. alanı); süreç yoksa boş. Numara ile birlikte bir
+// süreci tek başına belirler (numara yeniden kullanılsa da).
+std::string baslangic_ani(const std::string& pid) {
+  std::ifstream f("/proc/" + pid + "/stat");
+  std::string satir;
+  if (!std::getline(f, satir)) return {};
+  const auto kapanis = satir.rfind(')');
+  if (kapanis == std::string::npos) return {};
+  std::istringstream alanlar(satir.substr(kapanis + 2));
+  std::string alan;
+  for (int i = 3; i <= 22 && (alanlar >> alan); ++i) {
+    if (i == 22) return alan;
+  }
+  return {};
+}
+
+void hesabi_sil(uid_t uid, const std::string& ad) {
+  // Hesabın süren süreçleri (sınama yarıda kaldıysa tepsisi, hostu) userdel'i reddettirir: önce
+  // onlar biter.
+  for (int deneme = 0; deneme < 20; ++deneme) {
+    (void)komut("pkill -KILL -U " + std::to_string(uid) + " >/dev/null 2>&1");
+    if (komut("userdel " + ad + " >/dev/null 2>&1") == 0) break;
+    ::usleep(200000);
+  }
+}
+
+// Yaratanı artık çalışmayan sınama hesapları: yaratan süreç yıkıcısına varamadan bittiyse (exit(),
+// sinyal, çökme) hesap makinede kalırdı. Açıklama alanı "kestrova-sinama <pid> <başlangıç>"
+// olmayan hesaplara dokunulmaz.
+void artakalan_hesaplari_sil() {
+  std::vector<std::pair<uid_t, std::string>> silinecek;
+  std::ifstream f("/etc/passwd");
+  for (std::string satir; std::getline(f, satir);) {
+    std::vector<std::string> a;
+    std::istringstream s(satir);
+    for (std::string alan; std::getline(s, alan, ':');) a.push_back(alan);
+    if (a.size() < 5 || a[0].rfind(HESAP_ONEKI, 0) != 0) continue;
+    std::istringstream aciklama(a[4]);
+    std::string isaret, pid, an;
+    if (!(aciklama >> isaret >> pid >> an) || isaret != HESAP_ACIKLAMASI) continue;
+    if (baslangic_ani(pid) == an) continue;
+    silinecek.emplace_back(static_cast<uid_t>(std::stoul(a[2])), a[0]);
+  }
+  for (const auto& [uid, ad] : silinecek) hesabi_sil(uid, ad);
+}
+
 }  // namespace
 
 GeciciKullanici::GeciciKullanici(const std::filesystem::path& ev_koku) {
   if (geteuid() != 0) return;
+  artakalan_hesaplari_sil();
   std::random_device rd;
-  ad_ = "ksts" + std::to_string(rd() % 100000000u);
+  ad_ = HESAP_ONEKI + std::to_string(rd() % 100000000u);
   ev_ = ev_koku / ad_;
+  const std::string ben = std::to_string(::getpid());
+  const std::string aciklama = std::string(HESAP_ACIKLAMASI) + " " + ben + " " + baslangic_ani(ben);
   // useradd, /etc/passwd kilidini başka bir test tutuyorsa kısa bir süre sonra yeniden denenir.
   for (int deneme = 0; deneme < 20 && !hazir_; ++deneme) {
-    if (komut("useradd -M -N -s /bin/sh -d '" + ev_.string() + "' " + ad_ + " >/dev/null 2>&1") == 0) {
+    if (komut("useradd -M -N -s /bin/sh -c '" + aciklama + "' -d '" + ev_.string() + "' " + ad_ +
+              " >/dev/null 2>&1") == 0) {
       hazir_ = true;
     } else {
       ::usleep(200000);
@@ -75,14 +131,8 @@ GeciciKullanici::GeciciKullanici(const std::filesystem::path& ev_koku) {
 }
 
 GeciciKullanici::~GeciciKullanici() {
-  // Hesap yaratıldıysa (kurulumu sonra bozulduysa da) silinir. Hesabın süren süreçleri (sınama
-  // yarıda kaldıysa tepsisi, hostu) userdel'i reddettirir: önce onlar biter.
-  if (uid_ == 0) return;
-  for (int deneme = 0; deneme < 20; ++deneme) {
-    (void)komut("pkill -KILL -U " + std::to_string(uid_) + " >/dev/null 2>&1");
-    if (komut("userdel " + ad_ + " >/dev/null 2>&1") == 0) break;
-    ::usleep(200000);
-  }
+  // Hesap yaratıldıysa (kurulumu sonra bozulduysa da) silinir.
+  if (uid_ != 0) hesabi_sil(uid_, ad_);
 }
 
 std::optional<BaskaHesap> baska_hesap() {

@@ -1,13 +1,18 @@
-// Ağ ad alanında koşan bir test nasıl biterse bitsin (burada exit() ile, Xlib'in öntanımlı hata
-// işleyicisinin yaptığı gibi: yığındaki nesnelerin yıkıcıları çalışmaz) başlattığı süreçler kalmaz.
+// Bir test nasıl biterse bitsin (burada exit() ile, Xlib'in öntanımlı hata işleyicisinin yaptığı
+// gibi: yığındaki nesnelerin yıkıcıları çalışmaz) ağ ad alanında başlattığı süreçler ve yarattığı
+// geçici hesaplar makinede kalmaz.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "tests/ortak/ag_alani.hpp"
+#include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 
@@ -47,6 +52,29 @@ TEST(AgAlaniBekcisi, ExitIleBitenTestinBaslattigiSurecKalmaz) {
   const bool bitti = bekle([&] { return !hala_calisiyor(pid, isaret); }, std::chrono::seconds(20));
   if (!bitti) ::kill(std::stoi(pid), SIGKILL);
   EXPECT_TRUE(bitti) << "ad alanındaki testin başlattığı süreç test bittikten sonra da çalışıyor";
+}
+
+TEST(GeciciHesap, YaratanYikiciyaVarmadanBittiyseSonrakiHesapOnuSiler) {
+  if (::geteuid() != 0) GTEST_SKIP() << "hesap yaratmak kök yetkisi ister";
+  GeciciDizin dizin;
+  const auto dosya = dizin / "ad";
+  const pid_t cocuk = ::fork();
+  ASSERT_GE(cocuk, 0);
+  if (cocuk == 0) {
+    auto* k = new GeciciKullanici(dizin.yol());
+    std::ofstream(dosya) << (k->hazir() ? k->ad() : std::string()) << "\n";
+    ::_exit(0);
+  }
+  int durum = 0;
+  ASSERT_EQ(::waitpid(cocuk, &durum, 0), cocuk);
+  std::string ad;
+  std::ifstream(dosya) >> ad;
+  if (ad.empty()) GTEST_SKIP() << "useradd yok";
+  ASSERT_NE(::getpwnam(ad.c_str()), nullptr);
+  GeciciKullanici sonraki(dizin.yol());
+  ASSERT_TRUE(sonraki.hazir());
+  EXPECT_EQ(::getpwnam(ad.c_str()), nullptr) << "yaratanı biten " << ad << " hesabı makinede kaldı";
+  if (::getpwnam(ad.c_str()) != nullptr) (void)std::system(("userdel " + ad).c_str());
 }
 
 }  // namespace
