@@ -7,11 +7,15 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "cekirdek/tel/bellek.hpp"
+#include "cekirdek/tel/isciler.hpp"
 
 namespace kestrova {
 
@@ -267,6 +271,111 @@ Bos karo_guncellemesini_uygula(Tuval& tuval, const KaroGuncelleme& g) {
   return karolari_uygula(tuval, g);
 }
 
+namespace {
+
+// Bir güncellemenin çözülmüş verisi: zstd bloğu, JPEG şeritleri ve her karonun blok içindeki yeri.
+struct CozulmusVeri {
+  std::vector<uint8_t> blok;
+  std::vector<CozulmusSerit> seritler;
+  std::vector<std::size_t> konumlar;  // karo başına, blok içinde (yalnız Palet ve Kayipsiz için anlamlı)
+};
+
+// Bu kadar pikselden büyük güncellemeler (tam ekran boyamalar, ilk resim) çözülüp yazılırken
+// işçilere bölünür; yazılan harf gibi küçükler çağıranın iş parçacığında kalır (işçi uyandırmak
+// onların kendi süresinden pahalı).
+constexpr uint64_t paralel_uygulama_esigi = uint64_t{32} * karo_piksel_sayisi;
+constexpr unsigned en_fazla_uygulama_iscisi = 8;
+
+unsigned uygulama_iscisi(uint64_t piksel) {
+  if (piksel < paralel_uygulama_esigi) return 1;
+  return std::min(mantiksal_islemci_sayisi(), en_fazla_uygulama_iscisi);
+}
+
+// Bir karonun yazma geçişini geçemeyeceği durum (veriye bakarak): palet dışı indeks, olmayan şerit,
+// şeridin dışındaki hücre. Hata yoksa boş.
+std::optional<std::string_view> karo_yazilamaz(const Karo& k, const KaroDikdortgeni& d, const CozulmusVeri& v,
+                                               std::size_t konum) {
+  if (const auto* p = k.icerik.al<Palet>()) {
+    // Renk sayısı 2'nin bit kuvvetiyse her indeks geçerlidir.
+    if (p->renk_sayisi == (1u << p->bit)) return std::nullopt;
+    const uint8_t* ind = v.blok.data() + konum + 3 * std::size_t{p->renk_sayisi};
+    const std::size_t n = std::size_t{d.genislik} * d.yukseklik;
+    const uint32_t bit = p->bit;
+    const uint32_t maske = (1u << bit) - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t bit_konumu = i * bit;
+      const uint32_t deger = (ind[bit_konumu / 8] >> (8 - bit - bit_konumu % 8)) & maske;
+      if (deger >= p->renk_sayisi) return std::string_view("palet dışı indeks");
+    }
+  } else if (const auto* j = k.icerik.al<Jpeg>()) {
+    if (j->serit >= v.seritler.size()) return std::string_view("JPEG şeridi yok");
+    const CozulmusSerit& s = v.seritler[j->serit];
+    const uint64_t x0 = uint64_t{j->hucre} * karo_kenari;
+    if (s.yukseklik < d.yukseklik || s.genislik < x0 + d.genislik) return std::string_view("JPEG hücresi şeridin dışında");
+  }
+  return std::nullopt;
+}
+
+// Denetimden geçmiş bir karoyu `tampon`da kurar ve tuvale yazar.
+void karoyu_yaz(Tuval& tuval, const Karo& k, const KaroDikdortgeni& d, const CozulmusVeri& v, std::size_t konum,
+                std::array<uint32_t, karo_piksel_sayisi>& tampon) {
+  const uint32_t w = d.genislik, h = d.yukseklik;
+  const std::size_t n = std::size_t{w} * h;
+  const std::size_t tg = tuval.genislik;
+  if (const auto* duz = k.icerik.al<Duz>()) {
+    std::fill_n(tampon.data(), n, duz->renk & renk_maskesi);
+  } else if (const auto* p = k.icerik.al<Palet>()) {
+    std::array<uint32_t, 256> renkler{};
+    const uint8_t* b = v.blok.data() + konum;
+    for (uint32_t i = 0; i < p->renk_sayisi; ++i) {
+      renkler[i] = b[3 * i] | (uint32_t{b[3 * i + 1]} << 8) | (uint32_t{b[3 * i + 2]} << 16);
+    }
+    const uint8_t* ind = b + 3 * std::size_t{p->renk_sayisi};
+    const uint32_t bit = p->bit;
+    const uint32_t maske = (1u << bit) - 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t bit_konumu = i * bit;
+      tampon[i] = renkler[(ind[bit_konumu / 8] >> (8 - bit - bit_konumu % 8)) & maske];
+    }
+  } else if (k.icerik.tur_mu<Kayipsiz>()) {
+    const uint8_t* b = v.blok.data() + konum;
+    std::fill_n(tampon.data(), n, 0u);
+    for (int kanal = 0; kanal < 3; ++kanal) {
+      const int kaydir = kanal * 8;
+      const uint8_t* plan = b + kanal * n;
+      for (uint32_t y = 0; y < h; ++y) {
+        uint32_t* satir = tampon.data() + std::size_t{y} * w;
+        const uint8_t* s = plan + std::size_t{y} * w;
+        uint8_t onceki = y == 0 ? 0 : static_cast<uint8_t>(tampon[std::size_t{y - 1} * w] >> kaydir);
+        for (uint32_t x = 0; x < w; ++x) {
+          onceki = static_cast<uint8_t>(onceki + s[x]);
+          satir[x] |= uint32_t{onceki} << kaydir;
+        }
+      }
+    }
+  } else if (const auto* j = k.icerik.al<Jpeg>()) {
+    const CozulmusSerit& s = v.seritler[j->serit];
+    const std::size_t x0 = std::size_t{j->hucre} * karo_kenari;
+    for (uint32_t r = 0; r < h; ++r) {
+      std::memcpy(tampon.data() + std::size_t{r} * w, s.pikseller.data() + std::size_t{r} * s.genislik + x0,
+                  w * sizeof(uint32_t));
+    }
+  }
+  for (uint32_t r = 0; r < h; ++r) {
+    std::memcpy(tuval.pikseller.data() + (d.y + r) * tg + d.x, tampon.data() + std::size_t{r} * w,
+                w * sizeof(uint32_t));
+  }
+}
+
+// Bir işin parçalara bölünmüş sonucu: her parça kendi yerine yazar, ilk hata (sırayla) sayılır.
+std::optional<Hata> ilk_hata(std::vector<std::optional<Hata>>& hatalar) {
+  for (auto& h : hatalar)
+    if (h) return std::move(h);
+  return std::nullopt;
+}
+
+}  // namespace
+
 Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
   if (g.genislik != tuval.genislik || g.yukseklik != tuval.yukseklik ||
       tuval.pikseller.size() != std::size_t{tuval.genislik} * tuval.yukseklik) {
@@ -277,13 +386,20 @@ Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
   const uint64_t hucre = uint64_t{sutunlar} * satirlar;
   if (g.karolar.size() > 2 * hucre) return Hata("çok fazla karo");
 
-  // Denetim geçişi: konumlar, palet başlıkları, beklenen yük boyu, JPEG karo sayısı.
+  // Denetim geçişi: konumlar, palet başlıkları, beklenen yük boyu ve her karonun bloktaki yeri,
+  // JPEG karo sayısı, güncellemenin piksel sayısı.
+  CozulmusVeri v;
+  v.konumlar.resize(g.karolar.size());
   uint64_t yuk_toplami = 0;
   uint64_t jpeg_karo = 0;
-  for (const Karo& k : g.karolar) {
+  uint64_t karo_pikseli = 0;
+  for (std::size_t i = 0; i < g.karolar.size(); ++i) {
+    const Karo& k = g.karolar[i];
     if (k.sutun >= sutunlar || k.satir >= satirlar) return Hata("karo ekran dışında");
     const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
     const uint64_t piksel = uint64_t{d.genislik} * d.yukseklik;
+    karo_pikseli += piksel;
+    v.konumlar[i] = static_cast<std::size_t>(yuk_toplami);
     if (const auto* p = k.icerik.al<Palet>()) {
       const bool bit_gecerli = p->bit == 1 || p->bit == 2 || p->bit == 4 || p->bit == 8;
       if (!bit_gecerli || p->renk_sayisi < 2 || p->renk_sayisi > 256 || p->renk_sayisi > (1u << p->bit)) {
@@ -301,91 +417,113 @@ Bos karolari_uygula(Tuval& tuval, const KaroGuncelleme& g) {
   // sınır sabit bir sayı değil karo sayısıdır; 7680×4320'lik geçerli bir güncelleme her zaman sığar.
   if (g.seritler.size() > jpeg_karo) return Hata("çok fazla JPEG şeridi");
 
-  std::vector<uint8_t> blok;
-  if (yuk_toplami > 0) {
-    auto& b = zstd_baglamlari();
-    if (!b.cozucu) b.cozucu = ZSTD_createDCtx();
-    if (!b.cozucu) return Hata("zstd kurulamadı");
-    blok.resize(static_cast<std::size_t>(yuk_toplami));
-    const std::size_t r = ZSTD_decompressDCtx(b.cozucu, blok.data(), blok.size(), g.kayipsiz.data(),
-                                              g.kayipsiz.size());
-    if (ZSTD_isError(r)) return Hata(ZSTD_getErrorName(r));
-    if (r != blok.size()) return Hata("kayıpsız veri eksik");
-  }
-
-  std::vector<CozulmusSerit> seritler(g.seritler.size());
+  // Şeritlerin başlıkları sırayla okunur (piksel hakkı sırayla harcanır). Başlığı geçmeyen ilk
+  // şeritten öncekiler çözülür: onlardan birinin hatası başlık hatasından önce gelir.
+  std::vector<std::pair<int, int>> boylar;
+  std::optional<Hata> baslik_hatasi;
   if (!g.seritler.empty()) {
     tjhandle h = jpeg_cozucu();
     if (!h) return Hata("JPEG çözülemedi: çözücü kurulamadı");
     uint64_t piksel_hakki = jpeg_karo * karo_piksel_sayisi;
-    for (std::size_t i = 0; i < g.seritler.size(); ++i) {
+    for (std::size_t i = 0; i < g.seritler.size() && !baslik_hatasi; ++i) {
       auto baslik = serit_basligi(g.seritler[i], h);
-      if (!baslik) return baslik.hata();
+      if (!baslik) {
+        baslik_hatasi = baslik.hata();
+        break;
+      }
       const uint64_t piksel = uint64_t(baslik->first) * uint64_t(baslik->second);
-      if (piksel > piksel_hakki) return Hata("JPEG şeritleri karolardan büyük");
+      if (piksel > piksel_hakki) {
+        baslik_hatasi = Hata("JPEG şeritleri karolardan büyük");
+        break;
+      }
       piksel_hakki -= piksel;
-      if (auto r = serit_gov_coz(g.seritler[i], h, baslik->first, baslik->second, seritler[i]); !r) return r;
+      boylar.push_back(*baslik);
     }
   }
 
-  // Yazma geçişi.
-  std::array<uint32_t, karo_piksel_sayisi> tampon;
-  std::size_t konum = 0;  // blok içinde
-  const std::size_t tg = tuval.genislik;
-  for (const Karo& k : g.karolar) {
-    const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
-    const uint32_t w = d.genislik, h = d.yukseklik;
-    const std::size_t n = std::size_t{w} * h;
-    if (const auto* duz = k.icerik.al<Duz>()) {
-      std::fill_n(tampon.data(), n, duz->renk & renk_maskesi);
-    } else if (const auto* p = k.icerik.al<Palet>()) {
-      std::array<uint32_t, 256> renkler{};
-      const uint8_t* v = blok.data() + konum;
-      for (uint32_t i = 0; i < p->renk_sayisi; ++i) {
-        renkler[i] = v[3 * i] | (uint32_t{v[3 * i + 1]} << 8) | (uint32_t{v[3 * i + 2]} << 16);
+  // Çözme: zstd bloğu (bir iş) ve şeritler (şerit başına bir iş) birbirinden bağımsızdır; büyük bir
+  // güncellemede işçilere dağılır. Hatalar yine sırayla sayılır: önce blok, sonra şeritler.
+  const unsigned isci = uygulama_iscisi(karo_pikseli);
+  const bool blok_var = yuk_toplami > 0;
+  const std::size_t is_sayisi = (blok_var ? 1 : 0) + boylar.size();
+  v.seritler.resize(boylar.size());
+  std::vector<std::optional<Hata>> cozme_hatalari(is_sayisi);
+  if (blok_var) v.blok.resize(static_cast<std::size_t>(yuk_toplami));
+  paralel_calistir(isci, is_sayisi, [&](std::size_t i) {
+    if (blok_var && i == 0) {
+      auto& b = zstd_baglamlari();
+      if (!b.cozucu) b.cozucu = ZSTD_createDCtx();
+      if (!b.cozucu) {
+        cozme_hatalari[i] = Hata("zstd kurulamadı");
+        return;
       }
-      const uint8_t* ind = v + 3 * std::size_t{p->renk_sayisi};
-      const uint32_t bit = p->bit;
-      const uint32_t maske = (1u << bit) - 1;
-      for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t bit_konumu = i * bit;
-        const uint32_t deger = (ind[bit_konumu / 8] >> (8 - bit - bit_konumu % 8)) & maske;
-        if (deger >= p->renk_sayisi) return Hata("palet dışı indeks");
-        tampon[i] = renkler[deger];
-      }
-      konum += palet_yuk_boyu(p->renk_sayisi, bit, n);
-    } else if (k.icerik.tur_mu<Kayipsiz>()) {
-      const uint8_t* v = blok.data() + konum;
-      std::fill_n(tampon.data(), n, 0u);
-      for (int kanal = 0; kanal < 3; ++kanal) {
-        const int kaydir = kanal * 8;
-        const uint8_t* plan = v + kanal * n;
-        for (uint32_t y = 0; y < h; ++y) {
-          uint32_t* satir = tampon.data() + std::size_t{y} * w;
-          const uint8_t* s = plan + std::size_t{y} * w;
-          uint8_t onceki = y == 0 ? 0 : static_cast<uint8_t>(tampon[std::size_t{y - 1} * w] >> kaydir);
-          for (uint32_t x = 0; x < w; ++x) {
-            onceki = static_cast<uint8_t>(onceki + s[x]);
-            satir[x] |= uint32_t{onceki} << kaydir;
-          }
-        }
-      }
-      konum += 3 * n;
-    } else if (const auto* j = k.icerik.al<Jpeg>()) {
-      if (j->serit >= seritler.size()) return Hata("JPEG şeridi yok");
-      const CozulmusSerit& s = seritler[j->serit];
-      const uint64_t x0 = uint64_t{j->hucre} * karo_kenari;
-      if (s.yukseklik < h || s.genislik < x0 + w) return Hata("JPEG hücresi şeridin dışında");
-      for (uint32_t r = 0; r < h; ++r) {
-        std::memcpy(tampon.data() + std::size_t{r} * w, s.pikseller.data() + std::size_t{r} * s.genislik + x0,
-                    w * sizeof(uint32_t));
+      const std::size_t r = ZSTD_decompressDCtx(b.cozucu, v.blok.data(), v.blok.size(), g.kayipsiz.data(),
+                                                g.kayipsiz.size());
+      if (ZSTD_isError(r))
+        cozme_hatalari[i] = Hata(ZSTD_getErrorName(r));
+      else if (r != v.blok.size())
+        cozme_hatalari[i] = Hata("kayıpsız veri eksik");
+      return;
+    }
+    const std::size_t s = i - (blok_var ? 1 : 0);
+    tjhandle h = jpeg_cozucu();
+    if (!h) {
+      cozme_hatalari[i] = Hata("JPEG çözülemedi: çözücü kurulamadı");
+      return;
+    }
+    if (auto r = serit_gov_coz(g.seritler[s], h, boylar[s].first, boylar[s].second, v.seritler[s]); !r)
+      cozme_hatalari[i] = r.hata();
+  });
+  if (auto h = ilk_hata(cozme_hatalari)) return std::move(*h);
+  if (baslik_hatasi) return std::move(*baslik_hatasi);
+
+  // Yazma geçişi. Önce her karonun yazılıp yazılamayacağına bakılır: yazılamayan ilk karodan
+  // öncekiler yazılır, sonrakilere dokunulmaz. Aynı yer iki kez geçmiyorsa karolar birbirinden
+  // bağımsızdır ve işçilere bölünür; geçiyorsa sonraki kazansın diye sırayla yazılır.
+  const std::size_t n = g.karolar.size();
+  const std::size_t dilim_sayisi = isci <= 1 ? 1 : std::min<std::size_t>(std::size_t{isci} * 4, n);
+  const std::size_t dilim = dilim_sayisi == 0 ? 0 : (n + dilim_sayisi - 1) / dilim_sayisi;
+  auto karo_yeri = [&](std::size_t i) {
+    const Karo& k = g.karolar[i];
+    return karo_dikdortgeni(k.sutun, k.satir, g.genislik, g.yukseklik);
+  };
+  std::vector<std::size_t> ilk_yazilamaz(dilim_sayisi, n);
+  std::vector<std::string_view> yazilamaz_nedeni(dilim_sayisi);
+  paralel_calistir(isci, dilim_sayisi, [&](std::size_t di) {
+    for (std::size_t i = di * dilim; i < std::min(n, (di + 1) * dilim); ++i) {
+      if (auto neden = karo_yazilamaz(g.karolar[i], karo_yeri(i), v, v.konumlar[i])) {
+        ilk_yazilamaz[di] = i;
+        yazilamaz_nedeni[di] = *neden;
+        return;
       }
     }
-    for (uint32_t r = 0; r < h; ++r) {
-      std::memcpy(tuval.pikseller.data() + (d.y + r) * tg + d.x, tampon.data() + std::size_t{r} * w,
-                  w * sizeof(uint32_t));
+  });
+  std::size_t son = n;
+  std::string_view neden;
+  for (std::size_t di = 0; di < dilim_sayisi && son == n; ++di) {
+    if (ilk_yazilamaz[di] < n) {
+      son = ilk_yazilamaz[di];
+      neden = yazilamaz_nedeni[di];
     }
   }
+
+  bool tekrar_var = false;
+  if (dilim_sayisi > 1) {
+    std::vector<uint8_t> goruldu(static_cast<std::size_t>(hucre), 0);
+    for (std::size_t i = 0; i < son && !tekrar_var; ++i) {
+      const Karo& k = g.karolar[i];
+      tekrar_var = std::exchange(goruldu[std::size_t{k.satir} * sutunlar + k.sutun], uint8_t{1}) != 0;
+    }
+  }
+  const std::size_t yazma_dilimi = tekrar_var ? son : dilim;
+  const std::size_t yazma_dilim_sayisi = yazma_dilimi == 0 ? 0 : (son + yazma_dilimi - 1) / yazma_dilimi;
+  paralel_calistir(tekrar_var ? 1 : isci, yazma_dilim_sayisi, [&](std::size_t di) {
+    std::array<uint32_t, karo_piksel_sayisi> tampon;
+    for (std::size_t i = di * yazma_dilimi; i < std::min(son, (di + 1) * yazma_dilimi); ++i) {
+      karoyu_yaz(tuval, g.karolar[i], karo_yeri(i), v, v.konumlar[i], tampon);
+    }
+  });
+  if (son < n) return Hata(std::string(neden));
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <future>
 #include <set>
+#include <system_error>
 
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/cozucu.hpp"
@@ -38,6 +39,68 @@ constexpr std::size_t PARCA_KANALI_KAPASITESI = 64;
 // İz için görülen numaraların kümesi: kopyalar birkaç yüz ms içinde gelir; eskiler atılır.
 constexpr std::size_t IZ_KUMESI_SINIRI = 4096;
 
+// İlk karo güncellemesinin tuvali (1080p'de 8 MB) ayrı bir iş parçacığında önceden kurulur: bellek
+// sayfalarının ilk dokunuşta kurulması (bu makinelerde 5–25 ms) ilk resmin yolundan çıkar. Sayfalar
+// oturumun başında, bağlantı kurulurken en yaygın ekran boyu kadar kurulur; hostun ekran listesi
+// (ilk parçadan önce gelir) gelince tuval seçili ekranın boyuna getirilir (büyükse yeniden ayrılır).
+// İş parçacığı da oturumun başında açılır: pencere sistemi kitaplıkları yüklenirken süreçte iş
+// parçacığı açmak yükleyicinin kilidini bekletir. Boş tuvalin aynı boyda siyah bir tuvalle
+// değiştirilmesi sonucu değiştirmez: boş tuval ilk güncellemenin boyunda siyah bir tuval olurdu.
+constexpr std::size_t ONCEDEN_KURULAN_PIKSEL = std::size_t{1920} * 1080;
+
+class TuvalHazirligi {
+ public:
+  TuvalHazirligi() {
+    // İş parçacığı açılamazsa hazırlık yoktur; ilk güncelleme tuvalini kendisi kurar.
+    try {
+      tuval_ = std::async(std::launch::async, [f = boyut_.get_future()]() mutable -> std::optional<Tuval> {
+        Tuval t;
+        buyuk_doldur(t.pikseller, ONCEDEN_KURULAN_PIKSEL, std::uint32_t{0});
+        const auto [w, h] = f.get();
+        if (w == 0 || h == 0) return std::nullopt;
+        buyuk_doldur(t.pikseller, std::size_t{w} * h, std::uint32_t{0});
+        t.genislik = w;
+        t.yukseklik = h;
+        return t;
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  TuvalHazirligi(const TuvalHazirligi&) = delete;
+  TuvalHazirligi& operator=(const TuvalHazirligi&) = delete;
+  // İstenmemişse iş parçacığı boş bir boyutla biter; gelecek onu bekler.
+  ~TuvalHazirligi() { boyut_ver(0, 0); }
+
+  // İlk ekran listesinin seçili ekranı; sonrakiler bir şey değiştirmez.
+  void ekran_listesi(const OturumMesaji& m) {
+    const auto* l = m.al<OturumMesaji::EkranListesi>();
+    if (!l || l->secili >= l->ekranlar.size()) return;
+    const EkranBilgisi& e = l->ekranlar[l->secili];
+    if (e.genislik > en_buyuk_ekran_genisligi || e.yukseklik > en_buyuk_ekran_yuksekligi) return;
+    boyut_ver(e.genislik, e.yukseklik);
+  }
+
+  // Hazırlanan tuval bu boydaysa onu verir (kurulması sürüyorsa bitmesini bekler); bir kez.
+  std::optional<Tuval> al(std::uint32_t genislik, std::uint32_t yukseklik) {
+    if (alindi_ || !istendi_ || !tuval_.valid()) return std::nullopt;
+    alindi_ = true;
+    std::optional<Tuval> t = tuval_.get();
+    if (!t || t->genislik != genislik || t->yukseklik != yukseklik) return std::nullopt;
+    return t;
+  }
+
+ private:
+  void boyut_ver(std::uint32_t w, std::uint32_t h) {
+    if (std::exchange(istendi_, true)) return;
+    boyut_.set_value({w, h});
+  }
+
+  std::promise<std::pair<std::uint32_t, std::uint32_t>> boyut_;
+  std::future<std::optional<Tuval>> tuval_;
+  bool istendi_ = false;
+  bool alindi_ = false;
+};
+
 // Eşyordam sonuçları varsayılan kurulabilir olmalı (co_spawn); hata isteğe bağlı tutulur.
 struct Sonuclanan {
   std::optional<Hata> hata;
@@ -52,6 +115,7 @@ struct AlmaDurumu {
   SiraTamponu h264 = SiraTamponu::h264_tamponu();
   SiraTamponu karo = SiraTamponu::karo_tamponu();
   std::unique_ptr<H264Cozucu> cozucu;
+  std::shared_ptr<TuvalHazirligi> tuval_hazirligi;
 
   // Son çözülen H.264 resmi (çözücünün kalıcı resmi) ve karo tuvali. Karo tuvalinin temeli son
   // H.264 resmidir: ilk karo güncellemesi gelince ondan kopyalanır.
@@ -203,6 +267,9 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   bool uygulandi = false;
   const std::uint32_t eski_g = d.tuval.genislik, eski_y = d.tuval.yukseklik;
   auto guncelleme = ikili_coz<KaroGuncelleme>(parca.veri);
+  if (guncelleme && d.tuval.pikseller.empty() && d.tuval_hazirligi) {
+    if (auto t = d.tuval_hazirligi->al(guncelleme->genislik, guncelleme->yukseklik)) d.tuval = std::move(*t);
+  }
   if (guncelleme) uygulandi = karo_guncellemesini_uygula(d.tuval, *guncelleme).tamam();
   if (taban_kondu || (guncelleme && (d.tuval.genislik != eski_g || d.tuval.yukseklik != eski_y))) {
     d.degisen.boyutla(d.tuval.genislik, d.tuval.yukseklik);
@@ -324,12 +391,14 @@ struct YanGorevGirdisi {
   std::shared_ptr<AktarimDurumu> aktarim;
   std::shared_ptr<PanoKanali> yerel_pano;
   bool dosya_izni = false;
+  std::shared_ptr<TuvalHazirligi> tuval_hazirligi;
 };
 
 Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGirdisi& y) {
   auto gecikme = g.gecikme_hucresi ? gecikme_bildir(y.baglanti, g.gecikme_hucresi) : bos_gorev();
   auto yuklemeler = g.yukleme_kanali ? yukleme_isteklerini_isle(g.yukleme_kanali, y.aktarim) : bos_gorev();
-  auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali);
+  auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali,
+                                     [h = y.tuval_hazirligi](const OturumMesaji& m) { h->ekran_listesi(m); });
   auto pano = pano_gonder(y.yerel_pano, y.aktarim, y.dosya_izni);
   auto giden = g.giden_kanali ? giden_mesajlari_yaz(g.giden_kanali, y.yazici) : bos_gorev();
   auto girdi = g.girdi_kanali ? girdileri_yaz(y.baglanti, g.girdi_kanali) : bos_gorev();
@@ -349,6 +418,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
 
   // Pano erişimi (yerel pencere sistemine iki bağlantı) bağlantı kurulurken, ayrı bir iş parçacığında
   // açılır: ilk resmin yolunda beklenmez. Oturum nasıl biterse bitsin gelecek beklenir.
+  auto tuval_hazirligi = std::make_shared<TuvalHazirligi>();
   std::future<std::shared_ptr<PanoErisimi>> pano_acilisi;
   if (g.pano_erisimi) pano_acilisi = std::async(std::launch::async, g.pano_erisimi);
   Uc uc;
@@ -461,6 +531,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.kare_kanali = g.kare_kanali;
   d.farklar = g.farklar;
   d.cozucu = std::move(*cozucu);
+  d.tuval_hazirligi = tuval_hazirligi;
   d.iz = std::getenv("KESTROVA_IZ") != nullptr;
   d.iz_yazici = g.iz_yazici;
 
@@ -468,7 +539,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   {
     auto alma = alma_dongusu(baglanti, d, sonuc);
     YanGorevGirdisi y{baglanti, el_sikisma->akis.okuma, yazici, parcalar, aktarim, pano.yerel_degisiklikler,
-                      bilgi.dosya_izni};
+                      bilgi.dosya_izni, tuval_hazirligi};
     auto yanlar = yan_gorevler(g, y);
     (void)co_await (std::move(alma) || std::move(yanlar));
   }

@@ -172,9 +172,10 @@ Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> ka
                               std::shared_ptr<AktarimDurumu> aktarim = nullptr);
 // Denetim akışını okur ve iletileri etiketlerine göre dağıtır: pano ve aktarım iletileri
 // `aktarim`a (yoksa düşer), hostun bu bilgisayardan klasör ya da dosya istemesi hiçbir zaman
-// yanıtlanmaz, ötekiler `gelen`e.
+// yanıtlanmaz, ötekiler `gelen`e. `gozle` (varsa) `gelen`e gidecek her iletiyi önce görür.
 Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<AktarimDurumu> aktarim,
-                                std::shared_ptr<Kanal<OturumMesaji>> gelen);
+                                std::shared_ptr<Kanal<OturumMesaji>> gelen,
+                                std::function<void(const OturumMesaji&)> gozle = {});
 // Yükleme isteklerini geliş sırasıyla hosta teklif eder; kanal kapanınca biter.
 Gorev<void> yukleme_isteklerini_isle(std::shared_ptr<Kanal<YuklemeIstegi>> kanal, std::shared_ptr<AktarimDurumu> aktarim);
 

@@ -214,7 +214,8 @@ Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> ka
 }
 
 Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_ptr<AktarimDurumu> aktarim,
-                                std::shared_ptr<Kanal<OturumMesaji>> gelen) {
+                                std::shared_ptr<Kanal<OturumMesaji>> gelen,
+                                std::function<void(const OturumMesaji&)> gozle) {
   for (;;) {
     auto ileti = co_await oturum_ic::ileti_oku(*okuma);
     if (!ileti) co_return;
@@ -239,6 +240,7 @@ Gorev<void> dosya_mesajini_isle(std::shared_ptr<OkumaYarisi> okuma, std::shared_
       case OturumMesaji::etiketi<OturumMesaji::IndirIste>:
         break;
       default:
+        if (gozle) gozle(*ileti);
         if (gelen) {
           OturumMesaji m = std::move(*ileti);
           auto [e] = co_await gelen->async_send(asio::error_code{}, std::move(m), sorunsuz);

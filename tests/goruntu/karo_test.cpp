@@ -619,6 +619,87 @@ TEST(KaroUygula, BasarisizlikOncesiUygulananlarKalir) {
   EXPECT_EQ(t.pikseller[64], 0u);
 }
 
+// Büyük bir güncelleme (ilk resim, tam ekran boyama) işçilere bölünerek çözülür ve yazılır: her
+// kayıpsız karo resmin kendisidir, her JPEG karo şeridinin (tek başına çözülmüş) hücresidir.
+TEST(KaroUygula, BuyukGuncellemeninHerKarosuKendiVerisinden) {
+  const uint32_t G = 1280, Y = 720;
+  std::vector<uint32_t> p = ornek::metin_ekrani(G, Y, 3, 11);
+  const std::vector<uint32_t> gurultu = ornek::gurultu_ekrani(G, Y, 7);
+  for (uint32_t y = 200; y < 520; ++y) {
+    for (uint32_t x = 300; x < 1100; ++x) p[std::size_t{y} * G + x] = gurultu[std::size_t{y} * G + x];
+  }
+  for (uint32_t y = 600; y < Y; ++y) std::fill_n(p.begin() + std::size_t{y} * G, G, 0x00204060u);
+  const KaroGuncelleme g = hepsini_kodla(p, G, Y);
+  ASSERT_FALSE(g.seritler.empty());
+  ASSERT_FALSE(g.kayipsiz.empty());
+  std::vector<CozulmusSerit> seritler;
+  for (const auto& s : g.seritler) {
+    auto c = jpeg_serit_coz(s);
+    ASSERT_TRUE(c.tamam());
+    seritler.push_back(std::move(*c));
+  }
+  Tuval t;
+  ASSERT_TRUE(karo_guncellemesini_uygula(t, g).tamam());
+  std::size_t jpeg = 0, tam = 0;
+  for (const Karo& k : g.karolar) {
+    const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, G, Y);
+    const auto* j = k.icerik.al<Jpeg>();
+    ++(j ? jpeg : tam);
+    for (uint32_t r = 0; r < d.yukseklik; ++r) {
+      for (uint32_t x = 0; x < d.genislik; ++x) {
+        const uint32_t beklenen = j ? seritler[j->serit].pikseller[std::size_t{r} * seritler[j->serit].genislik +
+                                                                   std::size_t{j->hucre} * karo_kenari + x]
+                                    : p[std::size_t{d.y + r} * G + d.x + x];
+        ASSERT_EQ(t.pikseller[std::size_t{d.y + r} * G + d.x + x], beklenen) << k.sutun << "," << k.satir;
+      }
+    }
+  }
+  EXPECT_GT(jpeg, 32u);
+  EXPECT_GT(tam, 32u);
+}
+
+// Büyük bir güncellemede yazılamayan bir karo (palet dışı indeks) ortadaysa ondan öncekiler yazılır,
+// sonrakilere (başka işçinin payına düşenler dahil) dokunulmaz; aynı yer iki kez geçerse sonraki kazanır.
+TEST(KaroUygula, BuyukGuncellemedeHataSonrasinaDokunulmaz) {
+  const uint32_t G = 1024, Y = 512;  // 16 × 8 = 128 karo
+  const std::size_t bozuk = 50;
+  KaroGuncelleme g;
+  g.genislik = G;
+  g.yukseklik = Y;
+  std::vector<uint8_t> blok;
+  for (uint32_t i = 0; i < 128; ++i) {
+    const auto c = static_cast<uint16_t>(i % 16), r = static_cast<uint16_t>(i / 16);
+    if (i == bozuk) {
+      // 3 renk, 2 bit: indeks 3 palet dışıdır.
+      g.karolar.push_back(Karo{c, r, Palet{3, 2}});
+      std::vector<uint8_t> yuk(9 + 1024, 0);
+      yuk[9 + 700] = 0x03;
+      blok.insert(blok.end(), yuk.begin(), yuk.end());
+    } else {
+      g.karolar.push_back(Karo{c, r, Duz{0x00010000u + i}});
+    }
+  }
+  g.kayipsiz = zstd_sikistir(blok);
+  Tuval t = tuval_yap(G, Y);
+  EXPECT_EQ(hata_metni(karo_guncellemesini_uygula(t, g)), "palet dışı indeks");
+  for (uint32_t i = 0; i < 128; ++i) {
+    const KaroDikdortgeni d = karo_dikdortgeni(i % 16, i / 16, G, Y);
+    const uint32_t beklenen = i < bozuk ? 0x00010000u + i : 0u;
+    EXPECT_EQ(t.pikseller[std::size_t{d.y + 63} * G + d.x + 63], beklenen) << "karo " << i;
+  }
+
+  // Aynı güncelleme bozuk karosuz ve sonunda ilk karonun ikinci bir kaydıyla: sonraki kazanır.
+  g.karolar[bozuk] = Karo{static_cast<uint16_t>(bozuk % 16), static_cast<uint16_t>(bozuk / 16), Duz{0x00ABCDEFu}};
+  g.kayipsiz.clear();
+  g.karolar.push_back(Karo{0, 0, Duz{0x00777777u}});
+  Tuval t2 = tuval_yap(G, Y);
+  ASSERT_TRUE(karo_guncellemesini_uygula(t2, g).tamam());
+  EXPECT_EQ(t2.pikseller[0], 0x00777777u);
+  EXPECT_EQ(t2.pikseller[std::size_t{63} * G + 63], 0x00777777u);
+  const KaroDikdortgeni d = karo_dikdortgeni(bozuk % 16, bozuk / 16, G, Y);
+  EXPECT_EQ(t2.pikseller[std::size_t{d.y} * G + d.x], 0x00ABCDEFu);
+}
+
 TEST(KaroUygula, KaroAyniMi) {
   Tuval t = tuval_yap(70, 70);
   std::vector<uint32_t> kare(70 * 70, 0);
