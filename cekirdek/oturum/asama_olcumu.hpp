@@ -2,11 +2,10 @@
 //
 // `KESTROVA_OLCUM_H264` bir dosya yolu verirse hostun H.264 döngüsü her turda yakalama,
 // küçültme, dönüşüm, kodlama çağrısı, teslim, aralık uykusu ve dolu pencerenin beklenmesinde geçen
-// duvar süresini ve döngü iş
-// parçacığının işlemci süresini toplar; toplamları sürecin bütün işlemci süresiyle birlikte
-// en çok 250 ms arayla o dosyaya yazar (geçici dosyaya yazıp adını değiştirerek: okuyan hep
-// bütün bir dosya görür). Toplamlar sürecin başından beridir (bütün oturumların döngüleri);
-// okuyan iki okuma arasındaki farkı alır. Değişken yoksa ya da boşsa hiçbir şey ölçülmez ve
+// duvar süresini ve döngü iş parçacığının işlemci süresini toplar; toplamları sürecin bütün
+// işlemci süresiyle birlikte en çok 250 ms arayla o dosyaya yazar (geçici dosyaya yazıp adını
+// değiştirerek: okuyan hep bütün bir dosya görür). Toplamlar sürecin başından beridir (bütün
+// oturumların döngüleri); okuyan iki okuma arasındaki farkı alır. Değişken yoksa ya da boşsa hiçbir şey ölçülmez ve
 // yazılmaz.
 //
 // Dosya biçimi: her satırda bir ad ve boşlukla ayrılmış ondalık sayılar.
