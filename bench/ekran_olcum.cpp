@@ -184,7 +184,8 @@ const std::vector<std::string>& h264_asama_adlari() {
       "h264 kare/sn",        "h264 yakalama %",     "h264 küçültme %",         "h264 dönüşüm %",
       "h264 kodlama çağrısı %", "h264 teslim %",     "h264 döngü %",            "h264 diğer iş parçacıkları %",
       "h264 dönüşüm ms/kare", "h264 kodlama ms/kare", "h264 yakalanan/sn",     "h264 atlanan/sn",
-      "h264 yakalama ms/kare", "h264 diğer iş parçacıkları ms/kare"};
+      "h264 yakalama ms/kare", "h264 diğer iş parçacıkları ms/kare", "h264 bekleme ms/kare",
+      "h264 pencere bekleme ms/kare", "h264 pencere dolu/sn", "h264 bayat/sn"};
   return v;
 }
 
@@ -211,6 +212,14 @@ std::map<std::string, double> h264_asamalari(const std::string& bas_metni, const
     r[a[12]] = d("yakalama.islemci") / kare / 1e6;
     r[a[13]] = (d("surec") - d("dongu")) / kare / 1e6;
   }
+  // Gönderilen kare başına duvar süresi: kare aralığının kalanı ve dolu pencere (onay) beklemesi
+  // (eski programlarda ikisi birlikte "bekleme" satırındadır).
+  if (const double gonderilen = d("kodlanan"); gonderilen > 0) {
+    r[a[14]] = (d("bekleme.duvar") + d("pencere_bekleme.duvar")) / gonderilen / 1e6;
+    r[a[15]] = d("pencere_bekleme.duvar") / gonderilen / 1e6;
+  }
+  r[a[16]] = d("pencere_dolu") / (sure / 1e9);
+  r[a[17]] = d("bayat") / (sure / 1e9);
   r[a[10]] = d("yakalanan") / (sure / 1e9);
   r[a[11]] = d("atlanan") / (sure / 1e9);
   return r;

@@ -15,14 +15,15 @@ using SabitSaat = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
 constexpr auto YAZIM_ARALIGI = std::chrono::milliseconds(250);
-constexpr const char* ASAMA_ADLARI[kAsamaSayisi] = {"yakalama", "olcekleme", "kodla_cagrisi", "teslim", "bekleme"};
+constexpr const char* ASAMA_ADLARI[kAsamaSayisi] = {"yakalama", "olcekleme", "kodla_cagrisi",
+                                                         "teslim",   "bekleme",   "pencere_bekleme"};
 
 // Sürecin toplamları: aynı anda birden çok oturumun döngüsü katabilir.
 struct Toplamlar {
   std::mutex kilit;
   bool basladi = false;
   SabitSaat::time_point bas{};
-  std::uint64_t tur = 0, yakalanan = 0, kodlanan = 0, atlanan = 0, tazeleme = 0, bayt = 0;
+  std::uint64_t tur = 0, yakalanan = 0, kodlanan = 0, atlanan = 0, tazeleme = 0, bayt = 0, pencere_dolu = 0, bayat = 0;
   nanoseconds duvar[kAsamaSayisi]{}, islemci[kAsamaSayisi]{};
   nanoseconds cevirme{0}, kodlama{0}, dongu{0};
   std::string kodlayici_adi;
@@ -35,8 +36,8 @@ Toplamlar& toplamlar() {
 
 std::string olcum_metni(const Toplamlar& t, SabitSaat::time_point simdi) {
   std::string s = fmt::format("sure {}\n", nanoseconds(simdi - t.bas).count());
-  s += fmt::format("tur {} yakalanan {} kodlanan {} atlanan {} tazeleme {} bayt {}\n", t.tur, t.yakalanan, t.kodlanan,
-                   t.atlanan, t.tazeleme, t.bayt);
+  s += fmt::format("tur {} yakalanan {} kodlanan {} atlanan {} tazeleme {} bayt {} pencere_dolu {} bayat {}\n", t.tur,
+                   t.yakalanan, t.kodlanan, t.atlanan, t.tazeleme, t.bayt, t.pencere_dolu, t.bayat);
   for (std::size_t i = 0; i < kAsamaSayisi; ++i)
     s += fmt::format("asama {} {} {}\n", ASAMA_ADLARI[i], t.duvar[i].count(), t.islemci[i].count());
   s += fmt::format("kodlayici cevirme {} kodlama {}\n", t.cevirme.count(), t.kodlama.count());
@@ -110,6 +111,8 @@ void AsamaOlcumu::belki_yaz(bool simdi_yaz) {
     t.atlanan += std::exchange(atlanan_, 0);
     t.tazeleme += std::exchange(tazeleme_, 0);
     t.bayt += std::exchange(bayt_, 0);
+    t.pencere_dolu += std::exchange(pencere_dolu_, 0);
+    t.bayat += std::exchange(bayat_, 0);
     for (std::size_t i = 0; i < kAsamaSayisi; ++i) {
       t.duvar[i] += std::exchange(duvar_[i], nanoseconds{0});
       t.islemci[i] += std::exchange(islemci_[i], nanoseconds{0});

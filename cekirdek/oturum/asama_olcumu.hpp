@@ -1,19 +1,21 @@
 // H.264 döngüsünün aşama ölçümü (ölçüm programları içindir; öntanımlı olarak kapalıdır).
 //
 // `KESTROVA_OLCUM_H264` bir dosya yolu verirse hostun H.264 döngüsü her turda yakalama,
-// küçültme, dönüşüm, kodlama çağrısı, teslim ve beklemede geçen duvar süresini ve döngü iş
-// parçacığının işlemci süresini toplar; toplamları sürecin bütün işlemci süresiyle birlikte
-// en çok 250 ms arayla o dosyaya yazar (geçici dosyaya yazıp adını değiştirerek: okuyan hep
-// bütün bir dosya görür). Toplamlar sürecin başından beridir (bütün oturumların döngüleri);
-// okuyan iki okuma arasındaki farkı alır. Değişken yoksa ya da boşsa hiçbir şey ölçülmez ve
+// küçültme, dönüşüm, kodlama çağrısı, teslim, aralık uykusu ve dolu pencerenin beklenmesinde geçen
+// duvar süresini ve döngü iş parçacığının işlemci süresini toplar; toplamları sürecin bütün
+// işlemci süresiyle birlikte en çok 250 ms arayla o dosyaya yazar (geçici dosyaya yazıp adını
+// değiştirerek: okuyan hep bütün bir dosya görür). Toplamlar sürecin başından beridir (bütün
+// oturumların döngüleri); okuyan iki okuma arasındaki farkı alır. Değişken yoksa ya da boşsa hiçbir şey ölçülmez ve
 // yazılmaz.
 //
 // Dosya biçimi: her satırda bir ad ve boşlukla ayrılmış ondalık sayılar.
 //   sure <ölçümün başından beri duvar ns>
 //   tur <tur> yakalanan <yeni kare> kodlanan <gönderilen kare> atlanan <kodlayıcının atladığı>
-//   tazeleme <durgun resim tazelemesi> bayt <gönderilen bayt>
+//   tazeleme <durgun resim tazelemesi> bayt <gönderilen bayt> pencere_dolu <pencere dolu başlayan
+//   tur> bayat <pencere beklenirken bir parça bırakıldığı için atılan hazır kare>
 //   asama <ad> <duvar ns> <döngü iş parçacığının işlemci ns>   (ad: yakalama, olcekleme,
-//       kodla_cagrisi, teslim, bekleme)
+//       kodla_cagrisi, teslim, bekleme: kare aralığının kalanı, pencere_bekleme: kodlanmış kare
+//       onay beklerken)
 //   kodlayici cevirme <duvar ns> kodlama <duvar ns>   (kodla_cagrisi'nin içinden: BGRA → I420
 //       dönüşümü ve kodlayıcının kendi kodlama çağrısı)
 //   islemci dongu <ns> surec <ns>
@@ -30,8 +32,8 @@
 
 namespace kestrova {
 
-enum class Asama : std::uint8_t { Yakalama, Olcekleme, KodlaCagrisi, Teslim, Bekleme };
-inline constexpr std::size_t kAsamaSayisi = 5;
+enum class Asama : std::uint8_t { Yakalama, Olcekleme, KodlaCagrisi, Teslim, Bekleme, PencereBekleme };
+inline constexpr std::size_t kAsamaSayisi = 6;
 
 // Çağıran iş parçacığının ve sürecin şimdiye dek harcadığı işlemci süresi.
 std::chrono::nanoseconds iplik_islemci_suresi();
@@ -62,6 +64,8 @@ class AsamaOlcumu {
   void yakalandi() { ++yakalanan_; }
   void tazelendi() { ++tazeleme_; }
   void atlandi() { ++atlanan_; }
+  void pencere_dolu() { ++pencere_dolu_; }
+  void bayatladi() { ++bayat_; }
   void kodlandi(std::uint64_t bayt) {
     ++kodlanan_;
     bayt_ += bayt;
@@ -80,7 +84,8 @@ class AsamaOlcumu {
   friend class Sayac;
   std::string dosya_;
   std::chrono::steady_clock::time_point son_yazim_{};
-  std::uint64_t tur_ = 0, yakalanan_ = 0, kodlanan_ = 0, atlanan_ = 0, tazeleme_ = 0, bayt_ = 0;
+  std::uint64_t tur_ = 0, yakalanan_ = 0, kodlanan_ = 0, atlanan_ = 0, tazeleme_ = 0, bayt_ = 0, pencere_dolu_ = 0,
+                bayat_ = 0;
   std::chrono::nanoseconds duvar_[kAsamaSayisi]{}, islemci_[kAsamaSayisi]{};
   // Kodlayıcının toplamları ve bunların sürecin toplamlarına katılmış kısmı.
   KodlayiciSayaclari kodlayici_, katilan_;

@@ -202,13 +202,26 @@ void kalanini_uyu(const UretimOrtami& o, TekduzeAn bas, Sure aralik) {
 
 std::uint16_t alt16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
 
+// Kodlanmış, pencerenin açılmasını bekleyen bir kare: numarası ve damgası teslimde verilir.
+struct HazirKare {
+  KodlanmisKare kod;
+  std::uint32_t genislik = 0, yukseklik = 0;
+  TekduzeAn bas{};  // yakalamasının başladığı an (kare aralığı buradan ölçülür)
+};
+
 }  // namespace
 
+// Pencere doluyken (önceki kare henüz onaylanmadı) sıradaki kare yine yakalanıp kodlanır ve
+// onay gelince beklemeden teslim edilir: kodlama, önceki karenin yolda ve görüntüleyicide
+// geçirdiği süreyle örtüşür. Bir karenin baytları bir gidiş dönüşün taşıdığından büyük olunca
+// (1080p videoda her kare) pencere her kareden sonra doluyordu; yakalama ve kodlama ancak onaydan
+// sonra başladığından kare süresi kodlama, yol, çözme ve onayın toplamıydı.
 Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   Kodlayici kodlayici = kodlayici_kur();
   KareKucultucu kucultucu;
   std::uint32_t surum = ekran_surumu(o);
   std::optional<Kare> son_kare, iade;
+  std::optional<HazirKare> hazir;
   TekduzeAn son_yakalama{};
   bool tazelendi = false;
   std::uint64_t son_anahtar_boyu = 0;
@@ -226,80 +239,98 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     const Hedef hedef = hedef_sec(t.tavan);
     const auto aralik = kare_araligi(hedef);
     olcum.tur();
+    if (t.pencere == Pencere::Dolu) olcum.pencere_dolu();
     AsamaOlcumu::Sayac kronometre(olcum);
+
+    // Beklerken bir parça bırakıldı: hazır kare kaybolan kareye dayanıyor, yerine anahtar kare
+    // kodlanır (numara harcanmamıştı).
+    if (hazir && t.anahtar_iste && !hazir->kod.anahtar) {
+      hazir.reset();
+      olcum.bayatladi();
+    }
+
+    if (!hazir) {
+      if (o.karo && gecis.guncelle(t.tavan >= KARO_ESIGI, KAROYA_GECIS, simdi(o))) return DonguSonucu::KaroyaGec;
+
+      const TekduzeAn bas = simdi(o);
+      Yakalanan y = yakala(o, aralik, iade);
+      kronometre.ekle(Asama::Yakalama);
+      if (!y.kare) return basarisiz(std::move(y.kare).hata());
+      surum_denetle(o, y.surum, surum);
+
+      Sonuc<KodlanmisKare> kod = KodlanmisKare{};
+      std::uint32_t genislik = 0, yukseklik = 0;
+      if (!y.kare->has_value()) {
+        // Durgun ekran: bağlantı boşaldıktan sonra son resmi bir kez tam boyda, yüksek hızla tazele.
+        const Sure bekleme = std::max<Sure>(3 * serilestirme_suresi(son_anahtar_boyu, t.tavan), 300ms);
+        if (tazelendi || t.tavan < TAZELEME_ESIGI || t.pencere != Pencere::Bos || !son_kare ||
+            simdi(o) - son_yakalama < bekleme)
+          continue;
+        const std::uint32_t kbit = std::min(4 * t.tavan, 2 * std::max(o.ust_hiz, t.tavan));
+        kod = kare_kodla(kodlayici, *son_kare, kbit, TAZELEME_KARE_HIZI, true);
+        kronometre.ekle(Asama::KodlaCagrisi);
+        olcum.tazelendi();
+        tazelendi = true;
+        genislik = son_kare->genislik;
+        yukseklik = son_kare->yukseklik;
+      } else {
+        iade = std::move(son_kare);
+        son_kare = std::move(**y.kare);
+        son_yakalama = simdi(o);
+        tazelendi = false;
+        olcum.yakalandi();
+        if (hedef.olcek < 1.0f) {
+          // kareyi_olcekle ile aynı sonuç; yalnız değişen yer yeniden küçültülür.
+          const Kare& kucuk = kucultucu.kucult(*son_kare, hedef.olcek);
+          kronometre.ekle(Asama::Olcekleme);
+          kod = kare_kodla(kodlayici, kucuk, t.tavan, hedef.fps, t.anahtar_iste);
+          genislik = kucuk.genislik;
+          yukseklik = kucuk.yukseklik;
+        } else {
+          kod = kare_kodla(kodlayici, *son_kare, t.tavan, hedef.fps, t.anahtar_iste);
+          genislik = son_kare->genislik;
+          yukseklik = son_kare->yukseklik;
+        }
+        kronometre.ekle(Asama::KodlaCagrisi);
+      }
+      olcum.kodlayici(yazilim_sayaclari(kodlayici));
+      if (olcum.acik()) olcum.kodlayici_adi(kodlayici_adi(kodlayici));
+      if (!kod) return basarisiz(std::move(kod).hata());
+      if (kod->veri.empty()) {  // kodlayıcı kareyi atladı: numara harcanmaz
+        olcum.atlandi();
+        continue;
+      }
+      if (kod->genislik != 0) {
+        genislik = kod->genislik;
+        yukseklik = kod->yukseklik;
+      }
+      hazir = HazirKare{std::move(*kod), genislik, yukseklik, bas};
+      // Turun başında dolu olan pencere kodlanırken açılmış olabilir: bir sonraki tur yeniden bakar.
+      if (t.pencere == Pencere::Dolu) continue;
+    }
 
     if (t.pencere == Pencere::Dolu) {
       yanit_bekle(o);
-      kronometre.ekle(Asama::Bekleme);
+      kronometre.ekle(Asama::PencereBekleme);
       continue;
     }
-    if (o.karo && gecis.guncelle(t.tavan >= KARO_ESIGI, KAROYA_GECIS, simdi(o))) return DonguSonucu::KaroyaGec;
 
-    const TekduzeAn bas = simdi(o);
-    Yakalanan y = yakala(o, aralik, iade);
-    kronometre.ekle(Asama::Yakalama);
-    if (!y.kare) return basarisiz(std::move(y.kare).hata());
-    surum_denetle(o, y.surum, surum);
-
-    Sonuc<KodlanmisKare> kod = KodlanmisKare{};
-    std::uint32_t genislik = 0, yukseklik = 0;
-    if (!y.kare->has_value()) {
-      // Durgun ekran: bağlantı boşaldıktan sonra son resmi bir kez tam boyda, yüksek hızla tazele.
-      const Sure bekleme = std::max<Sure>(3 * serilestirme_suresi(son_anahtar_boyu, t.tavan), 300ms);
-      if (tazelendi || t.tavan < TAZELEME_ESIGI || t.pencere != Pencere::Bos || !son_kare ||
-          simdi(o) - son_yakalama < bekleme)
-        continue;
-      const std::uint32_t kbit = std::min(4 * t.tavan, 2 * std::max(o.ust_hiz, t.tavan));
-      kod = kare_kodla(kodlayici, *son_kare, kbit, TAZELEME_KARE_HIZI, true);
-      kronometre.ekle(Asama::KodlaCagrisi);
-      olcum.tazelendi();
-      tazelendi = true;
-      genislik = son_kare->genislik;
-      yukseklik = son_kare->yukseklik;
-    } else {
-      iade = std::move(son_kare);
-      son_kare = std::move(**y.kare);
-      son_yakalama = simdi(o);
-      tazelendi = false;
-      olcum.yakalandi();
-      if (hedef.olcek < 1.0f) {
-        // kareyi_olcekle ile aynı sonuç; yalnız değişen yer yeniden küçültülür.
-        const Kare& kucuk = kucultucu.kucult(*son_kare, hedef.olcek);
-        kronometre.ekle(Asama::Olcekleme);
-        kod = kare_kodla(kodlayici, kucuk, t.tavan, hedef.fps, t.anahtar_iste);
-        genislik = kucuk.genislik;
-        yukseklik = kucuk.yukseklik;
-      } else {
-        kod = kare_kodla(kodlayici, *son_kare, t.tavan, hedef.fps, t.anahtar_iste);
-        genislik = son_kare->genislik;
-        yukseklik = son_kare->yukseklik;
-      }
-      kronometre.ekle(Asama::KodlaCagrisi);
-    }
-    olcum.kodlayici(yazilim_sayaclari(kodlayici));
-    if (olcum.acik()) olcum.kodlayici_adi(kodlayici_adi(kodlayici));
-    if (!kod) return basarisiz(std::move(kod).hata());
-    if (kod->veri.empty()) {  // kodlayıcı kareyi atladı: numara harcanmaz
-      olcum.atlandi();
-      continue;
-    }
-    if (kod->genislik != 0) {
-      genislik = kod->genislik;
-      yukseklik = kod->yukseklik;
-    }
-    const std::uint64_t boy = kod->veri.size();
-    if (kod->anahtar) {
+    const std::uint64_t boy = hazir->kod.veri.size();
+    const bool anahtar = hazir->kod.anahtar;
+    if (anahtar) {
       son_anahtar_boyu = boy;
       donem.anahtarlar.push_back(boy);
     }
     sayac = (sayac + 1) & ~KARO_BITI;
     ++donem.adet;
     const std::uint64_t damga = duvar_saati(o);
-    kaydet(o, sayac, boy, kod->anahtar);
+    kaydet(o, sayac, boy, anahtar);
     ParcaKaydi p;
-    p.veri = std::move(kod->veri);
-    p.baslik = ParcaBasligi{sayac, damga, alt16(genislik), alt16(yukseklik), kod->anahtar};
+    p.veri = std::move(hazir->kod.veri);
+    p.baslik = ParcaBasligi{sayac, damga, alt16(hazir->genislik), alt16(hazir->yukseklik), anahtar};
     p.karo = false;
+    const TekduzeAn bas = hazir->bas;
+    hazir.reset();
     olcum.kodlandi(boy);
     if (!o.teslim(std::move(p))) return DonguSonucu::Bitti;
     kronometre.ekle(Asama::Teslim);

@@ -242,6 +242,57 @@ TEST(ResimUretimi, AlindisiGelmeyenParcaBirakilirVeAnahtarKareIstenir) {
   EXPECT_LT(k.tavan(), 1500u);
 }
 
+// Her kare bir gidiş dönüşün taşıdığından büyük (kaydı büyütülür: 1080p videonun kareleri gibi):
+// pencere her teslimden sonra onaya dek dolu. Onay
+// teslimden 30 ms sonra gelir, bir yakalama (kodlamasıyla) 20 ms sürer. Sıradaki kare onay
+// beklenirken hazırlanırsa kare süresi aralıktır (33 ms), sırayla yapılırsa toplamdır (30 + 20 ms
+// ve yoklama payı). 20. parçanın onayı hiç gelmez: o bırakılınca beklemede hazırlanmış kare (kayıp
+// kareye dayanır) gönderilmez, sonraki parça anahtar karedir.
+TEST(ResimUretimi, PencereDoluykenSiradakiKareHazirlanir) {
+  Kurulum k(8000, 10ms);
+  k.onayla = false;
+  k.sinir = 3s;
+  constexpr std::uint32_t KAYIP = 20;
+  std::vector<std::pair<TekduzeAn, std::uint32_t>> onaylar;
+  std::size_t dolu_bulunan = 0;
+  auto onaylari_isle = [&] {
+    std::lock_guard l(k.o.video->kilit);
+    while (!onaylar.empty() && onaylar.front().first <= k.zaman.simdi) {
+      kare_alindi_isle(k.o.video->durum, onaylar.front().second, 10ms, k.zaman.simdi);
+      onaylar.erase(onaylar.begin());
+    }
+  };
+  k.teslimde = [&] {
+    const std::uint32_t sira = k.teslimler.back().parca.baslik.sira;
+    if (sira != KAYIP) onaylar.emplace_back(k.zaman.simdi + 30ms, sira);
+    std::lock_guard l(k.o.video->kilit);
+    k.o.video->durum.yoldakiler.back().bayt = 40000;
+    if (pencere_durumu(k.o.video->durum) == Pencere::Dolu) ++dolu_bulunan;
+  };
+  k.kaynak->her_cagri = [&] {
+    k.zaman.simdi += 20ms;
+    onaylari_isle();
+  };
+  k.o.uyu = [&](Sure s) {
+    k.zaman.simdi += s;
+    onaylari_isle();
+  };
+  std::uint32_t sayac = 0;
+  auto r = h264_kare_dongusu(k.o, sayac);
+  ASSERT_TRUE(r) << r.hata().zincir();
+  ASSERT_GT(k.teslimler.size(), KAYIP + 1);
+  // Kurulum gerçekten pencereyi dolduruyor.
+  EXPECT_EQ(dolu_bulunan, k.teslimler.size());
+  // Kayba dek her kare aralığında bir kare.
+  const Sure ilk_donem = k.teslimler[KAYIP - 1].an - k.teslimler[0].an;
+  EXPECT_LE(ilk_donem, (KAYIP - 1) * 35ms);
+  for (std::size_t i = 1; i < KAYIP; ++i) EXPECT_GE(k.teslimler[i].an - k.teslimler[i - 1].an, 20ms) << i;
+  // Bırakmadan sonraki ilk parça anahtar kare.
+  EXPECT_GE(k.teslimler[KAYIP].an - k.teslimler[KAYIP - 1].an, 1s);
+  EXPECT_TRUE(k.teslimler[KAYIP].parca.baslik.anahtar_kare);
+  for (std::size_t i = 1; i < KAYIP; ++i) EXPECT_FALSE(k.teslimler[i].parca.baslik.anahtar_kare) << i;
+}
+
 TEST(ResimUretimi, DurgunResimBirKezTazelenir) {
   Kurulum k(1000);
   k.kaynak->hareketli = false;
