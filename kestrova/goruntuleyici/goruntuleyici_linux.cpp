@@ -251,14 +251,15 @@ Hata sdl_hatasi(const char* ne) { return Hata(fmt::format("{}: {}", ne, SDL_GetE
 
 class SdlDongu;
 
-// Yeni bir pencere yüzeyinin (X'le paylaşılan bellek) sayfaları tek çağrıda yazılabilir eşlenir:
-// ilk çizim 1280 × 760'lık yüzeyde binlerce sayfa hatasıyla yavaşlamaz (tek çağrı, hatalardan
-// yaklaşık dörtte bir daha ucuz). Çekirdek desteklemiyorsa sayfalar yine ilk yazışta eşlenir.
-void sayfalari_hazirla(void* p, std::size_t bayt) {
-  if (!p || bayt == 0) return;
+// Yeni bir pencere yüzeyinin (X'le paylaşılan bellek) sayfaları tek çağrıda yazılabilir eşlenir: ilk
+// çizim 1280 × 760'lık yüzeyde bine yakın sayfa hatasıyla yavaşlamaz (tek çağrı, hatalardan yaklaşık
+// dörtte bir daha ucuz). Çekirdek desteklemiyorsa sayfalar yine ilk yazışta eşlenir.
+void sayfalari_hazirla(const SDL_Surface& s) {
+  if (!s.pixels || s.pitch <= 0 || s.h <= 0) return;
   const auto sayfa = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto bas = reinterpret_cast<std::uintptr_t>(p) & ~(sayfa - 1);
-  const std::uintptr_t son = reinterpret_cast<std::uintptr_t>(p) + bayt;
+  const auto bas = reinterpret_cast<std::uintptr_t>(s.pixels) & ~(sayfa - 1);
+  const std::uintptr_t son = reinterpret_cast<std::uintptr_t>(s.pixels) +
+                             static_cast<std::uintptr_t>(s.pitch) * static_cast<std::uintptr_t>(s.h);
   (void)::madvise(reinterpret_cast<void*>(bas), son - bas, MADV_POPULATE_WRITE);
 }
 
@@ -266,10 +267,7 @@ class SdlYuzey final : public YuzeyArayuzu {
  public:
   // Yüzey pencere açılırken alınır: sayfaları ilk resim gelmeden hazırlanır.
   explicit SdlYuzey(SDL_Window* p) : pencere_(p) {
-    if (SDL_Surface* s = SDL_GetWindowSurface(p); s && s->pixels) {
-      pikseller_ = s->pixels;
-      sayfalari_hazirla(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
-    }
+    if (SDL_Surface* s = SDL_GetWindowSurface(p)) yeni_yuzeyse_hazirla(*s);
   }
   ~SdlYuzey() override { kilidi_birak(); }
 
@@ -277,10 +275,7 @@ class SdlYuzey final : public YuzeyArayuzu {
     kilidi_birak();
     SDL_Surface* s = SDL_GetWindowSurface(pencere_);
     if (!s || static_cast<uint32_t>(s->w) != w || static_cast<uint32_t>(s->h) != h) return std::nullopt;
-    if (s->pixels != pikseller_) {
-      pikseller_ = s->pixels;
-      sayfalari_hazirla(s->pixels, static_cast<std::size_t>(s->pitch) * static_cast<std::size_t>(s->h));
-    }
+    yeni_yuzeyse_hazirla(*s);
     yuzey_ = s;
     const uint32_t bicim = s->format->format;
     dogrudan_ = (bicim == SDL_PIXELFORMAT_RGB888 || bicim == SDL_PIXELFORMAT_ARGB8888) &&
@@ -318,6 +313,13 @@ class SdlYuzey final : public YuzeyArayuzu {
     for (const YuzeyAlani& a : alanlar)
       r.push_back({static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(a.w), static_cast<int>(a.h)});
     return SDL_UpdateWindowSurfaceRects(pencere_, r.data(), static_cast<int>(r.size())) == 0;
+  }
+
+  // SDL yüzeyi boy değişince yeniden kurar: yeni belleğin sayfaları bir kez hazırlanır.
+  void yeni_yuzeyse_hazirla(const SDL_Surface& s) {
+    if (s.pixels == pikseller_) return;
+    pikseller_ = s.pixels;
+    sayfalari_hazirla(s);
   }
 
   void kilidi_birak() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -217,9 +218,14 @@ bool pencere_konumu(int& px, int& py) {
   });
 }
 
-// Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
-// önceki resim olarak kalır.
-TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
+// Betiğin gerçek pencereye yaptıkları: ekranın adı, pencereye olay gönderen vekil, pencerenin
+// ekrandaki yeri; bulduğu hatalar `hatalar`a.
+using PencereBetigi =
+    std::function<void(const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar)>;
+
+// Yeni bir 1920 × 1080 Xvfb'de gerçek görüntüleyici penceresini açar, pencere görününce betiği ayrı
+// bir iş parçacığında çalıştırır, sonra pencereyi kapatır ve betiğin hatalarını bildirir.
+void pencereyle_sina(const PencereBetigi& govde) {
   test::XSunucusu x("1920x1080x24");
   if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
   test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
@@ -231,29 +237,35 @@ TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
   std::vector<std::string> hatalar;
   std::thread betik([&] {
     int px = 0, py = 0;
-    if (!pencere_konumu(px, py)) {
+    if (pencere_konumu(px, py))
+      govde(x.gosterge(), vekil, px, py, hatalar);
+    else
       hatalar.push_back("pencere bulunamadı");
-      (void)olay_gonder(vekil, go::BaglantiBitti{"yok"});
-      return;
-    }
-    // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
-    Resim r{std::vector<uint32_t>(1280 * 720, 0x336699), 1280, 720};
-    (void)olay_gonder(vekil, go::YeniKare{r});
-    if (!bekle([&] { return ekran_pikseli(x.gosterge(), px + 672, py + 40 + 352) == 0x336699u; }, 30s))
-      hatalar.push_back("resim görünmedi");
-    // Hücre (10, 5) kırmızı.
-    Resim f{std::vector<uint32_t>(64 * 64, 0xFF0000), 1280, 720, {5 * 20 + 10}};
-    (void)olay_gonder(vekil, go::YeniKare{f});
-    if (!bekle([&] { return ekran_pikseli(x.gosterge(), px + 672, py + 40 + 352) == 0xFF0000u; }, 30s))
-      hatalar.push_back("fark görünmedi");
-    if (ekran_pikseli(x.gosterge(), px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
-    if (ekran_pikseli(x.gosterge(), px + 640, py + 40 + 320) != 0xFF0000u) hatalar.push_back("hücrenin köşesi çizilmedi");
-    if (ekran_pikseli(x.gosterge(), px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
     (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
   });
   const Bos sonuc = betikle_calistir(**dongu, g, betik).sonuc;
   ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
   for (const auto& h : hatalar) ADD_FAILURE() << h;
+}
+
+// Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
+// önceki resim olarak kalır.
+TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
+  pencereyle_sina([](const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar) {
+    // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
+    Resim r{std::vector<uint32_t>(1280 * 720, 0x336699), 1280, 720};
+    (void)olay_gonder(vekil, go::YeniKare{r});
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == 0x336699u; }, 30s))
+      hatalar.push_back("resim görünmedi");
+    // Hücre (10, 5) kırmızı.
+    Resim f{std::vector<uint32_t>(64 * 64, 0xFF0000), 1280, 720, {5 * 20 + 10}};
+    (void)olay_gonder(vekil, go::YeniKare{f});
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == 0xFF0000u; }, 30s))
+      hatalar.push_back("fark görünmedi");
+    if (ekran_pikseli(ekran, px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
+    if (ekran_pikseli(ekran, px + 640, py + 40 + 320) != 0xFF0000u) hatalar.push_back("hücrenin köşesi çizilmedi");
+    if (ekran_pikseli(ekran, px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
+  });
 }
 
 // Ölçekli resimde (1920 × 1080, pencerede 1280 × 720) büyük bir farkın ardından gelen küçük fark da
@@ -266,27 +278,13 @@ TEST(GoruntuleyiciX, BuyukFarktanSonraKucukFarkEkranaCikar) {
   };
   for (const Durum& durum : {Durum{"ayrı çizimler", true}, Durum{"kuyrukta birleşen farklar", false}}) {
     SCOPED_TRACE(durum.ad);
-    test::XSunucusu x("1920x1080x24");
-    if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
-    test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
-    test::OrtamDegiskeni kaydet("KESTROVA_EKRAN_KAYDET", std::nullopt);
-    auto dongu = olay_dongusu_kur();
-    ASSERT_TRUE(dongu) << dongu.hata().zincir();
-    OlayVekili vekil = (*dongu)->vekil();
-    Goruntuleyici g = goruntuleyici_kur("x", "tr-q", {}, {}, nullptr);
-    std::vector<std::string> hatalar;
-    std::thread betik([&] {
+    pencereyle_sina([&](const std::string& ekran, const OlayVekili& vekil, int px, int py,
+                        std::vector<std::string>& hatalar) {
       constexpr uint32_t W = 1920, H = 1080, SUTUN = 30;
       constexpr uint32_t ZEMIN = 0x336699, BUYUK = 0xFF0000, KUCUK = 0x00FF00;
-      int px = 0, py = 0;
-      if (!pencere_konumu(px, py)) {
-        hatalar.push_back("pencere bulunamadı");
-        (void)olay_gonder(vekil, go::BaglantiBitti{"yok"});
-        return;
-      }
       // Hücrenin ortasının ekrandaki rengi (resim 2/3 ölçekte, çubuğun altında).
       const auto hucre_rengi = [&](uint32_t sutun, uint32_t satir) {
-        return ekran_pikseli(x.gosterge(), px + static_cast<int>((sutun * 64 + 32) * 2 / 3),
+        return ekran_pikseli(ekran, px + static_cast<int>((sutun * 64 + 32) * 2 / 3),
                              py + 40 + static_cast<int>((satir * 64 + 32) * 2 / 3));
       };
       std::vector<uint32_t> resim(std::size_t{W} * H, ZEMIN);
@@ -315,11 +313,7 @@ TEST(GoruntuleyiciX, BuyukFarktanSonraKucukFarkEkranaCikar) {
         hatalar.push_back("küçük fark görünmedi");
       if (hucre_rengi(3, 2) != BUYUK || hucre_rengi(29, 0) != BUYUK) hatalar.push_back("büyük fark ekranda yok");
       if (hucre_rengi(3, 12) != ZEMIN || hucre_rengi(21, 14) != ZEMIN) hatalar.push_back("dokunulmayan yer değişti");
-      (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
     });
-    const Bos sonuc = betikle_calistir(**dongu, g, betik).sonuc;
-    ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
-    for (const auto& h : hatalar) ADD_FAILURE() << h;
   }
 }
 
