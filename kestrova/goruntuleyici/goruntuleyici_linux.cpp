@@ -25,15 +25,18 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <system_error>
 #include <algorithm>
@@ -248,15 +251,31 @@ Hata sdl_hatasi(const char* ne) { return Hata(fmt::format("{}: {}", ne, SDL_GetE
 
 class SdlDongu;
 
+// Yeni bir pencere yüzeyinin (X'le paylaşılan bellek) sayfaları tek çağrıda yazılabilir eşlenir: ilk
+// çizim 1280 × 760'lık yüzeyde bine yakın sayfa hatasıyla yavaşlamaz (tek çağrı, hatalardan yaklaşık
+// dörtte bir daha ucuz). Çekirdek desteklemiyorsa sayfalar yine ilk yazışta eşlenir.
+void sayfalari_hazirla(const SDL_Surface& s) {
+  if (!s.pixels || s.pitch <= 0 || s.h <= 0) return;
+  const auto sayfa = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto bas = reinterpret_cast<std::uintptr_t>(s.pixels) & ~(sayfa - 1);
+  const std::uintptr_t son = reinterpret_cast<std::uintptr_t>(s.pixels) +
+                             static_cast<std::uintptr_t>(s.pitch) * static_cast<std::uintptr_t>(s.h);
+  (void)::madvise(reinterpret_cast<void*>(bas), son - bas, MADV_POPULATE_WRITE);
+}
+
 class SdlYuzey final : public YuzeyArayuzu {
  public:
-  explicit SdlYuzey(SDL_Window* p) : pencere_(p) {}
+  // Yüzey pencere açılırken alınır: sayfaları ilk resim gelmeden hazırlanır.
+  explicit SdlYuzey(SDL_Window* p) : pencere_(p) {
+    if (SDL_Surface* s = SDL_GetWindowSurface(p)) yeni_yuzeyse_hazirla(*s);
+  }
   ~SdlYuzey() override { kilidi_birak(); }
 
   std::optional<Yuzey> boyutla(uint32_t w, uint32_t h) override {
     kilidi_birak();
     SDL_Surface* s = SDL_GetWindowSurface(pencere_);
     if (!s || static_cast<uint32_t>(s->w) != w || static_cast<uint32_t>(s->h) != h) return std::nullopt;
+    yeni_yuzeyse_hazirla(*s);
     yuzey_ = s;
     const uint32_t bicim = s->format->format;
     dogrudan_ = (bicim == SDL_PIXELFORMAT_RGB888 || bicim == SDL_PIXELFORMAT_ARGB8888) &&
@@ -296,12 +315,20 @@ class SdlYuzey final : public YuzeyArayuzu {
     return SDL_UpdateWindowSurfaceRects(pencere_, r.data(), static_cast<int>(r.size())) == 0;
   }
 
+  // SDL yüzeyi boy değişince yeniden kurar: yeni belleğin sayfaları bir kez hazırlanır.
+  void yeni_yuzeyse_hazirla(const SDL_Surface& s) {
+    if (s.pixels == pikseller_) return;
+    pikseller_ = s.pixels;
+    sayfalari_hazirla(s);
+  }
+
   void kilidi_birak() {
     if (kilitli_ && yuzey_) SDL_UnlockSurface(yuzey_);
     kilitli_ = false;
   }
   SDL_Window* pencere_;
   SDL_Surface* yuzey_ = nullptr;
+  void* pikseller_ = nullptr;
   bool dogrudan_ = false;
   bool kilitli_ = false;
   std::vector<uint32_t> ara_;
@@ -431,6 +458,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   void cizim_bekliyor() { cizim_ = true; }
 
   Bos calistir(Goruntuleyici& g) override {
+    duzen_izleyicisini_baslat();
     if (auto s = sistemi_ac(); !s) {
       kuyruk_->kapat();
       return s;
@@ -440,8 +468,6 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       kuyruk_->kapat();
       return s;
     }
-    // Klavye düzeninin izleyicisi kendi X bağlantısıyla (bir ms'den az).
-    duzen_ = std::make_unique<xkb::DuzenIzleyici>();
     // Pencere açıldıktan sonra döngü X bağlantısını kendisi bekler; o ana dek gelen uyandırmalar
     // SDL olayı olarak da bekler, bu yüzden ikisi arasında uyandırma kaybolmaz.
     Display* x = x_baglantisi(g);
@@ -599,7 +625,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         duzeni_izle(g);
-        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod, duzen_ && duzen_->sag_alt_altgr());
+        const uint32_t tuslar = sdl_degistiricileri(e.key.keysym.mod, duzen() && duzen()->sag_alt_altgr());
         if (tuslar != son_tuslar_) {
           son_tuslar_ = tuslar;
           pencere_olayi_isle(g, *this, po::Degistiriciler{tuslar});
@@ -659,7 +685,26 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   // Bu bilgisayarın klavye düzenindeki değişiklikler (grup değişimini SDL bildirmez): tuş
   // olaylarından önce bekleyen XKB bildirimlerine bakılır. Başlangıçtaki düzen komutun okuduğudur.
   void duzeni_izle(Goruntuleyici& g) {
-    if (duzen_ && duzen_->degisti()) pencere_olayi_isle(g, *this, po::DuzenDegisti{duzen_->kod()});
+    if (xkb::DuzenIzleyici* d = duzen(); d && d->degisti()) pencere_olayi_isle(g, *this, po::DuzenDegisti{d->kod()});
+  }
+
+  // Klavye düzeninin izleyicisi kendi X bağlantısını açar ve XKB'yi sorgular (birkaç gidiş dönüş):
+  // pencere sistemi açılırken yan bir iş parçacığında kurulur, ilk resmin yolunda beklenmez. Yan
+  // iş parçacığı SDL_Init'ten önce açılır (SDL kitaplıkları yüklenirken iş parçacığı açılamaz).
+  // Xlib'in iş parçacığı kipi ve hata işleyicisi ondan önce, bu iş parçacığında kurulur.
+  void duzen_izleyicisini_baslat() {
+    if (x11_surucusu_mu()) x11::hata_isleyicisini_kur();
+    try {
+      duzen_kurulumu_ = std::async(std::launch::async, [] { return std::make_unique<xkb::DuzenIzleyici>(); });
+    } catch (const std::system_error&) {
+      duzen_ = std::make_unique<xkb::DuzenIzleyici>();
+    }
+  }
+
+  // İzleyici (kurulumu sürüyorsa bitmesi beklenir); ilk tuş olayında alınır.
+  xkb::DuzenIzleyici* duzen() {
+    if (duzen_kurulumu_.valid()) duzen_ = duzen_kurulumu_.get();
+    return duzen_.get();
   }
 
   void secim_sonuclari(Goruntuleyici&) {
@@ -735,6 +780,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   bool cizim_ = false;
   uint32_t son_tuslar_ = 0;
   std::unique_ptr<xkb::DuzenIzleyici> duzen_;
+  std::future<std::unique_ptr<xkb::DuzenIzleyici>> duzen_kurulumu_;
   std::thread secim_;
   std::atomic<pid_t> secim_pid_{-1};
   bool secim_suruyor_ = false;

@@ -2,12 +2,15 @@
 // xdotool ile X'e verilir; başlık, ekran dökümü, işaretçi ve tekerlek değerleri ve kapanış satırı.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "cekirdek/goruntu/kare_farki.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
 #include "tests/ortak/ortam_ortak.hpp"
 #include "tests/ortak/resim_dosyasi.hpp"
@@ -205,9 +208,24 @@ uint32_t ekran_pikseli(const std::string& gosterge, int x, int y) {
   return p;
 }
 
-// Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
-// önceki resim olarak kalır.
-TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
+// Görüntüleyici penceresinin ekrandaki yeri (pencere görünene dek beklenir).
+bool pencere_konumu(int& px, int& py) {
+  return bekle([&] {
+    auto r = test::komut_calistir({"xdotool", "search", "--name", "^Kestrova", "getwindowgeometry"});
+    const auto k = r.cikti.find("Position: ");
+    if (r.durum != 0 || k == std::string::npos) return false;
+    return std::sscanf(r.cikti.c_str() + k, "Position: %d,%d", &px, &py) == 2;
+  });
+}
+
+// Betiğin gerçek pencereye yaptıkları: ekranın adı, pencereye olay gönderen vekil, pencerenin
+// ekrandaki yeri; bulduğu hatalar `hatalar`a.
+using PencereBetigi =
+    std::function<void(const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar)>;
+
+// Yeni bir 1920 × 1080 Xvfb'de gerçek görüntüleyici penceresini açar, pencere görününce betiği ayrı
+// bir iş parçacığında çalıştırır, sonra pencereyi kapatır ve betiğin hatalarını bildirir.
+void pencereyle_sina(const PencereBetigi& govde) {
   test::XSunucusu x("1920x1080x24");
   if (!x.hazir()) GTEST_SKIP() << "Xvfb başlatılamadı";
   test::OrtamDegiskeni ekran("DISPLAY", x.gosterge());
@@ -219,34 +237,84 @@ TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
   std::vector<std::string> hatalar;
   std::thread betik([&] {
     int px = 0, py = 0;
-    if (!bekle([&] {
-          auto r = test::komut_calistir({"xdotool", "search", "--name", "^Kestrova", "getwindowgeometry"});
-          const auto k = r.cikti.find("Position: ");
-          if (r.durum != 0 || k == std::string::npos) return false;
-          return std::sscanf(r.cikti.c_str() + k, "Position: %d,%d", &px, &py) == 2;
-        })) {
+    if (pencere_konumu(px, py))
+      govde(x.gosterge(), vekil, px, py, hatalar);
+    else
       hatalar.push_back("pencere bulunamadı");
-      (void)olay_gonder(vekil, go::BaglantiBitti{"yok"});
-      return;
-    }
-    // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
-    Resim r{std::vector<uint32_t>(1280 * 720, 0x336699), 1280, 720};
-    (void)olay_gonder(vekil, go::YeniKare{r});
-    if (!bekle([&] { return ekran_pikseli(x.gosterge(), px + 672, py + 40 + 352) == 0x336699u; }, 30s))
-      hatalar.push_back("resim görünmedi");
-    // Hücre (10, 5) kırmızı.
-    Resim f{std::vector<uint32_t>(64 * 64, 0xFF0000), 1280, 720, {5 * 20 + 10}};
-    (void)olay_gonder(vekil, go::YeniKare{f});
-    if (!bekle([&] { return ekran_pikseli(x.gosterge(), px + 672, py + 40 + 352) == 0xFF0000u; }, 30s))
-      hatalar.push_back("fark görünmedi");
-    if (ekran_pikseli(x.gosterge(), px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
-    if (ekran_pikseli(x.gosterge(), px + 640, py + 40 + 320) != 0xFF0000u) hatalar.push_back("hücrenin köşesi çizilmedi");
-    if (ekran_pikseli(x.gosterge(), px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
     (void)olay_gonder(vekil, go::BaglantiBitti{"bitti"});
   });
   const Bos sonuc = betikle_calistir(**dongu, g, betik).sonuc;
   ASSERT_TRUE(sonuc) << sonuc.hata().zincir();
   for (const auto& h : hatalar) ADD_FAILURE() << h;
+}
+
+// Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
+// önceki resim olarak kalır.
+TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
+  pencereyle_sina([](const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar) {
+    // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
+    Resim r{std::vector<uint32_t>(1280 * 720, 0x336699), 1280, 720};
+    (void)olay_gonder(vekil, go::YeniKare{r});
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == 0x336699u; }, 30s))
+      hatalar.push_back("resim görünmedi");
+    // Hücre (10, 5) kırmızı.
+    Resim f{std::vector<uint32_t>(64 * 64, 0xFF0000), 1280, 720, {5 * 20 + 10}};
+    (void)olay_gonder(vekil, go::YeniKare{f});
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == 0xFF0000u; }, 30s))
+      hatalar.push_back("fark görünmedi");
+    if (ekran_pikseli(ekran, px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
+    if (ekran_pikseli(ekran, px + 640, py + 40 + 320) != 0xFF0000u) hatalar.push_back("hücrenin köşesi çizilmedi");
+    if (ekran_pikseli(ekran, px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
+  });
+}
+
+// Ölçekli resimde (1920 × 1080, pencerede 1280 × 720) büyük bir farkın ardından gelen küçük fark da
+// ekrana çıkar; büyük fark önce çizilse de iki fark kuyrukta birleşse de. Küçük farkın bir hücresi
+// büyük farkın içinde, biri dışında; büyük farkın ve resmin dokunulmayan yerleri olduğu gibi kalır.
+TEST(GoruntuleyiciX, BuyukFarktanSonraKucukFarkEkranaCikar) {
+  struct Durum {
+    const char* ad;
+    bool buyugu_bekle;  // küçük fark, büyüğü ekranda görüldükten sonra gider
+  };
+  for (const Durum& durum : {Durum{"ayrı çizimler", true}, Durum{"kuyrukta birleşen farklar", false}}) {
+    SCOPED_TRACE(durum.ad);
+    pencereyle_sina([&](const std::string& ekran, const OlayVekili& vekil, int px, int py,
+                        std::vector<std::string>& hatalar) {
+      constexpr uint32_t W = 1920, H = 1080, SUTUN = 30;
+      constexpr uint32_t ZEMIN = 0x336699, BUYUK = 0xFF0000, KUCUK = 0x00FF00;
+      // Hücrenin ortasının ekrandaki rengi (resim 2/3 ölçekte, çubuğun altında).
+      const auto hucre_rengi = [&](uint32_t sutun, uint32_t satir) {
+        return ekran_pikseli(ekran, px + static_cast<int>((sutun * 64 + 32) * 2 / 3),
+                             py + 40 + static_cast<int>((satir * 64 + 32) * 2 / 3));
+      };
+      std::vector<uint32_t> resim(std::size_t{W} * H, ZEMIN);
+      // Resmin hücrelerini boyar ve farkı verir.
+      const auto fark = [&](const std::vector<uint32_t>& hucreler, uint32_t renk) {
+        for (uint32_t h : hucreler) {
+          const uint32_t x0 = h % SUTUN * 64, y0 = h / SUTUN * 64;
+          for (uint32_t y = y0; y < std::min(y0 + 64, H); ++y)
+            std::fill_n(resim.begin() + std::ptrdiff_t{y} * W + x0, std::min(64u, W - x0), renk);
+        }
+        Resim r{{}, W, H, hucreler};
+        hucreleri_cikar(resim, W, H, r.hucreler, r.pikseller);
+        return r;
+      };
+      (void)olay_gonder(vekil, go::YeniKare{Resim{resim, W, H}});
+      if (!bekle([&] { return hucre_rengi(15, 8) == ZEMIN; }, 30s)) hatalar.push_back("resim görünmedi");
+      // Büyük fark: üstteki dokuz hücre satırı.
+      std::vector<uint32_t> buyuk;
+      for (uint32_t h = 0; h < 9 * SUTUN; ++h) buyuk.push_back(h);
+      (void)olay_gonder(vekil, go::YeniKare{fark(buyuk, BUYUK)});
+      if (durum.buyugu_bekle && !bekle([&] { return hucre_rengi(3, 2) == BUYUK; }, 30s))
+        hatalar.push_back("büyük fark görünmedi");
+      // Küçük fark: büyüğün içinde (15, 8) ve dışında (20, 14) birer hücre.
+      (void)olay_gonder(vekil, go::YeniKare{fark({8 * SUTUN + 15, 14 * SUTUN + 20}, KUCUK)});
+      if (!bekle([&] { return hucre_rengi(15, 8) == KUCUK && hucre_rengi(20, 14) == KUCUK; }, 30s))
+        hatalar.push_back("küçük fark görünmedi");
+      if (hucre_rengi(3, 2) != BUYUK || hucre_rengi(29, 0) != BUYUK) hatalar.push_back("büyük fark ekranda yok");
+      if (hucre_rengi(3, 12) != ZEMIN || hucre_rengi(21, 14) != ZEMIN) hatalar.push_back("dokunulmayan yer değişti");
+    });
+  }
 }
 
 // Xft.dpi 144 (yüzde 150): pencere 1280 × 760 mantıksal pikselin 1,5 katı, çubuk 60 piksel, ipucu
