@@ -24,6 +24,14 @@ inline bool duz_satir(const uint32_t* r, std::size_t n) {
   return fark == 0;
 }
 
+// Satır parçasının önbellek satırlarını önceden ister (okuma; en çok 64 piksel).
+inline void satiri_getir(const uint32_t* r, std::size_t n) {
+  const char* b = reinterpret_cast<const char*>(r);
+  const char* e = b + n * sizeof(uint32_t);
+  for (const char* q = b; q < e; q += 64) __builtin_prefetch(q);
+  __builtin_prefetch(e - 1);
+}
+
 }  // namespace
 
 std::vector<SatirOzeti> satir_ozetleri(std::span<const uint32_t> p, uint32_t genislik, uint32_t satirlar,
@@ -292,7 +300,11 @@ void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo
   SatirOzeti* c = &ozetler_[s * yukseklik_];
   auto satir = [&](std::size_t y) { return p.data() + y * genislik_ + x0; };
   std::size_t y = r * 64;
+  // Satırlar birbirinden bir resim satırı (sayfadan uzun) uzakta: donanım sıradaki satırı önceden
+  // getirmez, her satırın ilk okuması bellekte beklerdi. Sonraki dört satır şimdiden istenir.
+  for (std::size_t i = y; i < std::min(y1, y + 4); ++i) satiri_getir(satir(i), x1 - x0);
   for (; y + 4 <= y1; y += 4) {
+    for (std::size_t i = y + 4; i < std::min(y1, y + 8); ++i) satiri_getir(satir(i), x1 - x0);
     uint64_t o[4];
     dort_satir_ozeti(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o);
     for (std::size_t i = 0; i < 4; ++i) c[y + i].ozet = o[i];

@@ -11,6 +11,10 @@ int isleyici(Display*, XErrorEvent* e) {
   if (etkin_tuzak && *etkin_tuzak == 0) *etkin_tuzak = e->error_code;
   return 0;
 }
+// Gönderilen her isteğin işlendiği biliniyor mu: son isteğin yanıtı (ya da hatası) alınmışsa önceki
+// isteklerin hataları da alınmıştır (sunucu istekleri sırayla işler, hatayı yanıttan önce yollar);
+// o zaman XSync'in gidiş dönüşü bir şey yakalamaz.
+bool hepsi_islendi(Display* d) { return NextRequest(d) - 1 == LastKnownRequestProcessed(d); }
 }  // namespace
 
 void hata_isleyicisini_kur() {
@@ -22,7 +26,7 @@ void hata_isleyicisini_kur() {
 }
 
 HataTuzagi::HataTuzagi(Display* d) : d_(d), onceki_(etkin_tuzak) {
-  XSync(d_, False);
+  if (!hepsi_islendi(d_)) XSync(d_, False);
   etkin_tuzak = &kod_;
 }
 
@@ -32,7 +36,7 @@ HataTuzagi::~HataTuzagi() {
 
 int HataTuzagi::bitir() {
   if (!bitti_) {
-    XSync(d_, False);
+    if (!hepsi_islendi(d_)) XSync(d_, False);
     etkin_tuzak = onceki_;
     bitti_ = true;
   }

@@ -12,7 +12,8 @@ namespace kestrova::x11 {
 // ona yazılır, yoksa yok sayılır. İlk X bağlantısından önce bir kez kurulur.
 void hata_isleyicisini_kur();
 
-// Bir istek dizisinin X hatalarını yakalar: kurulurken ve `bitir`de XSync yapar.
+// Bir istek dizisinin X hatalarını yakalar: kurulurken ve `bitir`de, işlendiği henüz bilinmeyen
+// istek varsa XSync yapar (yanıtlı bir istekle biten dizi, görüntü alma gibi, gidiş dönüşsüz biter).
 class HataTuzagi {
  public:
   explicit HataTuzagi(Display* d);
