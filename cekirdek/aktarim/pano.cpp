@@ -214,7 +214,7 @@ void pano_izleyicisi(std::shared_ptr<PanoErisimi> pano, std::shared_ptr<PanoKana
   if (!pano) return;
   // Turlar arası bekleme, oturum kanalları kapatınca hemen biter: oturum sonunda iş parçacığı
   // beklemeden çıkar (bırakılmış bir iş parçacığı süreç kapanırken hâlâ uyuyor olmasın).
-  if (!ayar.uyu) ayar.uyu = [gelenler](std::chrono::milliseconds s) { (void)gelenler->kapanmayi_bekle(s); };
+  if (!ayar.uyu) ayar.uyu = [pano, gelenler](std::chrono::milliseconds s) { pano->degisimi_bekle(*gelenler, s); };
   PanoIzleyici iz;
   while (!dur->load()) {
     if (!pano_turu(iz, *pano, *yerel_degisiklikler, *gelenler)) break;

@@ -78,6 +78,12 @@ class PanoErisimi {
   virtual void pano_yaz(const PanoIcerigi& icerik) = 0;
   virtual std::vector<std::string> dosya_listesini_oku() = 0;
   virtual void dosya_listesini_yaz(const std::vector<std::string>& yollar) = 0;
+  // İzleyicinin turlar arası beklemesi: en çok `sure`, `gelenler` kapanınca hemen biter. Panonun
+  // değişimini bildirebilen bir erişim (X11'de XFixes) süre yerine pano değişene, `gelenler`e bir
+  // öğe gelene ya da kanal kapanana dek bekler: değişmeyen pano için tur atılmaz.
+  virtual void degisimi_bekle(PanoKanali& gelenler, std::chrono::milliseconds sure) {
+    (void)gelenler.kapanmayi_bekle(sure);
+  }
 };
 using PanoKaynagi = PanoErisimi;
 
@@ -131,7 +137,8 @@ struct PanoIzleyiciAyari {
 };
 
 // İzleyici iş parçacığının gövdesi: `dur` kurulana ya da yerel değişiklik kanalı kapanana dek
-// 400 ms arayla tur atar.
+// tur atar; turlar arasında panonun `degisimi_bekle`siyle (en çok 400 ms ya da değişime dek) bekler.
+// Değişime dek bekleyen pano için durmak, `gelenler`in de kapatılmasıdır.
 void pano_izleyicisi(std::shared_ptr<PanoErisimi> pano, std::shared_ptr<PanoKanali> yerel_degisiklikler,
                      std::shared_ptr<PanoKanali> gelenler, std::shared_ptr<std::atomic<bool>> dur,
                      PanoIzleyiciAyari ayar = {});

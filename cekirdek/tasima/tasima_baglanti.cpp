@@ -300,8 +300,13 @@ void BaglantiCekirdek::zamanlayiciyi_kur() {
   // suresi_doldu onu gerçek ana yeniden kurar. Süre hemen her pakette ileri kayar: her seferinde
   // yeniden kurmak (iptal, yeni bekleme, çekirdeğin zamanlayıcısı) binlerce kısa akışta uç iş
   // parçacığının önemli bir payıydı.
+  // Yeni an kurulu olandan çok sonraysa (yoldaki paketlerin hepsi onaylandı; yalnız onay ya da canlı
+  // tutma bekliyor) zamanlayıcı yeniden kurulur: kurulu olan boşuna çalıp uç iş parçacığını bir kez
+  // daha uyandırırdı (gidiş dönüşü kısa bir bağlantıda her küçük güncellemede bir kez). Paketler
+  // yoldayken an en çok bir yoklama süresi kadar ileri kayar: o yolda yeniden kurulmaz.
+  constexpr ngtcp2_duration UZAK_AN = 100 * NGTCP2_MILLISECONDS;
   if (e == UINT64_MAX && !zamanlayici_erken) return;
-  if (kurulu_sure != 0 && kurulu_sure <= e && !zamanlayici_erken) return;
+  if (kurulu_sure != 0 && kurulu_sure <= e && e - kurulu_sure < UZAK_AN && !zamanlayici_erken) return;
   zamanlayici_erken = false;
   if (e == UINT64_MAX) {
     // Kurulu an artık gerekmiyor, yenisi yok.

@@ -119,7 +119,13 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   auto gecikme = std::make_shared<std::atomic<std::uint32_t>>(0);
 
   asio::co_spawn(io, kareleri_ilet(olay, kareler, [vekil] { return vekil.resim_sayisi(); }), asio::detached);
-  asio::co_spawn(io, yenileme_tiki(olay, nullptr), asio::detached);
+  // Yarım saniyelik tik gecikme değerini de götürür: iki olay art arda gider, pencere ikisini tek
+  // uyanışta işler (ayrı zamanlayıcılarla pencere yarım saniyede iki kez uyanıyordu).
+  OlayGonderici tik_ve_gecikme = [olay, gecikme](GoruntuleyiciOlayi o) {
+    if (!olay(std::move(o))) return false;
+    return olay(go::Gecikme{static_cast<std::int32_t>(gecikme->load())});
+  };
+  asio::co_spawn(io, yenileme_tiki(std::move(tik_ve_gecikme), nullptr), asio::detached);
 
   SurucuGirdisi sg;
   sg.olay = olay;
@@ -159,13 +165,6 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   std::thread([olay] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     (void)olay(go::OneGetir{});
-  }).detach();
-  // Gecikme değeri yarım saniyede bir pencereye; pencere gidince biter.
-  std::thread([olay, gecikme] {
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      if (!olay(go::Gecikme{static_cast<std::int32_t>(gecikme->load())})) return;
-    }
   }).detach();
   // Ölçekleme işçileri de şimdi kurulur (ilk resmin ölçeklenmesinde iş parçacığı açılmaz).
   paralel_calistir(olcekleme_isci_sayisi(), olcekleme_isci_sayisi(), [](std::size_t) {});

@@ -172,6 +172,13 @@ void SistemPanosu::pano_yaz(const PanoIcerigi& icerik) {
   }
 }
 
+void SistemPanosu::degisimi_bekle(PanoKanali& gelenler, std::chrono::milliseconds sure) {
+  // Tutulan okumalar sayacın `okuma_sayaci_` değerine aittir: sayaç ondan ayrılınca yeni tur.
+  // Tutulmuyorsa (bildirim yok, bir sahip yanıtsız kaldı) pano eskisi gibi süreyle yoklanır.
+  if (okuma_sayaci_ && ham_->degisimi_bekle(*okuma_sayaci_, gelenler)) return;
+  (void)gelenler.kapanmayi_bekle(sure);
+}
+
 std::vector<std::string> SistemPanosu::cocugun_listesi() {
   const std::uint64_t sayac = ham_->degisim_sayaci();
   if (son_sayac_ == sayac) return cocuk_listesi_;

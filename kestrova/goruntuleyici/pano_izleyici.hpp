@@ -69,6 +69,15 @@ class HamPano {
   // Okunan içerik sayaç değişene dek tutulabilir mi: sayaç içeriğin her değişiminde (aynı programın
   // yeni kopyasında da) artıyorsa ve son sorudan beri hiçbir okuma yanıtsız kalmadıysa doğru.
   virtual bool okunan_tutulabilir() { return false; }
+  // Sayaç `bilinen`den ayrılana, `gelenler`e bir öğe gelene ya da kanal kapanana dek bekler (pano
+  // sahibinin değişim bildirimleriyle, süresiz); sonra true. Bekleyemiyorsa hemen false: bildirim
+  // yoksa ya da son `okunan_tutulabilir` sorusundan beri yanıtsız kalan bir okuma olduysa (o okuma
+  // süreyle yeniden denenmeli).
+  virtual bool degisimi_bekle(std::uint64_t bilinen, PanoKanali& gelenler) {
+    (void)bilinen;
+    (void)gelenler;
+    return false;
+  }
 };
 
 // Bu platformun sistem panosu; bağlanılamazsa boş.
@@ -99,6 +108,8 @@ class SistemPanosu final : public PanoErisimi {
   void pano_yaz(const PanoIcerigi& icerik) override;
   std::vector<std::string> dosya_listesini_oku() override;
   void dosya_listesini_yaz(const std::vector<std::string>& yollar) override;
+  // Okunanlar tutuluyorsa pano değişene dek (ham panonun bildirimleriyle), değilse süreyle.
+  void degisimi_bekle(PanoKanali& gelenler, std::chrono::milliseconds sure) override;
 
   // Panodaki resim: PNG baytları (en çok 921600) ya da büyükse yazılan pano resmi dosyasının yolu.
   using ResimSonucu = std::variant<Baytlar, std::filesystem::path>;

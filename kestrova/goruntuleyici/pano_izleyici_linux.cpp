@@ -1,15 +1,19 @@
 // X11 panosu: CLIPBOARD seçimi. Okuma seçimin sahibinden (`UTF8_STRING`, `image/png`,
 // `text/uri-list`, büyükse INCR ile) yapılır; yazma için seçimi kendi penceremiz alır ve kendi iş
 // parçacığımız istekleri yanıtlar (X'te pano içeriği sahibinde durur). Değişim sayacı, XFixes'in
-// seçim sahibi bildirimlerini sayar (her kopyalama seçimi yeniden sahiplenir).
+// seçim sahibi bildirimlerini sayar (her kopyalama seçimi yeniden sahiplenir). İzleyici turlar
+// arasında bu bildirimleri bekler (okuyucu bağlantısı ve gelenlerin uyandırdığı bir eventfd): pano
+// değişmedikçe iş parçacığı uyanmaz, X sunucusuna gidip gelinmez.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -80,6 +84,26 @@ bool png_boyutu(const Baytlar& png, std::uint32_t& g, std::uint32_t& y) {
   y = be32(20);
   return true;
 }
+
+// Gelenler kanalının izleyiciyi uyandırması: kanal onu kendi uyandırıcısında tutar, pano ondan önce
+// gidebilir.
+struct Uyandirma {
+  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  Uyandirma() = default;
+  Uyandirma(const Uyandirma&) = delete;
+  Uyandirma& operator=(const Uyandirma&) = delete;
+  ~Uyandirma() {
+    if (fd >= 0) ::close(fd);
+  }
+  void uyandir() const {
+    const std::uint64_t bir = 1;
+    if (fd >= 0) (void)!::write(fd, &bir, sizeof bir);
+  }
+  void bosalt() const {
+    std::uint64_t v;
+    (void)!::read(fd, &v, sizeof v);
+  }
+};
 
 class X11Pano final : public HamPano {
  public:
@@ -207,6 +231,37 @@ class X11Pano final : public HamPano {
       olayi_say(e);
     }
     return sayac_;
+  }
+
+  bool degisimi_bekle(std::uint64_t bilinen, PanoKanali& gelenler) override {
+    if (!sayac_kuruldu_) (void)degisim_sayaci();
+    if (xfixes_olayi_ < 0 || yanitsiz_ || !uyandirma_ || uyandirma_->fd < 0) return false;
+    if (uyandiran_kanal_ != &gelenler) {
+      // Uyandırıcı kurulmadan önce gelmiş öğeler için bir tur daha.
+      uyandiran_kanal_ = &gelenler;
+      gelenler.uyandirici_kur([u = uyandirma_] { u->uyandir(); });
+      return true;
+    }
+    for (;;) {
+      // Okumalar sırasında gelen bildirimler de (Xlib'in kuyruğunda) sayılır.
+      while (XPending(okuyucu_)) {
+        XEvent e;
+        XNextEvent(okuyucu_, &e);
+        olayi_say(e);
+      }
+      if (sayac_ != bilinen || gelenler.kapali()) return true;
+      pollfd p[2] = {{ConnectionNumber(okuyucu_), POLLIN, 0}, {uyandirma_->fd, POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (p[1].revents & POLLIN) {
+        // Sayaç gelenler alınmadan önce sıfırlanır: sonra gelen bir öğenin uyandırması kaybolmaz.
+        uyandirma_->bosalt();
+        return true;
+      }
+      if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    }
   }
 
  private:
@@ -444,6 +499,8 @@ class X11Pano final : public HamPano {
   std::uint64_t sayac_ = 0;
   bool yanitsiz_ = false;  // son `okunan_tutulabilir` sorusundan beri yanıtsız kalan bir okuma oldu
   Window son_sahip_ = None;
+  std::shared_ptr<Uyandirma> uyandirma_ = std::make_shared<Uyandirma>();
+  const PanoKanali* uyandiran_kanal_ = nullptr;  // uyandırıcısı kurulu kanal (yalnız kimlik)
 
   std::mutex kilit_;
   std::condition_variable kosul_;

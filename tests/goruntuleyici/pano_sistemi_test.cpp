@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -71,6 +72,13 @@ struct SahteHamPano : HamPano {
     return true;
   }
   std::uint64_t degisim_sayaci() override { return sayac; }
+  // Değişim beklemesine verilen sayaçlar; bekleyemeyen pano false döner.
+  std::vector<std::uint64_t> beklenen;
+  bool bekleyebilir = true;
+  bool degisimi_bekle(std::uint64_t bilinen, PanoKanali&) override {
+    beklenen.push_back(bilinen);
+    return bekleyebilir;
+  }
   // Her yazma panoyu yeniden sahiplenir: içerik gider, sayaç artar.
   void bosalt() {
     const std::uint64_t s = sayac;
@@ -357,6 +365,34 @@ TEST(PanoSistemi, SayacDegismedikceOkumaTekrarlanmaz) {
   }
 }
 
+// Turlar arası bekleme: okunanlar tutuluyorsa ham panonun değişim beklemesine, tutulan okumanın
+// sayacıyla gider; tutulmuyorsa (bildirimsiz pano ya da henüz okuma yok) ya da ham pano
+// bekleyemiyorsa süreyle beklenir.
+TEST(PanoSistemi, BeklemeTutulanOkumaninSayaciylaYaDaSureyle) {
+  struct Durum {
+    bool bildirimli, okundu, bekleyebilir, ham_beklenir;
+  };
+  for (const Durum d : {Durum{true, true, true, true}, Durum{true, false, true, false},
+                        Durum{false, true, true, false}, Durum{true, true, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << d.bildirimli << d.okundu << d.bekleyebilir);
+    GeciciKlasor k;
+    auto ham = std::make_unique<SahteHamPano>();
+    auto* h = ham.get();
+    h->bildirimli = d.bildirimli;
+    h->bekleyebilir = d.bekleyebilir;
+    h->metin = "bir";
+    h->sayac = 7;
+    SistemPanosu pano(std::move(ham), k.yol());
+    if (d.okundu) {
+      EXPECT_TRUE(pano.pano_oku());
+    }
+    h->sayac = 8;  // okumadan sonraki değişim: beklemeye okunanın sayacı verilir
+    PanoKanali gelen;
+    pano.degisimi_bekle(gelen, std::chrono::milliseconds(1));
+    EXPECT_EQ(h->beklenen, d.ham_beklenir ? std::vector<std::uint64_t>{7} : std::vector<std::uint64_t>{});
+  }
+}
+
 // --- X11 ---
 
 class X11Pano : public ::testing::Test {
@@ -454,6 +490,58 @@ TEST_F(X11Pano, OkumalarSayacaGoreTutulurYanitsizSahipTutulmaz) {
   EXPECT_EQ(ham->degisim_sayaci(), once);
   EXPECT_TRUE(ham->okunan_tutulabilir());
   XCloseDisplay(d);
+}
+
+// İzleyici (öntanımlı beklemesiyle) pano değişmedikçe tur atmaz; başka bir programın kopyalaması ve
+// karşıdan gelen içerik onu hemen uyandırır; kanallar kapanınca biter.
+TEST_F(X11Pano, IzleyiciBildirimleBekler) {
+  struct SayanPano final : PanoErisimi {
+    std::shared_ptr<PanoErisimi> p;
+    std::atomic<int> tur{0};
+    std::optional<PanoIcerigi> pano_oku() override { return p->pano_oku(); }
+    void pano_yaz(const PanoIcerigi& i) override { p->pano_yaz(i); }
+    std::vector<std::string> dosya_listesini_oku() override {
+      ++tur;
+      return p->dosya_listesini_oku();
+    }
+    void dosya_listesini_yaz(const std::vector<std::string>& y) override { p->dosya_listesini_yaz(y); }
+    void degisimi_bekle(PanoKanali& g, std::chrono::milliseconds s) override { p->degisimi_bekle(g, s); }
+  };
+  auto sayan = std::make_shared<SayanPano>();
+  sayan->p = sistem_panosu_ac(k.yol());
+  auto b = ham_pano_ac();
+  ASSERT_TRUE(sayan->p && b);
+  ASSERT_TRUE(b->metin_yaz("ilk"));
+  auto giden = std::make_shared<PanoKanali>();
+  auto gelen = std::make_shared<PanoKanali>();
+  auto dur = std::make_shared<std::atomic<bool>>(false);
+  std::thread is(pano_izleyicisi, sayan, giden, gelen, dur, PanoIzleyiciAyari{});
+  auto kosula_dek = [](auto kosul) {
+    for (int i = 0; i < 1000 && !kosul(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return kosul();
+  };
+  // İlk okuma gönderilmez; uyandırıcı kurulduktan sonraki tur da yapılınca izleyici bekler.
+  ASSERT_TRUE(kosula_dek([&] { return sayan->tur >= 2; }));
+  const int bekleyen = sayan->tur;
+  // Üç yoklama aralığı boyunca hiçbir şey değişmedi: tur yok.
+  std::this_thread::sleep_for(3 * PANO_TUR_ARALIGI);
+  EXPECT_EQ(sayan->tur, bekleyen);
+  EXPECT_FALSE(giden->hemen_al());
+
+  ASSERT_TRUE(b->metin_yaz("iki"));
+  auto d = giden->al(std::chrono::seconds(10));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(std::get<PanoIcerigi>(d->deger), (PanoIcerigi{PanoIcerigi::Metin{"iki"}}));
+
+  // Karşıdan gelen içerik panoya konur (X'te bir değişim olmadan da uyanır), geri gönderilmez.
+  ASSERT_TRUE(gelen->gonder(PanoDegisikligi{PanoIcerigi{PanoIcerigi::Metin{"üç"}}}));
+  EXPECT_TRUE(kosula_dek([&] { return b->metin_oku() == std::optional<std::string>("üç"); }));
+  EXPECT_FALSE(giden->al(2 * PANO_TUR_ARALIGI));
+
+  dur->store(true);
+  giden->kapat();
+  gelen->kapat();
+  is.join();
 }
 
 TEST_F(X11Pano, BaskaProgramlarlaMetin) {
