@@ -641,6 +641,9 @@ void en_kucuk_kayipsizi_sec(std::span<const uint32_t> p, uint32_t w, uint32_t h,
   planlar.resize(3 * std::size_t{w} * h);
   kayipsiz_planlari(p, w, h, planlar.data());
   const std::size_t kayipsiz = zstd_tahmini(planlar.data(), planlar.size(), bellek);
+  // zstd'nin tek seferlik çıktısı sınırını (ZSTD_compressBound) aşmaz: planların boyu paletin
+  // sınırına ulaştıysa palet sıkıştırılmadan da küçüktür (ya da eşittir), karar aynı kalır.
+  if (kayipsiz >= ZSTD_compressBound(s.veri.size())) return;
   if (kayipsiz >= zstd_tahmini(s.veri.data(), s.veri.size(), bellek)) return;
   s.tur = KaroSinifi::Tur::Kayipsiz;
   s.bit = 0;

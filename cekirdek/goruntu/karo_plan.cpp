@@ -252,7 +252,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         if (cevir) bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.pikseller.data() + bas, m));
         for (uint32_t c = 0; c < sutunlar; ++c) {
           const std::size_t i = std::size_t{r} * sutunlar + c;
-          yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i, karolar_[i].ozet);
+          yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i);
         }
       }
     });
@@ -308,7 +308,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       }
       for (uint32_t c = 0; c < sutunlar; ++c) {
         const std::size_t i = std::size_t{r} * sutunlar + c;
-        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i, karolar_[i].ozet);
+        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i);
       }
     });
     for (uint32_t i : dokunulan_) {

@@ -1,6 +1,7 @@
 #include "cekirdek/goruntu/kaydirma.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,51 @@ inline bool duz_satir(const uint32_t* r, std::size_t n) {
   uint32_t fark = 0;
   for (std::size_t i = 1; i < n; ++i) fark |= r[i] ^ r[0];
   return fark == 0;
+}
+
+// `dort_satir_ozeti` (aynı özetler) ve aynı geçişte dört satırın düzlüğü (`duz_satir`): satırlar
+// ikinci kez okunmaz. Fark bitleri çarpımın beklediği sürede birikir.
+inline void dort_satir_ozeti_duz(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d,
+                                 std::size_t n, uint64_t* cikti, bool* duz) {
+  uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
+  auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
+  auto cift = [](uint32_t ilk) { return uint64_t{ilk} | (uint64_t{ilk} << 32); };
+  const uint64_t i0 = cift(a[0]), i1 = cift(b[0]), i2 = cift(c[0]), i3 = cift(d[0]);
+  uint64_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    uint64_t v0, v1, v2, v3;
+    std::memcpy(&v0, a + i, 8);
+    std::memcpy(&v1, b + i, 8);
+    std::memcpy(&v2, c + i, 8);
+    std::memcpy(&v3, d + i, 8);
+    s0 = adim(s0, v0);
+    s1 = adim(s1, v1);
+    s2 = adim(s2, v2);
+    s3 = adim(s3, v3);
+    f0 |= v0 ^ i0;
+    f1 |= v1 ^ i1;
+    f2 |= v2 ^ i2;
+    f3 |= v3 ^ i3;
+  }
+  if (i < n) {
+    s0 = adim(s0, a[i]);
+    s1 = adim(s1, b[i]);
+    s2 = adim(s2, c[i]);
+    s3 = adim(s3, d[i]);
+    f0 |= a[i] ^ a[0];
+    f1 |= b[i] ^ b[0];
+    f2 |= c[i] ^ c[0];
+    f3 |= d[i] ^ d[0];
+  }
+  cikti[0] = s0;
+  cikti[1] = s1;
+  cikti[2] = s2;
+  cikti[3] = s3;
+  duz[0] = f0 == 0;
+  duz[1] = f1 == 0;
+  duz[2] = f2 == 0;
+  duz[3] = f3 == 0;
 }
 
 // Satır parçasının önbellek satırlarını önceden ister (okuma; en çok 64 piksel).
@@ -292,7 +338,7 @@ std::vector<Kopya> kaydirma_bul(std::span<const uint32_t> eski, std::span<const 
   return ozetlerden_kopyalar(eo, yo, genislik, yukseklik, isci, aranacak);
 }
 
-void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo, bool duzler) {
+void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo) {
   const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
   const std::size_t s = karo % seritler, r = karo / seritler;
   const std::size_t x0 = s * 64, x1 = std::min<std::size_t>(genislik_, x0 + 64);
@@ -306,27 +352,26 @@ void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo
   for (; y + 4 <= y1; y += 4) {
     for (std::size_t i = y + 4; i < std::min(y1, y + 8); ++i) satiri_getir(satir(i), x1 - x0);
     uint64_t o[4];
-    dort_satir_ozeti(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o);
-    for (std::size_t i = 0; i < 4; ++i) c[y + i].ozet = o[i];
+    bool d[4];
+    dort_satir_ozeti_duz(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o, d);
+    for (std::size_t i = 0; i < 4; ++i) {
+      c[y + i].ozet = o[i];
+      c[y + i].duz = d[i];
+    }
   }
-  for (; y < y1; ++y) c[y].ozet = satir_ozeti(std::span(satir(y), x1 - x0));
-  if (duzler)
-    for (y = r * 64; y < y1; ++y) c[y].duz = duz_satir(satir(y), x1 - x0);
+  for (; y < y1; ++y) {
+    c[y].ozet = satir_ozeti(std::span(satir(y), x1 - x0));
+    c[y].duz = duz_satir(satir(y), x1 - x0);
+  }
 }
 
-uint64_t SeritOzetleri::karo_ozetle(std::span<const uint32_t> p, std::size_t karo, uint64_t onceki) {
+uint64_t SeritOzetleri::karo_ozetle(std::span<const uint32_t> p, std::size_t karo) {
   const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
   const std::size_t s = karo % seritler, r = karo / seritler;
   const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
-  karo_satirlari(p, karo, false);
+  karo_satirlari(p, karo);
   uint64_t h = ozet_baslangici;
   for (std::size_t y = r * 64; y < y1; ++y) h = karo_ozetine_kat(h, ozetler_[s * yukseklik_ + y].ozet);
-  // Özeti değişmeyen geçerli karonun satırları da aynıdır; düz satır bayrakları yalnız değişende
-  // yeniden bulunur.
-  if (!gecerli_[karo] || h != onceki) {
-    const std::size_t x0 = s * 64, n = std::min<std::size_t>(genislik_, x0 + 64) - x0;
-    for (std::size_t y = r * 64; y < y1; ++y) ozetler_[s * yukseklik_ + y].duz = duz_satir(p.data() + y * genislik_ + x0, n);
-  }
   gecerli_[karo] = 1;
   return h;
 }
@@ -409,7 +454,7 @@ void SeritOzetleri::tazele(std::span<const uint32_t> p, unsigned isci, std::span
   const std::size_t kume = 16;
   paralel_calistir(isci, (isler.size() + kume - 1) / kume, [&](std::size_t k) {
     const std::size_t son = std::min(isler.size(), (k + 1) * kume);
-    for (std::size_t j = k * kume; j < son; ++j) karo_satirlari(p, isler[j], true);
+    for (std::size_t j = k * kume; j < son; ++j) karo_satirlari(p, isler[j]);
   });
   for (const uint32_t i : isler) gecerli_[i] = 1;
 #ifndef NDEBUG

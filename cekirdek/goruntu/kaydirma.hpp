@@ -34,10 +34,10 @@ class SeritOzetleri {
   void hepsini_gecersiz_kil();
   void karo_gecersiz(std::size_t karo);
   void alan_gecersiz(uint32_t x, uint32_t y, uint32_t genislik, uint32_t yukseklik);
-  // Karonun satırlarını `p`den (boyutlanmış resim) özetleyip saklar ve karo özetini döner
-  // (`karo_ozeti` ile aynı değer): değişen karonun satırları bir kez okunur. `onceki` karonun son
-  // özetidir (onunla aynıysa satırlar değişmemiştir). Farklı karolar için aynı anda çağrılabilir.
-  uint64_t karo_ozetle(std::span<const uint32_t> p, std::size_t karo, uint64_t onceki);
+  // Karonun satırlarını `p`den (boyutlanmış resim) özetleyip (düz satır bayraklarıyla) saklar ve
+  // karo özetini döner (`karo_ozeti` ile aynı değer): değişen karonun satırları bir kez okunur.
+  // Farklı karolar için aynı anda çağrılabilir.
+  uint64_t karo_ozetle(std::span<const uint32_t> p, std::size_t karo);
   // Resimde `kopya` uygulandı: tam şerit genişliğinde dikey kopyalarda satır özetleri de taşınır
   // (kaynak satırları geçerliyse), öbür durumlarda hedef karoları geçersiz sayılır.
   void kopya_uygulandi(const Kopya& kopya);
@@ -48,8 +48,9 @@ class SeritOzetleri {
  private:
   friend std::vector<Kopya> kaydirma_bul(std::span<const uint32_t>, SeritOzetleri&, std::span<const uint32_t>,
                                          SeritOzetleri&, uint32_t, uint32_t, unsigned, std::span<const uint8_t>);
-  // Bir karonun satırlarını (`duzler`: düz satır bayraklarını da) özetler; geçerliliğe dokunmaz.
-  void karo_satirlari(std::span<const uint32_t> p, std::size_t karo, bool duzler);
+  // Bir karonun satırlarını ve aynı geçişte düz satır bayraklarını özetler (satırlar bir kez
+  // okunur); geçerliliğe dokunmaz.
+  void karo_satirlari(std::span<const uint32_t> p, std::size_t karo);
   // Seçili (boşsa bütün) şeritlerin geçersiz karolarını `p`den özetler.
   void tazele(std::span<const uint32_t> p, unsigned isci, std::span<const uint8_t> aranacak);
 

@@ -174,8 +174,9 @@ TEST(KaroSinifla, JpegEsigi) {
 }
 
 // Metin karoları için en küçük kayıpsız seçim: gerçeğe benzer karolarda (yumuşatılmış gri metin,
-// renkli bağlantılı metin, iki renkli metin, ekran kenarındaki dar ve alçak karolar) seçilen yük iki
-// adayın zstd boyunun küçüğüdür ve çözülen karo kaynakla piksel piksel aynıdır.
+// renkli bağlantılı metin, iki renkli metin, ekran kenarındaki dar ve alçak karolar; planları
+// sıkışmayan çok renkli gürültü) seçilen yük iki adayın zstd boyunun küçüğüdür ve çözülen karo
+// kaynakla piksel piksel aynıdır.
 TEST(KaroSinifla, EnKucukKayipsizMetinKarolarindaKaynagiVerir) {
   const ornek::Terminal term{256, 128, 0, 0, 25, 6};
   const std::string metin =
@@ -187,6 +188,15 @@ TEST(KaroSinifla, EnKucukKayipsizMetinKarolarindaKaynagiVerir) {
     if (renkli[i] != ornek::Terminal::beyaz) renkli[i] = 0x001A4FB0 + (renkli[i] & 0x3F);
   }
   const auto iki_renk = ornek::metin_ekrani(256, 128, 0, 3);
+  // 200 renk, her piksel rastgele: planlar sıkışmaz (paletin zstd sınırını aşar), palet kalır.
+  std::vector<uint32_t> gurultu(256 * 128);
+  {
+    uint32_t t = 12345;
+    for (uint32_t& v : gurultu) {
+      t = t * 1103515245u + 12345u;
+      v = ((t >> 16) % 200) * 0x00050B13u & 0x00FFFFFFu;
+    }
+  }
   struct Durum {
     const char* ad;
     const std::vector<uint32_t>* p;
@@ -199,6 +209,7 @@ TEST(KaroSinifla, EnKucukKayipsizMetinKarolarindaKaynagiVerir) {
       {"iki renkli metin", &iki_renk, 1, 1, 256, 128, KaroSinifi::Tur::Palet},
       {"sağ kenarda 20 piksel", &gri, 3, 0, 212, 128, std::nullopt},
       {"alt kenarda 7 satır", &gri, 0, 1, 256, 71, std::nullopt},
+      {"200 renkli gürültü", &gurultu, 2, 1, 256, 128, KaroSinifi::Tur::Palet},
   };
   for (const Durum& d : durumlar) {
     SCOPED_TRACE(d.ad);

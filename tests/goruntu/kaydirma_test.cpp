@@ -192,6 +192,46 @@ TEST(Kaydirma, FarkliKayanBolmelerAyriKopyalar) {
   EXPECT_EQ(k[1].kaynak_y, k[1].hedef_y + 40);
 }
 
+// Karo özetiyle aynı geçişte bulunan düz satır bayrakları: her şeridin satırları düzdür ya da yalnız
+// bir pikseli (ilk, ikinci, sondan bir önceki ya da son; tek ve çift genişlikli şeritlerde) farklıdır.
+// Kayma yalnız düz olmayan satırlarla aranır: o satırları düz sayan bayrak kaymayı bulamazdı.
+// Saklanan özetlerle arama baştan hesaplanan aramayla aynı kopyaları verir.
+TEST(Kaydirma, OzetleAyniGecisteBulunanDuzSatirlar) {
+  struct Durum {
+    uint32_t genislik;
+    int konum;  // farklı piksel: 0, 1, -2 (sondan bir önceki), -1 (son)
+  };
+  const Durum durumlar[] = {{192, 0}, {192, 1}, {192, -2}, {192, -1}, {131, -1}, {131, 1}, {195, -2}, {194, -1}};
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(::testing::Message() << d.genislik << " " << d.konum);
+    const uint32_t G = d.genislik, H = 160;
+    auto resim = [&](uint32_t kayma) {
+      std::vector<uint32_t> p(std::size_t{G} * H);
+      for (uint32_t y = 0; y < H; ++y) {
+        const uint32_t kaynak = y + kayma;
+        uint32_t* r = p.data() + std::size_t{y} * G;
+        for (uint32_t x0 = 0; x0 < G; x0 += 64) {
+          const uint32_t n = std::min(G - x0, 64u);
+          std::fill(r + x0, r + x0 + n, 0x00200000u + (kaynak / 3) * 0x0301u);
+          const uint32_t yer = d.konum >= 0 ? static_cast<uint32_t>(d.konum) : n - static_cast<uint32_t>(-d.konum);
+          if (kaynak % 3 != 0 && n > 2) r[x0 + yer] = 0x00FF00FFu ^ kaynak * 0x010101u;
+        }
+      }
+      return p;
+    };
+    const auto eski = resim(0), yeni = resim(13);
+    SeritOzetleri eo, yo;
+    yo.boyutla(G, H);
+    const uint32_t sutunlar = (G + 63) / 64, karolar = sutunlar * ((H + 63) / 64);
+    for (uint32_t i = 0; i < karolar; ++i)
+      EXPECT_EQ(yo.karo_ozetle(yeni, i), karo_ozeti(yeni, G, H, i % sutunlar, i / sutunlar)) << i;
+    const auto k = kaydirma_bul(eski, eo, yeni, yo, G, H, 4, {});
+    EXPECT_EQ(k, kaydirma_bul(eski, yeni, G, H, 4, {}));
+    ASSERT_FALSE(k.empty());
+    EXPECT_EQ(k[0].kaynak_y, k[0].hedef_y + 13);
+  }
+}
+
 // Saklanan özetlerle arama, her adımda baştan hesaplanan aramayla aynı sonucu verir: iki resim de
 // adım adım değişir (kaydırma, bir alanın üstüne yazılması), değişen yerler bildirilir; seçim ve
 // boyut değişir. Genişlik ve yükseklik karo boyunun katı değildir.
@@ -200,7 +240,6 @@ TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
   auto eski = ornek::metin_ekrani(G, H, 0, 2);
   auto yeni = ornek::metin_ekrani(G, H, 0, 2);
   SeritOzetleri eo, yo;
-  std::vector<uint64_t> son_ozet;
   std::vector<uint8_t> hepsi(5, 1), bazi = {1, 0, 1, 1, 0};
   int bulunan = 0;
   for (uint32_t adim = 1; adim <= 12; ++adim) {
@@ -216,20 +255,15 @@ TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
     // bir alanı da ayrıca boyanır.
     yeni = ornek::metin_ekrani(G, H, adim * 7, 2);
     const uint32_t sutunlar = (G + 63) / 64, karolar = sutunlar * ((H + 63) / 64);
-    son_ozet.resize(karolar);
     if (adim % 2) {
       // Saklanan satırlar bu adımda aramanın yeniden özetlediği resimdendir.
       yo.hepsini_gecersiz_kil();
-      for (uint32_t i = 0; i < karolar; ++i) son_ozet[i] = karo_ozeti(yeni, G, H, i % sutunlar, i / sutunlar);
     } else {
-      // Karo özetiyle aynı geçişte saklanan satırlar (kenar karoları dar ve alçak); saklandıkları
-      // resimdeki özeti aynı kalan karoda düz satır bayrakları yeniden bulunmaz.
+      // Karo özetiyle aynı geçişte saklanan satırlar ve düz satır bayrakları (kenar karoları dar ve
+      // alçak; bir önceki adımda da özetlenmiş, özeti değişmeyen karolar dahil).
       yo.boyutla(G, H);
-      for (uint32_t i = 0; i < karolar; ++i) {
-        const uint64_t o = yo.karo_ozetle(yeni, i, son_ozet[i]);
-        EXPECT_EQ(o, karo_ozeti(yeni, G, H, i % sutunlar, i / sutunlar)) << adim << " " << i;
-        son_ozet[i] = o;
-      }
+      for (uint32_t i = 0; i < karolar; ++i)
+        EXPECT_EQ(yo.karo_ozetle(yeni, i), karo_ozeti(yeni, G, H, i % sutunlar, i / sutunlar)) << adim << " " << i;
     }
     const uint32_t ax = (adim * 37) % G, ay = (adim * 53) % H, ag = 70, ay_boy = 40;
     for (uint32_t y = ay; y < std::min(H, ay + ay_boy); ++y)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 
+#include "cekirdek/goruntu/karo_plan.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -353,6 +354,74 @@ TEST(X11Yakalama, RenkKaresineYalnizHasarYazilirBirebirYetisir) {
     }
     if (isaret_disarida) rk.pikseller[isaret] = beklenen[isaret];
     ASSERT_EQ(rk.pikseller, beklenen) << "çizim " << c.x << "," << c.y;
+  }
+}
+
+// Karo planının belleğine yakalama (yalnız hasar yazılır, yalnız değdiği karolar özetlenir): aynı
+// kareleri bütünüyle işleyen planla bayt bayt aynı güncellemeler çıkar; ekranın yarısından büyük
+// çizim (bütün kare yolu) ve karoların bir kısmına değen küçük çizimler dahil.
+TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir) {
+  constexpr std::uint32_t G = 320, H = 200;
+  test::XSunucusu x("320x200x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  Boyaci boyaci;
+  ASSERT_TRUE(boyaci.hazir());
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  Yakalayici& yak = **y;
+  struct Cizim {
+    int x, y;
+    unsigned w, h;
+  };
+  const Cizim cizimler[] = {{30, 40, 17, 9},  {0, 100, 320, 12}, {60, 60, 70, 70}, {0, 0, 320, 200},
+                            {63, 63, 2, 2},   {200, 5, 90, 190}, {1, 1, 3, 3},     {5, 130, 300, 64},
+                            {128, 0, 64, 200}};
+  KaroPlani yerinde, butun;
+  PlanZamani t = PlanZamani{} + 1000s;
+  std::uint32_t numara = 0x80000000u;
+  auto kodla = [](const KaroGuncelleme& g) {
+    Baytlar b;
+    karo_guncellemesi_kodla(g, b);
+    return b;
+  };
+  // Yeni kare geldiyse ikisine de işletir, güncellemelerini karşılaştırır.
+  auto yakala_isle = [&]() -> bool {
+    RenkKaresi& k = yerinde.yakalama_hedefi();
+    auto r = yak.renk_karesi_al(100ms, k);
+    EXPECT_TRUE(r.tamam());
+    if (!r.tamam() || !*r) return false;
+    std::vector<std::uint8_t> bgra(std::size_t{G} * H * 4);
+    for (std::size_t i = 0; i < std::size_t{G} * H; ++i) {
+      const std::uint32_t v = k.pikseller[i] | 0xFF000000u;
+      std::memcpy(bgra.data() + i * 4, &v, 4);
+    }
+    yerinde.yakalanani_isle(t);
+    butun.kare_isle(bgra, G, H, t);
+    ++numara;
+    auto a = yerinde.karo_guncellemesi_yap(numara, 1 << 26, t);
+    auto b = butun.karo_guncellemesi_yap(numara, 1 << 26, t);
+    EXPECT_TRUE(a.tamam() && b.tamam());
+    if (!a.tamam() || !b.tamam()) return false;
+    EXPECT_EQ(a->has_value(), b->has_value());
+    if (a->has_value() && b->has_value()) {
+      EXPECT_EQ(kodla(**a), kodla(**b));
+      yerinde.guncellemeyi_onayla(numara);
+      butun.guncellemeyi_onayla(numara);
+    }
+    t += 40ms;
+    return true;
+  };
+  bool geldi = false;
+  for (int i = 0; i < 200 && !geldi; ++i) geldi = yakala_isle();
+  ASSERT_TRUE(geldi);
+  std::uint32_t tohum = 0x55;
+  for (const Cizim& c : cizimler) {
+    boyaci.desen(c.x, c.y, c.w, c.h, tohum += 0x2F1);
+    geldi = false;
+    for (int i = 0; i < 200 && !geldi; ++i) geldi = yakala_isle();
+    ASSERT_TRUE(geldi) << "çizim " << c.x << "," << c.y;
+    for (int bos = 0; bos < 3;) bos = yakala_isle() ? 0 : bos + 1;
   }
 }
 
