@@ -44,11 +44,22 @@ inline uint64_t satir_ozeti(std::span<const uint32_t> p) {
 }
 
 // Dört satırın özeti birlikte: zincirler birbirinden bağımsız olduğundan işlemci onları üst üste
-// bindirir; sonuç dört ayrı `satir_ozeti` ile aynıdır.
+// bindirir; sonuç dört ayrı `satir_ozeti` ile aynıdır. `DuzDa` ile aynı geçişte her satırın tek
+// renk olup olmadığı da `duz`a yazılır (satırlar ikinci kez okunmaz; fark bitleri çarpımın
+// beklediği sürede birikir).
+template <bool DuzDa = false>
 inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d,
-                      std::size_t n, uint64_t* cikti) {
+                             std::size_t n, uint64_t* cikti, bool* duz = nullptr) {
   uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
   auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
+  auto cift = [](uint32_t ilk) { return uint64_t{ilk} | (uint64_t{ilk} << 32); };
+  uint64_t i0 = 0, i1 = 0, i2 = 0, i3 = 0, f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+  if constexpr (DuzDa) {
+    i0 = cift(a[0]);
+    i1 = cift(b[0]);
+    i2 = cift(c[0]);
+    i3 = cift(d[0]);
+  }
   std::size_t i = 0;
   for (; i + 1 < n; i += 2) {
     uint64_t v0, v1, v2, v3;
@@ -60,17 +71,35 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
     s1 = adim(s1, v1);
     s2 = adim(s2, v2);
     s3 = adim(s3, v3);
+    if constexpr (DuzDa) {
+      f0 |= v0 ^ i0;
+      f1 |= v1 ^ i1;
+      f2 |= v2 ^ i2;
+      f3 |= v3 ^ i3;
+    }
   }
   if (i < n) {
     s0 = adim(s0, a[i]);
     s1 = adim(s1, b[i]);
     s2 = adim(s2, c[i]);
     s3 = adim(s3, d[i]);
+    if constexpr (DuzDa) {
+      f0 |= a[i] ^ a[0];
+      f1 |= b[i] ^ b[0];
+      f2 |= c[i] ^ c[0];
+      f3 |= d[i] ^ d[0];
+    }
   }
   cikti[0] = s0;
   cikti[1] = s1;
   cikti[2] = s2;
   cikti[3] = s3;
+  if constexpr (DuzDa) {
+    duz[0] = f0 == 0;
+    duz[1] = f1 == 0;
+    duz[2] = f2 == 0;
+    duz[3] = f3 == 0;
+  }
 }
 
 // Karo özeti, karonun satır özetlerinin yukarıdan aşağı katlanmasıdır (şerit özetleri aynı satır

@@ -1,7 +1,6 @@
 #include "cekirdek/goruntu/kaydirma.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -23,51 +22,6 @@ inline bool duz_satir(const uint32_t* r, std::size_t n) {
   uint32_t fark = 0;
   for (std::size_t i = 1; i < n; ++i) fark |= r[i] ^ r[0];
   return fark == 0;
-}
-
-// `dort_satir_ozeti` (aynı özetler) ve aynı geçişte dört satırın düzlüğü (`duz_satir`): satırlar
-// ikinci kez okunmaz. Fark bitleri çarpımın beklediği sürede birikir.
-inline void dort_satir_ozeti_duz(const uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* d,
-                                 std::size_t n, uint64_t* cikti, bool* duz) {
-  uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
-  auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
-  auto cift = [](uint32_t ilk) { return uint64_t{ilk} | (uint64_t{ilk} << 32); };
-  const uint64_t i0 = cift(a[0]), i1 = cift(b[0]), i2 = cift(c[0]), i3 = cift(d[0]);
-  uint64_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;
-  std::size_t i = 0;
-  for (; i + 1 < n; i += 2) {
-    uint64_t v0, v1, v2, v3;
-    std::memcpy(&v0, a + i, 8);
-    std::memcpy(&v1, b + i, 8);
-    std::memcpy(&v2, c + i, 8);
-    std::memcpy(&v3, d + i, 8);
-    s0 = adim(s0, v0);
-    s1 = adim(s1, v1);
-    s2 = adim(s2, v2);
-    s3 = adim(s3, v3);
-    f0 |= v0 ^ i0;
-    f1 |= v1 ^ i1;
-    f2 |= v2 ^ i2;
-    f3 |= v3 ^ i3;
-  }
-  if (i < n) {
-    s0 = adim(s0, a[i]);
-    s1 = adim(s1, b[i]);
-    s2 = adim(s2, c[i]);
-    s3 = adim(s3, d[i]);
-    f0 |= a[i] ^ a[0];
-    f1 |= b[i] ^ b[0];
-    f2 |= c[i] ^ c[0];
-    f3 |= d[i] ^ d[0];
-  }
-  cikti[0] = s0;
-  cikti[1] = s1;
-  cikti[2] = s2;
-  cikti[3] = s3;
-  duz[0] = f0 == 0;
-  duz[1] = f1 == 0;
-  duz[2] = f2 == 0;
-  duz[3] = f3 == 0;
 }
 
 // Satır parçasının önbellek satırlarını önceden ister (okuma; en çok 64 piksel).
@@ -353,7 +307,7 @@ void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo
     for (std::size_t i = y + 4; i < std::min(y1, y + 8); ++i) satiri_getir(satir(i), x1 - x0);
     uint64_t o[4];
     bool d[4];
-    dort_satir_ozeti_duz(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o, d);
+    dort_satir_ozeti<true>(satir(y), satir(y + 1), satir(y + 2), satir(y + 3), x1 - x0, o, d);
     for (std::size_t i = 0; i < 4; ++i) {
       c[y + i].ozet = o[i];
       c[y + i].duz = d[i];
