@@ -17,6 +17,7 @@
 #include <random>
 
 #include "kestrova/goruntuleyici/pano_izleyici.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/test_ortak.hpp"
 #include "tests/ortak/x_sunucusu.hpp"
 
@@ -516,16 +517,11 @@ TEST_F(X11Pano, IzleyiciBildirimleBekler) {
   auto gelen = std::make_shared<PanoKanali>();
   auto dur = std::make_shared<std::atomic<bool>>(false);
   std::thread is(pano_izleyicisi, sayan, giden, gelen, dur, PanoIzleyiciAyari{});
-  auto kosula_dek = [](auto kosul) {
-    for (int i = 0; i < 1000 && !kosul(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return kosul();
-  };
   // İlk okuma gönderilmez; uyandırıcı kurulduktan sonraki tur da yapılınca izleyici bekler.
-  ASSERT_TRUE(kosula_dek([&] { return sayan->tur >= 2; }));
+  ASSERT_TRUE(test::bekle([&] { return sayan->tur >= 2; }));
   const int bekleyen = sayan->tur;
   // Üç yoklama aralığı boyunca hiçbir şey değişmedi: tur yok.
-  std::this_thread::sleep_for(3 * PANO_TUR_ARALIGI);
-  EXPECT_EQ(sayan->tur, bekleyen);
+  EXPECT_TRUE(test::hep_tutar([&] { return sayan->tur == bekleyen; }, 3 * PANO_TUR_ARALIGI)) << sayan->tur << " tur";
   EXPECT_FALSE(giden->hemen_al());
 
   ASSERT_TRUE(b->metin_yaz("iki"));
@@ -535,7 +531,7 @@ TEST_F(X11Pano, IzleyiciBildirimleBekler) {
 
   // Karşıdan gelen içerik panoya konur (X'te bir değişim olmadan da uyanır), geri gönderilmez.
   ASSERT_TRUE(gelen->gonder(PanoDegisikligi{PanoIcerigi{PanoIcerigi::Metin{"üç"}}}));
-  EXPECT_TRUE(kosula_dek([&] { return b->metin_oku() == std::optional<std::string>("üç"); }));
+  EXPECT_TRUE(test::bekle([&] { return b->metin_oku() == std::optional<std::string>("üç"); }));
   EXPECT_FALSE(giden->al(2 * PANO_TUR_ARALIGI));
 
   dur->store(true);

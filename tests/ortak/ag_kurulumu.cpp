@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/ortak/program_ortak.hpp"
+
 extern char** environ;
 
 namespace kestrova::test {
@@ -160,7 +162,7 @@ bool bekci_olarak_calis() {
   // Yalnız testin kendi ad alanı boşaltılır: makinenin ad alanındaysak (işaret yanlışlıkla
   // kalıtıldıysa) hiçbir şeye dokunulmaz. Öldürülürken çatallanan süreçler sonraki turlarda yakalanır.
   if (ad_alani == 0 || ad_alani == ag_dugumu("1")) return true;
-  for (int tur = 0; tur < 100 && ad_alanini_bosalt(ad_alani) > 0; ++tur) ::usleep(10000);
+  (void)bekle([&] { return ad_alanini_bosalt(ad_alani) == 0; }, std::chrono::seconds(10));
   return true;
 }
 

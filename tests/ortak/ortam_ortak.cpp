@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/ortak/program_ortak.hpp"
+
 namespace kestrova::test {
 
 OrtamDegiskeni::OrtamDegiskeni(std::string ad, std::optional<std::string> deger) : ad_(std::move(ad)) {
@@ -67,11 +69,12 @@ std::string baslangic_ani(const std::string& pid) {
 void hesabi_sil(uid_t uid, const std::string& ad) {
   // Hesabın süren süreçleri (sınama yarıda kaldıysa tepsisi, hostu) userdel'i reddettirir: önce
   // onlar biter.
-  for (int deneme = 0; deneme < 20; ++deneme) {
-    (void)komut("pkill -KILL -U " + std::to_string(uid) + " >/dev/null 2>&1");
-    if (komut("userdel " + ad + " >/dev/null 2>&1") == 0) break;
-    ::usleep(200000);
-  }
+  (void)bekle(
+      [&] {
+        (void)komut("pkill -KILL -U " + std::to_string(uid) + " >/dev/null 2>&1");
+        return komut("userdel " + ad + " >/dev/null 2>&1") == 0;
+      },
+      std::chrono::seconds(20));
 }
 
 // Yaratanı artık çalışmayan sınama hesapları: yaratan süreç yıkıcısına varamadan bittiyse (exit(),
@@ -104,15 +107,17 @@ GeciciKullanici::GeciciKullanici(const std::filesystem::path& ev_koku) {
   ev_ = ev_koku / ad_;
   const std::string ben = std::to_string(::getpid());
   const std::string aciklama = std::string(HESAP_ACIKLAMASI) + " " + ben + " " + baslangic_ani(ben);
-  // useradd, /etc/passwd kilidini başka bir test tutuyorsa kısa bir süre sonra yeniden denenir.
-  for (int deneme = 0; deneme < 20 && !hazir_; ++deneme) {
-    if (komut("useradd -M -N -s /bin/sh -c '" + aciklama + "' -d '" + ev_.string() + "' " + ad_ +
-              " >/dev/null 2>&1") == 0) {
-      hazir_ = true;
-    } else {
-      ::usleep(200000);
-    }
-  }
+  // useradd, /etc/passwd kilidini başka bir test tutuyorsa kısa bir süre sonra yeniden denenir;
+  // useradd yoksa (kabuğun 127'si) beklenmez.
+  int durum = -1;
+  (void)bekle(
+      [&] {
+        durum = komut("useradd -M -N -s /bin/sh -c '" + aciklama + "' -d '" + ev_.string() + "' " + ad_ +
+                      " >/dev/null 2>&1");
+        return durum == 0 || durum == 127;
+      },
+      std::chrono::seconds(20));
+  hazir_ = durum == 0;
   if (!hazir_) return;
   struct passwd* pw = ::getpwnam(ad_.c_str());
   if (pw == nullptr) {
