@@ -5,7 +5,10 @@
 // karede bir harf) ve 4K video (düz zeminde sol üstte 1920 × 1080'lik bir video). Her satırda
 // kodlama çağrısının duvar süresi yanında sürecin işlemci süresi (kodlayıcının iş parçacıkları
 // dahil; oranı, çağrının ne kadarının dilimlere bölünüp paralel koştuğunu gösterir) ve kodlayıcının
-// kurduğu iş parçacığı sayısı.
+// kurduğu iş parçacığı sayısı. Son olarak 4K video karelerinde OpenH264'ün kendisi (aynı ayarlar,
+// kodlama.cpp'deki gibi) 1, 2, 4 ve 8 iş parçacığı/dilimle: her biri için duvar ve işlemci süresi ve
+// kurulan iş parçacığı sayısı; 1 ve 4 iş parçacığının sürelerinden kodlamanın sırayla koşan kısmı ile
+// dilimlere bölünen kısmı (tek iş parçacığındaki süresi) kestirilir (süre = sıralı + bölünen / n).
 #include <dirent.h>
 
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <wels/codec_api.h>
 
 #include "bench/ortak/ekran_icerigi.hpp"
 #include "bench/ortak/olcum.hpp"
@@ -190,6 +194,97 @@ std::vector<Kare> dort_k_video_kareleri(int adet) {
   return v;
 }
 
+// kodlama.cpp'nin OpenH264 ayarları, iş parçacığı ve dilim sayısı `is`.
+ISVCEncoder* dogrudan_kur(std::uint32_t w, std::uint32_t h, std::uint32_t kbit, int is) {
+  ISVCEncoder* e = nullptr;
+  if (WelsCreateSVCEncoder(&e) != 0 || !e) return nullptr;
+  int iz = WELS_LOG_QUIET;
+  e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
+  SEncParamExt p{};
+  e->GetDefaultParams(&p);
+  const int b = static_cast<int>(kbit * 1000);
+  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
+  p.iTargetBitrate = b;
+  p.iRCMode = RC_BITRATE_MODE;
+  p.fMaxFrameRate = 30;
+  p.iTemporalLayerNum = 1;
+  p.iSpatialLayerNum = 1;
+  p.iPicWidth = static_cast<int>(w);
+  p.iPicHeight = static_cast<int>(h);
+  SSpatialLayerConfig& k = p.sSpatialLayers[0];
+  k.iVideoWidth = static_cast<int>(w);
+  k.iVideoHeight = static_cast<int>(h);
+  k.fFrameRate = 30;
+  k.iSpatialBitrate = k.iMaxSpatialBitrate = b;
+  k.sSliceArgument.uiSliceMode = is > 1 ? SM_FIXEDSLCNUM_SLICE : SM_SINGLE_SLICE;
+  k.sSliceArgument.uiSliceNum = static_cast<unsigned>(is);
+  p.iComplexityMode = MEDIUM_COMPLEXITY;
+  p.uiIntraPeriod = 0;
+  p.eSpsPpsIdStrategy = CONSTANT_ID;
+  p.bEnableFrameSkip = true;
+  p.iMinQp = 0;
+  p.iMaxQp = 51;
+  p.bEnableLongTermReference = false;
+  p.iLtrMarkPeriod = 30;
+  p.iMultipleThreadIdc = static_cast<unsigned short>(is);
+  p.iLoopFilterDisableIdc = 0;
+  p.bEnableDenoise = false;
+  p.bEnableBackgroundDetection = false;
+  p.bEnableAdaptiveQuant = false;
+  p.bEnableSceneChangeDetect = true;
+  if (e->InitializeExt(&p) != 0) {
+    WelsDestroySVCEncoder(e);
+    return nullptr;
+  }
+  e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
+  int bicim = videoFormatI420;
+  e->SetOption(ENCODER_OPTION_DATAFORMAT, &bicim);
+  return e;
+}
+
+// Kodlama çağrısının ortalama duvar süresi (ms; ilk iki kare sayılmaz), -1: kurulamadı.
+double dogrudan_olc(const std::vector<I420Resim>& resimler, int is) {
+  const std::uint32_t w = resimler[0].genislik, h = resimler[0].yukseklik;
+  const int onceki = is_parcacigi_sayisi();
+  ISVCEncoder* e = dogrudan_kur(w, h, 8000, is);
+  if (!e) {
+    fmt::print("OpenH264 4K video, {} iş parçacığı: kurulamadı\n", is);
+    return -1;
+  }
+  const int kurulan = is_parcacigi_sayisi() - onceki;
+  Saat::duration duvar{};
+  std::chrono::nanoseconds islemci{0};
+  int kodlanan = 0;
+  for (std::size_t i = 0; i < resimler.size(); ++i) {
+    SSourcePicture r{};
+    r.iColorFormat = videoFormatI420;
+    r.iPicWidth = static_cast<int>(w);
+    r.iPicHeight = static_cast<int>(h);
+    r.iStride[0] = static_cast<int>(w);
+    r.iStride[1] = r.iStride[2] = static_cast<int>(w / 2);
+    r.pData[0] = const_cast<std::uint8_t*>(resimler[i].y.data());
+    r.pData[1] = const_cast<std::uint8_t*>(resimler[i].u.data());
+    r.pData[2] = const_cast<std::uint8_t*>(resimler[i].v.data());
+    SFrameBSInfo bilgi{};
+    const auto c0 = surec_islemci_suresi();
+    const auto t0 = Saat::now();
+    e->EncodeFrame(&r, &bilgi);
+    const auto t1 = Saat::now();
+    const auto c1 = surec_islemci_suresi();
+    if (i < 2 || bilgi.eFrameType == videoFrameTypeSkip) continue;
+    duvar += t1 - t0;
+    islemci += c1 - c0;
+    ++kodlanan;
+  }
+  e->Uninitialize();
+  WelsDestroySVCEncoder(e);
+  const double p = std::max(1, kodlanan);
+  fmt::print("OpenH264 4K video, {} iş parçacığı/dilim istendi ({} kuruldu): kodlama çağrısı {:6.2f} ms/kare, "
+             "işlemci {:6.2f} ms/kare ({} kodlanan kare)\n",
+             is, kurulan, ms(duvar) / p, ms(islemci) / p, kodlanan);
+  return ms(duvar) / p;
+}
+
 }  // namespace
 }  // namespace kestrova
 
@@ -209,6 +304,15 @@ int main() {
   {
     const auto video = dort_k_video_kareleri(olcum::kisa_kip() ? 4 : 30);
     hata |= openh264_olc(video, 8000, "4K video   ");
+    std::vector<I420Resim> resimler;
+    for (const auto& k : video) resimler.push_back(bgra_i420_cevir(k.veri, k.genislik, k.yukseklik));
+    double sure[9] = {};
+    for (int is : {1, 2, 4, 8}) sure[is] = dogrudan_olc(resimler, is);
+    if (sure[1] > 0 && sure[4] > 0) {
+      const double sirali = (4 * sure[4] - sure[1]) / 3;
+      fmt::print("OpenH264 4K video: sırayla koşan {:.1f} ms/kare, dilimlere bölünen (tek iş parçacığında) {:.1f} ms/kare\n",
+                 sirali, sure[1] - sirali);
+    }
   }
 
   std::vector<I420Resim> resimler;
