@@ -100,7 +100,11 @@ Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint3
   p.bEnableLongTermReference = false;
   p.iLtrMarkPeriod = 30;
   // Dilimleri kodlayan iş parçacıkları: resmin en çok bölünebileceği kadar (boyut değişince
-  // dilim sayısı yeniden hesaplanır, iş parçacıkları kalır).
+  // dilim sayısı yeniden hesaplanır, iş parçacıkları kalır). libopenh264 2.3.1 dörtten fazlasını
+  // dörde indirir (8 ya da 16 istense de dört işçi kurar; bench/kodlama_olcum). Kodlama çağrısının
+  // büyük kısmı zaten bu işçilerde değil: ekran içeriği çözümlemesi (kaydırma ve sahne değişimi
+  // arama, özellik araması için bütün başvuru resminin özellik tablosu) her karede sırayla, çağıran
+  // iş parçacığında koşar; 4K videoda bir karenin ~20–25 ms'si.
   p.iMultipleThreadIdc = static_cast<unsigned short>(dilim_sayisi(std::thread::hardware_concurrency(), UINT32_MAX));
   p.iLoopFilterDisableIdc = 0;
   p.bEnableDenoise = false;
