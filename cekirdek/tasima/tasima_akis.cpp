@@ -50,7 +50,8 @@ AkisCekirdek& BaglantiCekirdek::akis_ekle(std::int64_t id) {
     r.gonderme_tutamagi = r.gonderir;
     r.alma_tutamagi = r.alir;
     (tek ? gelen_tek : gelen_cift).push_back(id);
-    kabul_dagit();
+    // Paket okunurken (ngtcp2 geri çağrılarında) kabul paketin sonuna ertelenir.
+    kabul_ertelendi = true;
   }
   return r;
 }
@@ -78,6 +79,33 @@ AlmaAkisi BaglantiCekirdek::alma_tutamagi(AkisCekirdek& a) {
   return g;
 }
 
+AlmaAkisi BaglantiCekirdek::kabul_tutamagi(AkisCekirdek& a) {
+  AlmaAkisi g = alma_tutamagi(a);
+  // Gelmiş veri önbelleğe sığıyorsa tutamakla birlikte gider: okuyucunun ilk okuması uca gidip
+  // gelmez. Kredisi burada verilmez (okuyucu henüz okumadı); karşının bizde bekletebileceği veri
+  // yine akış ve bağlantı pencereleriyle sınırlıdır.
+  if (a.gelen_bayt == 0 || a.gelen_bayt > ONBELLEK_BOYU || a.okuma_durduruldu || a.okuma_bekleyen) return g;
+  auto& t = *g.t_;
+  t.onbellek.reserve(static_cast<std::size_t>(a.gelen_bayt));
+  for (const auto& blok : a.gelen) t.onbellek.insert(t.onbellek.end(), blok.begin(), blok.end());
+  t.onbellek.erase(t.onbellek.begin(), t.onbellek.begin() + static_cast<std::ptrdiff_t>(a.gelen_ic));
+  t.onbellek_bas = 0;
+  a.kredisiz_teslim += a.gelen_bayt;
+  a.gelen.clear();
+  a.gelen_ic = 0;
+  a.gelen_bayt = 0;
+  return g;
+}
+
+void BaglantiCekirdek::teslim_kredisini_ver(AkisCekirdek& a) {
+  const std::uint64_t n = std::exchange(a.kredisiz_teslim, 0);
+  if (n == 0) return;
+  kredi_verildi(static_cast<std::size_t>(n));
+  if (!a.kapandi) ngtcp2_conn_extend_max_stream_offset(conn, a.id, n);
+  ngtcp2_conn_extend_max_offset(conn, n);
+  kirlet();
+}
+
 void BaglantiCekirdek::kabul_dagit() {
   while (!gelen_cift.empty() && !cift_kabul.empty()) {
     auto* a = akis(gelen_cift.front());
@@ -94,13 +122,13 @@ void BaglantiCekirdek::kabul_dagit() {
     if (!a) continue;
     auto is = tek_kabul.front();
     tek_kabul.pop_front();
-    is->tamamla(alma_tutamagi(*a));
+    is->tamamla(kabul_tutamagi(*a));
   }
   while (!gelen_tek.empty() && !tek_toplu_kabul.empty()) {
     std::vector<AlmaAkisi> v;
     v.reserve(gelen_tek.size());
     for (const std::int64_t id : gelen_tek)
-      if (auto* a = akis(id)) v.push_back(alma_tutamagi(*a));
+      if (auto* a = akis(id)) v.push_back(kabul_tutamagi(*a));
     gelen_tek.clear();
     if (v.empty()) break;
     auto is = tek_toplu_kabul.front();
@@ -262,6 +290,7 @@ AkisTutamak::~AkisTutamak() {
       }
     } else {
       a->alma_tutamagi = false;
+      bc->teslim_kredisini_ver(*a);
       if (!a->fin_alindi && !a->sifirlama_kodu && !a->okuma_durduruldu && !a->kapandi &&
           bc->durum == BaglantiCekirdek::Durum::Kurulu) {
         a->okuma_durduruldu = true;
@@ -567,6 +596,7 @@ namespace {
 Gorev<Sonuc<std::size_t>> uctan_oku(const std::shared_ptr<ic::AkisTutamak>& t, std::span<std::uint8_t> tampon) {
   return akista<Sonuc<std::size_t>>(
       t, [tampon](BaglantiCekirdek& bc, ic::AkisCekirdek& a, IslemP<Sonuc<std::size_t>> is) {
+        bc.teslim_kredisini_ver(a);
         if (a.okuma_bekleyen) return is->tamamla(Hata("akış zaten okunuyor"));
         if (a.okuma_durduruldu) return is->tamamla(Hata("akış durduruldu"));
         a.okuma_bekleyen = is;
@@ -608,6 +638,7 @@ Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
 
 void AlmaAkisi::durdur(std::uint64_t kod) {
   akista_hemen(t_, [kod](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
+    bc.teslim_kredisini_ver(a);
     if (a.okuma_durduruldu || a.kapandi) return;
     a.okuma_durduruldu = true;
     ngtcp2_conn_shutdown_stream_read(bc.conn, a.id, kod);

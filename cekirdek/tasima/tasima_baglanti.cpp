@@ -65,6 +65,7 @@ void BaglantiCekirdek::paket_al(const std::uint8_t* veri, std::size_t n, const S
   }
   pakette_veri = false;
   int r = ngtcp2_conn_read_pkt(conn, &yol, &pi, veri, n, simdi());
+  if (std::exchange(kabul_ertelendi, false)) kabul_dagit();
   if (r == 0) {
     onay_tutmayi_tart(onceki_yoldaki, onceki_kayip);
     if (kaynak != uzak && durum == Durum::Kurulu) {

@@ -106,6 +106,9 @@ struct AkisCekirdek {
   std::deque<std::vector<std::uint8_t>> gelen;
   std::size_t gelen_ic = 0;  // gelen[0]'ın tüketilen kısmı
   std::uint64_t gelen_bayt = 0;
+  // Kabulle tutamağın önbelleğine verilmiş baytlar: kredileri okuyucunun uca sonraki gidişinde
+  // (okuma, durdurma ya da tutamağın bırakılması) geri verilir, okunmadan önce değil.
+  std::uint64_t kredisiz_teslim = 0;
   bool fin_alindi = false;
   std::optional<std::uint64_t> sifirlama_kodu;  // karşı RESET_STREAM gönderdi
   bool okuma_durduruldu = false;
@@ -205,6 +208,9 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   ngtcp2_tstamp onay_tutma_bitis = 0;  // 0: onay tutulmuyor
   ngtcp2_tstamp onay_tutma_basi = 0;   // tutulan onayın paketinin okunduğu an
   bool pakette_veri = false;           // okunan pakette akış verisi, datagram ya da akış kredisi vardı
+  // Paketin okunması sırasında karşı yeni akış açtı: kabuller paketin bütün verisi akışlara
+  // konduktan sonra dağıtılır (küçük bir akış verisiyle birlikte kabul edilir).
+  bool kabul_ertelendi = false;
 
   BaglantiCekirdek(UcCekirdek& u, bool s);
   ~BaglantiCekirdek();
@@ -242,6 +248,10 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   Baglanti tutamak();
   GondermeAkisi gonderme_tutamagi(AkisCekirdek& a);
   AlmaAkisi alma_tutamagi(AkisCekirdek& a);
+  // Kabul edilen karşı akışının alma yarısı; gelmiş küçük veri tutamağın önbelleğine konur.
+  AlmaAkisi kabul_tutamagi(AkisCekirdek& a);
+  // Kabulle verilmiş baytların akış ve bağlantı kredisini geri verir.
+  void teslim_kredisini_ver(AkisCekirdek& a);
   AkisCekirdek* akis(std::int64_t id) {
     auto it = akislar.find(id);
     return it == akislar.end() ? nullptr : it->second.get();

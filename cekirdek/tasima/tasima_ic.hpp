@@ -106,7 +106,8 @@ struct AkisTutamak {
   // Gönderme yarısı: paylaşılan sayaç ve yazanın bitişi istediği (tek yazan dokunur).
   std::shared_ptr<GonderimSayaci> gonderim;
   bool bitis_istendi = false;
-  // Alma yarısının okuma önbelleği: yalnız okuyan görev dokunur (akışın tek okuyucusu vardır).
+  // Alma yarısının okuma önbelleği: yalnız okuyan görev dokunur (akışın tek okuyucusu vardır);
+  // kabul edilen akışta uç, tutamağı vermeden önce gelmiş küçük veriyi buraya koyar.
   std::vector<std::uint8_t> onbellek;
   std::size_t onbellek_bas = 0;
   ~AkisTutamak();

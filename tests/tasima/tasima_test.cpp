@@ -564,6 +564,54 @@ TEST(Tasima, CokAkisVeAkisKredisi) {
   EXPECT_TRUE(tamam);
 }
 
+// Kabulle birlikte verilen küçük akış verisinin kredisi okuyucu uca yeniden gidince geri gelir:
+// toplamı bağlantı penceresini (4 MiB) aşan küçük akışlar, alan her birini sonuna dek okusa,
+// okumadan bıraksa ya da durdursa da tıkanmadan geçer ve okunanlar bayt bayt aynıdır.
+TEST(Tasima, KabulleGelenVerininKredisiOkununcaDoner) {
+  enum class Bitis { Okuyarak, Birakarak, Durdurarak };
+  for (const Bitis bitis : {Bitis::Okuyarak, Bitis::Birakarak, Bitis::Durdurarak}) {
+    SCOPED_TRACE(static_cast<int>(bitis));
+    auto tamam = gorev_calistir([bitis]() -> Gorev<bool> {
+      auto c = co_await tasima_cifti_kur();
+      if (!c) co_return false;
+      constexpr int SAYI = 420;
+      constexpr std::size_t BOY = 12 * 1024;
+      using namespace asio::experimental::awaitable_operators;
+      auto ac = [&]() -> Gorev<int> {
+        int n = 0;
+        for (int k = 0; k < SAYI; ++k) {
+          auto a = co_await c->s.tek_yonlu_ac();
+          if (!a) break;
+          const auto veri = desen(BOY, static_cast<std::uint32_t>(k + 1));
+          if (!(co_await a->yaz(veri)) || !(co_await a->bitir())) break;
+          ++n;
+        }
+        co_return n;
+      };
+      auto al = [&]() -> Gorev<int> {
+        int n = 0;
+        for (int k = 0; k < SAYI; ++k) {
+          auto a = co_await c->i.tek_yonlu_kabul_et();
+          if (!a) break;
+          if (bitis == Bitis::Okuyarak) {
+            auto v = co_await sonuna_kadar_oku(*a);
+            if (!v || *v != desen(BOY, static_cast<std::uint32_t>(k + 1))) break;
+          } else if (bitis == Bitis::Durdurarak) {
+            a->durdur(0);
+          }
+          ++n;
+        }
+        co_return n;
+      };
+      auto [n1, n2] = co_await (ac() && al());
+      EXPECT_EQ(n1, SAYI);
+      EXPECT_EQ(n2, SAYI);
+      co_return true;
+    });
+    EXPECT_TRUE(tamam);
+  }
+}
+
 // Toplu kabul: açılan akışlar bir ya da birkaç grupta, açılış sırasıyla gelir; bekleyen toplu kabul
 // bağlantı kapanınca hatayla biter.
 TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
