@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/girdi.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/bellek.hpp"
@@ -158,6 +159,11 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   gb.aktarim = aktarim;
   sg.dosya_istegi = dosya_istegi_islevi(gb);
   sg.oturum = goruntuleyici_oturum_islevi(std::move(gb));
+  // H.264 çözücüsünün kitaplığı (libavcodec, onlarca bağımlılığıyla) oturum başlarken yüklenirdi:
+  // yükleme ≈ 25 ms işlemci harcar ve dinamik yükleyicinin kilidini tutar; pencere sistemi (SDL'in
+  // kitaplık ve işlev aramaları) onu bekler, ilk resmin ölçeklenmesi de onunla yarışırdı. Karo
+  // kipinde kitaplık ilk resim sunulunca yüklenir; H.264 kipinde ilk erişim birimi yükler.
+  cozucu_yuklemesini_ertele();
   asio::co_spawn(io, goruntuleyici_baglan(std::move(sg)), asio::detached);
 
   // Yan iş parçacıkları ve ölçekleme işçileri bağlantı kurulurken başlar.
