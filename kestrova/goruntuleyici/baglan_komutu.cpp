@@ -186,8 +186,9 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
       aktarim);
   // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları) döngünün başında yüklenir; yükleme
   // sürerken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler). Önce oturum
-  // açılıştaki iş parçacıklarını (pano erişimi) kurar: IP hedefinde birkaç ms beklenir, en çok 10 ms
-  // (sunucu üzerinden yol daha uzun sürer, pencere onu beklemez).
+  // kendi iş parçacığında açtığı iş parçacıklarını (tuval hazırlığı, pano erişimi) kurar: IP
+  // hedefinde bir iki ms beklenir, en çok 10 ms (sunucu üzerinden yol daha uzun sürer, pencere onu
+  // beklemez). Panonun X bağlantıları beklenmez, pencere sisteminin açılışıyla aynı anda kurulur.
   (void)oturum_kurulmasi.wait_for(std::chrono::milliseconds(10));
   Bos calisma = (*dongu)->calistir(g);
 
