@@ -1,6 +1,7 @@
 #include "cekirdek/goruntu/cozucu.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,7 +33,15 @@ std::shared_future<const platform::AvCozucuIslevleri*> kitaplik_yuklemesi() {
   return y;
 }
 
+std::atomic<bool> yukleme_ertelendi{false};
+
 }  // namespace
+
+void cozucu_yuklemesini_ertele() { yukleme_ertelendi = true; }
+
+void cozucu_yuklemesini_baslat() {
+  if (yukleme_ertelendi.exchange(false)) (void)kitaplik_yuklemesi();
+}
 
 struct H264Cozucu::Ic {
   std::shared_future<const platform::AvCozucuIslevleri*> yukleme;
@@ -99,10 +108,12 @@ Bos cozucuyu_ac(H264Cozucu::Ic& s) {
 }  // namespace
 
 // Kitaplık yüklüyse çözücü hemen açılır (hatası burada döner); süreçteki ilk çözücüde açılış, yükleme
-// beklenmesin diye ilk erişim birimine kalır.
+// beklenmesin diye ilk erişim birimine kalır. Yükleme ertelenmişse çözücü yüklemeyi başlatmaz: ilk
+// erişim birimi (ya da ertelemeyi kaldıran) başlatır.
 Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur() {
   auto c = std::make_unique<H264Cozucu>();
   H264Cozucu::Ic& s = *c->ic_;
+  if (yukleme_ertelendi) return c;
   s.yukleme = kitaplik_yuklemesi();
   if (s.yukleme.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     if (auto r = cozucuyu_ac(s); !r) return std::move(r).hata();

@@ -43,6 +43,13 @@ class H264Cozucu {
 };
 
 Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
+// Kitaplığın önceden (ilk çözücü kurulurken) yüklenmesini erteler / ertelemeyi kaldırıp yüklemeyi
+// başlatır. Yükleme süreçteki dinamik yükleyicinin kilidini onlarca ms tutar: o sırada açılan başka
+// bir kitaplık (görüntüleyicinin pencere sistemi), işlev aramaları ve yeni iş parçacıkları bekler.
+// Görüntüleyici bağlanırken erteler, ilk resmi sununca başlatır. Erteleme sürerken gelen ilk erişim
+// birimi kitaplığı yine kendisi yükler.
+void cozucu_yuklemesini_ertele();
+void cozucu_yuklemesini_baslat();
 // Bir erişim birimini çözer: hata, ya da henüz resim yok (boş), ya da bir resim.
 Sonuc<std::optional<CozulmusKare>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar);
 // Aynı çözüm, çözücünün kalıcı resmine: yalnız bir önceki çözülen resimden değişen 64 × 64 hücreler

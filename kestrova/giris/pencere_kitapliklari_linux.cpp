@@ -18,8 +18,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 namespace {
@@ -28,16 +31,29 @@ class Kitaplik {
  public:
   explicit Kitaplik(const char* dosya) : dosya_(dosya) {}
 
-  // Kitaplığı ilk çağrıda açar; kitaplık ya da işlev yoksa boş.
+  // Programın çağırdığı bir işlev (program başlarken, main'den önce kaydedilir).
+  bool kaydet(const char* ad) {
+    adlar_.push_back({ad, nullptr});
+    return true;
+  }
+
+  // Kitaplığı ilk çağrıda açar ve kayıtlı bütün işlevleri o anda bulur; kitaplık ya da işlev
+  // yoksa boş. İşlevler sonradan tek tek aranmaz: dlsym dinamik yükleyicinin kilidini alır ve
+  // süreçte başka bir kitaplık yüklenirken (H.264 çözücüsünün onlarca ms süren yüklemesi) bekler;
+  // pencerenin ilk kez çağrılan her işlevi o yüklemenin bitmesini beklerdi.
   void* islev(const char* ad) {
     std::call_once(bir_kez_, [this] {
       tutamak_ = ::dlopen(dosya_, RTLD_NOW | RTLD_LOCAL);
       if (!tutamak_) {
         const char* h = ::dlerror();
         hata_ = h ? h : dosya_;
+        return;
       }
+      for (auto& [a, f] : adlar_) f = ::dlsym(tutamak_, a);
     });
     if (!tutamak_) return nullptr;
+    for (const auto& [a, f] : adlar_)
+      if (std::strcmp(a, ad) == 0) return f;
     return ::dlsym(tutamak_, ad);
   }
 
@@ -45,6 +61,7 @@ class Kitaplik {
 
  private:
   const char* dosya_;
+  std::vector<std::pair<const char*, void*>> adlar_;
   std::once_flag bir_kez_;
   void* tutamak_ = nullptr;
   std::string hata_;
@@ -83,8 +100,15 @@ F gerekli(Kitaplik& k, const char* ad) {
 }  // namespace
 }  // namespace kestrova
 
+// Her işlev kitaplığına program başlarken kaydedilir: kitaplık açılınca hepsi birden bulunur.
+#define KITAPLIGA_KAYDET(kitaplik, ad) \
+  namespace {                          \
+  [[maybe_unused]] const bool ad##_kayitli = kitaplik.kaydet(#ad); \
+  }
+
 // Kitaplık yüklenmeden çağrılamayan işlev.
 #define SDL_AKTAR(donus, ad, parametreler, argumanlar)                                       \
+  KITAPLIGA_KAYDET(::kestrova::sdl_kitapligi(), ad)                                         \
   extern "C" donus ad parametreler {                                                        \
     static const auto asil = ::kestrova::gerekli<decltype(&ad)>(::kestrova::sdl_kitapligi(), #ad); \
     return asil argumanlar;                                                                 \
@@ -92,6 +116,7 @@ F gerekli(Kitaplik& k, const char* ad) {
 
 // Kitaplık yüklenemediyse `yoksa` döndüren işlev.
 #define SDL_OZEL(donus, ad, parametreler, argumanlar, yoksa)                                      \
+  KITAPLIGA_KAYDET(::kestrova::sdl_kitapligi(), ad)                                              \
   extern "C" donus ad parametreler {                                                             \
     static const auto asil = ::kestrova::istege_bagli<decltype(&ad)>(::kestrova::sdl_kitapligi(), #ad); \
     if (!asil) return yoksa;                                                                     \
@@ -99,6 +124,7 @@ F gerekli(Kitaplik& k, const char* ad) {
   }
 
 #define GL_AKTAR(donus, ad, parametreler, argumanlar)                                       \
+  KITAPLIGA_KAYDET(::kestrova::gl_kitapligi(), ad)                                         \
   extern "C" donus ad parametreler {                                                       \
     static const auto asil = ::kestrova::gerekli<decltype(&ad)>(::kestrova::gl_kitapligi(), #ad); \
     return asil argumanlar;                                                                \

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/girdi.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/bellek.hpp"
@@ -158,6 +159,11 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   gb.aktarim = aktarim;
   sg.dosya_istegi = dosya_istegi_islevi(gb);
   sg.oturum = goruntuleyici_oturum_islevi(std::move(gb));
+  // H.264 çözücüsünün kitaplığı (libavcodec, onlarca bağımlılığıyla) oturum başlarken yüklenirdi:
+  // yükleme ≈ 25 ms işlemci harcar ve dinamik yükleyicinin kilidini tutar; pencere sistemi (SDL'in
+  // kitaplık ve işlev aramaları) onu bekler, ilk resmin ölçeklenmesi de onunla yarışırdı. Karo
+  // kipinde kitaplık ilk resim sunulunca yüklenir; H.264 kipinde ilk erişim birimi yükler.
+  cozucu_yuklemesini_ertele();
   asio::co_spawn(io, goruntuleyici_baglan(std::move(sg)), asio::detached);
 
   // Yan iş parçacıkları ve ölçekleme işçileri bağlantı kurulurken başlar.
@@ -180,8 +186,9 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
       aktarim);
   // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları) döngünün başında yüklenir; yükleme
   // sürerken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler). Önce oturum
-  // açılıştaki iş parçacıklarını (pano erişimi) kurar: IP hedefinde birkaç ms beklenir, en çok 10 ms
-  // (sunucu üzerinden yol daha uzun sürer, pencere onu beklemez).
+  // kendi iş parçacığında açtığı iş parçacıklarını (tuval hazırlığı, pano erişimi) kurar: IP
+  // hedefinde bir iki ms beklenir, en çok 10 ms (sunucu üzerinden yol daha uzun sürer, pencere onu
+  // beklemez). Panonun X bağlantıları beklenmez, pencere sisteminin açılışıyla aynı anda kurulur.
   (void)oturum_kurulmasi.wait_for(std::chrono::milliseconds(10));
   Bos calisma = (*dongu)->calistir(g);
 

@@ -276,10 +276,12 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
   const auto gecici = gecici_klasor();
   if (Bos r = ozel_klasor_hazirla(gecici); r) {
     g.alma_klasoru = gecici;
+    // Bu işlev çalışmaya başladığında oturum, kendi iş parçacığında açtığı iş parçacıklarını (tuval
+    // hazırlığı ve bu) kurmuştur: pencere sistemi kitaplıkları şimdi yüklenebilir. Panonun kendi iş
+    // parçacığı yükleme sürerken açılırsa biraz bekler; ilk resmin yolunda değildir.
     g.pano_erisimi = [gecici, kuruldu = b->oturum_kuruldu] {
-      auto pano = sistem_panosu_ac(gecici);
       if (kuruldu) kuruldu();
-      return pano;
+      return sistem_panosu_ac(gecici);
     };
   } else {
     std::fputs(fmt::format("dosya alma ve pano kapalı: {}\n", r.hata().zincir()).c_str(), stderr);

@@ -23,8 +23,9 @@ struct GoruntuleyiciBaglami {
   // sorulur; her deneme onu istemci ucunu kurduktan sonra alır (sorgu sürüyorsa bekler). Hata:
   // pencere açılamayacak (pencere sistemine ulaşılamıyor), deneme bağlanmadan biter.
   std::function<Sonuc<std::string>()> klavye;
-  // Oturumun açılıştaki iş parçacıkları (pano erişimi) kurulunca bir kez çağrılır; pencere sistemi
-  // kitaplıkları ancak ondan sonra yüklenir (yükleme sürerken yeni iş parçacığı kurulamaz).
+  // Oturumun kendi iş parçacığında açtığı iş parçacıkları (tuval hazırlığı, pano erişimi) kurulunca
+  // bir kez çağrılır; pencere sistemi kitaplıkları ancak ondan sonra yüklenir (yükleme sürerken yeni
+  // iş parçacığı kurulamaz, oturumun iş parçacığı beklerdi).
   std::function<void()> oturum_kuruldu;
   std::shared_ptr<CihazKimligi> kimlik;
   std::optional<std::uint32_t> kendi_numara;

@@ -9,6 +9,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/kimlik.hpp"
@@ -605,9 +606,13 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
   girdi_gonder(g, GirdiOlayi::Tus{kod->kod, kod->genis, k.basili});
 }
 
-// Ölçüm izi: uzak resmin pencereye ilk sunuluşu.
+// Uzak resmin pencereye ilk sunuluşu (ölçüm izi). H.264 çözücüsünün kitaplığı ancak bundan sonra
+// yüklenir: yükleme (≈ 25 ms işlemci, dinamik yükleyicinin kilidi) pencere sisteminin açılışını ve
+// ilk resmin ölçeklenip çizilmesini bekletirdi. H.264 kipinde ilk erişim birimi onu daha önce yükler.
 void ilk_sunumu_izle(Goruntuleyici& g) {
-  if (g.son_kare && !std::exchange(g.iz_ilk_sunum, true)) olcum_izi("g.ilk_sunum");
+  if (!g.son_kare || std::exchange(g.iz_ilk_sunum, true)) return;
+  olcum_izi("g.ilk_sunum");
+  cozucu_yuklemesini_baslat();
 }
 
 void cizim_isle(Goruntuleyici& g) {

@@ -70,6 +70,18 @@ TEST(H264Cozucu, KayitliCokmeDizisiCozucuyuCokertmez) {
   akis_dogru_cozulur(**c, akis(320, 240, 8));
 }
 
+// Kitaplığın yüklenmesi ertelenirken kurulan çözücü (görüntüleyici bağlanırken böyledir) ilk erişim
+// biriminde kitaplığı kendisi yükler ve akışı doğru çözer.
+TEST(H264Cozucu, ErtelenenYuklemedeKurulanCozucuAkisiCozer) {
+  cozucu_yuklemesini_ertele();
+  struct Kaldir {
+    ~Kaldir() { cozucu_yuklemesini_baslat(); }
+  } kaldir;
+  auto c = cozucu_kur();
+  ASSERT_TRUE(c.tamam()) << c.hata().zincir();
+  akis_dogru_cozulur(**c, akis(320, 240, 4));
+}
+
 // Parçaların art arda eklenmesi.
 Baytlar ekle(std::initializer_list<Baytlar> parcalar) {
   Baytlar v;
