@@ -217,6 +217,9 @@ class KaroPlani {
   // Gönderilecek az sayıda karonun değişen alanlarını tekrar sözlüğünde arar; bulunanlar kopya olur
   // ve artık tuvalle aynı olan karolar `degisenler_`den çıkar. Sonra alanları sözlüğe yazar.
   void tekrarlari_kopyala();
+  // Güncellemenin karolarını tuvale yazar (öntanımlı uygulayıcının yerine; sonuç onunkiyle aynı):
+  // kayıpsız karolar kareden kopyalanır, yalnız JPEG karolar çözülür.
+  Bos kendine_uygula(KaroGuncelleme& g);
 
   // Son kare (0x00RRGGBB); yakalayıcı yeni resmi doğrudan buraya yazabilir (`yakalama_hedefi`).
   RenkKaresi kare_;
