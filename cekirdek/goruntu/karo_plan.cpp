@@ -667,7 +667,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
       const std::size_t i = std::size_t{k.satir} * sutun_sayisi + k.sutun;
       if (k.icerik.al<KaroIcerigi::Jpeg>()) {
         esit_bilinen_[i] = 0;
-        tuval_seritleri_.karo_gecersiz(i);
+        tuval_seritleri_.karo_kayipli(i);
       } else {
         esit_bilinen_[i] = kareden;
         tuval_seritleri_.karo_al(kare_seritleri_, i);
