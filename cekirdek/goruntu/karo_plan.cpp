@@ -684,7 +684,7 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
 Bos KaroPlani::kendine_uygula(KaroGuncelleme& g) {
   const uint32_t gen = tuval_.genislik, yuk = tuval_.yukseklik;
   if (g.genislik != gen || g.yukseklik != yuk || tuval_.pikseller.size() != std::size_t{gen} * yuk ||
-      kare_.pikseller.size() != tuval_.pikseller.size()) {
+      kare_.pikseller.size() < tuval_.pikseller.size() || kare_.genislik != gen) {
     return Hata("güncelleme tuvalle aynı boyutta değil");
   }
   // Kayıpsız karo izleyicide karenin aynısı olur (kodlama bayt bayt geri döner): zstd bloğu çözülüp
@@ -693,17 +693,30 @@ Bos KaroPlani::kendine_uygula(KaroGuncelleme& g) {
   KaroGuncelleme jpeg;
   jpeg.genislik = gen;
   jpeg.yukseklik = yuk;
+  kayipsizlar_.clear();
   for (const Karo& k : g.karolar) {
-    if (k.icerik.al<KaroIcerigi::Jpeg>()) {
+    if (k.icerik.al<KaroIcerigi::Jpeg>())
       jpeg.karolar.push_back(k);
-      continue;
-    }
-    const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, gen, yuk);
-    for (uint32_t s = 0; s < d.yukseklik; ++s) {
-      const std::size_t yer = std::size_t{d.y + s} * gen + d.x;
-      std::memcpy(tuval_.pikseller.data() + yer, kare_.pikseller.data() + yer, d.genislik * sizeof(uint32_t));
-    }
+    else
+      kayipsizlar_.push_back(&k);
   }
+  // Büyük güncellemede (ilk resim) karolar işçilere bölünür; birkaç karo bu iş parçacığında yazılır.
+  constexpr std::size_t dilim = 32;
+  const std::size_t dilim_sayisi = (kayipsizlar_.size() + dilim - 1) / dilim;
+  paralel_calistir(dilim_sayisi < 2 ? 1u : isci_sayisi(), dilim_sayisi, [&](std::size_t di) {
+    for (std::size_t j = di * dilim; j < std::min(kayipsizlar_.size(), (di + 1) * dilim); ++j) {
+      const Karo& k = *kayipsizlar_[j];
+      const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, gen, yuk);
+      const auto* duz = k.icerik.al<KaroIcerigi::Duz>();  // düz karo kare okunmadan doldurulur
+      for (uint32_t s = 0; s < d.yukseklik; ++s) {
+        const std::size_t yer = std::size_t{d.y + s} * gen + d.x;
+        if (duz)
+          std::fill_n(tuval_.pikseller.data() + yer, d.genislik, duz->renk & 0x00FFFFFFu);
+        else
+          std::memcpy(tuval_.pikseller.data() + yer, kare_.pikseller.data() + yer, d.genislik * sizeof(uint32_t));
+      }
+    }
+  });
   if (jpeg.karolar.empty()) return {};
   // JPEG karolar şeritleri çözülerek yazılır (izleyicinin göreceği kayıplı resim).
   jpeg.seritler = std::move(g.seritler);

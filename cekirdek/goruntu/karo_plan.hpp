@@ -247,6 +247,7 @@ class KaroPlani {
   // değişmedi). Tuvali ya da kareyi değiştiren her yol değdiği karolarınkini siler.
   std::vector<uint8_t> esit_bilinen_;
   std::vector<uint8_t> farkli_;      // kopyayi_uygula'nın ara belleği
+  std::vector<const Karo*> kayipsizlar_;  // kendine_uygula'nın ara belleği
   // Değişmiş küçük alanların (ve sol, sağ parçalarının) içerik anahtarı -> karedeki sol üst köşesi.
   // Kayıt yalnız bir ipucudur: kaynak her kullanımda tuvalde piksel piksel doğrulanır.
   std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> tekrar_sozlugu_;
