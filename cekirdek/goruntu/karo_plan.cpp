@@ -653,21 +653,25 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
 
   KaroGuncelleme guncelleme = kod.bitir();
   // Kendi modelimize uygularız: JPEG şeritleri de çözülür, model izleyicinin kayıplı resmini tutar.
-  if (!oz_uygulayici_(tuval_, guncelleme)) {
+  const bool kareden = oz_uygulayici_ == &karolari_uygula;
+  if (!(kareden ? kendine_uygula(guncelleme) : oz_uygulayici_(tuval_, guncelleme))) {
     hepsini_kirlet(simdi);
     tuval_seritleri_.hepsini_gecersiz_kil();
   } else {
     // Kopyalar tuvale `kopya_ekle`de uygulandı (özetleri de orada taşındı); burada yalnız karolar.
     const uint32_t sutun_sayisi = karo_sutun_sayisi(tuval_.genislik);
-    // Kayıpsız giden karo tuvalde karenin aynısıdır: satır özetleri kareninkilerden alınır; JPEG
-    // karonun tuvaldeki hâli kareden farklıdır, yeniden özetlenir.
+    // Kayıpsız giden karo tuvalde karenin aynısıdır: satır özetleri kareninkilerden alınır ve
+    // (tuvale kareden yazıldıysa) karo kareyle aynı bilinir, sonraki denetimde karşılaştırılmaz.
+    // JPEG karonun tuvaldeki hâli kareden farklıdır, yeniden özetlenir.
     for (const Karo& k : guncelleme.karolar) {
       const std::size_t i = std::size_t{k.satir} * sutun_sayisi + k.sutun;
-      esit_bilinen_[i] = 0;  // tuvaldeki hâli değişti
-      if (k.icerik.al<KaroIcerigi::Jpeg>())
-        tuval_seritleri_.karo_gecersiz(i);
-      else
+      if (k.icerik.al<KaroIcerigi::Jpeg>()) {
+        esit_bilinen_[i] = 0;
+        tuval_seritleri_.karo_kayipli(i);
+      } else {
+        esit_bilinen_[i] = kareden;
         tuval_seritleri_.karo_al(kare_seritleri_, i);
+      }
     }
   }
 
@@ -675,6 +679,50 @@ Sonuc<std::optional<KaroGuncelleme>> KaroPlani::karo_guncellemesi_yap(uint32_t n
   kayit.kopyalar = guncelleme.kopyalar;
   gonderilenler_.push_back(std::move(kayit));
   return std::optional<KaroGuncelleme>{std::move(guncelleme)};
+}
+
+Bos KaroPlani::kendine_uygula(KaroGuncelleme& g) {
+  const uint32_t gen = tuval_.genislik, yuk = tuval_.yukseklik;
+  if (g.genislik != gen || g.yukseklik != yuk || tuval_.pikseller.size() != std::size_t{gen} * yuk ||
+      kare_.pikseller.size() < tuval_.pikseller.size() || kare_.genislik != gen) {
+    return Hata("güncelleme tuvalle aynı boyutta değil");
+  }
+  // Kayıpsız karo izleyicide karenin aynısı olur (kodlama bayt bayt geri döner): zstd bloğu çözülüp
+  // paletler açılmaz, karo kareden yazılır. Bir güncellemede her karo bir kez geçer; yazma sırası
+  // sonucu değiştirmez.
+  KaroGuncelleme jpeg;
+  jpeg.genislik = gen;
+  jpeg.yukseklik = yuk;
+  kayipsizlar_.clear();
+  for (const Karo& k : g.karolar) {
+    if (k.icerik.al<KaroIcerigi::Jpeg>())
+      jpeg.karolar.push_back(k);
+    else
+      kayipsizlar_.push_back(&k);
+  }
+  // Büyük güncellemede (ilk resim) karolar işçilere bölünür; birkaç karo bu iş parçacığında yazılır.
+  constexpr std::size_t dilim = 32;
+  const std::size_t dilim_sayisi = (kayipsizlar_.size() + dilim - 1) / dilim;
+  paralel_calistir(dilim_sayisi < 2 ? 1u : isci_sayisi(), dilim_sayisi, [&](std::size_t di) {
+    for (std::size_t j = di * dilim; j < std::min(kayipsizlar_.size(), (di + 1) * dilim); ++j) {
+      const Karo& k = *kayipsizlar_[j];
+      const KaroDikdortgeni d = karo_dikdortgeni(k.sutun, k.satir, gen, yuk);
+      const auto* duz = k.icerik.al<KaroIcerigi::Duz>();  // düz karo kare okunmadan doldurulur
+      for (uint32_t s = 0; s < d.yukseklik; ++s) {
+        const std::size_t yer = std::size_t{d.y + s} * gen + d.x;
+        if (duz)
+          std::fill_n(tuval_.pikseller.data() + yer, d.genislik, duz->renk & 0x00FFFFFFu);
+        else
+          std::memcpy(tuval_.pikseller.data() + yer, kare_.pikseller.data() + yer, d.genislik * sizeof(uint32_t));
+      }
+    }
+  });
+  if (jpeg.karolar.empty()) return {};
+  // JPEG karolar şeritleri çözülerek yazılır (izleyicinin göreceği kayıplı resim).
+  jpeg.seritler = std::move(g.seritler);
+  Bos r = karolari_uygula(tuval_, jpeg);
+  g.seritler = std::move(jpeg.seritler);
+  return r;
 }
 
 void KaroPlani::guncellemeyi_onayla(uint32_t numara) {

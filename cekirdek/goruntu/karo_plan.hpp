@@ -217,6 +217,9 @@ class KaroPlani {
   // Gönderilecek az sayıda karonun değişen alanlarını tekrar sözlüğünde arar; bulunanlar kopya olur
   // ve artık tuvalle aynı olan karolar `degisenler_`den çıkar. Sonra alanları sözlüğe yazar.
   void tekrarlari_kopyala();
+  // Güncellemenin karolarını tuvale yazar (öntanımlı uygulayıcının yerine; sonuç onunkiyle aynı):
+  // kayıpsız karolar kareden kopyalanır, yalnız JPEG karolar çözülür.
+  Bos kendine_uygula(KaroGuncelleme& g);
 
   // Son kare (0x00RRGGBB); yakalayıcı yeni resmi doğrudan buraya yazabilir (`yakalama_hedefi`).
   RenkKaresi kare_;
@@ -244,6 +247,7 @@ class KaroPlani {
   // değişmedi). Tuvali ya da kareyi değiştiren her yol değdiği karolarınkini siler.
   std::vector<uint8_t> esit_bilinen_;
   std::vector<uint8_t> farkli_;      // kopyayi_uygula'nın ara belleği
+  std::vector<const Karo*> kayipsizlar_;  // kendine_uygula'nın ara belleği
   // Değişmiş küçük alanların (ve sol, sağ parçalarının) içerik anahtarı -> karedeki sol üst köşesi.
   // Kayıt yalnız bir ipucudur: kaynak her kullanımda tuvalde piksel piksel doğrulanır.
   std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> tekrar_sozlugu_;

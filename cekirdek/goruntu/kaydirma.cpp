@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t en_az_degisen_satir = 8;  // 7 ya da daha azı aranmaz
 constexpr std::size_t en_cok_esleme = 4;         // daha çok satırda görülen özet oy vermez
 constexpr std::size_t en_az_puan = 8;
+constexpr uint64_t kayipli_isareti = 0xA5C3D2E1F0B49687ull;  // kayıplı karo satırlarının özeti yerine
 
 // Satırın bütün pikselleri aynı mı. Fark bitleri birikir (derleyici vektörler; erken çıkış yok).
 inline bool duz_satir(const uint32_t* r, std::size_t n) {
@@ -343,9 +344,10 @@ void SeritOzetleri::kopya_uygulandi(const Kopya& k) {
   for (uint32_t s = k.kaynak_x / 64; s <= (kx1 - 1) / 64; ++s) {
     const uint64_t sx0 = uint64_t{s} * 64, sx1 = std::min<uint64_t>(genislik_, sx0 + 64);
     bool tasinir = k.kaynak_x <= sx0 && kx1 >= sx1;
-    for (uint32_t r = k.kaynak_y / 64; tasinir && r <= (ky1 - 1) / 64; ++r) tasinir = gecerli_[std::size_t{r} * sutunlar + s];
+    for (uint32_t r = k.kaynak_y / 64; tasinir && r <= (ky1 - 1) / 64; ++r)
+      tasinir = gecerli_[std::size_t{r} * sutunlar + s] == gecerli;
     if (!tasinir) {
-      for (uint32_t r = ilk_hedef; r <= son_hedef; ++r) gecerli_[std::size_t{r} * sutunlar + s] = 0;
+      for (uint32_t r = ilk_hedef; r <= son_hedef; ++r) gecerli_[std::size_t{r} * sutunlar + s] = gecersiz;
       continue;
     }
     SatirOzeti* c = &ozetler_[std::size_t{s} * yukseklik_];
@@ -354,15 +356,15 @@ void SeritOzetleri::kopya_uygulandi(const Kopya& k) {
     // geçerliliği olduğu gibi kalır.
     for (uint32_t r = ilk_hedef; r <= son_hedef; ++r) {
       const uint64_t ry0 = uint64_t{r} * 64, ry1 = std::min<uint64_t>(yukseklik_, ry0 + 64);
-      if (k.hedef_y <= ry0 && hy1 >= ry1) gecerli_[std::size_t{r} * sutunlar + s] = 1;
+      if (k.hedef_y <= ry0 && hy1 >= ry1) gecerli_[std::size_t{r} * sutunlar + s] = gecerli;
     }
   }
 }
 
 void SeritOzetleri::karo_al(const SeritOzetleri& kaynak, std::size_t karo) {
   if (karo >= gecerli_.size()) return;
-  if (kaynak.genislik_ != genislik_ || kaynak.yukseklik_ != yukseklik_ || !kaynak.gecerli_[karo]) {
-    gecerli_[karo] = 0;
+  if (kaynak.genislik_ != genislik_ || kaynak.yukseklik_ != yukseklik_ || kaynak.gecerli_[karo] != gecerli) {
+    gecerli_[karo] = gecersiz;
     return;
   }
   const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
@@ -371,13 +373,17 @@ void SeritOzetleri::karo_al(const SeritOzetleri& kaynak, std::size_t karo) {
   const std::size_t son = s * yukseklik_ + std::min<std::size_t>(yukseklik_, (r + 1) * 64);
   std::copy(kaynak.ozetler_.begin() + static_cast<std::ptrdiff_t>(bas),
             kaynak.ozetler_.begin() + static_cast<std::ptrdiff_t>(son), ozetler_.begin() + static_cast<std::ptrdiff_t>(bas));
-  gecerli_[karo] = 1;
+  gecerli_[karo] = gecerli;
 }
 
 void SeritOzetleri::hepsini_gecersiz_kil() { std::fill(gecerli_.begin(), gecerli_.end(), uint8_t{0}); }
 
 void SeritOzetleri::karo_gecersiz(std::size_t karo) {
-  if (karo < gecerli_.size()) gecerli_[karo] = 0;
+  if (karo < gecerli_.size()) gecerli_[karo] = gecersiz;
+}
+
+void SeritOzetleri::karo_kayipli(std::size_t karo) {
+  if (karo < gecerli_.size() && gecerli_[karo] != isaretli) gecerli_[karo] = kayipli;
 }
 
 void SeritOzetleri::alan_gecersiz(uint32_t x, uint32_t y, uint32_t genislik, uint32_t yukseklik) {
@@ -404,13 +410,27 @@ void SeritOzetleri::tazele(std::span<const uint32_t> p, unsigned isci, std::span
   std::vector<uint32_t> isler;
   for (std::size_t r = 0; r < satir_sayisi; ++r)
     for (std::size_t s = 0; s < seritler; ++s)
-      if ((aranacak.empty() || aranacak[s]) && !gecerli_[r * seritler + s]) isler.push_back(static_cast<uint32_t>(r * seritler + s));
+      if ((aranacak.empty() || aranacak[s]) && (gecerli_[r * seritler + s] == gecersiz || gecerli_[r * seritler + s] == kayipli))
+        isler.push_back(static_cast<uint32_t>(r * seritler + s));
+  // Kayıplı karonun satırları okunmaz: düz sayılan (dizine girmeyen, oy vermeyen) ve gerçek bir
+  // özetle ancak 2^-64 olasılıkla eşleşen işaretler yazılır. Eşleşse bile kopyanın hedefi kareyle
+  // bayt bayt karşılaştırılır; yalnız gereksiz bir kopya olur.
   const std::size_t kume = 16;
   paralel_calistir(isci, (isler.size() + kume - 1) / kume, [&](std::size_t k) {
     const std::size_t son = std::min(isler.size(), (k + 1) * kume);
-    for (std::size_t j = k * kume; j < son; ++j) karo_satirlari(p, isler[j]);
+    for (std::size_t j = k * kume; j < son; ++j) {
+      const std::size_t i = isler[j];
+      if (gecerli_[i] == gecersiz) {
+        karo_satirlari(p, i);
+        continue;
+      }
+      const std::size_t s = i % seritler, r = i / seritler;
+      SatirOzeti* c = &ozetler_[s * yukseklik_];
+      for (std::size_t y = r * 64; y < std::min<std::size_t>(yukseklik_, (r + 1) * 64); ++y)
+        c[y] = SatirOzeti{kayipli_isareti, true};
+    }
   });
-  for (const uint32_t i : isler) gecerli_[i] = 1;
+  for (const uint32_t i : isler) gecerli_[i] = gecerli_[i] == gecersiz ? gecerli : isaretli;
 #ifndef NDEBUG
   // Denetimli derlemede saklanan özetler baştan hesaplananlarla karşılaştırılır: resmi değiştirip
   // bildirmeyen bir yol burada yakalanır.
@@ -419,7 +439,8 @@ void SeritOzetleri::tazele(std::span<const uint32_t> p, unsigned isci, std::span
     const auto taze = satir_ozetleri(p, genislik_, yukseklik_, static_cast<uint32_t>(s * 64),
                                      static_cast<uint32_t>(std::min<std::size_t>(genislik_, s * 64 + 64)));
     for (std::size_t y = 0; y < yukseklik_; ++y)
-      assert(taze[y].ozet == ozetler_[s * yukseklik_ + y].ozet && taze[y].duz == ozetler_[s * yukseklik_ + y].duz);
+      assert(gecerli_[(y / 64) * seritler + s] == isaretli ||
+             taze[y].ozet == ozetler_[s * yukseklik_ + y].ozet && taze[y].duz == ozetler_[s * yukseklik_ + y].duz);
   }
 #endif
 }

@@ -33,6 +33,9 @@ class SeritOzetleri {
   void boyutla(uint32_t genislik, uint32_t yukseklik);
   void hepsini_gecersiz_kil();
   void karo_gecersiz(std::size_t karo);
+  // Karonun resimdeki hâli kayıplı (JPEG'in çözülmüşü): yeni bir karenin satırları onunla bayt bayt
+  // eşleşmez. Satırları özetlenmez; aramada hiçbir satırla eşleşmeyen, oy vermeyen işaretlerle dolar.
+  void karo_kayipli(std::size_t karo);
   void alan_gecersiz(uint32_t x, uint32_t y, uint32_t genislik, uint32_t yukseklik);
   // Karonun satırlarını `p`den (boyutlanmış resim) özetleyip (düz satır bayraklarıyla) saklar ve
   // karo özetini döner (`karo_ozeti` ile aynı değer): değişen karonun satırları bir kez okunur.
@@ -56,7 +59,10 @@ class SeritOzetleri {
 
   uint32_t genislik_ = 0, yukseklik_ = 0;
   std::vector<SatirOzeti> ozetler_;  // şerit × yukseklik + satır
-  std::vector<uint8_t> gecerli_;     // karo başına
+  // Karo başına: gecersiz, gecerli (satır özetleri resminki), kayipli (işaretler yazılacak) ya da
+  // isaretli (satırlar eşleşmeyen işaretler).
+  enum : uint8_t { gecersiz = 0, gecerli = 1, kayipli = 2, isaretli = 3 };
+  std::vector<uint8_t> gecerli_;
 };
 
 // Aynısı, özetler saklanarak: `eski_ozetler` `eski`nin, `yeni_ozetler` `yeni`nin özetleridir; son

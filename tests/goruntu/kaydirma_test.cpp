@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cekirdek/goruntu/karo_plan.hpp"
 #include "tests/ortak/ornek_ekran.hpp"
 
@@ -235,6 +237,56 @@ TEST(Kaydirma, OzetleAyniGecisteBulunanDuzSatirlar) {
 // Saklanan özetlerle arama, her adımda baştan hesaplanan aramayla aynı sonucu verir: iki resim de
 // adım adım değişir (kaydırma, bir alanın üstüne yazılması), değişen yerler bildirilir; seçim ve
 // boyut değişir. Genişlik ve yükseklik karo boyunun katı değildir.
+// Kayıplı (JPEG'in çözülmüşü) sayılan karonun satırları özetlenmez: arama o karoyu hiçbir yeni
+// satırla eşleşmeyen bir içerik gibi görür (sonuç, karonun yerine başka bir resim konmuş eski
+// resimle yapılan saklamasız aramanınkiyle aynı). Karo kayıpsız hâline dönünce (`karo_al`) ya da
+// geçersiz sayılınca yeniden eşleşir; kayıplı kaynaktan taşınan satırlar hedefte yeniden özetlenir.
+TEST(Kaydirma, KayipliKaroSatirlariEslesmez) {
+  const uint32_t G = 256, H = 256, sutunlar = 4;
+  const auto eski = ornek::metin_ekrani(G, H, 100, 3);
+  const auto yeni = ornek::metin_ekrani(G, H, 120, 3);
+  SeritOzetleri eo, yo;
+  eo.boyutla(G, H);
+  ASSERT_EQ(kaydirma_bul(eski, eo, yeni, yo, G, H, 4, {}).size(), 1u);
+  // İkinci şeridin üç karosu kayıplı: o şeritte yalnız son karo satırı eşleşebilir.
+  auto baska = eski;
+  for (uint32_t r = 0; r < 3; ++r) {
+    eo.karo_kayipli(std::size_t{r} * sutunlar + 1);
+    for (uint32_t y = r * 64; y < r * 64 + 64; ++y)
+      for (uint32_t x = 64; x < 128; ++x) baska[std::size_t{y} * G + x] = static_cast<uint32_t>(ornek::karistir(y * 131 + x) & 0xFFFFFF);
+  }
+  for (int tekrar = 0; tekrar < 2; ++tekrar) {  // işaretler saklanır, ikinci aramada da aynı
+    const auto k = kaydirma_bul(eski, eo, yeni, yo, G, H, 4, {});
+    EXPECT_EQ(k, kaydirma_bul(baska, yeni, G, H, 4)) << tekrar;
+    EXPECT_FALSE(std::any_of(k.begin(), k.end(), [](const Kopya& c) {
+      return c.kaynak_x < 128 && c.kaynak_x + c.genislik > 64 && c.kaynak_y < 192;
+    })) << tekrar;
+  }
+  // Kayıplı kaynaktan tam şerit genişliğinde taşınan satırlar hedefte gerçek özetle yeniden
+  // hesaplanır (denetimli derlemede saklananlar baştan hesaplananla karşılaştırılır).
+  auto tasinmis = eski, baska_tasinmis = baska;
+  const Kopya kopya{64, 0, 64, 64, 64, 192};
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 64; x < 128; ++x) {
+      tasinmis[std::size_t{192 + y} * G + x] = eski[std::size_t{y} * G + x];
+      baska_tasinmis[std::size_t{192 + y} * G + x] = eski[std::size_t{y} * G + x];
+    }
+  }
+  eo.kopya_uygulandi(kopya);
+  EXPECT_EQ(kaydirma_bul(tasinmis, eo, yeni, yo, G, H, 4, {}), kaydirma_bul(baska_tasinmis, yeni, G, H, 4));
+  // Karolar kareden alınınca (kayıpsız gönderildi) ya da geçersiz sayılınca yine eşleşir.
+  SeritOzetleri eo2;
+  eo2.boyutla(G, H);
+  for (uint32_t r = 0; r < 4; ++r) eo2.karo_kayipli(std::size_t{r} * sutunlar + 1);
+  ASSERT_NE(kaydirma_bul(eski, eo2, yeni, yo, G, H, 4, {}).size(), 1u);
+  SeritOzetleri eski_kendi;
+  eski_kendi.boyutla(G, H);
+  for (uint32_t i = 0; i < 16; ++i) (void)eski_kendi.karo_ozetle(eski, i);
+  for (uint32_t r = 0; r < 2; ++r) eo2.karo_al(eski_kendi, std::size_t{r} * sutunlar + 1);
+  for (uint32_t r = 2; r < 4; ++r) eo2.karo_gecersiz(std::size_t{r} * sutunlar + 1);
+  EXPECT_EQ(kaydirma_bul(eski, eo2, yeni, yo, G, H, 4, {}), kaydirma_bul(eski, yeni, G, H, 4));
+}
+
 TEST(Kaydirma, SaklananOzetlerBastanHesaplamaylaAyni) {
   uint32_t G = 300, H = 270;
   auto eski = ornek::metin_ekrani(G, H, 0, 2);
