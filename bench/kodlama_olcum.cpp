@@ -24,6 +24,7 @@
 #include "bench/ortak/x264.hpp"
 #include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
+#include "cekirdek/goruntu/kodlama_openh264.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/oturum/asama_olcumu.hpp"
 
@@ -194,7 +195,7 @@ std::vector<Kare> dort_k_video_kareleri(int adet) {
   return v;
 }
 
-// kodlama.cpp'nin OpenH264 ayarları, iş parçacığı ve dilim sayısı `is`.
+// Kodlayıcının kendi OpenH264 ayarları, iş parçacığı ve dilim sayısı `is` (işlemci sayısı yerine).
 ISVCEncoder* dogrudan_kur(std::uint32_t w, std::uint32_t h, std::uint32_t kbit, int is) {
   ISVCEncoder* e = nullptr;
   if (WelsCreateSVCEncoder(&e) != 0 || !e) return nullptr;
@@ -202,36 +203,7 @@ ISVCEncoder* dogrudan_kur(std::uint32_t w, std::uint32_t h, std::uint32_t kbit, 
   e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
   SEncParamExt p{};
   e->GetDefaultParams(&p);
-  const int b = static_cast<int>(kbit * 1000);
-  p.iUsageType = SCREEN_CONTENT_REAL_TIME;
-  p.iTargetBitrate = b;
-  p.iRCMode = RC_BITRATE_MODE;
-  p.fMaxFrameRate = 30;
-  p.iTemporalLayerNum = 1;
-  p.iSpatialLayerNum = 1;
-  p.iPicWidth = static_cast<int>(w);
-  p.iPicHeight = static_cast<int>(h);
-  SSpatialLayerConfig& k = p.sSpatialLayers[0];
-  k.iVideoWidth = static_cast<int>(w);
-  k.iVideoHeight = static_cast<int>(h);
-  k.fFrameRate = 30;
-  k.iSpatialBitrate = k.iMaxSpatialBitrate = b;
-  k.sSliceArgument.uiSliceMode = is > 1 ? SM_FIXEDSLCNUM_SLICE : SM_SINGLE_SLICE;
-  k.sSliceArgument.uiSliceNum = static_cast<unsigned>(is);
-  p.iComplexityMode = MEDIUM_COMPLEXITY;
-  p.uiIntraPeriod = 0;
-  p.eSpsPpsIdStrategy = CONSTANT_ID;
-  p.bEnableFrameSkip = true;
-  p.iMinQp = 0;
-  p.iMaxQp = 51;
-  p.bEnableLongTermReference = false;
-  p.iLtrMarkPeriod = 30;
-  p.iMultipleThreadIdc = static_cast<unsigned short>(is);
-  p.iLoopFilterDisableIdc = 0;
-  p.bEnableDenoise = false;
-  p.bEnableBackgroundDetection = false;
-  p.bEnableAdaptiveQuant = false;
-  p.bEnableSceneChangeDetect = true;
+  openh264_ayarlari(p, w, h, kbit, 30, static_cast<unsigned>(is));
   if (e->InitializeExt(&p) != 0) {
     WelsDestroySVCEncoder(e);
     return nullptr;

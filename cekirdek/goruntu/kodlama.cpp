@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <wels/codec_api.h>
 
+#include "cekirdek/goruntu/kodlama_openh264.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 
 namespace kestrova {
@@ -56,28 +57,21 @@ namespace {
 // Resmin boyutu ve dilimleri. Resim yatay dilimlere bölünür, her dilimi OpenH264'ün kendi iş
 // parçacıklarından biri kodlar: tek dilimle 1080p'lik bir kare bir çekirdekte ~18 ms, 4K ~75 ms
 // sürüyor, saniyede 30 kare yetişmiyordu.
-void boyut_ayarla(SEncParamExt& p, std::uint32_t w, std::uint32_t h) {
+void boyut_ayarla(SEncParamExt& p, std::uint32_t w, std::uint32_t h, unsigned islemci) {
   p.iPicWidth = static_cast<int>(w);
   p.iPicHeight = static_cast<int>(h);
   SSpatialLayerConfig& k = p.sSpatialLayers[0];
   k.iVideoWidth = static_cast<int>(w);
   k.iVideoHeight = static_cast<int>(h);
-  const unsigned dilim = dilim_sayisi(std::thread::hardware_concurrency(), h);
+  const unsigned dilim = dilim_sayisi(islemci, h);
   k.sSliceArgument.uiSliceMode = dilim > 1 ? SM_FIXEDSLCNUM_SLICE : SM_SINGLE_SLICE;
   k.sSliceArgument.uiSliceNum = dilim;
 }
 
-Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint32_t h,
-                                                     std::uint32_t kbit, std::uint8_t r) {
-  auto y = std::make_unique<YazilimKodlayici>();
-  if (WelsCreateSVCEncoder(&y->e) != 0 || !y->e) {
-    y->e = nullptr;
-    return Hata("OpenH264 kodlayıcısı oluşturulamadı");
-  }
-  int iz = WELS_LOG_QUIET;
-  y->e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
-  SEncParamExt& p = y->param;
-  y->e->GetDefaultParams(&p);
+}  // namespace
+
+void openh264_ayarlari(SEncParamExt& p, std::uint32_t w, std::uint32_t h, std::uint32_t kbit, std::uint8_t r,
+                       unsigned islemci) {
   const int b = bit_hizi(kbit);
   const float fps = static_cast<float>(std::max<std::uint8_t>(r, 1));
   p.iUsageType = SCREEN_CONTENT_REAL_TIME;
@@ -86,7 +80,7 @@ Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint3
   p.fMaxFrameRate = fps;
   p.iTemporalLayerNum = 1;
   p.iSpatialLayerNum = 1;
-  boyut_ayarla(p, w, h);
+  boyut_ayarla(p, w, h, islemci);
   SSpatialLayerConfig& k = p.sSpatialLayers[0];
   k.fFrameRate = fps;
   k.iSpatialBitrate = b;
@@ -105,12 +99,28 @@ Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint3
   // büyük kısmı zaten bu işçilerde değil: ekran içeriği çözümlemesi (kaydırma ve sahne değişimi
   // arama, özellik araması için bütün başvuru resminin özellik tablosu) her karede sırayla, çağıran
   // iş parçacığında koşar; 4K videoda bir karenin ~20–25 ms'si.
-  p.iMultipleThreadIdc = static_cast<unsigned short>(dilim_sayisi(std::thread::hardware_concurrency(), UINT32_MAX));
+  p.iMultipleThreadIdc = static_cast<unsigned short>(dilim_sayisi(islemci, UINT32_MAX));
   p.iLoopFilterDisableIdc = 0;
   p.bEnableDenoise = false;
   p.bEnableBackgroundDetection = false;
   p.bEnableAdaptiveQuant = false;
   p.bEnableSceneChangeDetect = true;
+}
+
+namespace {
+
+Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint32_t h,
+                                                     std::uint32_t kbit, std::uint8_t r) {
+  auto y = std::make_unique<YazilimKodlayici>();
+  if (WelsCreateSVCEncoder(&y->e) != 0 || !y->e) {
+    y->e = nullptr;
+    return Hata("OpenH264 kodlayıcısı oluşturulamadı");
+  }
+  int iz = WELS_LOG_QUIET;
+  y->e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
+  SEncParamExt& p = y->param;
+  y->e->GetDefaultParams(&p);
+  openh264_ayarlari(p, w, h, kbit, r, std::thread::hardware_concurrency());
   if (const int rv = y->e->InitializeExt(&p); rv != 0) {
     return Hata(fmt::format("OpenH264 kodlayıcısı {}×{} için kurulamadı (kod {})", w, h, rv));
   }
@@ -262,7 +272,7 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   // Boyut değiştiyse çalışan kodlayıcıya yeni boyut verilir ve bir IDR zorlanır.
   if (W != s.yazilim->genislik || H != s.yazilim->yukseklik) {
     SEncParamExt p = s.yazilim->param;
-    boyut_ayarla(p, W, H);
+    boyut_ayarla(p, W, H, std::thread::hardware_concurrency());
     if (e->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &p) == 0) {
       s.yazilim->param = p;
       s.yazilim->genislik = W;

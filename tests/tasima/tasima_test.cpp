@@ -35,6 +35,21 @@ Gorev<Sonuc<std::vector<std::uint8_t>>> sonuna_kadar_oku(AlmaAkisi& a) {
   }
 }
 
+// `sayi` tek yönlü akış açar, k'ıncısına `veri(k)` baytlarını yazıp bitirir; açılıp yazılanların
+// sayısı (ilk hatada durur).
+template <class F>
+Gorev<int> tek_yonlu_akislar_gonder(Baglanti& b, int sayi, F veri) {
+  int n = 0;
+  for (int k = 0; k < sayi; ++k) {
+    auto a = co_await b.tek_yonlu_ac();
+    if (!a) break;
+    const std::vector<std::uint8_t> v = veri(k);
+    if (!(co_await a->yaz(v)) || !(co_await a->bitir())) break;
+    ++n;
+  }
+  co_return n;
+}
+
 TEST(Tasima, ElSikismaCiftYonluAkisVeDisaAktarim) {
   auto sonuc = gorev_calistir([]() -> Gorev<bool> {
     auto c = co_await tasima_cifti_kur();
@@ -513,16 +528,8 @@ TEST(Tasima, CokAkisVeAkisKredisi) {
     if (!c) co_return false;
     constexpr int SAYI = 350;
     using namespace asio::experimental::awaitable_operators;
-    auto ac = [&]() -> Gorev<int> {
-      int n = 0;
-      for (int k = 0; k < SAYI; ++k) {
-        auto a = co_await c->s.tek_yonlu_ac();
-        if (!a) break;
-        std::uint8_t b = static_cast<std::uint8_t>(k);
-        if (!(co_await a->yaz({&b, 1})) || !(co_await a->bitir())) break;
-        ++n;
-      }
-      co_return n;
+    auto ac = [&] {
+      return tek_yonlu_akislar_gonder(c->s, SAYI, [](int k) { return std::vector<std::uint8_t>{static_cast<std::uint8_t>(k)}; });
     };
     auto al = [&]() -> Gorev<int> {
       int n = 0;
@@ -577,16 +584,8 @@ TEST(Tasima, KabulleGelenVerininKredisiOkununcaDoner) {
       constexpr int SAYI = 420;
       constexpr std::size_t BOY = 12 * 1024;
       using namespace asio::experimental::awaitable_operators;
-      auto ac = [&]() -> Gorev<int> {
-        int n = 0;
-        for (int k = 0; k < SAYI; ++k) {
-          auto a = co_await c->s.tek_yonlu_ac();
-          if (!a) break;
-          const auto veri = desen(BOY, static_cast<std::uint32_t>(k + 1));
-          if (!(co_await a->yaz(veri)) || !(co_await a->bitir())) break;
-          ++n;
-        }
-        co_return n;
+      auto ac = [&] {
+        return tek_yonlu_akislar_gonder(c->s, SAYI, [](int k) { return desen(BOY, static_cast<std::uint32_t>(k + 1)); });
       };
       auto al = [&]() -> Gorev<int> {
         int n = 0;
@@ -620,16 +619,10 @@ TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
     if (!c) co_return false;
     constexpr int SAYI = 250;
     using namespace asio::experimental::awaitable_operators;
-    auto ac = [&]() -> Gorev<int> {
-      int n = 0;
-      for (int k = 0; k < SAYI; ++k) {
-        auto a = co_await c->s.tek_yonlu_ac();
-        if (!a) break;
-        const std::uint8_t b[2] = {static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
-        if (!(co_await a->yaz(b)) || !(co_await a->bitir())) break;
-        ++n;
-      }
-      co_return n;
+    auto ac = [&] {
+      return tek_yonlu_akislar_gonder(c->s, SAYI, [](int k) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k)};
+      });
     };
     auto al = [&]() -> Gorev<std::vector<int>> {
       std::vector<int> sira;
