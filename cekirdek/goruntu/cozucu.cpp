@@ -34,6 +34,7 @@ std::shared_future<const platform::AvCozucuIslevleri*> kitaplik_yuklemesi() {
 }
 
 std::atomic<bool> yukleme_ertelendi{false};
+std::atomic<bool> resim_geliyor{false};
 
 }  // namespace
 
@@ -41,6 +42,12 @@ void cozucu_yuklemesini_ertele() { yukleme_ertelendi = true; }
 
 void cozucu_yuklemesini_baslat() {
   if (yukleme_ertelendi.exchange(false)) (void)kitaplik_yuklemesi();
+}
+
+void resim_parcasi_geldi() { resim_geliyor = true; }
+
+void cozucu_bostaysa_yukle() {
+  if (!resim_geliyor) cozucu_yuklemesini_baslat();
 }
 
 struct H264Cozucu::Ic {

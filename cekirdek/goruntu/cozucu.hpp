@@ -50,6 +50,13 @@ Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
 // birimi kitaplığı yine kendisi yükler.
 void cozucu_yuklemesini_ertele();
 void cozucu_yuklemesini_baslat();
+// Ertelenmiş yüklemeyi, henüz hiçbir resim parçası gelmediyse başlatır (`resim_parcasi_geldi`):
+// pencere hazır olup resim beklenirken yükleme kimseyi bekletmez. H.264 oturumunda ilk erişim
+// birimi host kodlayıcısını kurup ilk kareyi kodlarken gelir; kitaplık o sırada yüklenmiş olur.
+// Parça gelmişse (karo kipinin ilk resmi yoldadır) yükleme ilk sunuma kalır.
+void cozucu_bostaysa_yukle();
+// Görüntüleyici oturumu ilk resim parçasını aldı.
+void resim_parcasi_geldi();
 // Bir erişim birimini çözer: hata, ya da henüz resim yok (boş), ya da bir resim.
 Sonuc<std::optional<CozulmusKare>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar);
 // Aynı çözüm, çözücünün kalıcı resmine: yalnız bir önceki çözülen resimden değişen 64 × 64 hücreler

@@ -186,6 +186,8 @@ Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu) {
   g.yuzey = std::move(*yuzey);
   g.pencere = std::move(*pencere);
   olcum_izi("g.yuzey_kuruldu");
+  // Resim henüz gelmediyse H.264 çözücüsünün kitaplığı beklerken yüklenir.
+  cozucu_bostaysa_yukle();
   return {};
 }
 
