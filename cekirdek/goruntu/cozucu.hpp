@@ -46,8 +46,8 @@ Sonuc<std::unique_ptr<H264Cozucu>> cozucu_kur();
 // Kitaplığın önceden (ilk çözücü kurulurken) yüklenmesini erteler / ertelemeyi kaldırıp yüklemeyi
 // başlatır. Yükleme süreçteki dinamik yükleyicinin kilidini onlarca ms tutar: o sırada açılan başka
 // bir kitaplık (görüntüleyicinin pencere sistemi), işlev aramaları ve yeni iş parçacıkları bekler.
-// Görüntüleyici bağlanırken erteler, ilk resmi sununca başlatır. Erteleme sürerken gelen ilk erişim
-// birimi kitaplığı yine kendisi yükler.
+// Görüntüleyici bağlanırken erteler, ilk resmi sununca (ya da `cozucu_bostaysa_yukle`) başlatır.
+// Erteleme sürerken gelen ilk erişim birimi kitaplığı yine kendisi yükler.
 void cozucu_yuklemesini_ertele();
 void cozucu_yuklemesini_baslat();
 // Ertelenmiş yüklemeyi, henüz hiçbir resim parçası gelmediyse başlatır (`resim_parcasi_geldi`):

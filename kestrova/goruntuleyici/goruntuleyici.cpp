@@ -609,8 +609,9 @@ void klavye_isle(Goruntuleyici& g, const po::Klavye& k) {
 }
 
 // Uzak resmin pencereye ilk sunuluşu (ölçüm izi). H.264 çözücüsünün kitaplığı ancak bundan sonra
-// yüklenir: yükleme (≈ 25 ms işlemci, dinamik yükleyicinin kilidi) pencere sisteminin açılışını ve
-// ilk resmin ölçeklenip çizilmesini bekletirdi. H.264 kipinde ilk erişim birimi onu daha önce yükler.
+// yüklenir (pencere hazırken henüz resim gelmemişse o anda): yükleme (≈ 25 ms işlemci, dinamik
+// yükleyicinin kilidi) pencere sisteminin açılışını ve ilk resmin ölçeklenip çizilmesini
+// bekletirdi. H.264 kipinde ilk erişim birimi onu daha önce yükler.
 void ilk_sunumu_izle(Goruntuleyici& g) {
   if (!g.son_kare || std::exchange(g.iz_ilk_sunum, true)) return;
   olcum_izi("g.ilk_sunum");
