@@ -44,7 +44,10 @@ void cozucu_yuklemesini_baslat() {
   if (yukleme_ertelendi.exchange(false)) (void)kitaplik_yuklemesi();
 }
 
-void resim_parcasi_geldi() { resim_geliyor = true; }
+// Her parçada çağrılır: bayrak kurulduktan sonra yalnız bir okuma.
+void resim_parcasi_geldi() {
+  if (!resim_geliyor.load(std::memory_order_relaxed)) resim_geliyor = true;
+}
 
 void cozucu_bostaysa_yukle() {
   if (!resim_geliyor) cozucu_yuklemesini_baslat();

@@ -55,7 +55,7 @@ void cozucu_yuklemesini_baslat();
 // birimi host kodlayıcısını kurup ilk kareyi kodlarken gelir; kitaplık o sırada yüklenmiş olur.
 // Parça gelmişse (karo kipinin ilk resmi yoldadır) yükleme ilk sunuma kalır.
 void cozucu_bostaysa_yukle();
-// Görüntüleyici oturumu ilk resim parçasını aldı.
+// Görüntüleyici oturumu bir resim parçası aldı (her parçada çağrılabilir).
 void resim_parcasi_geldi();
 // Bir erişim birimini çözer: hata, ya da henüz resim yok (boş), ya da bir resim.
 Sonuc<std::optional<CozulmusKare>> h264_coz(H264Cozucu& c, std::span<const std::uint8_t> baytlar);

@@ -146,7 +146,6 @@ struct AlmaDurumu {
   std::function<void(const std::string&)> iz_yazici;
   // Ölçüm izinin ilk kez geçilen adımları.
   std::atomic<bool> iz_ilk_parca{false}, iz_ilk_karo{false}, iz_ilk_resim{false};
-  bool ilk_parca_geldi = false;
   std::uint64_t iz_datagram = 0;
   std::uint64_t iz_akis = 0;
   std::set<std::uint32_t> gorulen;
@@ -358,10 +357,7 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
     const auto bekleme = bekleme_suresi(d, 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME), Saniye::now());
     std::optional<GelenParca> parca = co_await d.parcalar->al(bekleme);
     if (parca) {
-      if (!d.ilk_parca_geldi) {
-        d.ilk_parca_geldi = true;
-        resim_parcasi_geldi();
-      }
+      resim_parcasi_geldi();
       olcum_izi_ilk(d.iz_ilk_parca, "g.ilk_parca");
       if (d.iz) izde_say(d, *parca);
       sirala(d, std::move(*parca));
