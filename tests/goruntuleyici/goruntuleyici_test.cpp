@@ -482,7 +482,7 @@ TEST_F(Pencere, KucukDegisikliklerYalnizDegdigiYerdeOlceklenirSonucAyni) {
       {{{60, 100, 10, 20}}},                       // dikey hücre sınırında
       {{{125, 250, 8, 12}}},                       // dört hücrenin köşesinde
       {{{0, 0, 3, 3}}},                            // resmin sol üst köşesi
-      {{{1, 700, 1, 1}, {640, 5, 1, 1}}},          // bir farkta iki tek piksel
+      {{{1, 500, 1, 1}, {640, 5, 1, 1}}},          // bir farkta iki tek piksel
       {{{130, 10, 2, 2}, {250, 10, 2, 2}}},        // yan yana iki hücrede, birbirinden uzak
       {{{400, 400, 10, 20}}, {{410, 400, 10, 20}}},  // çizimden önce iki fark, aynı hücrede
   };
@@ -555,7 +555,7 @@ TEST_F(Pencere, KucukDegisikliklerYalnizDegdigiYerdeOlceklenirSonucAyni) {
       ASSERT_EQ(yuzey().kismi_sunumlar.size(), onceki + 1);
       // Sunulan yer değişen yerin ölçekli hali ve süzgecin birkaç piksellik payı kadardır, hücreler değil.
       double sunulan = 0;
-      for (const YuzeyAlani& a : yuzey().kismi_sunumlar.back()) sunulan += double{a.w} * a.h;
+      for (const YuzeyAlani& a : yuzey().kismi_sunumlar.back()) sunulan += static_cast<double>(a.w) * a.h;
       EXPECT_LE(sunulan, alan_toplami);
     }
   }
