@@ -320,6 +320,10 @@ void one_getir(Goruntuleyici& g) {
 
 namespace {
 
+// Değişen yerleri hücreden ince izlenen farkın en çok hücre sayısı (bir satır ya da sütun boyu
+// değişiklik 1080p'de sığar; karşılaştırma en çok yarım MB okur).
+constexpr std::size_t INCE_IZ_SINIRI = 32;
+
 // Büyük bir alanı işçilere bölmeye değer; küçüğünü bölmek, bölmenin kendisinden pahalıdır.
 unsigned alan_iscisi(uint64_t piksel) { return piksel >= 65536 ? olcekleme_isci_sayisi() : 1u; }
 
@@ -435,10 +439,12 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           const bool fark = o.kare.fark();
           const std::vector<Kopya> kopyalar = fark ? o.kare.kopyalar : std::vector<Kopya>{};
           // Farkın hücrelerinde gerçekten değişen yerler (yazılan bir harf hücrenin küçük bir
-          // kısmıdır): kopyasız farkta son resimle karşılaştırılarak; kopyalı farkta hücreler
-          // kopyalardan sonraki resme yazılır, bütün hücre değişmiş sayılır.
+          // kısmıdır): kopyasız küçük farkta son resimle karşılaştırılarak. Kopyalı farkta hücreler
+          // kopyalardan sonraki resme yazılır; büyük farkta (video, açılan pencere) değişen yer
+          // zaten hücrelerin çoğudur, karşılaştırma boşa gider: bütün hücre değişmiş sayılır.
           std::vector<HucreIzi::Dikdortgen> alanlar;
-          if (fark && (!kopyalar.empty() || !g.son_kare || !degisen_kutular(*g.son_kare, o.kare, alanlar))) {
+          if (fark && (!kopyalar.empty() || o.kare.hucreler.size() > INCE_IZ_SINIRI || !g.son_kare ||
+                       !degisen_kutular(*g.son_kare, o.kare, alanlar))) {
             alanlar.clear();
             const uint32_t sutun = (o.kare.genislik + hucre_kenari - 1) / hucre_kenari;
             for (uint32_t h : o.kare.hucreler)
