@@ -55,6 +55,123 @@ bool resimleri_birlestir(Resim& eski, Resim&& yeni) {
   return true;
 }
 
+// --- Değişim izi ---
+
+void DegisimIzi::boyutla(uint32_t w, uint32_t h) {
+  const bool degisti = w != w_ || h != h_;
+  w_ = w;
+  h_ = h;
+  sutun_ = (w + hucre_kenari - 1) / hucre_kenari;
+  const std::size_t adet = std::size_t{sutun_} * ((h + hucre_kenari - 1) / hucre_kenari);
+  isaret_.assign(adet, 0);
+  kutular_.resize(adet);
+  liste_.clear();
+  tam_ = degisti;
+}
+
+void DegisimIzi::kutuya_ekle(uint32_t i, Kutu k) {
+  Kutu& b = kutular_[i];
+  if (!isaret_[i]) {
+    isaret_[i] = 1;
+    liste_.push_back(i);
+    b = k;
+    return;
+  }
+  b = {std::min(b.x0, k.x0), std::min(b.y0, k.y0), std::max(b.x1, k.x1), std::max(b.y1, k.y1)};
+}
+
+void DegisimIzi::alan_ekle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  if (tam_ || w == 0 || h == 0 || x >= w_ || y >= h_) return;
+  const auto x1 = static_cast<uint32_t>(std::min<uint64_t>(w_, uint64_t{x} + w));
+  const auto y1 = static_cast<uint32_t>(std::min<uint64_t>(h_, uint64_t{y} + h));
+  for (uint32_t r = y / hucre_kenari; r <= (y1 - 1) / hucre_kenari; ++r) {
+    const uint32_t hy0 = r * hucre_kenari, hy1 = std::min(h_, hy0 + hucre_kenari);
+    for (uint32_t c = x / hucre_kenari; c <= (x1 - 1) / hucre_kenari; ++c) {
+      const uint32_t hx0 = c * hucre_kenari, hx1 = std::min(w_, hx0 + hucre_kenari);
+      kutuya_ekle(r * sutun_ + c, {std::max(x, hx0), std::max(y, hy0), std::min(x1, hx1), std::min(y1, hy1)});
+    }
+  }
+}
+
+void DegisimIzi::hucre_ekle(uint32_t i) {
+  if (tam_ || i >= isaret_.size()) return;
+  const uint32_t x = (i % sutun_) * hucre_kenari, y = (i / sutun_) * hucre_kenari;
+  kutuya_ekle(i, {x, y, std::min(w_, x + hucre_kenari), std::min(h_, y + hucre_kenari)});
+}
+
+void DegisimIzi::kopyayla_tasi(const Kopya& k) {
+  if (bos() || tam_ || k.genislik == 0 || k.yukseklik == 0) return;
+  const uint64_t kx1 = uint64_t{k.kaynak_x} + k.genislik, ky1 = uint64_t{k.kaynak_y} + k.yukseklik;
+  const std::size_t n = liste_.size();  // eklenenler listeyi büyütür: yalnız öncekiler taşınır
+  for (std::size_t j = 0; j < n; ++j) {
+    const Kutu b = kutular_[liste_[j]];
+    const uint64_t ax = std::max<uint64_t>(b.x0, k.kaynak_x), ay = std::max<uint64_t>(b.y0, k.kaynak_y);
+    const uint64_t bx = std::min<uint64_t>(b.x1, kx1), by = std::min<uint64_t>(b.y1, ky1);
+    if (ax >= bx || ay >= by) continue;
+    alan_ekle(static_cast<uint32_t>(ax - k.kaynak_x + k.hedef_x), static_cast<uint32_t>(ay - k.kaynak_y + k.hedef_y),
+              static_cast<uint32_t>(bx - ax), static_cast<uint32_t>(by - ay));
+  }
+}
+
+void DegisimIzi::temizle() {
+  for (uint32_t i : liste_) isaret_[i] = 0;
+  liste_.clear();
+  tam_ = false;
+}
+
+std::vector<DegisimIzi::Dikdortgen> DegisimIzi::dikdortgenler() const {
+  if (tam_) return {{0, 0, w_, h_}};
+  std::vector<uint32_t> sirali = liste_;
+  std::sort(sirali.begin(), sirali.end());
+  std::vector<Dikdortgen> v;
+  std::optional<uint32_t> onceki;  // son dikdörtgene kutusu en son katılan hücre
+  for (uint32_t i : sirali) {
+    const Kutu& b = kutular_[i];
+    const uint32_t hx0 = (i % sutun_) * hucre_kenari;
+    // Soldaki hücrenin kutusu bu hücreye dayanıyor, bunun kutusu da ona: tek dikdörtgen.
+    if (onceki && *onceki + 1 == i && i % sutun_ != 0 && b.x0 == hx0 && v.back().x + v.back().w == hx0) {
+      Dikdortgen& d = v.back();
+      const uint32_t y0 = std::min(d.y, b.y0), y1 = std::max(d.y + d.h, b.y1);
+      d = {d.x, y0, b.x1 - d.x, y1 - y0};
+    } else {
+      v.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+    }
+    onceki = i;
+  }
+  return v;
+}
+
+bool degisen_kutular(const Resim& eski, const Resim& fark, std::vector<HucreIzi::Dikdortgen>& kutular) {
+  const uint32_t w = eski.genislik, h = eski.yukseklik;
+  if (fark.genislik != w || fark.yukseklik != h || eski.fark() || eski.pikseller.size() != std::size_t{w} * h)
+    return false;
+  const uint32_t sutun = (w + hucre_kenari - 1) / hucre_kenari;
+  const uint64_t adet = uint64_t{sutun} * ((h + hucre_kenari - 1) / hucre_kenari);
+  const uint32_t* p = fark.pikseller.data();
+  std::size_t kalan = fark.pikseller.size();
+  for (uint32_t i : fark.hucreler) {
+    if (i >= adet) return false;
+    const uint32_t x0 = (i % sutun) * hucre_kenari, y0 = (i / sutun) * hucre_kenari;
+    const uint32_t hw = std::min(hucre_kenari, w - x0), hh = std::min(hucre_kenari, h - y0);
+    if (std::size_t{hw} * hh > kalan) return false;
+    kalan -= std::size_t{hw} * hh;
+    uint32_t bx0 = hw, bx1 = 0, by0 = hh, by1 = 0;
+    for (uint32_t y = 0; y < hh; ++y, p += hw) {
+      const uint32_t* e = eski.pikseller.data() + std::size_t{y0 + y} * w + x0;
+      if (std::memcmp(e, p, std::size_t{hw} * sizeof(uint32_t)) == 0) continue;
+      uint32_t a = 0, b = hw;
+      while (e[a] == p[a]) ++a;
+      while (e[b - 1] == p[b - 1]) --b;
+      bx0 = std::min(bx0, a);
+      bx1 = std::max(bx1, b);
+      by0 = std::min(by0, y);
+      by1 = y + 1;
+    }
+    if (by1 > by0) kutular.push_back({x0 + bx0, y0 + by0, bx1 - bx0, by1 - by0});
+  }
+  return kalan == 0;
+}
+
 // --- Olay kuyruğu ---
 
 OlayKuyrugu::OlayKuyrugu(std::function<bool()> uyandir) : uyandir_(std::move(uyandir)) {}
@@ -203,6 +320,10 @@ void one_getir(Goruntuleyici& g) {
 
 namespace {
 
+// Değişen yerleri hücreden ince izlenen farkın en çok hücre sayısı (bir satır ya da sütun boyu
+// değişiklik 1080p'de sığar; karşılaştırma en çok yarım MB okur).
+constexpr std::size_t INCE_IZ_SINIRI = 32;
+
 // Büyük bir alanı işçilere bölmeye değer; küçüğünü bölmek, bölmenin kendisinden pahalıdır.
 unsigned alan_iscisi(uint64_t piksel) { return piksel >= 65536 ? olcekleme_isci_sayisi() : 1u; }
 
@@ -214,7 +335,7 @@ unsigned alan_iscisi(uint64_t piksel) { return piksel >= 65536 ? olcekleme_isci_
 // ve sonunda son resimden yeniden hesaplanır. Bütün resim ya da başka boy gelince ara resim
 // geçersizdir (çizim onu baştan kurar).
 void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& kopyalar,
-                       const std::vector<uint32_t>& hucreler) {
+                       const std::vector<HucreIzi::Dikdortgen>& alanlar) {
   auto& ob = g.olcekli_onbellek;
   if (!ob || !ob->ara_gecerli) return;
   const Resim& r = *g.son_kare;
@@ -223,7 +344,7 @@ void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& ko
     ob->ara_gecerli = false;
     return;
   }
-  HucreIzi& iz = ob->ara_izi;
+  DegisimIzi& iz = ob->ara_izi;
   iz.boyutla(r.genislik, r.yukseklik);
   iz.temizle();
   // Art arda gelen, yan yana sütun şeritlerinin aynı dikey kaymalı kopyaları (kaydırma bulucusu
@@ -252,7 +373,7 @@ void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& ko
       y0 = std::max(y0, m.hedef_y);
       y1 = std::min(y1, m.hedef_y + m.yukseklik);
     }
-    for (std::size_t q = i; q < j; ++q) kopyayla_tasi(iz, kopyalar[q]);
+    for (std::size_t q = i; q < j; ++q) iz.kopyayla_tasi(kopyalar[q]);
     const auto ic_ciktilar = y0 < y1 ? yatay_icerideki_ciktilar(t, k.hedef_x, xb) : std::pair<uint32_t, uint32_t>{0, 0};
     const uint32_t I0 = ic_ciktilar.first, I1 = ic_ciktilar.second;
     if (I0 < I1) {
@@ -282,7 +403,7 @@ void ara_resmi_ilerlet(Goruntuleyici& g, bool fark, const std::vector<Kopya>& ko
     }
     i = j;
   }
-  for (uint32_t h : hucreler) iz.hucre_ekle(h);
+  for (const HucreIzi::Dikdortgen& a : alanlar) iz.alan_ekle(a.x, a.y, a.w, a.h);
   if (iz.bos()) return;
   for (const HucreIzi::Dikdortgen& d : iz.dikdortgenler()) {
     const auto [X0, X1] = yatay_dokunan_ciktilar(t, d.x, d.x + d.w);
@@ -316,16 +437,27 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
         } else if constexpr (std::is_same_v<T, go::YeniKare>) {
           if (!std::exchange(g.iz_ilk_resim, true)) olcum_izi("g.ilk_resim_olayi");
           const bool fark = o.kare.fark();
-          std::vector<uint32_t> hucreler = fark ? o.kare.hucreler : std::vector<uint32_t>{};
           const std::vector<Kopya> kopyalar = fark ? o.kare.kopyalar : std::vector<Kopya>{};
+          // Farkın hücrelerinde gerçekten değişen yerler (yazılan bir harf hücrenin küçük bir
+          // kısmıdır): kopyasız küçük farkta son resimle karşılaştırılarak. Kopyalı farkta hücreler
+          // kopyalardan sonraki resme yazılır; büyük farkta (video, açılan pencere) değişen yer
+          // zaten hücrelerin çoğudur, karşılaştırma boşa gider: bütün hücre değişmiş sayılır.
+          std::vector<HucreIzi::Dikdortgen> alanlar;
+          if (fark && (!kopyalar.empty() || o.kare.hucreler.size() > INCE_IZ_SINIRI || !g.son_kare ||
+                       !degisen_kutular(*g.son_kare, o.kare, alanlar))) {
+            alanlar.clear();
+            const uint32_t sutun = (o.kare.genislik + hucre_kenari - 1) / hucre_kenari;
+            for (uint32_t h : o.kare.hucreler)
+              alanlar.push_back({(h % sutun) * hucre_kenari, (h / sutun) * hucre_kenari, hucre_kenari, hucre_kenari});
+          }
           // Fark son resmin üstüne yazılır; uygulanamayan fark (önceki resim yok, başka boy) düşer.
           if (!resme_uygula(g.son_kare, std::move(o.kare))) return;
           if (g.resim_izi.genislik() != g.son_kare->genislik || g.resim_izi.yukseklik() != g.son_kare->yukseklik)
             g.resim_izi.boyutla(g.son_kare->genislik, g.son_kare->yukseklik);
-          ara_resmi_ilerlet(g, fark, kopyalar, hucreler);
+          ara_resmi_ilerlet(g, fark, kopyalar, alanlar);
           if (fark) {
             for (const Kopya& k : kopyalar) g.resim_izi.alan_ekle(k.hedef_x, k.hedef_y, k.genislik, k.yukseklik);
-            for (uint32_t h : hucreler) g.resim_izi.hucre_ekle(h);
+            for (const HucreIzi::Dikdortgen& a : alanlar) g.resim_izi.alan_ekle(a.x, a.y, a.w, a.h);
           } else {
             g.resim_izi.hepsi();
           }

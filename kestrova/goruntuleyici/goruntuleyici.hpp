@@ -55,6 +55,48 @@ bool resme_uygula(std::optional<Resim>& hedef, Resim&& gelen);
 // iki resim ayrı kalır.
 bool resimleri_birlestir(Resim& eski, Resim&& yeni);
 
+// Resmin değişen yerlerinin izi, hücre ızgarasında (kare_farki.hpp) ama hücreden ince: her değişen
+// hücrenin içinde değişen yerlerin sınır kutusu tutulur. Yazılan bir harf bütün hücreyi değil, yalnız
+// kendi kutusunu yeniden ölçekletip çizdirir. Boyutlama ve "tam" iz `HucreIzi`deki gibidir.
+class DegisimIzi {
+ public:
+  using Dikdortgen = HucreIzi::Dikdortgen;
+  // Izgarayı w × h resme kurar ve temizler; boyut değiştiyse iz "tam" olur.
+  void boyutla(uint32_t w, uint32_t h);
+  void hepsi() { tam_ = true; }
+  // Dikdörtgen (resmin dışında kalan kısmı yok sayılır): değdiği her hücrenin kutusu onu da kapsar.
+  void alan_ekle(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+  void hucre_ekle(uint32_t i);
+  // Kopyanın kaynağında değişmiş yerler hedefinde de değişmiş sayılır (`kopyayla_tasi` gibi, kutularla).
+  void kopyayla_tasi(const Kopya& kopya);
+  void temizle();
+
+  bool tam() const { return tam_; }
+  bool bos() const { return !tam_ && liste_.empty(); }
+  uint32_t genislik() const { return w_; }
+  uint32_t yukseklik() const { return h_; }
+  // Değişen yerler: hücrelerin kutuları; aynı satırda yan yana iki hücrenin kutuları ortak
+  // kenarlarında buluşuyorsa (hücre sınırını aşan bir değişiklik, kaydırılan bir şerit) tek
+  // dikdörtgende (tam izde bütün resim).
+  std::vector<Dikdortgen> dikdortgenler() const;
+
+ private:
+  struct Kutu {
+    uint32_t x0, y0, x1, y1;  // [x0, x1) × [y0, y1), resim koordinatlarında
+  };
+  void kutuya_ekle(uint32_t i, Kutu k);
+  uint32_t w_ = 0, h_ = 0, sutun_ = 0;
+  bool tam_ = true;
+  std::vector<Kutu> kutular_;         // hücre başına; yalnız işaretli hücrelerinki anlamlı
+  std::vector<uint8_t> isaret_;
+  std::vector<uint32_t> liste_;
+};
+
+// Farkın (kopyasız) hücrelerinin `eski`den gerçekten değişen yerleri: hücre başına değişen
+// piksellerin sınır kutusu; hiç değişmeyen hücre eklenmez. Fark bu resme uymuyorsa (boy, hücre
+// dizini, piksel sayısı) false.
+bool degisen_kutular(const Resim& eski, const Resim& fark, std::vector<HucreIzi::Dikdortgen>& kutular);
+
 // --- Pencereye gelen olaylar (sıra numaraları sabittir; yeniler yalnız sona eklenir) ---
 namespace goruntuleyici_olayi {
 struct OneGetir {};
@@ -346,12 +388,12 @@ struct Goruntuleyici {
     // kayar; çizimde değişen yer için yalnız dikey geçiş kalır.
     std::vector<uint32_t> ara;
     bool ara_gecerli = false;
-    HucreIzi ara_izi;  // bir farkta yatay geçişi yeniden hesaplanacak yerler (yeniden kullanılır)
+    DegisimIzi ara_izi;  // bir farkta yatay geçişi yeniden hesaplanacak yerler (yeniden kullanılır)
   };
   std::optional<OlcekliOnbellek> olcekli_onbellek;
-  // Ölçekli önbellek yapıldığından beri değişen resim hücreleri: önbellek yalnız onların değdiği
+  // Ölçekli önbellek yapıldığından beri resmin değişen yerleri: önbellek yalnız onların değdiği
   // yerde yeniden ölçeklenir.
-  HucreIzi resim_izi;
+  DegisimIzi resim_izi;
   bool dokum_yapildi = false;
   // Ölçüm izi: ilk resmin olayı ve ilk sunumu geçildi mi.
   bool iz_ilk_resim = false;

@@ -2,9 +2,11 @@
 // tıklama yönlendirme, resmin yerleşimi, bildirim modeli, döküm ve tarama kodları.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <fmt/core.h>
 
@@ -460,6 +462,178 @@ TEST_F(Pencere, KaydirmalarOlcekliResimdeBastanCizimleAyni) {
   gonder({{240, 139, 990, 741, 240, 120}}, {2});
   ciz();
   ASSERT_EQ(yuzey().p, bastan());
+}
+
+// Yazılan harfler gibi küçük değişiklikler (hücrenin içinde, hücre sınırlarında, resmin köşelerinde
+// ve dar kenar hücrelerinde; bir farkta birden çok; çizimden önce iki fark) bütün hücre olarak gelir;
+// pencere yalnız gerçekten değişen yerin değdiğini yeniden ölçekleyip sunar ve sonuç, küçültürken de
+// büyütürken de, tam sayı olmayan ölçeklerde de, baştan bütün ölçeklemeyle bayt bayt aynıdır.
+TEST_F(Pencere, KucukDegisikliklerYalnizDegdigiYerdeOlceklenirSonucAyni) {
+  struct Alan {
+    uint32_t x, y, w, h;
+  };
+  struct Durum {
+    uint32_t rw, rh;  // resim
+    uint32_t pw, ph;  // pencere
+    std::vector<std::vector<std::vector<Alan>>> adimlar;  // çizim başına farklar, fark başına alanlar
+  };
+  const std::vector<std::vector<std::vector<Alan>>> harfler = {
+      {{{300, 200, 10, 20}}},                      // hücrenin içinde bir harf
+      {{{60, 100, 10, 20}}},                       // dikey hücre sınırında
+      {{{125, 250, 8, 12}}},                       // dört hücrenin köşesinde
+      {{{0, 0, 3, 3}}},                            // resmin sol üst köşesi
+      {{{1, 500, 1, 1}, {640, 5, 1, 1}}},          // bir farkta iki tek piksel
+      {{{130, 10, 2, 2}, {250, 10, 2, 2}}},        // yan yana iki hücrede, birbirinden uzak
+      {{{400, 400, 10, 20}}, {{410, 400, 10, 20}}},  // çizimden önce iki fark, aynı hücrede
+  };
+  auto kenarlar = [](uint32_t rw, uint32_t rh) {
+    return std::vector<std::vector<std::vector<Alan>>>{
+        {{{rw - 5, rh - 10, 5, 10}}},  // sağ alt köşe (son hücreler dar olabilir)
+        {{{rw - 1, 0, 1, rh}}},        // son sütun baştan sona
+        {{{0, rh - 1, rw, 1}}},        // son satır baştan sona
+    };
+  };
+  std::vector<Durum> durumlar = {
+      {1920, 1080, 1280, 760, {}},  // 2/3
+      {1920, 1080, 1000, 700, {}},  // 0,52…
+      {1000, 523, 1280, 760, {}},   // 1,28: büyütme, dar son hücreler
+      {1024, 600, 1280, 760, {}},   // 1,2
+  };
+  for (Durum& d : durumlar) {
+    d.adimlar = harfler;
+    for (auto& a : kenarlar(d.rw, d.rh)) d.adimlar.push_back(a);
+  }
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(::testing::Message() << d.rw << "x" << d.rh << " -> " << d.pw << "x" << d.ph);
+    g = yeni();
+    p.w = d.pw;
+    p.h = d.ph;
+    ac();
+    yuzey().kalici_ = true;
+    baglan();
+    uint32_t tohum = 11;
+    auto rastgele = [&] {
+      tohum = tohum * 1664525u + 1013904223u;
+      return tohum >> 8;
+    };
+    Resim r{std::vector<uint32_t>(std::size_t{d.rw} * d.rh), d.rw, d.rh};
+    for (auto& v : r.pikseller) v = rastgele();
+    olay(go::YeniKare{r});
+    ciz();
+    auto bastan = [&] {
+      std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
+      Yuzey y{p2.data(), p2.size(), p.w, p.h};
+      Goruntuleyici h = yeni();
+      h.son_kare = g.son_kare;
+      h.kare_sayisi = g.kare_sayisi;
+      h.arac_cubugu = g.arac_cubugu;
+      kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
+      return p2;
+    };
+    ASSERT_EQ(yuzey().p, bastan());
+    const double k = g.resim_alani->w / d.rw;  // ölçek
+    const uint32_t sutun = (d.rw + 63) / 64;
+    for (std::size_t i = 0; i < d.adimlar.size(); ++i) {
+      SCOPED_TRACE(i);
+      double alan_toplami = 0;  // değişen alanların ölçekli alanı
+      for (const auto& farktaki : d.adimlar[i]) {
+        std::set<uint32_t> hucreler;
+        for (const Alan& a : farktaki) {
+          for (uint32_t y = a.y; y < a.y + a.h; ++y)
+            for (uint32_t x = a.x; x < a.x + a.w; ++x) {
+              r.pikseller[std::size_t{y} * d.rw + x] ^= 0x00FFFFFF;
+              hucreler.insert((y / 64) * sutun + x / 64);
+            }
+          alan_toplami += (a.w * k + 6) * (a.h * k + 6);
+        }
+        olay(go::YeniKare{fark(r, {hucreler.begin(), hucreler.end()})});
+      }
+      const std::size_t onceki = yuzey().kismi_sunumlar.size();
+      ciz();
+      ASSERT_EQ(g.son_kare->pikseller, r.pikseller);
+      ASSERT_EQ(yuzey().p, bastan());
+      ASSERT_EQ(yuzey().kismi_sunumlar.size(), onceki + 1);
+      // Sunulan yer değişen yerin ölçekli hali ve süzgecin birkaç piksellik payı kadardır, hücreler değil.
+      double sunulan = 0;
+      for (const YuzeyAlani& a : yuzey().kismi_sunumlar.back()) sunulan += static_cast<double>(a.w) * a.h;
+      EXPECT_LE(sunulan, alan_toplami);
+    }
+  }
+}
+
+TEST(DegisimIzi, HucreninIcindeDegisenKutu) {
+  // 200 × 100 resim: 4 × 2 hücre, son sütun 8, son satır 36 piksel.
+  Resim eski{std::vector<uint32_t>(200u * 100u, 0x111111), 200, 100};
+  struct Durum {
+    std::vector<std::pair<uint32_t, uint32_t>> pikseller;  // değişen (x, y)
+    std::vector<uint32_t> hucreler;                      // farkta gelen hücreler
+    std::vector<HucreIzi::Dikdortgen> beklenen;
+  };
+  const Durum durumlar[] = {
+      {{{10, 20}, {30, 5}}, {0}, {{10, 5, 21, 16}}},
+      {{{63, 63}, {64, 0}}, {0, 1}, {{63, 63, 1, 1}, {64, 0, 1, 1}}},
+      {{{199, 99}, {192, 64}}, {7}, {{192, 64, 8, 36}}},       // dar köşe hücresi
+      {{}, {2, 5}, {}},                                        // gelen ama değişmeyen hücreler
+      {{{0, 0}, {199, 0}}, {0, 1, 2, 3}, {{0, 0, 1, 1}, {199, 0, 1, 1}}},
+  };
+  for (const Durum& d : durumlar) {
+    Resim yeni = eski;
+    for (auto [x, y] : d.pikseller) yeni.pikseller[y * 200u + x] ^= 0x10000;
+    std::vector<HucreIzi::Dikdortgen> kutular;
+    EXPECT_TRUE(degisen_kutular(eski, fark(yeni, d.hucreler), kutular));
+    ASSERT_EQ(kutular.size(), d.beklenen.size());
+    for (std::size_t i = 0; i < kutular.size(); ++i) {
+      EXPECT_EQ(kutular[i].x, d.beklenen[i].x);
+      EXPECT_EQ(kutular[i].y, d.beklenen[i].y);
+      EXPECT_EQ(kutular[i].w, d.beklenen[i].w);
+      EXPECT_EQ(kutular[i].h, d.beklenen[i].h);
+    }
+  }
+  // Bu resme uymayan fark: hücre ızgaranın dışında, piksel sayısı eksik, başka boy.
+  std::vector<HucreIzi::Dikdortgen> kutular;
+  Resim f = fark(eski, {0});
+  f.hucreler = {8};
+  EXPECT_FALSE(degisen_kutular(eski, f, kutular));
+  f = fark(eski, {0});
+  f.pikseller.pop_back();
+  EXPECT_FALSE(degisen_kutular(eski, f, kutular));
+  f = fark(eski, {0});
+  f.genislik = 199;
+  EXPECT_FALSE(degisen_kutular(eski, f, kutular));
+}
+
+TEST(DegisimIzi, YanYanaDayananKutularBirlesir) {
+  DegisimIzi iz;
+  iz.boyutla(256, 128);
+  iz.temizle();
+  EXPECT_TRUE(iz.bos());
+  iz.alan_ekle(60, 10, 10, 5);    // 0 ve 1. hücreleri aşar: tek dikdörtgen
+  iz.alan_ekle(130, 10, 2, 2);    // 2. hücre: 1'inkine dayanmaz
+  iz.alan_ekle(250, 100, 6, 28);  // sağ alt hücre
+  iz.alan_ekle(300, 0, 5, 5);     // resmin dışında
+  auto v = iz.dikdortgenler();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ((std::array{v[0].x, v[0].y, v[0].w, v[0].h}), (std::array<uint32_t, 4>{60, 10, 10, 5}));
+  EXPECT_EQ((std::array{v[1].x, v[1].y, v[1].w, v[1].h}), (std::array<uint32_t, 4>{130, 10, 2, 2}));
+  EXPECT_EQ((std::array{v[2].x, v[2].y, v[2].w, v[2].h}), (std::array<uint32_t, 4>{250, 100, 6, 28}));
+  // Kopya: kaynaktaki kutu hedefe taşınır.
+  iz.temizle();
+  iz.alan_ekle(10, 10, 4, 4);
+  iz.kopyayla_tasi(Kopya{0, 0, 64, 64, 100, 50});
+  v = iz.dikdortgenler();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ((std::array{v[1].x, v[1].y, v[1].w, v[1].h}), (std::array<uint32_t, 4>{110, 60, 4, 4}));
+  // Bütün satır şeridi (kaydırılan alan gibi) tek dikdörtgen; tam iz bütün resim.
+  iz.temizle();
+  iz.alan_ekle(0, 64, 256, 20);
+  v = iz.dikdortgenler();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ((std::array{v[0].x, v[0].y, v[0].w, v[0].h}), (std::array<uint32_t, 4>{0, 64, 256, 20}));
+  iz.boyutla(300, 128);
+  EXPECT_TRUE(iz.tam());
+  v = iz.dikdortgenler();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].w, 300u);
 }
 
 // Uygulanamayan fark (önceki resim yok ya da başka boy) resmi değiştirmez.
