@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
-#include <limits>
 #include <set>
 #include <system_error>
 
@@ -117,7 +116,6 @@ struct AlmaDurumu {
   SiraTamponu karo = SiraTamponu::karo_tamponu();
   std::unique_ptr<H264Cozucu> cozucu;
   std::shared_ptr<TuvalHazirligi> tuval_hazirligi;
-  std::shared_ptr<std::atomic<std::uint32_t>> gecikme_hucresi;
 
   // Son çözülen H.264 resmi (çözücünün kalıcı resmi) ve karo tuvali. Karo tuvalinin temeli son
   // H.264 resmidir: ilk karo güncellemesi gelince ondan kopyalanır.
@@ -350,14 +348,6 @@ std::chrono::nanoseconds bekleme_suresi(const AlmaDurumu& d, std::chrono::nanose
   return std::clamp<std::chrono::nanoseconds>(*an - simdi, std::chrono::nanoseconds(0), BOSTA_BEKLEME);
 }
 
-// Gidiş-dönüş süresi (ms) hücreye.
-void gecikmeyi_yaz(const AlmaDurumu& d, const Baglanti& baglanti) {
-  if (!d.gecikme_hucresi) return;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(baglanti.rtt()).count();
-  const auto sinirli = std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max());
-  d.gecikme_hucresi->store(static_cast<std::uint32_t>(sinirli));
-}
-
 // Alma döngüsü: çağıran resim almayı bırakınca hatasız, bağlantı kapanınca kapanış metniyle biter.
 Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
   d.son_iz = Saniye::now();
@@ -366,7 +356,6 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
 
     const auto bekleme = bekleme_suresi(d, 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME), Saniye::now());
     std::optional<GelenParca> parca = co_await d.parcalar->al(bekleme);
-    gecikmeyi_yaz(d, baglanti);
     if (parca) {
       resim_parcasi_geldi();
       olcum_izi_ilk(d.iz_ilk_parca, "g.ilk_parca");
@@ -407,6 +396,7 @@ struct YanGorevGirdisi {
 };
 
 Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGirdisi& y) {
+  auto gecikme = g.gecikme_hucresi ? gecikme_bildir(y.baglanti, g.gecikme_hucresi) : bos_gorev();
   auto yuklemeler = g.yukleme_kanali ? yukleme_isteklerini_isle(g.yukleme_kanali, y.aktarim) : bos_gorev();
   auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali,
                                      [h = y.tuval_hazirligi](const OturumMesaji& m) { h->ekran_listesi(m); });
@@ -417,7 +407,7 @@ Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGird
   auto datagramlar = datagramlari_oku(y.baglanti, y.parcalar);
   // Görevler tek tek bitebilir; grup, alma döngüsü bitip onu iptal edene dek sürer.
   auto bekle = sonsuz_bekle();
-  co_await (std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
+  co_await (std::move(gecikme) && std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
             std::move(giden) && std::move(girdi) && std::move(akislar) && std::move(datagramlar) &&
             std::move(bekle));
 }
@@ -543,7 +533,6 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.farklar = g.farklar;
   d.cozucu = std::move(*cozucu);
   d.tuval_hazirligi = tuval_hazirligi;
-  d.gecikme_hucresi = g.gecikme_hucresi;
   d.iz = std::getenv("KESTROVA_IZ") != nullptr;
   d.iz_yazici = g.iz_yazici;
 

@@ -130,9 +130,7 @@ struct GoruntuleyiciOturumGirdisi {
 
   // Pencerenin boyutu: üst 32 bit genişlik, alt 32 bit yükseklik; pencere açılana dek 0.
   const std::atomic<std::uint64_t>* boyut_kaynagi = nullptr;
-  // Gidiş-dönüş süresi (ms) buraya yazılır: alma döngüsünün her uyanışında (her parçada, boşta en geç
-  // saniyede bir). Ayrı bir zamanlayıcı oturumun iş parçacığını pencerenin yenileme tikinden bağımsız
-  // olarak yarım saniyede bir daha uyandırırdı.
+  // Gidiş-dönüş süresi (ms) buraya yazılır.
   std::shared_ptr<std::atomic<std::uint32_t>> gecikme_hucresi;
 
   // İz satırlarının yazıldığı yer; boşsa `KESTROVA_IZ` ortamda varken standart hata.
@@ -160,6 +158,8 @@ std::optional<OturumMesaji::GoruntuleyiciBoyutu> pencere_boyutu_iletisi(std::uin
 // (en çok 8388608; fazlası "kare çok büyük"), yük.
 Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo);
 
+// Gidiş-dönüş süresini yarım saniyede bir hücreye yazar; bağlantı kapanınca biter.
+Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre);
 // Kuyruktaki iletileri denetim akışına yazar; kuyruk kapanınca ya da yazma başarısız olunca biter.
 Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std::shared_ptr<KontrolYazici> yazici);
 // Girdi akışını açar (öncelik 10, tür baytı 0) ve kanalın olaylarını çerçeveler halinde yazar.
