@@ -1,6 +1,11 @@
-// QUIC taşıması, loopback: tek akışın hızı ve datagram oranı, taraf başına işlemci süresi.
+// QUIC taşıması, loopback: tek akışın hızı ve datagram oranı, taraf başına işlemci süresi; yazı
+// gibi seyrek küçük güncellemelerde (host 100 ms'de bir kendi tek yönlü akışında küçük bir
+// güncelleme, görüntüleyici denetim akışında kısa bir yanıt) güncelleme başına uç iş parçacıklarının
+// işlemci süresi, paketler, zamanlayıcının boşuna uyanmaları ve sürecin gönüllü bağlam geçişleri.
 // Aynı koşuda iki kip: paket başına bir sistem çağrısı (düz) ve toplu G/Ç (recvmmsg/sendmmsg,
 // varsa UDP GSO/GRO).
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -19,6 +24,9 @@ struct Olcu {
   double akis_mb_s = 0, akis_gonderen_cpu = 0, akis_alan_cpu = 0;
   double dg_s = 0, dg_gonderen_cpu = 0, dg_alan_cpu = 0;
   std::uint64_t dg_gonderilen = 0, dg_alinan = 0;
+  // Yazı: güncelleme başına.
+  double yazi_host_us = 0, yazi_gor_us = 0, yazi_host_paket = 0, yazi_gor_paket = 0;
+  double yazi_host_bos = 0, yazi_gor_bos = 0, yazi_gecis = 0;
   bool tamam = false;
 };
 
@@ -34,7 +42,13 @@ auto calistir(F f) {
 
 double saniye(std::chrono::nanoseconds n) { return std::chrono::duration<double>(n).count(); }
 
-Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi) {
+long gonullu_gecisler() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return r.ru_nvcsw;
+}
+
+Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi, int guncelleme) {
   Olcu o;
   UcSecenekleri sec;
   sec.toplu_gc = toplu;
@@ -119,6 +133,70 @@ Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi) {
   o.dg_s = static_cast<double>(ad) / saniye(son_alim - t0);
   o.dg_gonderen_cpu = saniye(su->islemci_suresi() - s0);
   o.dg_alan_cpu = saniye(iu->islemci_suresi() - i0);
+
+  // 3. Yazı: host 100 ms'de bir 300 baytlık güncelleme (kendi akışında, bitişle tek yazışta),
+  // görüntüleyici denetim akışında 8 baytlık yanıt.
+  auto ga = co_await i.cift_yonlu_ac();
+  if (!ga) co_return o;
+  std::uint8_t bir = 1;
+  if (!(co_await ga->gonderme.yaz({&bir, 1}))) co_return o;
+  auto ha = co_await s.cift_yonlu_kabul_et();
+  if (!ha) co_return o;
+  std::array<std::uint8_t, 64> t{};
+  if (!(co_await ha->alma.oku(t))) co_return o;
+  bekle.expires_after(300ms);  // önceki aşamaların son onayları gitsin
+  co_await bekle.async_wait(asio::use_awaitable);
+  const auto hs0 = s.istatistik(), gs0 = i.istatistik();
+  s0 = su->islemci_suresi();
+  i0 = iu->islemci_suresi();
+  const long c0 = gonullu_gecisler();
+  auto host_yazar = [&]() -> Gorev<bool> {
+    asio::steady_timer z(ex);
+    for (int k = 0; k < guncelleme; ++k) {
+      auto a = co_await s.tek_yonlu_ac();
+      AkisTamponu tampon(300);
+      tampon.boyutla(300);
+      std::fill(tampon.data(), tampon.data() + 300, static_cast<std::uint8_t>(k));
+      if (!a || !(co_await a->bitirerek_yaz(std::move(tampon)))) co_return false;
+      std::size_t gelen = 0;
+      while (gelen < 8) {
+        auto n = co_await ha->alma.oku(t);
+        if (!n || *n == 0) co_return false;
+        gelen += *n;
+      }
+      z.expires_after(100ms);
+      co_await z.async_wait(asio::use_awaitable);
+    }
+    co_return true;
+  };
+  auto gor_okur = [&]() -> Gorev<bool> {
+    std::vector<std::uint8_t> tt(4096);
+    for (int k = 0; k < guncelleme; ++k) {
+      auto a = co_await i.tek_yonlu_kabul_et();
+      if (!a) co_return false;
+      for (;;) {
+        auto n = co_await a->oku(tt);
+        if (!n) co_return false;
+        if (*n == 0) break;
+      }
+      const std::array<std::uint8_t, 8> yanit{1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(k)};
+      if (!(co_await ga->gonderme.yaz(yanit))) co_return false;
+    }
+    co_return true;
+  };
+  auto [hy, gy] = co_await (host_yazar() && gor_okur());
+  if (!hy || !gy) co_return o;
+  bekle.expires_after(100ms);  // son güncellemenin onayları
+  co_await bekle.async_wait(asio::use_awaitable);
+  const auto hs1 = s.istatistik(), gs1 = i.istatistik();
+  const double gs = guncelleme;
+  o.yazi_host_us = static_cast<double>((su->islemci_suresi() - s0).count()) / 1e3 / gs;
+  o.yazi_gor_us = static_cast<double>((iu->islemci_suresi() - i0).count()) / 1e3 / gs;
+  o.yazi_host_paket = static_cast<double>(hs1.gonderilen_paket - hs0.gonderilen_paket) / gs;
+  o.yazi_gor_paket = static_cast<double>(gs1.gonderilen_paket - gs0.gonderilen_paket) / gs;
+  o.yazi_host_bos = static_cast<double>(hs1.bos_uyanma - hs0.bos_uyanma) / gs;
+  o.yazi_gor_bos = static_cast<double>(gs1.bos_uyanma - gs0.bos_uyanma) / gs;
+  o.yazi_gecis = static_cast<double>(gonullu_gecisler() - c0) / gs;
   o.tamam = true;
   i.kapat(0, "bitti");
   co_return o;
@@ -132,6 +210,7 @@ int main() {
   bool kisa = olcum::kisa_kip();
   std::size_t akis = kisa ? (16u << 20) : (256u << 20);
   std::size_t dg = kisa ? 20000 : 200000;
+  const int guncelleme = kisa ? 10 : 40;
   // Makine yüklü olabilir: iki kip sırayla birkaç tur koşar, her kipin en iyi turu karşılaştırılır.
   const int tur = kisa ? 2 : 3;
   std::printf("QUIC loopback: akış %zu MiB, %zu datagram, %d tur\n", akis >> 20, dg, tur);
@@ -142,12 +221,16 @@ int main() {
   for (int t = 0; t < tur; ++t) {
     for (int k = 0; k < 2; ++k) {
       bool toplu = k == 1;
-      auto o = calistir([&] { return olc(toplu, akis, dg); });
+      auto o = calistir([&] { return olc(toplu, akis, dg, guncelleme); });
       hepsi_tamam = hepsi_tamam && o.tamam;
       std::printf("%-6s %10.1f %8.2f %8.2f | %10.0f %8.2f %8.2f %6llu/%llu%s\n", toplu ? "toplu" : "düz", o.akis_mb_s,
                   o.akis_gonderen_cpu, o.akis_alan_cpu, o.dg_s, o.dg_gonderen_cpu, o.dg_alan_cpu,
                   static_cast<unsigned long long>(o.dg_alinan), static_cast<unsigned long long>(o.dg_gonderilen),
                   o.tamam ? "" : "  (YARIM KALDI)");
+      std::printf("       yazı, güncelleme başına: host %.1f µs %.2f paket %.2f boş uyanma | görüntüleyici %.1f µs %.2f "
+                  "paket %.2f boş uyanma | süreçte %.1f gönüllü geçiş\n",
+                  o.yazi_host_us, o.yazi_host_paket, o.yazi_host_bos, o.yazi_gor_us, o.yazi_gor_paket, o.yazi_gor_bos,
+                  o.yazi_gecis);
       auto& e = en_iyi[k];
       if (o.akis_mb_s > e.akis_mb_s) {
         e.akis_mb_s = o.akis_mb_s;

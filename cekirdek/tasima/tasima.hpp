@@ -143,6 +143,9 @@ struct BaglantiIstatistigi {
   std::uint64_t kayip_datagram = 0;   // yolda kaybolduğu bildirilenler
   std::uint64_t dusen_datagram = 0;   // kuyruk dolduğu için gönderilmeden atılanlar
   std::size_t yol_mtu = 0;            // yolun şu anki en büyük UDP yükü
+  // Bağlantının zamanlayıcısının çalıp hiçbir paket göndermediği kezler (erken ya da boşuna
+  // uyanmalar; onay, yoklama ve canlı tutma paketleri gönderdiğinden sayılmaz).
+  std::uint64_t bos_uyanma = 0;
 };
 
 // Akışa kopyalanmadan verilebilen, ilklendirilmemiş bir bayt tamponu (taşınabilir, kopyalanamaz).

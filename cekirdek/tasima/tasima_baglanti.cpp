@@ -296,7 +296,11 @@ void BaglantiCekirdek::anlik_guncelle() {
 
 void BaglantiCekirdek::zamanlayiciyi_kur() {
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
-  ngtcp2_tstamp e = zamanlayici_ani();
+  zamanlayiciyi_kur(zamanlayici_ani());
+}
+
+void BaglantiCekirdek::zamanlayiciyi_kur(ngtcp2_tstamp e) {
+  if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   // Kurulu zamanlayıcı yeni andan önce ya da tam onda çalacaksa dokunulmaz; erken çalarsa
   // suresi_doldu onu gerçek ana yeniden kurar. Süre hemen her pakette ileri kayar: her seferinde
   // yeniden kurmak (iptal, yeni bekleme, çekirdeğin zamanlayıcısı) binlerce kısa akışta uç iş
@@ -329,6 +333,7 @@ void BaglantiCekirdek::suresi_doldu() {
   kurulu_sure = 0;
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   const ngtcp2_tstamp ts = simdi();
+  const std::uint64_t onceki_paket = sayac.gonderilen_paket;
   const bool kopya_var = gecikmeli_dglari_gonder(ts);
   const ngtcp2_tstamp beklenen = zamanlayici_ani();
   if (ts < beklenen) {
@@ -340,29 +345,38 @@ void BaglantiCekirdek::suresi_doldu() {
     } else {
       zamanlayiciyi_kur();
     }
+    if (sayac.gonderilen_paket == onceki_paket) bos_uyanma_say();
     return;
   }
   const ngtcp2_tstamp an = std::max(istenen, beklenen);
   gec_uyanma = istenen != 0 && ts > an ? ts - an : 0;
-  int r = ngtcp2_conn_handle_expiry(conn, ts);
-  if (r != 0) {
-    KapanmaNedeni kn;
-    if (r == NGTCP2_ERR_IDLE_CLOSE) {
-      kn.tur = KapanmaNedeni::Tur::BostaKalma;
-    } else if (r == NGTCP2_ERR_HANDSHAKE_TIMEOUT) {
-      kn.tur = KapanmaNedeni::Tur::BostaKalma;
-      kn.neden = "el sıkışma zaman aşımına uğradı";
-    } else {
-      hata_ile_kapat(r);
-      uc.cikisi_gonder();
-      return;
-    }
-    bitir(std::move(kn));
-    sil_planla(0);
-    return;
-  }
-  yaz();
+  if (sureyi_isle(ts)) yaz();
   uc.cikisi_gonder();
+  if (sayac.gonderilen_paket == onceki_paket) bos_uyanma_say();
+}
+
+bool BaglantiCekirdek::sureyi_isle(ngtcp2_tstamp ts) {
+  int r = ngtcp2_conn_handle_expiry(conn, ts);
+  if (r == 0) return true;
+  KapanmaNedeni kn;
+  if (r == NGTCP2_ERR_IDLE_CLOSE) {
+    kn.tur = KapanmaNedeni::Tur::BostaKalma;
+  } else if (r == NGTCP2_ERR_HANDSHAKE_TIMEOUT) {
+    kn.tur = KapanmaNedeni::Tur::BostaKalma;
+    kn.neden = "el sıkışma zaman aşımına uğradı";
+  } else {
+    hata_ile_kapat(r);
+    return false;
+  }
+  bitir(std::move(kn));
+  sil_planla(0);
+  return false;
+}
+
+void BaglantiCekirdek::bos_uyanma_say() {
+  ++sayac.bos_uyanma;
+  std::lock_guard k(p->kilit);
+  p->ist.bos_uyanma = sayac.bos_uyanma;
 }
 
 // Tek yazma döngüsü: önce datagramlar, sonra öncelik sırasıyla akışlar (aynı öncelikte
@@ -379,6 +393,11 @@ void BaglantiCekirdek::yaz() {
     zamanlayiciyi_kur();
     return;
   }
+  // Kitaplığın anı geçmişse (çoğu zaman önceki yazmanın hızlandırma anı: küçük bir paketin aralığı
+  // birkaç mikrosaniyedir ve kitaplık onu yalnız süre işlenince unutur) burada işlenir; yoksa
+  // zamanlayıcı geçmiş bir ana kurulur, döngünün bir sonraki turunda boşuna çalar ve yeniden kurulurdu
+  // (yazıda her küçük güncellemede ve her onayda bir kez).
+  if (ngtcp2_conn_get_expiry(conn) <= ts && !sureyi_isle(ts)) return;
   ngtcp2_path_storage ps;
   ngtcp2_path_storage_zero(&ps);
   ngtcp2_pkt_info pi{};
@@ -397,6 +416,7 @@ void BaglantiCekirdek::yaz() {
   std::size_t en_cok = std::clamp<std::size_t>(kuantum / std::max<std::size_t>(udp, 1), 1, GRUP_EN_COK_PAKET);
   std::size_t giden = 0;
   bool dg_sonra = false;  // bu turda datagram yazılamadı (tıkanma): akışlara geç
+  bool bitti = false;     // kitaplığın yazacağı bir şey kalmadı (ya da tıkanma penceresi doldu)
   std::array<ngtcp2_vec, VEK_EN_COK> vek;
 
   while (giden < en_cok) {
@@ -512,16 +532,29 @@ void BaglantiCekirdek::yaz() {
       hata_ile_kapat(static_cast<int>(n));
       return;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      bitti = true;
+      break;
+    }
     ++sayac.gonderilen_paket;
     sayac.gonderilen_bayt += static_cast<std::uint64_t>(n);
     uc.paket_ekle(static_cast<std::size_t>(n), uzak);
     ++giden;
   }
   if (giden >= en_cok) uc.kirli_ekle(shared_from_this());  // kuantum doldu; kalanı sonra (hızlandırma)
+  // Paketler yazıldı ve kitaplığın yazacağı başka bir şey kalmadıysa (ya da tıkanma penceresi
+  // dolduysa: onaylar yeniden yazdırır) bu grubun hızlandırma anı zamanlayıcıyı kurmaz: an yalnız
+  // ondan önce yeni bir şey yazılmak istenirse gerekir; o yazma kitaplıkça bekletilir (hiç paket
+  // çıkmaz) ve zamanlayıcı o zaman hızlandırma anına kurulur. Kitaplık bu anı ancak bir yazmanın
+  // sonundaki güncellemeyle değiştirir: yazma döngüsünün başında geçmişteyse unutulmuştur, değilse
+  // ilk yazma bekletilir; döngüde paket yazıldıysa anı güncellemeden önce okunan süre onu içermez.
+  const ngtcp2_tstamp hizlandirmasiz = giden > 0 && bitti ? zamanlayici_ani() : 0;
   ngtcp2_conn_update_pkt_tx_time(conn, ts);
   anlik_guncelle();
-  zamanlayiciyi_kur();
+  if (hizlandirmasiz)
+    zamanlayiciyi_kur(hizlandirmasiz);
+  else
+    zamanlayiciyi_kur();
 }
 
 std::optional<Hata> datagram_denetle(BaglantiPaylasilan& p, std::size_t boy) {

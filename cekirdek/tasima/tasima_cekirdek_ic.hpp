@@ -226,12 +226,21 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void yaz();
   void kirlet();
   void zamanlayiciyi_kur();
+  void zamanlayiciyi_kur(ngtcp2_tstamp an);
+  // Kitaplığın süresi dolan zamanlayıcılarını işler; bağlantı bununla bittiyse false.
+  bool sureyi_isle(ngtcp2_tstamp ts);
   void suresi_doldu();
+  void bos_uyanma_say();
   void anlik_guncelle();
   void onay_ayari(ngtcp2_transport_params& tp);
   void onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip);
   bool onay_tutuluyor(ngtcp2_tstamp ts);
-  void onay_tutmayi_bitir() { onay_tutma_bitis = 0; }
+  // Bekletme biter; zamanlayıcı bekletmenin sonuna kuruluysa sonraki kuruluş onu yeni ana taşır
+  // (kurulu an boşuna çalmasın: görüntüleyicinin yanıtı onayı bekletmenin sonundan önce götürür).
+  void onay_tutmayi_bitir() {
+    if (onay_tutma_bitis && kurulu_sure == onay_tutma_bitis) zamanlayici_erken = true;
+    onay_tutma_bitis = 0;
+  }
   void kredi_verildi(std::size_t bayt);
   ngtcp2_tstamp zamanlayici_ani();
   std::uint64_t akis_kaybi();

@@ -65,7 +65,7 @@ void BaglantiCekirdek::onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint
   if (!onay_bekletme) return;
   if (onay_tutma_bitis) {
     // Tutulurken ikinci paket: kitaplığın kuralı (iki pakette bir onay, hemen).
-    onay_tutma_bitis = 0;
+    onay_tutmayi_bitir();
     return;
   }
   if (!veri || durum != Durum::Kurulu) return;
@@ -103,7 +103,7 @@ bool BaglantiCekirdek::onay_tutuluyor(ngtcp2_tstamp ts) {
       return true;
     }
   }
-  if (bizim) onay_tutma_bitis = 0;
+  if (bizim) onay_tutmayi_bitir();
   return !bizim;
 }
 
@@ -116,7 +116,7 @@ ngtcp2_tstamp BaglantiCekirdek::zamanlayici_ani() {
 }
 
 void BaglantiCekirdek::kredi_verildi(std::size_t bayt) {
-  if (bayt >= BEKLETMEYI_BITIREN_KREDI) onay_tutma_bitis = 0;
+  if (bayt >= BEKLETMEYI_BITIREN_KREDI) onay_tutmayi_bitir();
 }
 
 }  // namespace kestrova::ic

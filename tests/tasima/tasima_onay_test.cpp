@@ -2,7 +2,8 @@
 // gönderir — datagramla ya da, resim parçaları gibi, kendi tek yönlü akışında —, görüntüleyici
 // denetim akışında kısa bir yanıt verir) görüntüleyicinin onayı yanıtın paketine biner, yalnız onaydan
 // oluşan paket gitmez; yanıt gelmeyen tek yönlü trafikte onaylar yine gider, kayıp sanılmaz; iki
-// tarafın RTT'si de bekletmelerle şişmez.
+// tarafın RTT'si de bekletmelerle şişmez; iki tarafın zamanlayıcısı da güncelleme başına boşuna
+// uyanmaz.
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -73,6 +74,7 @@ TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
       zaman.expires_after(300ms);  // el sıkışmanın ve ilk akışın son onayları gitsin
       co_await zaman.async_wait(asio::use_awaitable);
 
+      const std::uint64_t host_bos0 = h.istatistik().bos_uyanma, gor_bos0 = g.istatistik().bos_uyanma;
       s->sayiyor = true;
       auto host_tarafi = [&]() -> Gorev<bool> {
         asio::steady_timer z(ex);
@@ -154,6 +156,11 @@ TEST(TasimaOnay, OnayYanitinPaketineBinerYanitsizTrafikteDeGider) {
       // örnekler o süreyi sayardı.
       EXPECT_LT(hi.rtt, ARA / 2);
       EXPECT_LT(gi.rtt, ARA / 2);
+      // Zamanlayıcı her güncellemede ve her yanıtta boşuna çalmaz: küçük paketin hızlandırma anı
+      // (yazmanın hemen ardından geçmiş olur) kurulmaz, görüntüleyicinin yanıtı onayı bekletmenin
+      // sonundan önce götürünce kurulu an yenisine taşınır.
+      EXPECT_LE(hi.bos_uyanma - host_bos0, static_cast<std::uint64_t>(TUR / 5));
+      EXPECT_LE(gi.bos_uyanma - gor_bos0, static_cast<std::uint64_t>(TUR / 5));
       co_return true;
     });
     EXPECT_TRUE(tamam);
