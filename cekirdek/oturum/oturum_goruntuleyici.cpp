@@ -13,6 +13,13 @@ namespace {
 
 inline constexpr std::size_t EN_COK_HOST_PAKE_MESAJI = 4;
 
+// Parola kanıtının ilk adımı: izleyicinin SPAKE2 iletisi.
+Gorev<Bos> pake_iletisini_yaz(KontrolAkisi& akis, const PakeDurumu& durum) {
+  OturumMesaji::PakeMesajlari m;
+  m.mesajlar.push_back(durum.mesaj());
+  co_return co_await ileti_yaz(*akis.yazma, m);
+}
+
 // Parola kanıtının 2..6. adımları: başarıda kalıcı şifrenin eşleşip eşleşmediği.
 Gorev<Sonuc<bool>> parola_adimlari(KontrolAkisi& akis, const PakeDurumu& durum, const Baglayici& e) {
   auto m = co_await ileti_oku(*akis.okuma);
@@ -79,10 +86,21 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
   bizim.hesap = girdi.bilet.has_value();
   if (auto r = co_await ilk_ileti_yaz(*akis.yazma, bizim, girdi.protokol_surumu.value_or(PROTOKOL_SURUMU)); !r)
     co_return std::move(r).hata();
-  // Biletsiz izleyici her durumda parolayla kanıtlar: SPAKE2 başlangıcı hostun merhabası beklenirken
-  // hazırlanır.
+  // Biletsiz izleyici her durumda parolayla kanıtlar. Beklenen bir anahtar yoksa SPAKE2'nin ilk
+  // iletisi merhabanın hemen ardından gider: host onu kendi merhabasını yazdıktan sonra okur, hostun
+  // merhabası beklenmediği için el sıkışma bir gidiş dönüş kısalır. İleti bir kanıt değildir (onayı
+  // olmadan parolayı sınamaya yaramaz; onaylar hostun merhabasından sonra gider). Beklenen anahtar
+  // varsa hosta hiçbir şey, hostun anahtarı denetlenmeden gitmez: başlangıç hostun merhabası
+  // beklenirken hazırlanır, ileti denetimden sonra gider.
   std::optional<PakeDurumu> hazir_pake;
-  if (!girdi.bilet) hazir_pake.emplace(pake_baslat(girdi.sifre));
+  bool pake_gitti = false;
+  if (!girdi.bilet) {
+    hazir_pake.emplace(pake_baslat(girdi.sifre));
+    if (!girdi.beklenen) {
+      if (auto r = co_await pake_iletisini_yaz(akis, *hazir_pake); !r) co_return std::move(r).hata();
+      pake_gitti = true;
+    }
+  }
 
   auto ilk = co_await ilk_ileti_oku(*akis.okuma);
   if (!ilk) co_return std::move(ilk).hata();
@@ -122,9 +140,9 @@ Gorev<Sonuc<GoruntuleyiciElSikismasi>> goruntuleyici_el_sikismasi(OturumBaglanti
   } else {
     PakeDurumu durum = hazir_pake ? *hazir_pake : pake_baslat(girdi.sifre);
     hazir_pake.reset();
-    OturumMesaji::PakeMesajlari bizim_mesaj;
-    bizim_mesaj.mesajlar.push_back(durum.mesaj());
-    if (auto r = co_await ileti_yaz(*akis.yazma, bizim_mesaj); !r) co_return std::move(r).hata();
+    if (!pake_gitti) {
+      if (auto r = co_await pake_iletisini_yaz(akis, durum); !r) co_return std::move(r).hata();
+    }
     auto kanit = co_await parola_adimlari(akis, durum, e);
     if (!kanit) {
       // Hostun gerekçesi (şifre yanlış, kilit, kısıtlama) bizimkinden daha açıklayıcıdır.

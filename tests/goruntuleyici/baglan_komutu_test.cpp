@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "kestrova/goruntuleyici/baglan_komutu.hpp"
 #include "tests/ortak/program_ortak.hpp"
@@ -54,16 +56,20 @@ TEST(BaglanSecenekleri, SifreninKaynagiVeHatalar) {
 
 // Pencere açılamayacaksa görüntüleyici hiç bağlanmaz (host bir bağlantı denemesi bile görmez); komut
 // tek bir hata satırıyla biter. Bağlantı pencere sistemi açılırken kurulduğu için bu ayrıca
-// denetlenir: ekran adı yoksa ya da o ekrana ulaşılamıyorsa.
+// denetlenir: ekran adı yoksa, o ekrana ulaşılamıyorsa ya da pencere sisteminin kitaplığı
+// (bağlantı kurulurken arka planda yüklenir) yüklenemiyorsa: yükleme hatası pencere sistemi
+// açılırken kendi metniyle bildirilir.
 TEST(BaglanKomutu, PencereAcilamazsaBaglanilmaz) {
   struct Durum {
     const char* ad;
     const char* ekran;  // DISPLAY; boşsa silinir
+    bool bozuk_sdl;     // kitaplık arama yolunun başında ELF olmayan bir libSDL2-2.0.so.0
     std::string hata_basi;
   };
   const Durum durumlar[] = {
-      {"ekran adı yok", "", "Hata: Pencere sistemi açılamadı: X ekranı yok (DISPLAY ayarlı mı?)\n"},
-      {"ulaşılamayan ekran", ":59999", "Hata: Pencere sistemi açılamadı: "},
+      {"ekran adı yok", "", false, "Hata: Pencere sistemi açılamadı: X ekranı yok (DISPLAY ayarlı mı?)\n"},
+      {"ulaşılamayan ekran", ":59999", false, "Hata: Pencere sistemi açılamadı: "},
+      {"SDL2 yüklenemiyor", ":59999", true, "Hata: Pencere sistemi açılamadı: SDL2 kitaplığı yüklenemedi: "},
   };
   for (const Durum& d : durumlar) {
     SCOPED_TRACE(d.ad);
@@ -85,6 +91,12 @@ TEST(BaglanKomutu, PencereAcilamazsaBaglanilmaz) {
                                       "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LANG=C.UTF-8", "LC_ALL", "LC_MESSAGES",
                                       "LANGUAGE"};
     ortam.push_back(*d.ekran ? std::string("DISPLAY=") + d.ekran : std::string("DISPLAY"));
+    if (d.bozuk_sdl) {
+      const auto klasor = dizin.yol() / "kitaplik";
+      std::filesystem::create_directories(klasor);
+      std::ofstream(klasor / "libSDL2-2.0.so.0") << "ELF değil\n";
+      ortam.push_back("LD_LIBRARY_PATH=" + klasor.string());
+    }
     auto r = test::program_calistir(test::program_yolu(), {"baglan", hedef, "--sifre-stdin"}, ortam, "abc234\n");
     EXPECT_EQ(r.kod, 1);
     // İlk satır komutun hatasıdır (temizleyicili derlemede ardından sızıntı özeti gelebilir).

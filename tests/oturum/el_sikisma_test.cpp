@@ -497,6 +497,28 @@ TEST_F(BetikliHost, BeklenenAnahtarBaglayicidanOnceDenetlenir) {
   EXPECT_FALSE(kanit_geldi);
 }
 
+// Beklenen anahtar yoksa izleyicinin SPAKE2 iletisi hostun merhabasını beklemez (host onu kendi
+// merhabasından önce okuyabilir); beklenen anahtar varsa ileti denetimden önce gitmez (yukarıda).
+TEST_F(BetikliHost, ParolaIletisiHostunMerhabasiniBeklemez) {
+  bool erken = false;
+  auto r = calistir_betik(izleyici("abc234"), [&](KontrolAkisi& a, BellekBaglantisi&) -> Gorev<void> {
+    (void)co_await test::ilk_ileti_al(*a.okuma);
+    auto m = co_await test::ileti_al(*a.okuma);
+    const auto* pm = m ? m->al<OturumMesaji::PakeMesajlari>() : nullptr;
+    erken = pm && pm->mesajlar.size() == 1;
+    {
+      const OturumMesaji m_ = host_merhaba();
+      (void)co_await test::ileti_gonder(*a.yazma, m_, 3);
+    }
+    {
+      const OturumMesaji m_ = OturumMesaji::Yanit{false, std::string("Şifre yanlış"), false, false, false};
+      (void)co_await test::ileti_gonder(*a.yazma, m_);
+    }
+  });
+  EXPECT_TRUE(erken);
+  EXPECT_EQ(hata_metni(r), "Şifre yanlış");
+}
+
 TEST_F(BetikliHost, OnayBekleniyorIletilirVeKabulBayraklari) {
   auto g = izleyici("abc234");
   std::vector<std::uint32_t> bildirimler;
