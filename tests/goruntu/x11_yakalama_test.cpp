@@ -223,6 +223,63 @@ TEST(X11Yakalama, YalnizHasarAlinirGeriVerilenKareYetisir) {
   EXPECT_EQ(tam->veri, hasarli.veri);
 }
 
+// Hasar olaylardan öğrenilir ve sunucuda her yakalamada sıfırlanır: aynı yere yeniden yapılan
+// çizim (sıfırlanmamış hasar yeni olay doğurmazdı) ve ekranın kenarlarına, köşelerine değen çizimler
+// her seferinde alınır; çizimler yakalamalarla iç içe gelir (bir kısmı yakalama sürerken). Her
+// adımdan sonra boşalan yakalamanın resmi, ekranın baştan bütün olarak alınışıyla bayt bayt aynıdır.
+TEST(X11Yakalama, KenarlardakiVeAyniYeredekiHasarHerSeferindeAlinir) {
+  test::XSunucusu x("320x200x24");
+  ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
+  x.ortama_yaz();
+  auto y = yakalayici_kur();
+  ASSERT_TRUE(y.tamam()) << y.hata().zincir();
+  Yakalayici& yak = **y;
+  auto k = resim_bekle(yak, 1);
+  ASSERT_TRUE(k.has_value());
+  Boyaci boyaci;
+  ASSERT_TRUE(boyaci.hazir());
+  struct Cizim {
+    int x, y;
+    unsigned w, h;
+  };
+  const Cizim cizimler[] = {
+      {0, 0, 1, 1},      {319, 199, 1, 1}, {0, 199, 320, 1}, {319, 0, 1, 200}, {0, 0, 320, 1},
+      {300, 180, 20, 20}, {0, 100, 7, 100}, {50, 60, 10, 10}, {50, 60, 10, 10}, {0, 0, 320, 200},
+  };
+  std::uint32_t tohum = 0x10;
+  for (const Cizim& c : cizimler) {
+    // Aynı yere iki çizim: ikincisi ilkinin yakalanmasından hemen sonra (ya da yakalama sürerken).
+    boyaci.desen(c.x, c.y, c.w, c.h, tohum++);
+    auto r = yak.kare_al(100ms);
+    ASSERT_TRUE(r.tamam()) << r.hata().zincir();
+    if (r->has_value()) k = std::move(**r);
+    boyaci.desen(c.x, c.y, c.w, c.h, tohum++);
+    for (int bos = 0; bos < 3;) {
+      auto s = yak.kare_al(100ms);
+      ASSERT_TRUE(s.tamam()) << s.hata().zincir();
+      if (s->has_value()) {
+        k = std::move(**s);
+        bos = 0;
+      } else {
+        ++bos;
+      }
+    }
+    for (unsigned j = 0; j < c.h; ++j)
+      for (unsigned i = 0; i < c.w; ++i) {
+        const std::size_t yer = (std::size_t(c.y + int(j)) * 320 + std::size_t(c.x) + i) * 4;
+        const std::uint32_t beklenen = Boyaci::renk(c.x + int(i), c.y + int(j), tohum - 1);
+        ASSERT_EQ(k->veri[yer], beklenen & 0xFF) << c.x + int(i) << "," << c.y + int(j);
+        ASSERT_EQ(k->veri[yer + 2], (beklenen >> 16) & 0xFF) << c.x + int(i) << "," << c.y + int(j);
+      }
+  }
+  const Kare hasarli = *k;
+  ASSERT_TRUE(yak.ekran_sec(0).tamam());
+  auto tam = resim_bekle(yak, 1);
+  ASSERT_TRUE(tam.has_value());
+  EXPECT_TRUE(tam->degisen_tam);
+  EXPECT_EQ(tam->veri, hasarli.veri);
+}
+
 // Kareler bir ya da iki kare geç geri verilir (karo ve H.264 döngüleri gibi; gecikme çizimden
 // çizime değişir): geri verilen kare kendisinden sonraki yakalamaların hepsinin alanlarıyla
 // güncellenir, son karenin geri verilmesiyle eksik kalan ayna da gerektiğinde yetişir. Her çizimden
