@@ -57,7 +57,7 @@ TEST(BaglanSecenekleri, SifreninKaynagiVeHatalar) {
 // Pencere açılamayacaksa görüntüleyici hiç bağlanmaz (host bir bağlantı denemesi bile görmez); komut
 // tek bir hata satırıyla biter. Bağlantı pencere sistemi açılırken kurulduğu için bu ayrıca
 // denetlenir: ekran adı yoksa, o ekrana ulaşılamıyorsa ya da pencere sisteminin kitaplığı
-// (bağlantı kurulurken arka planda yüklenir) yüklenemiyorsa: yükleme hatası pencere sistemi
+// (bağlantı kurulurken, ona koşut yüklenir) yüklenemiyorsa: yükleme hatası pencere sistemi
 // açılırken kendi metniyle bildirilir.
 TEST(BaglanKomutu, PencereAcilamazsaBaglanilmaz) {
   struct Durum {
