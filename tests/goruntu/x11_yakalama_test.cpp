@@ -70,6 +70,16 @@ std::optional<Kare> resim_bekle(Yakalayici& y, int deneme = 200) {
   return std::nullopt;
 }
 
+// Ekran yeniden açılınca bütün olarak alınan ilk resim, hasarla güncellenmiş resmin içeriğiyle
+// (`beklenen`, yeniden açılıştan önce kopyalanır) bayt bayt aynıdır.
+void butun_alinisla_ayni(Yakalayici& y, std::vector<std::uint8_t> beklenen) {
+  ASSERT_TRUE(y.ekran_sec(0).tamam());
+  auto tam = resim_bekle(y, 1);
+  ASSERT_TRUE(tam.has_value());
+  EXPECT_TRUE(tam->degisen_tam);
+  EXPECT_EQ(tam->veri, beklenen);
+}
+
 TEST(X11Yakalama, DesenBirebirYakalanirBostaEkranResimVermez) {
   test::XSunucusu x("640x480x24");
   ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
@@ -215,18 +225,13 @@ TEST(X11Yakalama, YalnizHasarAlinirGeriVerilenKareYetisir) {
       ASSERT_EQ(k->veri[(std::size_t(yy) * 320 + xx) * 4 + 1], (Boyaci::renk(xx, yy, 0xD4) >> 8) & 0xFF);
 
   // Aynı içerik bütün ekranın yeniden alınışıyla (yeniden açılış) bayt bayt aynı.
-  const Kare hasarli = *k;
-  ASSERT_TRUE(yak.ekran_sec(0).tamam());
-  auto tam = resim_bekle(yak, 1);
-  ASSERT_TRUE(tam.has_value());
-  EXPECT_TRUE(tam->degisen_tam);
-  EXPECT_EQ(tam->veri, hasarli.veri);
+  butun_alinisla_ayni(yak, k->veri);
 }
 
-// Hasar olaylardan öğrenilir ve sunucuda her yakalamada sıfırlanır: aynı yere yeniden yapılan
-// çizim (sıfırlanmamış hasar yeni olay doğurmazdı) ve ekranın kenarlarına, köşelerine değen çizimler
-// her seferinde alınır; çizimler yakalamalarla iç içe gelir (bir kısmı yakalama sürerken). Her
-// adımdan sonra boşalan yakalamanın resmi, ekranın baştan bütün olarak alınışıyla bayt bayt aynıdır.
+// Hasar sunucuda her yakalamada sıfırlanır: aynı yere yeniden yapılan çizim (sıfırlanmamış hasar
+// yeni olay doğurmazdı) ve ekranın kenarlarına, köşelerine değen çizimler her seferinde alınır;
+// çizimler yakalamalarla iç içe gelir (bir kısmı yakalama sürerken). Her adımdan sonra boşalan
+// yakalamanın resmi, ekranın baştan bütün olarak alınışıyla bayt bayt aynıdır.
 TEST(X11Yakalama, KenarlardakiVeAyniYeredekiHasarHerSeferindeAlinir) {
   test::XSunucusu x("320x200x24");
   ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
@@ -272,12 +277,7 @@ TEST(X11Yakalama, KenarlardakiVeAyniYeredekiHasarHerSeferindeAlinir) {
         ASSERT_EQ(k->veri[yer + 2], (beklenen >> 16) & 0xFF) << c.x + int(i) << "," << c.y + int(j);
       }
   }
-  const Kare hasarli = *k;
-  ASSERT_TRUE(yak.ekran_sec(0).tamam());
-  auto tam = resim_bekle(yak, 1);
-  ASSERT_TRUE(tam.has_value());
-  EXPECT_TRUE(tam->degisen_tam);
-  EXPECT_EQ(tam->veri, hasarli.veri);
+  butun_alinisla_ayni(yak, k->veri);
 }
 
 // Kareler bir ya da iki kare geç geri verilir (karo ve H.264 döngüleri gibi; gecikme çizimden

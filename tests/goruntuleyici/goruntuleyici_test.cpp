@@ -95,6 +95,17 @@ class Pencere : public ::testing::Test {
     pencere(k);
   }
   test::SahteYuzey& yuzey() { return *p.son_yuzey; }
+  // Aynı resmin aynı boyda, yeni bir pencere durumuyla baştan çizimi (artımlı çizimle karşılaştırmak için).
+  std::vector<uint32_t> bastan_ciz() {
+    std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
+    Yuzey y{p2.data(), p2.size(), p.w, p.h};
+    Goruntuleyici h = yeni();
+    h.son_kare = g.son_kare;
+    h.kare_sayisi = g.kare_sayisi;
+    h.arac_cubugu = g.arac_cubugu;
+    kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
+    return p2;
+  }
   const Dugme* dugme(DugmeTuru tur) const {
     for (const auto& d : g.arac_cubugu.dugmeler)
       if (d.tur == tur) return &d;
@@ -314,17 +325,7 @@ TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
   olay(go::YeniKare{r});
   ciz();
   EXPECT_TRUE(yuzey().kismi_sunumlar.empty());  // ilk çizim bütündür
-  auto bastan = [&] {
-    Goruntuleyici h = yeni();
-    h.son_kare = g.son_kare;
-    h.kare_sayisi = g.kare_sayisi;
-    h.arac_cubugu = g.arac_cubugu;
-    std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
-    Yuzey y{p2.data(), p2.size(), p.w, p.h};
-    kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
-    return p2;
-  };
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
 
   const int sunum = yuzey().sunum;
   // İki hücre değişir (biri sağ alt kenarda, 1920 × 1080'in son satır hücresi 64 × 56).
@@ -344,7 +345,7 @@ TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
     EXPECT_GE(a.y, 40u);
   }
   EXPECT_EQ(g.son_kare->pikseller, r.pikseller);
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
 
   // Kaydırma: 64..704 satırları 32 satır yukarı kayar, açılan şeridin hücreleri gelir. Kopyanın
   // hedefi de yalnız kısmen yeniden çizilir, sonuç baştan çizimle aynıdır.
@@ -361,7 +362,7 @@ TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
     ciz();
     ASSERT_EQ(yuzey().kismi_sunumlar.size(), 2u);
     EXPECT_EQ(g.son_kare->pikseller, r.pikseller);
-    ASSERT_EQ(yuzey().p, bastan());
+    ASSERT_EQ(yuzey().p, bastan_ciz());
     yuzey().kismi_sunumlar.pop_back();
   }
 
@@ -370,14 +371,14 @@ TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
   ciz();
   ASSERT_EQ(yuzey().kismi_sunumlar.size(), 2u);
   EXPECT_EQ(yuzey().kismi_sunumlar.back(), (std::vector<YuzeyAlani>{{0, 0, 1280, 40}}));
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
 
   // Pencere boyu değişince ve bildirim varken bütün çizim.
   p.w = 1000;
   pencere(po::Boyutlandi{});
   ciz();
   EXPECT_EQ(yuzey().kismi_sunumlar.size(), 2u);
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
   aktarim->alinacak_bayt = 100;
   olay(go::YeniKare{fark(r, {0})});
   ciz();
@@ -400,17 +401,7 @@ TEST_F(Pencere, KaydirmalarOlcekliResimdeBastanCizimleAyni) {
   for (auto& v : r.pikseller) v = rastgele() | 0x5A000000u;  // dolgu baytı da dolu
   olay(go::YeniKare{r});
   ciz();
-  auto bastan = [&] {
-    std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
-    Yuzey y{p2.data(), p2.size(), p.w, p.h};
-    Goruntuleyici h = yeni();
-    h.son_kare = g.son_kare;
-    h.kare_sayisi = g.kare_sayisi;
-    h.arac_cubugu = g.arac_cubugu;
-    kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
-    return p2;
-  };
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
   // Farkı yapar: kopyalar resme uygulanır, sonra verilen hücreler rastgele boyanır.
   auto gonder = [&](std::vector<Kopya> kopyalar, std::vector<uint32_t> hucreler) {
     ASSERT_TRUE(kopyalari_uygula(r.pikseller, 1920, 1080, kopyalar));
@@ -452,16 +443,16 @@ TEST_F(Pencere, KaydirmalarOlcekliResimdeBastanCizimleAyni) {
       gonder(a.farklar[j], j + 1 == a.farklar.size() ? a.hucreler : std::vector<uint32_t>{});
     ciz();
     ASSERT_EQ(g.son_kare->pikseller, r.pikseller) << i;
-    ASSERT_EQ(yuzey().p, bastan()) << "adım " << i;
+    ASSERT_EQ(yuzey().p, bastan_ciz()) << "adım " << i;
   }
   // Boy değişir (ara resim yeniden kurulur), sonra bir kaydırma daha.
   p.w = 1000;
   pencere(po::Boyutlandi{});
   ciz();
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
   gonder({{240, 139, 990, 741, 240, 120}}, {2});
   ciz();
-  ASSERT_EQ(yuzey().p, bastan());
+  ASSERT_EQ(yuzey().p, bastan_ciz());
 }
 
 // Yazılan harfler gibi küçük değişiklikler (hücrenin içinde, hücre sınırlarında, resmin köşelerinde
@@ -520,17 +511,7 @@ TEST_F(Pencere, KucukDegisikliklerYalnizDegdigiYerdeOlceklenirSonucAyni) {
     for (auto& v : r.pikseller) v = rastgele();
     olay(go::YeniKare{r});
     ciz();
-    auto bastan = [&] {
-      std::vector<uint32_t> p2(static_cast<std::size_t>(p.w) * p.h);
-      Yuzey y{p2.data(), p2.size(), p.w, p.h};
-      Goruntuleyici h = yeni();
-      h.son_kare = g.son_kare;
-      h.kare_sayisi = g.kare_sayisi;
-      h.arac_cubugu = g.arac_cubugu;
-      kareyi_olustur(h, y, p.w, p.h, 1.0, std::nullopt);
-      return p2;
-    };
-    ASSERT_EQ(yuzey().p, bastan());
+    ASSERT_EQ(yuzey().p, bastan_ciz());
     const double k = g.resim_alani->w / d.rw;  // ölçek
     const uint32_t sutun = (d.rw + 63) / 64;
     for (std::size_t i = 0; i < d.adimlar.size(); ++i) {
@@ -551,7 +532,7 @@ TEST_F(Pencere, KucukDegisikliklerYalnizDegdigiYerdeOlceklenirSonucAyni) {
       const std::size_t onceki = yuzey().kismi_sunumlar.size();
       ciz();
       ASSERT_EQ(g.son_kare->pikseller, r.pikseller);
-      ASSERT_EQ(yuzey().p, bastan());
+      ASSERT_EQ(yuzey().p, bastan_ciz());
       ASSERT_EQ(yuzey().kismi_sunumlar.size(), onceki + 1);
       // Sunulan yer değişen yerin ölçekli hali ve süzgecin birkaç piksellik payı kadardır, hücreler değil.
       double sunulan = 0;
