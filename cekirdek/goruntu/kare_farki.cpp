@@ -5,17 +5,13 @@
 
 namespace kestrova {
 
-namespace {
-
-struct HucreAlani {
-  std::uint32_t x, y, w, h;
-};
-
 HucreAlani hucre_alani(std::uint32_t w, std::uint32_t h, std::uint32_t hucre) {
   const std::uint32_t sutunlar = (w + hucre_kenari - 1) / hucre_kenari;
   const std::uint32_t x = (hucre % sutunlar) * hucre_kenari, y = (hucre / sutunlar) * hucre_kenari;
   return {x, y, std::min(hucre_kenari, w - x), std::min(hucre_kenari, h - y)};
 }
+
+namespace {
 
 std::uint64_t hucre_adedi(std::uint32_t w, std::uint32_t h) {
   return std::uint64_t{(w + hucre_kenari - 1) / hucre_kenari} * ((h + hucre_kenari - 1) / hucre_kenari);
@@ -32,10 +28,11 @@ void HucreIzi::boyutla(std::uint32_t w, std::uint32_t h) {
   tam_ = degisti;
 }
 
-void HucreIzi::hucre_ekle(std::uint32_t i) {
-  if (tam_ || i >= isaret_.size() || isaret_[i]) return;
+bool HucreIzi::hucre_ekle(std::uint32_t i) {
+  if (tam_ || i >= isaret_.size() || isaret_[i]) return false;
   isaret_[i] = 1;
   liste_.push_back(i);
+  return true;
 }
 
 void HucreIzi::alan_ekle(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {

@@ -28,7 +28,8 @@ class HucreIzi {
   void hepsi() { tam_ = true; }
   // Dikdörtgenin değdiği hücreler (resmin dışında kalan kısmı yok sayılır).
   void alan_ekle(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
-  void hucre_ekle(std::uint32_t i);
+  // Hücre yeni eklendiyse true (tam izde, ızgaranın dışında ya da zaten varsa false).
+  bool hucre_ekle(std::uint32_t i);
   void temizle();
 
   bool tam() const { return tam_; }
@@ -56,6 +57,12 @@ class HucreIzi {
 // kalan kısımları hedefe taşınmış olarak ize eklenir (kaynakta değişen bir yer, kopyadan sonra
 // hedefte de eskisinden farklıdır). Kopya resmin içinde olmalıdır; tam ya da boş iz değişmez.
 void kopyayla_tasi(HucreIzi& iz, const Kopya& kopya);
+
+// Hücrenin resimdeki (w × h) yeri ve boyu (son sütun ve satırda dar).
+struct HucreAlani {
+  std::uint32_t x, y, w, h;
+};
+HucreAlani hucre_alani(std::uint32_t w, std::uint32_t h, std::uint32_t hucre);
 
 // Hücrenin piksel sayısı (kenarda dar).
 std::uint32_t hucre_piksel_sayisi(std::uint32_t w, std::uint32_t h, std::uint32_t hucre);

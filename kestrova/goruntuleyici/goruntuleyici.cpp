@@ -58,22 +58,13 @@ bool resimleri_birlestir(Resim& eski, Resim&& yeni) {
 // --- Değişim izi ---
 
 void DegisimIzi::boyutla(uint32_t w, uint32_t h) {
-  const bool degisti = w != w_ || h != h_;
-  w_ = w;
-  h_ = h;
-  sutun_ = (w + hucre_kenari - 1) / hucre_kenari;
-  const std::size_t adet = std::size_t{sutun_} * ((h + hucre_kenari - 1) / hucre_kenari);
-  isaret_.assign(adet, 0);
-  kutular_.resize(adet);
-  liste_.clear();
-  tam_ = degisti;
+  iz_.boyutla(w, h);
+  kutular_.resize(iz_.hucre_sayisi());
 }
 
 void DegisimIzi::kutuya_ekle(uint32_t i, Kutu k) {
   Kutu& b = kutular_[i];
-  if (!isaret_[i]) {
-    isaret_[i] = 1;
-    liste_.push_back(i);
+  if (iz_.hucre_ekle(i)) {
     b = k;
     return;
   }
@@ -81,30 +72,29 @@ void DegisimIzi::kutuya_ekle(uint32_t i, Kutu k) {
 }
 
 void DegisimIzi::alan_ekle(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
-  if (tam_ || w == 0 || h == 0 || x >= w_ || y >= h_) return;
-  const auto x1 = static_cast<uint32_t>(std::min<uint64_t>(w_, uint64_t{x} + w));
-  const auto y1 = static_cast<uint32_t>(std::min<uint64_t>(h_, uint64_t{y} + h));
-  for (uint32_t r = y / hucre_kenari; r <= (y1 - 1) / hucre_kenari; ++r) {
-    const uint32_t hy0 = r * hucre_kenari, hy1 = std::min(h_, hy0 + hucre_kenari);
+  const uint32_t W = genislik(), H = yukseklik();
+  if (tam() || w == 0 || h == 0 || x >= W || y >= H) return;
+  const auto x1 = static_cast<uint32_t>(std::min<uint64_t>(W, uint64_t{x} + w));
+  const auto y1 = static_cast<uint32_t>(std::min<uint64_t>(H, uint64_t{y} + h));
+  const uint32_t sutun = iz_.sutun_sayisi();
+  for (uint32_t r = y / hucre_kenari; r <= (y1 - 1) / hucre_kenari; ++r)
     for (uint32_t c = x / hucre_kenari; c <= (x1 - 1) / hucre_kenari; ++c) {
-      const uint32_t hx0 = c * hucre_kenari, hx1 = std::min(w_, hx0 + hucre_kenari);
-      kutuya_ekle(r * sutun_ + c, {std::max(x, hx0), std::max(y, hy0), std::min(x1, hx1), std::min(y1, hy1)});
+      const HucreAlani a = hucre_alani(W, H, r * sutun + c);
+      kutuya_ekle(r * sutun + c, {std::max(x, a.x), std::max(y, a.y), std::min(x1, a.x + a.w), std::min(y1, a.y + a.h)});
     }
-  }
 }
 
 void DegisimIzi::hucre_ekle(uint32_t i) {
-  if (tam_ || i >= isaret_.size()) return;
-  const uint32_t x = (i % sutun_) * hucre_kenari, y = (i / sutun_) * hucre_kenari;
-  kutuya_ekle(i, {x, y, std::min(w_, x + hucre_kenari), std::min(h_, y + hucre_kenari)});
+  if (tam() || i >= iz_.hucre_sayisi()) return;
+  const HucreAlani a = hucre_alani(genislik(), yukseklik(), i);
+  kutuya_ekle(i, {a.x, a.y, a.x + a.w, a.y + a.h});
 }
 
 void DegisimIzi::kopyayla_tasi(const Kopya& k) {
-  if (bos() || tam_ || k.genislik == 0 || k.yukseklik == 0) return;
+  if (bos() || tam() || k.genislik == 0 || k.yukseklik == 0) return;
   const uint64_t kx1 = uint64_t{k.kaynak_x} + k.genislik, ky1 = uint64_t{k.kaynak_y} + k.yukseklik;
-  const std::size_t n = liste_.size();  // eklenenler listeyi büyütür: yalnız öncekiler taşınır
-  for (std::size_t j = 0; j < n; ++j) {
-    const Kutu b = kutular_[liste_[j]];
+  for (const uint32_t i : iz_.hucreler()) {  // kopyası: eklenenler izi büyütür, yalnız öncekiler taşınır
+    const Kutu b = kutular_[i];
     const uint64_t ax = std::max<uint64_t>(b.x0, k.kaynak_x), ay = std::max<uint64_t>(b.y0, k.kaynak_y);
     const uint64_t bx = std::min<uint64_t>(b.x1, kx1), by = std::min<uint64_t>(b.y1, ky1);
     if (ax >= bx || ay >= by) continue;
@@ -113,23 +103,16 @@ void DegisimIzi::kopyayla_tasi(const Kopya& k) {
   }
 }
 
-void DegisimIzi::temizle() {
-  for (uint32_t i : liste_) isaret_[i] = 0;
-  liste_.clear();
-  tam_ = false;
-}
-
 std::vector<DegisimIzi::Dikdortgen> DegisimIzi::dikdortgenler() const {
-  if (tam_) return {{0, 0, w_, h_}};
-  std::vector<uint32_t> sirali = liste_;
-  std::sort(sirali.begin(), sirali.end());
+  if (tam()) return {{0, 0, genislik(), yukseklik()}};
+  const uint32_t sutun = iz_.sutun_sayisi();
   std::vector<Dikdortgen> v;
   std::optional<uint32_t> onceki;  // son dikdörtgene kutusu en son katılan hücre
-  for (uint32_t i : sirali) {
+  for (const uint32_t i : iz_.hucreler()) {
     const Kutu& b = kutular_[i];
-    const uint32_t hx0 = (i % sutun_) * hucre_kenari;
+    const uint32_t hx0 = (i % sutun) * hucre_kenari;
     // Soldaki hücrenin kutusu bu hücreye dayanıyor, bunun kutusu da ona: tek dikdörtgen.
-    if (onceki && *onceki + 1 == i && i % sutun_ != 0 && b.x0 == hx0 && v.back().x + v.back().w == hx0) {
+    if (onceki && *onceki + 1 == i && i % sutun != 0 && b.x0 == hx0 && v.back().x + v.back().w == hx0) {
       Dikdortgen& d = v.back();
       const uint32_t y0 = std::min(d.y, b.y0), y1 = std::max(d.y + d.h, b.y1);
       d = {d.x, y0, b.x1 - d.x, y1 - y0};
@@ -145,14 +128,13 @@ bool degisen_kutular(const Resim& eski, const Resim& fark, std::vector<HucreIzi:
   const uint32_t w = eski.genislik, h = eski.yukseklik;
   if (fark.genislik != w || fark.yukseklik != h || eski.fark() || eski.pikseller.size() != std::size_t{w} * h)
     return false;
-  const uint32_t sutun = (w + hucre_kenari - 1) / hucre_kenari;
-  const uint64_t adet = uint64_t{sutun} * ((h + hucre_kenari - 1) / hucre_kenari);
+  const uint64_t adet = uint64_t{(w + hucre_kenari - 1) / hucre_kenari} * ((h + hucre_kenari - 1) / hucre_kenari);
   const uint32_t* p = fark.pikseller.data();
   std::size_t kalan = fark.pikseller.size();
   for (uint32_t i : fark.hucreler) {
     if (i >= adet) return false;
-    const uint32_t x0 = (i % sutun) * hucre_kenari, y0 = (i / sutun) * hucre_kenari;
-    const uint32_t hw = std::min(hucre_kenari, w - x0), hh = std::min(hucre_kenari, h - y0);
+    const HucreAlani a = hucre_alani(w, h, i);
+    const uint32_t x0 = a.x, y0 = a.y, hw = a.w, hh = a.h;
     if (std::size_t{hw} * hh > kalan) return false;
     kalan -= std::size_t{hw} * hh;
     uint32_t bx0 = hw, bx1 = 0, by0 = hh, by1 = 0;
@@ -446,9 +428,10 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           if (fark && (!kopyalar.empty() || o.kare.hucreler.size() > INCE_IZ_SINIRI || !g.son_kare ||
                        !degisen_kutular(*g.son_kare, o.kare, alanlar))) {
             alanlar.clear();
-            const uint32_t sutun = (o.kare.genislik + hucre_kenari - 1) / hucre_kenari;
-            for (uint32_t h : o.kare.hucreler)
-              alanlar.push_back({(h % sutun) * hucre_kenari, (h / sutun) * hucre_kenari, hucre_kenari, hucre_kenari});
+            for (uint32_t h : o.kare.hucreler) {
+              const HucreAlani a = hucre_alani(o.kare.genislik, o.kare.yukseklik, h);
+              alanlar.push_back({a.x, a.y, a.w, a.h});
+            }
           }
           // Fark son resmin üstüne yazılır; uygulanamayan fark (önceki resim yok, başka boy) düşer.
           if (!resme_uygula(g.son_kare, std::move(o.kare))) return;

@@ -55,26 +55,26 @@ bool resme_uygula(std::optional<Resim>& hedef, Resim&& gelen);
 // iki resim ayrı kalır.
 bool resimleri_birlestir(Resim& eski, Resim&& yeni);
 
-// Resmin değişen yerlerinin izi, hücre ızgarasında (kare_farki.hpp) ama hücreden ince: her değişen
+// Resmin değişen yerlerinin izi, hücre ızgarasında (`HucreIzi`) ama hücreden ince: her değişen
 // hücrenin içinde değişen yerlerin sınır kutusu tutulur. Yazılan bir harf bütün hücreyi değil, yalnız
-// kendi kutusunu yeniden ölçekletip çizdirir. Boyutlama ve "tam" iz `HucreIzi`deki gibidir.
+// kendi kutusunu yeniden ölçekletip çizdirir. Boyutlama ve "tam" iz `HucreIzi`ninkidir.
 class DegisimIzi {
  public:
   using Dikdortgen = HucreIzi::Dikdortgen;
   // Izgarayı w × h resme kurar ve temizler; boyut değiştiyse iz "tam" olur.
   void boyutla(uint32_t w, uint32_t h);
-  void hepsi() { tam_ = true; }
+  void hepsi() { iz_.hepsi(); }
   // Dikdörtgen (resmin dışında kalan kısmı yok sayılır): değdiği her hücrenin kutusu onu da kapsar.
   void alan_ekle(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
   void hucre_ekle(uint32_t i);
   // Kopyanın kaynağında değişmiş yerler hedefinde de değişmiş sayılır (`kopyayla_tasi` gibi, kutularla).
   void kopyayla_tasi(const Kopya& kopya);
-  void temizle();
+  void temizle() { iz_.temizle(); }
 
-  bool tam() const { return tam_; }
-  bool bos() const { return !tam_ && liste_.empty(); }
-  uint32_t genislik() const { return w_; }
-  uint32_t yukseklik() const { return h_; }
+  bool tam() const { return iz_.tam(); }
+  bool bos() const { return iz_.bos(); }
+  uint32_t genislik() const { return iz_.genislik(); }
+  uint32_t yukseklik() const { return iz_.yukseklik(); }
   // Değişen yerler: hücrelerin kutuları; aynı satırda yan yana iki hücrenin kutuları ortak
   // kenarlarında buluşuyorsa (hücre sınırını aşan bir değişiklik, kaydırılan bir şerit) tek
   // dikdörtgende (tam izde bütün resim).
@@ -85,11 +85,8 @@ class DegisimIzi {
     uint32_t x0, y0, x1, y1;  // [x0, x1) × [y0, y1), resim koordinatlarında
   };
   void kutuya_ekle(uint32_t i, Kutu k);
-  uint32_t w_ = 0, h_ = 0, sutun_ = 0;
-  bool tam_ = true;
-  std::vector<Kutu> kutular_;         // hücre başına; yalnız işaretli hücrelerinki anlamlı
-  std::vector<uint8_t> isaret_;
-  std::vector<uint32_t> liste_;
+  HucreIzi iz_;
+  std::vector<Kutu> kutular_;  // hücre başına; yalnız izdeki hücrelerinki anlamlı
 };
 
 // Farkın (kopyasız) hücrelerinin `eski`den gerçekten değişen yerleri: hücre başına değişen
