@@ -231,7 +231,9 @@ TEST_F(PencereYoneticisiX, BasliklarUtf8VeIcccm) {
   ASSERT_TRUE(test::bekle([&] { return !tepsi_->yerlesenler().empty(); }, 30s));
   basligi_denetle(d_, tepsi_->yerlesenler().front(), "Kestrova bildirim simgesi");
 
-  // Görüntüleyici: başlığı "Kestrova — … bağlanıyor…", sonra karşı tarafın adıyla.
+  // Görüntüleyici: başlığı "Kestrova — … bağlanıyor…", sonra karşı tarafın adıyla. Bağlanırkenki
+  // başlık bağlantı kurulunca değişir (iki özelliğin okunuşu arasında da): denetim karşı tarafın
+  // adıyla kurulan, artık değişmeyen başlıkta yapılır.
   test::AyriHost host(ev_ / "host");
   ASSERT_TRUE(host.hazir());
   test::CalisanProgram goruntuleyici(test::program_yolu(),
@@ -245,7 +247,7 @@ TEST_F(PencereYoneticisiX, BasliklarUtf8VeIcccm) {
   ASSERT_TRUE(test::bekle(
       [&] {
         ad = test::metin_ozelligi(d_, *g, "_NET_WM_NAME");
-        return ad && ad->bayt.starts_with("Kestrova — ");
+        return ad && ad->bayt.starts_with("Kestrova — ") && !ad->bayt.ends_with("bağlanıyor…");
       },
       30s))
       << (ad ? ad->bayt : "_NET_WM_NAME yok");
