@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <fmt/format.h>
 #include <wels/codec_api.h>
 
 #include "cekirdek/goruntu/kodlama_openh264.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/tel/isciler.hpp"
 
 namespace kestrova {
 
@@ -120,7 +120,7 @@ Sonuc<std::unique_ptr<YazilimKodlayici>> yazilim_kur(std::uint32_t w, std::uint3
   y->e->SetOption(ENCODER_OPTION_TRACE_LEVEL, &iz);
   SEncParamExt& p = y->param;
   y->e->GetDefaultParams(&p);
-  openh264_ayarlari(p, w, h, kbit, r, std::thread::hardware_concurrency());
+  openh264_ayarlari(p, w, h, kbit, r, mantiksal_islemci_sayisi());
   if (const int rv = y->e->InitializeExt(&p); rv != 0) {
     return Hata(fmt::format("OpenH264 kodlayıcısı {}×{} için kurulamadı (kod {})", w, h, rv));
   }
@@ -272,7 +272,7 @@ Sonuc<KodlanmisKare> yazilimla_kodla(Kodlayici::Ic& s, const Kare& gelen, std::u
   // Boyut değiştiyse çalışan kodlayıcıya yeni boyut verilir ve bir IDR zorlanır.
   if (W != s.yazilim->genislik || H != s.yazilim->yukseklik) {
     SEncParamExt p = s.yazilim->param;
-    boyut_ayarla(p, W, H, std::thread::hardware_concurrency());
+    boyut_ayarla(p, W, H, mantiksal_islemci_sayisi());
     if (e->SetOption(ENCODER_OPTION_SVC_ENCODE_PARAM_EXT, &p) == 0) {
       s.yazilim->param = p;
       s.yazilim->genislik = W;

@@ -14,10 +14,7 @@ namespace kestrova {
 unsigned mantiksal_islemci_sayisi() {
   // Bir kez okunur: kitaplık her çağrıda bir sistem dosyasını açıp okuyor (kare başına işlerde
   // birkaç kez çağrılır).
-  static const unsigned n = [] {
-    const unsigned h = std::thread::hardware_concurrency();
-    return h == 0 ? 1u : h;
-  }();
+  static const unsigned n = izinli_islemci_sayisi();
   return n;
 }
 

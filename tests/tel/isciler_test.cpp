@@ -1,7 +1,9 @@
 #include "cekirdek/tel/isciler.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -19,6 +21,26 @@ TEST(Isciler, HerParcaBirKezCalisir) {
     }
   }
   EXPECT_GE(mantiksal_islemci_sayisi(), 1u);
+}
+
+// Sayı makinenin bütün işlemcileri değil, izin verilenlerdir: tek işlemciye bağlanan bir iş
+// parçacığı 1 görür (taskset ile başlatılan süreç de öyle).
+TEST(Isciler, IslemciSayisiIzinVerilenlerdir) {
+  EXPECT_LE(izinli_islemci_sayisi(), std::max(1u, std::thread::hardware_concurrency()));
+  unsigned tekte = 0;
+  std::thread t([&] {
+    cpu_set_t k;
+    CPU_ZERO(&k);
+    ASSERT_EQ(sched_getaffinity(0, sizeof k, &k), 0);
+    int ilk = 0;
+    while (!CPU_ISSET(ilk, &k)) ++ilk;
+    CPU_ZERO(&k);
+    CPU_SET(ilk, &k);
+    ASSERT_EQ(sched_setaffinity(0, sizeof k, &k), 0);
+    tekte = izinli_islemci_sayisi();
+  });
+  t.join();
+  EXPECT_EQ(tekte, 1u);
 }
 
 // Aynı anda en çok `isci` parça çalışır; iç içe çağrılar ve birçok iş parçacığından gelen çağrılar
