@@ -2,9 +2,13 @@
 // oturumun görevleri, host iş parçacığı ve çerçeve göndericisi; sonunda her şey sırayla durur ve
 // bağlantı "bitti" ile kapanır.
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -48,18 +52,68 @@ bool birincili_sec(OturumSunucusu& s) {
   return true;
 }
 
-// Oturum beklenmedik biçimde bırakılırsa (eşyordam yok edilirse) iş parçacığı yine durdurulur ve
-// bırakılır; kendi ihtiyacı olan her şeyi paylaşılan göstergelerle tutar.
-struct IsBekcisi {
-  std::thread is;
-  std::shared_ptr<PaylasilanVideoDurumu> video;
-  std::shared_ptr<KareKanali> kanal;
-  ~IsBekcisi() {
-    if (!is.joinable()) return;
-    oturum_bitti_isaretle(*video);
-    kanal->close();
-    is.detach();
+// Resim iş parçacıkları oturumdan oturuma yaşar: bir oturumun işi bitince iş parçacığı boşa çıkar ve
+// bir sonraki oturumun işini o alır. Karo planının ekran boyundaki tamponları (kare, tuval, özetler)
+// iş parçacığının kendi yığın bölgesinden ayrılır; iş parçacığı her oturumda yeniden kurulunca yeni
+// iş parçacığı çoğu kez başka bir bölge alıyor, ilk karenin tamponlarının sayfaları (~20 MB) yeniden
+// kuruluyordu (bağlanmada ilk resmin yakalanıp işlenmesi 4 ms yerine 20 ms). Aynı iş parçacığında
+// bırakılan bellek aynı bölgede kalır; zstd ve JPEG bağlamları da yeniden kurulmaz. Boştaki iş
+// parçacığı yoksa (önceki oturumunki henüz bitmedi) yenisi kurulur; en çok iki tanesi boşta bekler.
+class ResimIsParcaciklari {
+ public:
+  // Süreç sonuna dek yaşar: boşta bekleyen iş parçacıkları çıkışta beklenmez.
+  static ResimIsParcaciklari& ortak() {
+    static auto* h = new ResimIsParcaciklari();
+    return *h;
   }
+
+  void calistir(std::function<void()> is) {
+    std::shared_ptr<Isci> isci;
+    {
+      std::lock_guard k(kilit_);
+      if (!bosta_.empty()) {
+        isci = std::move(bosta_.back());
+        bosta_.pop_back();
+      }
+    }
+    if (!isci) {
+      isci = std::make_shared<Isci>();
+      std::thread([this, isci] { dongu(isci); }).detach();
+    }
+    {
+      std::lock_guard k(isci->kilit);
+      isci->is = std::move(is);
+    }
+    isci->uyandir.notify_one();
+  }
+
+ private:
+  static constexpr std::size_t EN_COK_BOSTA = 2;
+  struct Isci {
+    std::mutex kilit;
+    std::condition_variable uyandir;
+    std::function<void()> is;
+  };
+
+  void dongu(const std::shared_ptr<Isci>& isci) {
+    for (;;) {
+      std::function<void()> is;
+      {
+        std::unique_lock k(isci->kilit);
+        isci->uyandir.wait(k, [&] { return static_cast<bool>(isci->is); });
+        is = std::move(isci->is);
+        isci->is = nullptr;
+      }
+      is();
+      is = nullptr;  // işin tuttukları (oturumun durumu) iş parçacığı boşa çıkmadan bırakılır
+      std::lock_guard k(kilit_);
+      if (bosta_.size() >= EN_COK_BOSTA) return;
+      bosta_.push_back(isci);
+    }
+  }
+
+  std::mutex kilit_;
+  std::vector<std::shared_ptr<Isci>> bosta_;
 };
 
 // Host iş parçacığından: parçayı kanala koyar, kanal doluyken bekler. false: kanal kapandı.
@@ -84,10 +138,22 @@ struct Acilis {
 // Host iş parçacığı ve çerçeve kanalı (kapasite 1). İş parçacığı oturumun başında başlar: ilk
 // tam yakalama ve ilk kodlama, pano, aktarım ve açılış iletileri hazırlanırken yapılır. Çerçeve
 // göndericisi açılış iletilerinden sonra çalışır; o zamana dek ilk parça kanalda bekler.
+//
+// Oturum beklenmedik biçimde bırakılırsa (eşyordam yok edilirse) iş yine durdurulur; kendi ihtiyacı
+// olan her şeyi paylaşılan göstergelerle tutar.
 struct HostIsParcacigi {
   std::shared_ptr<KareKanali> kanal;
   std::shared_ptr<Bos> sonuc = std::make_shared<Bos>();
-  IsBekcisi bekci;
+  std::shared_ptr<PaylasilanVideoDurumu> video;
+  std::optional<std::future<void>> bitti;
+  HostIsParcacigi() = default;
+  HostIsParcacigi(const HostIsParcacigi&) = delete;
+  HostIsParcacigi& operator=(const HostIsParcacigi&) = delete;
+  ~HostIsParcacigi() {
+    if (!bitti) return;
+    oturum_bitti_isaretle(*video);
+    kanal->close();
+  }
 };
 
 void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, const std::shared_ptr<PaylasilanVideoDurumu>& video,
@@ -102,24 +168,34 @@ void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, const std::sha
   uretim->iz = iz_acik_mi(std::getenv("KESTROVA_IZ"));
   if (const char* d = std::getenv("KESTROVA_OLCUM_H264")) uretim->olcum_dosyasi = d;
   uretim->teslim = [kanal = h.kanal](ParcaKaydi p) { return kanala_ver(*kanal, std::move(p)); };
-  h.bekci.video = video;
-  h.bekci.kanal = h.kanal;
-  h.bekci.is = std::thread([uretim, kanal = h.kanal, sonuc = h.sonuc] {
-    *sonuc = resim_uret(*uretim);
+  h.video = video;
+  auto soz = std::make_shared<std::promise<void>>();
+  h.bitti = soz->get_future();
+  ResimIsParcaciklari::ortak().calistir([uretim, kanal = h.kanal, sonuc = h.sonuc, soz]() mutable {
+    try {
+      *sonuc = resim_uret(*uretim);
+    } catch (const std::exception& e) {
+      *sonuc = basarisiz(Hata(e.what()));
+    }
     kanal->close();
+    // Oturumun durumu iş parçacığı boşa çıkmadan bırakılır.
+    uretim.reset();
+    kanal.reset();
+    soz->set_value();
   });
 }
 
-// İş parçacığını durdurur ve bekler: oturum bitti, kanal kapandı (teslimde bekleyen de uyanır).
+// İşi durdurur ve bekler: oturum bitti, kanal kapandı (teslimde bekleyen de uyanır).
 Gorev<void> is_parcacigini_durdur(HostIsParcacigi& h) {
-  if (!h.bekci.is.joinable()) co_return;
-  oturum_bitti_isaretle(*h.bekci.video);
+  if (!h.bitti) co_return;
+  oturum_bitti_isaretle(*h.video);
   h.kanal->close();
   auto bekle = [&h] {
-    h.bekci.is.join();
+    h.bitti->wait();
     return true;
   };
   (void)co_await bloklu_calistir(std::move(bekle));
+  h.bitti.reset();
 }
 
 Gorev<Bos> oturum_govdesi(Acilis a) {
