@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -126,6 +127,59 @@ struct OturumOrtagi {
 };
 
 void oturum_bitti_isaretle(PaylasilanVideoDurumu& v);
+
+// Host iş parçacığı ve çerçeve kanalı (kapasite 1). İş parçacığı oturumun başında (ya da kanıt
+// beklenirken, `ResimHazirligi`) başlar: ilk tam yakalama ve ilk kodlama, açılış iletileri
+// hazırlanırken yapılır. Çerçeve göndericisi açılış iletilerinden sonra çalışır; o zamana dek ilk
+// parça kanalda bekler, ikincisi teslimde bekletir.
+//
+// Bırakılırsa (eşyordam yok edilirse) iş yine durdurulur; kendi ihtiyacı olan her şeyi paylaşılan
+// göstergelerle tutar.
+struct HostIsParcacigi {
+  std::shared_ptr<KareKanali> kanal;
+  std::shared_ptr<Bos> sonuc = std::make_shared<Bos>();
+  std::shared_ptr<PaylasilanVideoDurumu> video;
+  std::optional<std::future<void>> bitti;
+  // Yalnız hazırlıkta: işin, yakalamaya başlamadan önce seçtiği birincil ekranla yaptığı liste.
+  std::optional<std::future<OturumMesaji::EkranListesi>> liste;
+  HostIsParcacigi() = default;
+  HostIsParcacigi(const HostIsParcacigi&) = delete;
+  HostIsParcacigi& operator=(const HostIsParcacigi&) = delete;
+  ~HostIsParcacigi();
+};
+
+// `video`yu ve kanalı kurup resim işini bir resim iş parçacığında başlatır. `birincil`: iş önce
+// birincil ekranı seçer ve ekran listesini (`liste`) yapar (oturumun kendisi seçmeden başlayan
+// hazırlıkta; liste sonra yakalamanın kilidini beklemez).
+void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, std::shared_ptr<PaylasilanVideoDurumu> video,
+                           std::uint32_t ust_hiz, bool karo, bool birincil, asio::any_io_executor ex);
+// İşi durdurur ve bekler: oturum bitti, kanal kapandı (teslimde bekleyen de uyanır).
+Gorev<void> is_parcacigini_durdur(HostIsParcacigi& h);
+
+// Kanıt beklenirken başlatılmış resim işi: izleyicinin merhabası gelince (sürümü karo kipini
+// belirler) iş parçacığı ekranı yakalamaya ve ilk resmi kodlamaya başlar; kanıt gelip izleyici
+// kabul edilince oturum onu devralır, ilk resim hazırdır. Ekrandan hiçbir şey kabulden önce
+// çıkmaz: parçalar çerçeve kanalında kalır, onu ancak kabulden sonra çalışan çerçeve göndericisi
+// okur; kanal dolunca iş teslimde bekler (kanıtsız bir karşı taraf en çok iki parçalık iş
+// yaptırır). Kanıtlanmayan el sıkışmanın hazırlığı durdurulup atılır ve o zamandan bir saniye
+// geçmeden yenisi kurulmaz: kanıt vermeden bağlanıp kopan biri hostu saniyede birden çok
+// yakalamaya zorlayamaz. Yerel kullanıcı onayı isteyen hostta hazırlık yapılmaz.
+struct ResimHazirligi {
+  const OturumBaglantisi* baglanti = nullptr;
+  bool karo = false;
+  HostIsParcacigi is;
+};
+
+inline constexpr std::chrono::seconds HAZIRLIK_ARALIGI{1};
+
+// Koşullar uygunsa (QUIC bağlantısı, yakalama kaynağı, boş oturum yeri, başka hazırlık yok,
+// onay kancası yok, son atılan hazırlıktan bu yana bir saniye) hazırlığı başlatır.
+void resim_hazirligini_baslat(OturumSunucusu& s, const std::shared_ptr<OturumBaglantisi>& baglanti,
+                              std::uint16_t izleyici_surumu, asio::any_io_executor ex);
+// Yuvadaki hazırlığı alır (kimin olursa olsun); yuva boşalır.
+std::shared_ptr<ResimHazirligi> resim_hazirligini_al(OturumSunucusu& s);
+// Bu bağlantının hazırlığı hâlâ yuvadaysa (oturuma geçmediyse) durdurur ve atar.
+Gorev<void> resim_hazirligini_birak(OturumSunucusu& s, const OturumBaglantisi* baglanti);
 
 // Görevler.
 Gorev<void> gelen_mesajlari_isle(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<OkumaYarisi> okuma);

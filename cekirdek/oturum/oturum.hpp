@@ -38,6 +38,9 @@ namespace kestrova {
 
 class Yakalayici;
 class GirdiUygulayici;
+namespace host_ic {
+struct ResimHazirligi;
+}
 struct AktarimIlerlemesi;
 class PanoErisimi;
 class OturumBaglantisi;
@@ -195,6 +198,10 @@ struct OturumSunucusu {
   // boşalıp Bitti gönderilmeden yeni bir izleyici yeri alamaz, onun Baglandi'si eskinin
   // Bitti'sinden önce gelmez.
   std::mutex yer_kilidi;
+  // Kanıt beklenirken başlatılmış resim işi (en çok bir tane) ve kullanılmadan bırakılan sonuncusunun
+  // anı; ikisi de yer kilidi altında (cekirdek/oturum/host_oturumu_ic.hpp).
+  std::shared_ptr<host_ic::ResimHazirligi> hazirlik;
+  std::optional<AnZaman> hazirlik_birakildi;
   Kilitli<KanitsizTablosu> kanitsizlar;
   // Süren bağlantı işleri (`baglantiyi_karsila`, dağıtımdan sonuna dek): testler ve ölçümler
   // bekler.
@@ -335,8 +342,10 @@ using KanitSonucu = std::variant<KanitReddi, HostOturumuGirdisi>;
 // hesap ya da parola kanıtı. Kabul edilirse oturum girdisini, reddedilirse KanitReddi verir;
 // akış ya da protokol hatasında hata. `e` bu bağlantının bağlayıcısıdır; `kaynak` izleyicinin
 // kaynağıdır (kilit sayımı).
+// `merhaba_geldi`: izleyicinin merhabası okununca (kanıttan önce) onun protokol sürümüyle çağrılır.
 Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& sunucu, KontrolAkisi akis, const Baglayici& e,
-                                         std::string kaynak = {});
+                                         std::string kaynak = {},
+                                         std::function<void(std::uint16_t)> merhaba_geldi = {});
 
 // Bir bağlantının el sıkışması ve (kabulde) oturumu. Hata ya da oturumun yürüyüp yürümediği.
 // `kayit` verilirse (bağlantı kabulü) el sıkışma kanıta dek onun tablosunda durur; kanıtlanınca

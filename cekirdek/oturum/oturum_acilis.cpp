@@ -1,4 +1,5 @@
 // Kanıtlanmış izleyicinin oturumunun açılışı: kilit sayacı, yerel kullanıcı onayı, kabul yanıtı.
+#include "cekirdek/oturum/host_oturumu_ic.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 
 namespace kestrova {
@@ -32,6 +33,9 @@ Gorev<OturumSonucu> host_oturumu(std::shared_ptr<OturumSunucusu> sunucu, HostOtu
     kanca = &b.kancalar.sorulu_onay_kancasi;
 
   if (kanca) {
+    // Yanıt saniyeler sürebilir: kanıt beklenirken başlamış resim işi atılır, oturum kendisininkini
+    // kabulden sonra başlatır.
+    co_await host_ic::resim_hazirligini_birak(s, g.baglanti.get());
     if (auto r = co_await ileti_yaz(*g.akis.yazma, OturumMesaji::OnayBekleniyor{ONAY_BILDIRILEN_SURE}); !r)
       co_return std::move(r).hata();
     auto cevap = (*kanca)(g.izleyici_adi, g.izleyici_numarasi);

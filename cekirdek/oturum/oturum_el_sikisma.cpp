@@ -4,6 +4,7 @@
 #include <array>
 
 #include "cekirdek/goruntu/girdi.hpp"
+#include "cekirdek/oturum/host_oturumu_ic.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 #include "cekirdek/oturum/pake.hpp"
 #include "cekirdek/tel/etiketler.hpp"
@@ -180,12 +181,13 @@ std::string bildirilecek_duzen(OturumSunucusu& s) {
 }  // namespace
 
 Gorev<Sonuc<KanitSonucu>> host_kanitlari(OturumSunucusu& s, KontrolAkisi akis, const Baglayici& e,
-                                         std::string kaynak) {
+                                         std::string kaynak, std::function<void(std::uint16_t)> merhaba_geldi) {
   const HostBaglami& b = s.baglam;
   auto ilk = co_await ilk_ileti_oku(*akis.okuma);
   if (!ilk) co_return std::move(ilk).hata();
   const auto* merhaba = ilk->mesaj.al<OturumMesaji::Merhaba>();
   if (!merhaba) co_return hata(metin::BEKLENMEYEN_ILK_MESAJ);
+  if (merhaba_geldi) merhaba_geldi(ilk->surum);
 
   IzleyiciBilgisi izleyici{merhaba->numara, merhaba->ad, merhaba->acik, ilk->surum, std::move(kaynak)};
   const bool hesap_kipi = merhaba->hesap && static_cast<bool>(b.kancalar.bilet_kancasi);
@@ -226,19 +228,25 @@ Gorev<Bos> mesgul_reddi(OturumSunucusu& s, OturumBaglantisi& baglanti, KontrolAk
 
 }  // namespace
 
-Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
-                                      std::shared_ptr<OturumBaglantisi> baglanti,
-                                      std::shared_ptr<KanitsizElSikisma> kayit) {
+namespace {
+
+Gorev<OturumSonucu> el_sikisma_ve_oturum(std::shared_ptr<OturumSunucusu> sunucu,
+                                         std::shared_ptr<OturumBaglantisi> baglanti,
+                                         std::shared_ptr<KanitsizElSikisma> kayit) {
   OturumSunucusu& s = *sunucu;
   std::string kaynak = kayit ? kayit->kaynak : std::string();
   olcum_izi("h.baglanti_kabul");
+  auto ex = co_await asio::this_coro::executor;
   auto kanitlar = [&]() -> Gorev<Sonuc<KanitSonucu>> {
     auto akis = co_await baglanti->akis_kabul_et();
     if (!akis) co_return std::move(akis).hata();
     olcum_izi("h.kontrol_akisi");
     auto e = baglanti->baglayici_cikar();
     if (!e) co_return std::move(e).hata();
-    co_return co_await host_kanitlari(s, std::move(*akis), *e, std::move(kaynak));
+    // Merhaba gelince (sürümü kipi belirler), kanıt beklenirken ekran yakalanıp ilk resim kodlanır.
+    // Kabulden önce ekrandan bir şey çıkmaz.
+    auto hazirla = [&](std::uint16_t surum) { host_ic::resim_hazirligini_baslat(s, baglanti, surum, ex); };
+    co_return co_await host_kanitlari(s, std::move(*akis), *e, std::move(kaynak), hazirla);
   };
   // Kanıta kadar olan alışveriş sınırlı sürer: kanıt vermeyen bir karşı taraf kendi yerini de
   // süresiz tutamaz (tek oturum yerini zaten hiç tutmaz).
@@ -284,6 +292,17 @@ Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
     kayit->yer_aldi = true;
   }
   co_return co_await host_oturumu(sunucu, girdi);
+}
+
+}  // namespace
+
+Gorev<OturumSonucu> host_el_sikismasi(std::shared_ptr<OturumSunucusu> sunucu,
+                                      std::shared_ptr<OturumBaglantisi> baglanti,
+                                      std::shared_ptr<KanitsizElSikisma> kayit) {
+  auto sonuc = co_await el_sikisma_ve_oturum(sunucu, baglanti, std::move(kayit));
+  // Kanıt beklenirken başlamış resim işi oturuma geçmediyse (ret, zaman aşımı, meşgul, onay) durur.
+  co_await host_ic::resim_hazirligini_birak(*sunucu, baglanti.get());
+  co_return sonuc;
 }
 
 }  // namespace kestrova

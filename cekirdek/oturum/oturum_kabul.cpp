@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "cekirdek/oturum/host_oturumu_ic.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
 
 namespace kestrova {
@@ -112,6 +113,8 @@ Gorev<void> baglantiyi_karsila(std::shared_ptr<OturumSunucusu> sunucu, std::shar
     s.kanitsizlar.ile([&](KanitsizTablosu& t) { t.cikar(kayit.get()); });
     sonuc = Hata(e.what());
   }
+  // El sıkışma bir istisnayla bittiyse kanıt beklenirken başlamış resim işi burada durur.
+  co_await host_ic::resim_hazirligini_birak(s, baglanti.get());
   if (!sonuc) {
     oturum_hatasini_yaz(sonuc.hata().mesaj);
   } else if (*sonuc && s.baglam.oturumdan_sonra_yenile) {

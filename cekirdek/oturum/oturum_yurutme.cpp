@@ -2,9 +2,13 @@
 // oturumun görevleri, host iş parçacığı ve çerçeve göndericisi; sonunda her şey sırayla durur ve
 // bağlantı "bitti" ile kapanır.
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -48,18 +52,68 @@ bool birincili_sec(OturumSunucusu& s) {
   return true;
 }
 
-// Oturum beklenmedik biçimde bırakılırsa (eşyordam yok edilirse) iş parçacığı yine durdurulur ve
-// bırakılır; kendi ihtiyacı olan her şeyi paylaşılan göstergelerle tutar.
-struct IsBekcisi {
-  std::thread is;
-  std::shared_ptr<PaylasilanVideoDurumu> video;
-  std::shared_ptr<KareKanali> kanal;
-  ~IsBekcisi() {
-    if (!is.joinable()) return;
-    oturum_bitti_isaretle(*video);
-    kanal->close();
-    is.detach();
+// Resim iş parçacıkları oturumdan oturuma yaşar: bir oturumun işi bitince iş parçacığı boşa çıkar ve
+// bir sonraki oturumun işini o alır. Karo planının ekran boyundaki tamponları (kare, tuval, özetler)
+// iş parçacığının kendi yığın bölgesinden ayrılır; iş parçacığı her oturumda yeniden kurulunca yeni
+// iş parçacığı çoğu kez başka bir bölge alıyor, ilk karenin tamponlarının sayfaları (~20 MB) yeniden
+// kuruluyordu (bağlanmada ilk resmin yakalanıp işlenmesi 4 ms yerine 20 ms). Aynı iş parçacığında
+// bırakılan bellek aynı bölgede kalır; zstd ve JPEG bağlamları da yeniden kurulmaz. Boştaki iş
+// parçacığı yoksa (önceki oturumunki henüz bitmedi) yenisi kurulur; en çok iki tanesi boşta bekler.
+class ResimIsParcaciklari {
+ public:
+  // Süreç sonuna dek yaşar: boşta bekleyen iş parçacıkları çıkışta beklenmez.
+  static ResimIsParcaciklari& ortak() {
+    static auto* h = new ResimIsParcaciklari();
+    return *h;
   }
+
+  void calistir(std::function<void()> is) {
+    std::shared_ptr<Isci> isci;
+    {
+      std::lock_guard k(kilit_);
+      if (!bosta_.empty()) {
+        isci = std::move(bosta_.back());
+        bosta_.pop_back();
+      }
+    }
+    if (!isci) {
+      isci = std::make_shared<Isci>();
+      std::thread([this, isci] { dongu(isci); }).detach();
+    }
+    {
+      std::lock_guard k(isci->kilit);
+      isci->is = std::move(is);
+    }
+    isci->uyandir.notify_one();
+  }
+
+ private:
+  static constexpr std::size_t EN_COK_BOSTA = 2;
+  struct Isci {
+    std::mutex kilit;
+    std::condition_variable uyandir;
+    std::function<void()> is;
+  };
+
+  void dongu(const std::shared_ptr<Isci>& isci) {
+    for (;;) {
+      std::function<void()> is;
+      {
+        std::unique_lock k(isci->kilit);
+        isci->uyandir.wait(k, [&] { return static_cast<bool>(isci->is); });
+        is = std::move(isci->is);
+        isci->is = nullptr;
+      }
+      is();
+      is = nullptr;  // işin tuttukları (oturumun durumu) iş parçacığı boşa çıkmadan bırakılır
+      std::lock_guard k(kilit_);
+      if (bosta_.size() >= EN_COK_BOSTA) return;
+      bosta_.push_back(isci);
+    }
+  }
+
+  std::mutex kilit_;
+  std::vector<std::shared_ptr<Isci>> bosta_;
 };
 
 // Host iş parçacığından: parçayı kanala koyar, kanal doluyken bekler. false: kanal kapandı.
@@ -81,17 +135,27 @@ struct Acilis {
   OturumIzinleri izinler;
 };
 
-// Host iş parçacığı ve çerçeve kanalı (kapasite 1). İş parçacığı oturumun başında başlar: ilk
-// tam yakalama ve ilk kodlama, pano, aktarım ve açılış iletileri hazırlanırken yapılır. Çerçeve
-// göndericisi açılış iletilerinden sonra çalışır; o zamana dek ilk parça kanalda bekler.
-struct HostIsParcacigi {
-  std::shared_ptr<KareKanali> kanal;
-  std::shared_ptr<Bos> sonuc = std::make_shared<Bos>();
-  IsBekcisi bekci;
-};
+}  // namespace
 
-void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, const std::shared_ptr<PaylasilanVideoDurumu>& video,
-                           std::uint32_t ust_hiz, bool karo, asio::any_io_executor ex) {
+namespace host_ic {
+
+namespace {
+// Kanalı kapatır; teslimde bekleyen (kanal doluyken) gönderim de iptalle döner: kapatma yalnız
+// alıcıları uyandırır.
+void kanali_kapat(KareKanali& k) {
+  k.close();
+  k.cancel();
+}
+}  // namespace
+
+HostIsParcacigi::~HostIsParcacigi() {
+  if (!bitti) return;
+  oturum_bitti_isaretle(*video);
+  kanali_kapat(*kanal);
+}
+
+void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, std::shared_ptr<PaylasilanVideoDurumu> video,
+                           std::uint32_t ust_hiz, bool karo, bool birincil, asio::any_io_executor ex) {
   h.kanal = std::make_shared<KareKanali>(ex, 1);
   auto uretim = std::make_shared<UretimOrtami>();
   uretim->video = video;
@@ -102,25 +166,86 @@ void is_parcacigini_baslat(HostIsParcacigi& h, OturumSunucusu& s, const std::sha
   uretim->iz = iz_acik_mi(std::getenv("KESTROVA_IZ"));
   if (const char* d = std::getenv("KESTROVA_OLCUM_H264")) uretim->olcum_dosyasi = d;
   uretim->teslim = [kanal = h.kanal](ParcaKaydi p) { return kanala_ver(*kanal, std::move(p)); };
-  h.bekci.video = video;
-  h.bekci.kanal = h.kanal;
-  h.bekci.is = std::thread([uretim, kanal = h.kanal, sonuc = h.sonuc] {
-    *sonuc = resim_uret(*uretim);
+  h.video = std::move(video);
+  auto soz = std::make_shared<std::promise<void>>();
+  h.bitti = soz->get_future();
+  // İz adımı iş parçacığından önce: onun ilk yakalaması bu adımdan önce yazılamaz.
+  olcum_izi("h.uretim_basladi");
+  std::shared_ptr<std::promise<OturumMesaji::EkranListesi>> liste;
+  if (birincil) {
+    liste = std::make_shared<std::promise<OturumMesaji::EkranListesi>>();
+    h.liste = liste->get_future();
+  }
+  ResimIsParcaciklari::ortak().calistir([uretim, &s, liste, kanal = h.kanal, sonuc = h.sonuc, soz]() mutable {
+    try {
+      if (liste) {
+        try {
+          birincili_sec(s);
+          liste->set_value(ekran_listesi_yap(s));
+        } catch (...) {
+          liste->set_exception(std::current_exception());
+        }
+      }
+      *sonuc = resim_uret(*uretim);
+    } catch (const std::exception& e) {
+      *sonuc = basarisiz(Hata(e.what()));
+    }
     kanal->close();
+    // Oturumun durumu iş parçacığı boşa çıkmadan bırakılır.
+    uretim.reset();
+    kanal.reset();
+    soz->set_value();
   });
 }
 
-// İş parçacığını durdurur ve bekler: oturum bitti, kanal kapandı (teslimde bekleyen de uyanır).
 Gorev<void> is_parcacigini_durdur(HostIsParcacigi& h) {
-  if (!h.bekci.is.joinable()) co_return;
-  oturum_bitti_isaretle(*h.bekci.video);
-  h.kanal->close();
+  if (!h.bitti) co_return;
+  oturum_bitti_isaretle(*h.video);
+  kanali_kapat(*h.kanal);
   auto bekle = [&h] {
-    h.bekci.is.join();
+    h.bitti->wait();
     return true;
   };
   (void)co_await bloklu_calistir(std::move(bekle));
+  h.bitti.reset();
 }
+
+void resim_hazirligini_baslat(OturumSunucusu& s, const std::shared_ptr<OturumBaglantisi>& baglanti,
+                              std::uint16_t izleyici_surumu, asio::any_io_executor ex) {
+  Baglanti* q = baglanti->quic();
+  if (!q || !s.yakalayici || s.baglam.kancalar.onay_kancasi) return;
+  std::lock_guard k(s.yer_kilidi);
+  if (s.mesgul.load() || s.hazirlik) return;
+  const AnZaman simdi = s.saat->simdi();
+  if (s.hazirlik_birakildi && simdi - *s.hazirlik_birakildi < HAZIRLIK_ARALIGI) return;
+  auto h = std::make_shared<ResimHazirligi>();
+  h->baglanti = baglanti.get();
+  h->karo = karo_kipi_mi(izleyici_surumu, std::getenv("KESTROVA_KARO"));
+  auto video = std::make_shared<PaylasilanVideoDurumu>();
+  video->durum = oturum_video_durumu_kur(s.baglam.ust_hiz, q->rtt(), h->karo);
+  is_parcacigini_baslat(h->is, s, std::move(video), s.baglam.ust_hiz, h->karo, true, std::move(ex));
+  s.hazirlik = std::move(h);
+}
+
+std::shared_ptr<ResimHazirligi> resim_hazirligini_al(OturumSunucusu& s) {
+  std::lock_guard k(s.yer_kilidi);
+  return std::move(s.hazirlik);
+}
+
+Gorev<void> resim_hazirligini_birak(OturumSunucusu& s, const OturumBaglantisi* baglanti) {
+  std::shared_ptr<ResimHazirligi> h;
+  {
+    std::lock_guard k(s.yer_kilidi);
+    if (!s.hazirlik || s.hazirlik->baglanti != baglanti) co_return;
+    h = std::move(s.hazirlik);
+    s.hazirlik_birakildi = s.saat->simdi();
+  }
+  co_await is_parcacigini_durdur(h->is);
+}
+
+}  // namespace host_ic
+
+namespace {
 
 Gorev<Bos> oturum_govdesi(Acilis a) {
   OturumSunucusu& s = *a.sunucu;
@@ -140,21 +265,49 @@ Gorev<Bos> oturum_govdesi(Acilis a) {
   o->tam_denetim = a.izinler.tam_denetim;
   if (a.kalici) o->uzak_bag = hb.kancalar.uzak_bag_kancasi;
 
-  // Ekran seçimi ve listesi yakalama başlamadan: ilk kare birincil ekrandandır ve liste yakalamanın
-  // kilidini beklemez.
-  auto birincil = [sp = a.sunucu] { return birincili_sec(*sp); };
-  (void)co_await bloklu_calistir(std::move(birincil));
-  auto listele = [sp = a.sunucu] { return ekran_listesi_yap(*sp); };
-  auto liste = co_await bloklu_calistir(std::move(listele));
-  if (!liste) co_return basarisiz(Hata(std::string(metin::ARKA_IS_YAPILAMADI)));
-
+  // Kanıt beklenirken bu bağlantı için başlamış resim işi devralınır: ilk resim hazırdır, ekran
+  // seçimini ve listesini de o yaptı. Başka bir bağlantınınki (o kanıtlanamadan bu kanıtlandı)
+  // durdurulur: yakalama kaynağını iki iş birden kullanamaz.
   const bool karo = karo_kipi_mi(a.surum, std::getenv("KESTROVA_KARO"));
-  o->video = std::make_shared<PaylasilanVideoDurumu>();
-  o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
-  HostIsParcacigi is;
-  // İz adımı iş parçacığından önce: onun ilk yakalaması bu adımdan önce yazılamaz.
-  olcum_izi("h.uretim_basladi");
-  is_parcacigini_baslat(is, s, o->video, hb.ust_hiz, karo, ex);
+  std::shared_ptr<ResimHazirligi> hazir = resim_hazirligini_al(s);
+  if (hazir && (hazir->baglanti != a.baglanti.get() || hazir->karo != karo)) {
+    co_await is_parcacigini_durdur(hazir->is);
+    hazir.reset();
+  }
+  std::optional<OturumMesaji::EkranListesi> liste;
+  if (hazir) {
+    o->video = hazir->is.video;
+    {
+      // Hız denetleyicisi bağlantının şimdiki gidiş dönüş tahminiyle yeniden kurulur (henüz hiçbir
+      // parça gönderilmedi, örnek yok); hazırlanırken yoldakilere giren ilk parça kalır.
+      std::lock_guard k(o->video->kilit);
+      OturumVideoDurumu& v = o->video->durum;
+      const OturumVideoDurumu yeni = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
+      v.denetleyici = yeni.denetleyici;
+      v.rtt = yeni.rtt;
+    }
+    auto bekle = [&f = *hazir->is.liste] { return f.get(); };
+    liste = co_await bloklu_calistir(std::move(bekle));
+    hazir->is.liste.reset();
+  } else {
+    // Ekran seçimi ve listesi yakalama başlamadan: ilk kare birincil ekrandandır ve liste
+    // yakalamanın kilidini beklemez.
+    auto birincil = [sp = a.sunucu] { return birincili_sec(*sp); };
+    (void)co_await bloklu_calistir(std::move(birincil));
+    auto listele = [sp = a.sunucu] { return ekran_listesi_yap(*sp); };
+    liste = co_await bloklu_calistir(std::move(listele));
+  }
+  if (!liste) {
+    if (hazir) co_await is_parcacigini_durdur(hazir->is);
+    co_return basarisiz(Hata(std::string(metin::ARKA_IS_YAPILAMADI)));
+  }
+  if (!hazir) {
+    hazir = std::make_shared<ResimHazirligi>();
+    o->video = std::make_shared<PaylasilanVideoDurumu>();
+    o->video->durum = oturum_video_durumu_kur(hb.ust_hiz, a.quic.rtt(), karo);
+    is_parcacigini_baslat(hazir->is, s, o->video, hb.ust_hiz, karo, false, ex);
+  }
+  HostIsParcacigi& is = hazir->is;
 
   // Pano: bu hostta pano paylaşımı açıksa ve oturum izinliyse işçi çalışır; iş parçacığı
   // başlatılamazsa oturum hatayla biter.

@@ -25,8 +25,10 @@
 #include "cekirdek/oturum/sira_tamponu.hpp"
 #include "cekirdek/tel/bekleme.hpp"
 #include "cekirdek/tel/cerceve.hpp"
+#include "tests/ortak/bellek_baglanti.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/ham_izleyici.hpp"
+#include "tests/ortak/program_ortak.hpp"
 #include "tests/ortak/sahte_kaynak.hpp"
 
 namespace kestrova {
@@ -49,7 +51,8 @@ using Senaryo = std::function<Gorev<void>(Izleyici&)>;
 
 struct Ortam {
   explicit Ortam(const std::function<void(HostBaglami&)>& ayarla = {},
-                 std::shared_ptr<const TasimaAyari> tasima = nullptr, PaketSuzgeci host_suzgeci = {}) {
+                 std::shared_ptr<const TasimaAyari> tasima = nullptr, PaketSuzgeci host_suzgeci = {},
+                 std::shared_ptr<Saat> saat = nullptr) {
     HostBaglami b;
     b.ad = "host-pc";
     b.klavye = "tr-q";
@@ -62,7 +65,7 @@ struct Ortam {
     anahtar = b.anahtar;
     kaynak = std::make_shared<test::SahteKaynak>(320, 240);
     girdi = std::make_shared<test::KayitciGirdi>();
-    sunucu = host_durumu_kur(std::move(b), kaynak, girdi);
+    sunucu = host_durumu_kur(std::move(b), kaynak, girdi, std::move(saat));
     UcSecenekleri us;
     us.tasima = std::move(tasima);
     UcSecenekleri hs = us;
@@ -469,6 +472,52 @@ TEST(HostOturumu, IlkYakalamaBirincilEkrandan) {
   const auto ekranlar = o.kaynak->yakalanan_ekranlar();
   ASSERT_FALSE(ekranlar.empty());
   EXPECT_EQ(std::count(ekranlar.begin(), ekranlar.end(), 1u), 0) << "önceki oturumun ekranı yakalandı";
+}
+
+// Kanıt beklenirken ekran yakalanıp ilk resim hazırlanabilir, ama kanıtlanamayan izleyiciye
+// ekrandan hiçbir şey gitmez ve resim işi retle durur; atılan hazırlıktan sonra bir saniye dolmadan
+// gelen kanıtsız bağlantı hiç yakalama yaptırmaz (kanıt vermeden bağlanıp kopan biri hostu durmadan
+// yakalatamaz). Doğru şifreyle gelen izleyici resmini yine alır.
+TEST(HostOturumu, KanitsizBaglantiyaResimGitmezHazirlikSinirli) {
+  auto saat = std::make_shared<test::SahteSaat>();
+  Ortam o({}, nullptr, {}, saat);
+  auto yakalama = [&] { return o.kaynak->yakalanan_ekranlar().size(); };
+  // Yanlış şifreyle el sıkışır; retten sonra bir resim akışı gelirse true.
+  auto yanlis_sifreyle = [&] {
+    bool akis = false;
+    test::gorev_calistir([&]() -> Gorev<int> {
+      auto izleyici = [&]() -> Gorev<int> {
+        auto b = co_await o.istemci.baglan(SoketAdresi(asio::ip::make_address("127.0.0.1"), o.host.yerel_adres().port()));
+        if (!b) co_return 0;
+        auto ob = quic_oturum_baglantisi(*b);
+        auto el = co_await goruntuleyici_el_sikismasi(*ob, o.izleyici("yanlis-sifre"));
+        EXPECT_FALSE(el.tamam());
+        auto a = co_await sinirli_bekle(b->tek_yonlu_kabul_et(), 200ms);
+        akis = !a.zaman_asimi() && a.deger().tamam();
+        ob->kapat(0, "bitti");
+        co_return 0;
+      };
+      auto [h, i] = co_await (o.host_yani() && izleyici());
+      EXPECT_TRUE(h.tamam() && !*h) << "oturum yürüdü";
+      co_return i;
+    });
+    return akis;
+  };
+  EXPECT_FALSE(yanlis_sifreyle()) << "kabulden önce resim akışı geldi";
+  const std::size_t ilk = yakalama();
+  EXPECT_TRUE(test::hep_tutar([&] { return yakalama() == ilk; }, 200ms)) << "retten sonra yakalama sürdü";
+  EXPECT_FALSE(yanlis_sifreyle());
+  EXPECT_EQ(yakalama(), ilk) << "bir saniye dolmadan yeni hazırlık";
+
+  saat->ilerlet(1s);
+  std::optional<test::HamParca> parca;
+  Senaryo s = [&](Izleyici& iz) -> Gorev<void> { parca = co_await parca_al(iz); };
+  auto r = o.calistir(o.izleyici(GECICI), s);
+  ASSERT_TRUE(r.host) << r.host.hata().zincir();
+  EXPECT_TRUE(*r.host);
+  ASSERT_TRUE(parca);
+  EXPECT_EQ(parca->baslik.sira, 0x80000001u);
+  EXPECT_GT(yakalama(), ilk);
 }
 
 TEST(HostOturumu, KipSurumeVeOrtamaGore) {
