@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include <unistd.h>
 
 #include <fmt/core.h>
 
+#include "cekirdek/tel/isciler.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 
 namespace kestrova {
@@ -19,7 +19,7 @@ struct CalismaZamani::Ic {
 };
 
 Sonuc<std::shared_ptr<CalismaZamani>> CalismaZamani::kur(std::size_t isci) {
-  if (isci == 0) isci = std::max(1u, std::thread::hardware_concurrency());
+  if (isci == 0) isci = mantiksal_islemci_sayisi();
   try {
     std::shared_ptr<CalismaZamani> c(new CalismaZamani());
     // Engelleyen işler kısa ve seyrektir (yükseltme, dosya işleri); birkaç iş parçacığı yeter.
