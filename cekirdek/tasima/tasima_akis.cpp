@@ -275,7 +275,7 @@ AkisTutamak::~AkisTutamak() {
   auto bp = b;
   auto id = kimlik;
   bool g = gonderme;
-  asio::post(uc->c->io, [bp, id, g] {
+  ic::ucta_isle(uc->c.get(), [bp, id, g] {
     auto* bc = bp->cekirdek;
     if (!bc) return;
     auto* a = bc->akis(id);
@@ -411,7 +411,7 @@ template <class F>
 void akista_hemen(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
   auto bp = t->b;
   auto id = t->kimlik;
-  asio::post(uc_c(t->uc)->io, [bp, id, f = std::move(f)]() mutable {
+  ic::ucta_isle(uc_c(t->uc), [bp, id, f = std::move(f)]() mutable {
     auto* bc = bp->cekirdek;
     ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
     if (bc && a) f(*bc, *a);
@@ -436,7 +436,7 @@ Gorev<Bos> akisa_koy(std::shared_ptr<ic::AkisTutamak> t, ic::GonderimParcasi ver
   const std::uint64_t n = veri.size();
   const std::uint64_t once = sayac.bekleyen.fetch_add(n);
   if (!sayac.yazilamaz.load() && once + n <= ic::AKIS_TAMPON_SINIRI) {
-    asio::post(uc_c(t->uc)->io, [bp = t->b, id = t->kimlik, veri = std::move(veri), son]() mutable {
+    ic::ucta_isle(uc_c(t->uc), [bp = t->b, id = t->kimlik, veri = std::move(veri), son]() mutable {
       auto* bc = bp->cekirdek;
       ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
       // Bu arada yazılamaz olduysa baytlar atılır; sonraki işlem (ya da alınma beklemesi) hatayı görür.

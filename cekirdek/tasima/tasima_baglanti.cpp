@@ -694,8 +694,7 @@ namespace {
 using ic::datagram_denetle;
 
 void yazmayi_iste(const std::shared_ptr<ic::BaglantiPaylasilan>& p) {
-  auto* u = p->uc;
-  asio::post(u->io, [p] {
+  ic::ucta_isle(p->uc, [p] {
     if (auto* bc = p->cekirdek) bc->kirlet();
   });
 }

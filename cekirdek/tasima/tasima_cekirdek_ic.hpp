@@ -232,11 +232,11 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void suresi_doldu();
   void bos_uyanma_say();
   void anlik_guncelle();
-  void onay_ayari(ngtcp2_transport_params& tp);
+  void onay_ayari(ngtcp2_settings& s, ngtcp2_transport_params& tp);
   void onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip);
   bool onay_tutuluyor(ngtcp2_tstamp ts);
   // Bekletme biter; zamanlayıcı bekletmenin sonuna kuruluysa sonraki kuruluş onu yeni ana taşır
-  // (kurulu an boşuna çalmasın: görüntüleyicinin yanıtı onayı bekletmenin sonundan önce götürür).
+  // (kurulu an boşuna çalmasın: ikinci paket onayı hemen gönderttiyse yolda hiçbir şey kalmayabilir).
   void onay_tutmayi_bitir() {
     if (onay_tutma_bitis && kurulu_sure == onay_tutma_bitis) zamanlayici_erken = true;
     onay_tutma_bitis = 0;
@@ -355,6 +355,12 @@ struct UcCekirdek {
 
   std::vector<std::shared_ptr<BaglantiCekirdek>> kirli;
   bool yazma_postalandi = false;
+  // Başka iş parçacıklarından uca postalanmış, henüz başlamamış işler (`ucta_isle`).
+  std::atomic<std::size_t> bekleyen_dis_is{0};
+  // Sonunda yazma yapılan bir iş sürüyor (dış iş ya da gelen paketlerin okunması): bu arada istenen
+  // yazma kendine postalanmaz, işin sonuna kalır.
+  bool yazan_is_suruyor = false;
+  bool sonda_yazma_istendi = false;
 
   void baslat();
   void okumayi_kur();
@@ -394,6 +400,7 @@ struct UcCekirdek {
   void kirli_ekle(std::shared_ptr<BaglantiCekirdek> b);
   void yazmayi_planla();
   void kirlileri_yaz();
+  void dis_is_bitti();
 
   void kabul_dagit();
   void hepsini_kapat();
@@ -401,6 +408,22 @@ struct UcCekirdek {
 
   ~UcCekirdek();
 };
+
+// Başka bir iş parçacığından uca bir iş. İşin istediği yazma (`kirlet`), iş bittiğinde sırada
+// başka dış iş yoksa hemen yapılır; varsa (aynı paketlere binebilirler) her zamanki gibi bir yazma
+// turu planlanır. Kendine postalanan yazma, uç iş parçacığının olay döngüsünü bir tur daha
+// döndürürdü (bir sistem çağrısı daha, paket de o kadar geç): yazıda her güncellemede ve her yanıtta.
+template <class F>
+void ucta_isle(UcCekirdek* uc, F f) {
+  uc->bekleyen_dis_is.fetch_add(1, std::memory_order_relaxed);
+  asio::post(uc->io, [uc, f = std::move(f)]() mutable {
+    uc->bekleyen_dis_is.fetch_sub(1, std::memory_order_relaxed);
+    uc->yazan_is_suruyor = true;
+    f();
+    uc->yazan_is_suruyor = false;
+    uc->dis_is_bitti();
+  });
+}
 
 template <class T, class Baslat>
 asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
@@ -427,7 +450,7 @@ asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
         });
       });
     }
-    asio::post(uc->io, [is, b = std::move(b)]() mutable { (*b)(is); });
+    ucta_isle(uc, [is, b = std::move(b)]() mutable { (*b)(is); });
   };
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(T)>(std::move(baslatici), asio::use_awaitable,
                                                                        std::move(bp));

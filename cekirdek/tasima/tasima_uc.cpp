@@ -75,6 +75,8 @@ void UcCekirdek::okumayi_kur() {
 }
 
 void UcCekirdek::hepsini_oku() {
+  // Paketlerin istediği yazmalar (okuyucuya verilen baytların kredisi gibi) sondaki tek yazmada.
+  yazan_is_suruyor = true;
   for (int tur = 0; tur < 16; ++tur) {
     std::size_t n = 0;
     std::error_code ec;
@@ -107,6 +109,8 @@ void UcCekirdek::hepsini_oku() {
     }
     if (n < yuvalar.size() && toplu) break;
   }
+  yazan_is_suruyor = false;
+  sonda_yazma_istendi = false;
   kirlileri_yaz();
 }
 
@@ -283,12 +287,26 @@ void UcCekirdek::kirli_ekle(std::shared_ptr<BaglantiCekirdek> b) {
 
 // Bir API çağrısından sonra: tek bir yazma turu planlar, böylece çağrılar paketleri paylaşır.
 void UcCekirdek::yazmayi_planla() {
+  if (yazan_is_suruyor) {
+    sonda_yazma_istendi = true;
+    return;
+  }
   if (yazma_postalandi) return;
   yazma_postalandi = true;
   asio::post(io, [this] {
     yazma_postalandi = false;
     kirlileri_yaz();
   });
+}
+
+void UcCekirdek::dis_is_bitti() {
+  if (!std::exchange(sonda_yazma_istendi, false)) return;
+  // Sırada başka dış iş varsa yazma onlardan sonraya: hepsinin verisi aynı paketlere biner. Sayaç
+  // postalanmadan önce artar; yanlış okunsa da yazma yalnız öne alınır ya da planlanır, kaybolmaz.
+  if (bekleyen_dis_is.load(std::memory_order_relaxed) == 0)
+    kirlileri_yaz();
+  else
+    yazmayi_planla();
 }
 
 void UcCekirdek::kirlileri_yaz() {
