@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -99,25 +100,16 @@ Gorev<bool> yazi_olc(Olcu& o, Uc& su, Uc& iu, Baglanti& s, Baglanti& i, int gunc
     }
     co_return true;
   };
+  // Görüntüleyici: akışları tek tek okuyup yanıtlar; oturum gibiyse görüntüleyici oturumunun
+  // düzeniyle: kabul kendi döngüsünde (her akış kendi okuyucusunda, parçanın boyu kadar okunur,
+  // akış bırakılır), yanıt güncelleme uygulanınca (burada 1 ms sonra) yazılır.
   auto gor_okur = [&]() -> Gorev<bool> {
     std::vector<std::uint8_t> tt(4096);
-    std::vector<AlmaAkisi> gelenler;
     for (int k = 0; k < guncelleme; ++k) {
-      if (gelenler.empty()) {
-        if (oturum_gibi) {
-          auto h = co_await i.tek_yonlu_hepsini_kabul_et();
-          if (!h) co_return false;
-          gelenler = std::move(*h);
-        } else {
-          auto a = co_await i.tek_yonlu_kabul_et();
-          if (!a) co_return false;
-          gelenler.push_back(std::move(*a));
-        }
-      }
-      AlmaAkisi a = std::move(gelenler.front());
-      gelenler.erase(gelenler.begin());
+      auto a = co_await i.tek_yonlu_kabul_et();
+      if (!a) co_return false;
       for (;;) {
-        auto n = co_await a.oku(tt);
+        auto n = co_await a->oku(tt);
         if (!n) co_return false;
         if (*n == 0) break;
       }
@@ -126,8 +118,46 @@ Gorev<bool> yazi_olc(Olcu& o, Uc& su, Uc& iu, Baglanti& s, Baglanti& i, int gunc
     }
     co_return true;
   };
+  std::deque<int> okunanlar;
+  asio::steady_timer okundu(ex, Saat::time_point::max());
+  auto akisi_oku = [&](AlmaAkisi a) -> Gorev<void> {
+    std::array<std::uint8_t, 300> parca{};
+    std::size_t gelen = 0;
+    while (gelen < parca.size()) {
+      auto n = co_await a.oku(std::span(parca).subspan(gelen));
+      if (!n || *n == 0) co_return;
+      gelen += *n;
+    }
+    okunanlar.push_back(parca[0]);
+    okundu.cancel();
+  };
+  auto kabul_dongusu = [&]() -> Gorev<void> {
+    for (int k = 0; k < guncelleme;) {
+      auto h = co_await i.tek_yonlu_hepsini_kabul_et();
+      if (!h) break;
+      k += static_cast<int>(h->size());
+      for (AlmaAkisi& a : *h) asio::co_spawn(ex, akisi_oku(std::move(a)), asio::detached);
+    }
+  };
+  auto gor_uygular = [&]() -> Gorev<bool> {
+    asio::steady_timer uygulama(ex);
+    for (int k = 0; k < guncelleme; ++k) {
+      while (okunanlar.empty()) {
+        okundu.expires_at(Saat::time_point::max());
+        (void)co_await okundu.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+      }
+      okunanlar.pop_front();
+      uygulama.expires_after(1ms);
+      co_await uygulama.async_wait(asio::use_awaitable);
+      const std::array<std::uint8_t, 8> yanit{1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(k)};
+      if (!(co_await ga->gonderme.yaz(yanit))) co_return false;
+    }
+    co_return true;
+  };
+  if (oturum_gibi) asio::co_spawn(ex, kabul_dongusu(), asio::detached);
+  auto gor = [&]() -> Gorev<bool> { co_return oturum_gibi ? co_await gor_uygular() : co_await gor_okur(); };
   using namespace asio::experimental::awaitable_operators;
-  auto [hy, gy] = co_await (host_yazar() && gor_okur());
+  auto [hy, gy] = co_await (host_yazar() && gor());
   if (!hy || !gy) co_return false;
   bekle.expires_after(100ms);  // son güncellemenin onayları
   co_await bekle.async_wait(asio::use_awaitable);

@@ -77,6 +77,7 @@ void UcCekirdek::okumayi_kur() {
 void UcCekirdek::hepsini_oku() {
   // Paketlerin istediği yazmalar (okuyucuya verilen baytların kredisi gibi) sondaki tek yazmada.
   yazan_is_suruyor = true;
+  tembelleri_calistir();
   for (int tur = 0; tur < 16; ++tur) {
     std::size_t n = 0;
     std::error_code ec;
@@ -309,6 +310,33 @@ void UcCekirdek::dis_is_bitti() {
     yazmayi_planla();
 }
 
+bool UcCekirdek::tembel_birak(std::function<void()> is) {
+  // Sınır: bırakılan işler (akış kredileri gibi) uç başka bir şey yapana dek bekler.
+  constexpr std::size_t EN_COK_TEMBEL = 16;
+  std::lock_guard k(tembel_kilit);
+  if (tembel_isler.size() >= EN_COK_TEMBEL) return false;
+  tembel_isler.push_back(std::move(is));
+  tembel_var.store(true, std::memory_order_release);
+  return true;
+}
+
+void UcCekirdek::tembelleri_calistir() {
+  // İç içe çağrı (tembel bir kabul kabulü dağıtır) bir şey yapmaz: dıştaki döngü bu arada
+  // bırakılanları da sırasıyla çalıştırır.
+  if (tembeller_calisiyor) return;
+  tembeller_calisiyor = true;
+  while (tembel_var.load(std::memory_order_acquire)) {
+    std::vector<std::function<void()>> isler;
+    {
+      std::lock_guard k(tembel_kilit);
+      isler.swap(tembel_isler);
+      tembel_var.store(false, std::memory_order_relaxed);
+    }
+    for (auto& is : isler) is();
+  }
+  tembeller_calisiyor = false;
+}
+
 void UcCekirdek::kirlileri_yaz() {
   if (yazilabilir_bekleniyor) return;
   auto liste = std::move(kirli);
@@ -340,6 +368,7 @@ void UcCekirdek::kabul_dagit() {
 
 void UcCekirdek::hepsini_kapat() {
   if (kapali) return;
+  tembelleri_calistir();  // tembel kabul beklemeleri kaydolsun, aşağıda kapanma hatasıyla bitsin
   std::vector<std::shared_ptr<BaglantiCekirdek>> liste;
   for (auto& [k, b] : baglantilar) liste.push_back(b);
   for (auto& b : liste) {
