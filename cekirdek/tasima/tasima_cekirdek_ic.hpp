@@ -239,7 +239,7 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip);
   bool onay_tutuluyor(ngtcp2_tstamp ts);
   // Bekletme biter; zamanlayıcı bekletmenin sonuna kuruluysa sonraki kuruluş onu yeni ana taşır
-  // (kurulu an boşuna çalmasın: ikinci paket onayı hemen gönderttiyse yolda hiçbir şey kalmayabilir).
+  // (kurulu an boşuna çalmasın: görüntüleyicinin yanıtı onayı bekletmenin sonundan önce götürür).
   void onay_tutmayi_bitir() {
     if (onay_tutma_bitis && kurulu_sure == onay_tutma_bitis) zamanlayici_erken = true;
     onay_tutma_bitis = 0;

@@ -111,11 +111,7 @@ bool BaglantiCekirdek::onay_tutuluyor(ngtcp2_tstamp ts) {
       return true;
     }
   }
-  // Bekletme kendi verimizle biter. Zamanlayıcı bekletmenin sonuna kurulu kalır: verinin yoklama
-  // anı ondan sonradır, hostun onayı (hemen gelir) zamanlayıcıyı zaten yeni ana taşır; şimdi
-  // taşımak güncelleme başına bir kuruluş daha olurdu. Onay o ana dek gelmezse zamanlayıcı bir kez
-  // erken çalar ve yoklama anına kurulur.
-  if (bizim) onay_tutma_bitis = 0;
+  if (bizim) onay_tutmayi_bitir();
   return !bizim;
 }
 
