@@ -155,7 +155,11 @@ Gorev<bool> yazi_olc(Olcu& o, Uc& su, Uc& iu, Baglanti& s, Baglanti& i, int gunc
     co_return true;
   };
   if (oturum_gibi) asio::co_spawn(ex, kabul_dongusu(), asio::detached);
-  auto gor = [&]() -> Gorev<bool> { co_return oturum_gibi ? co_await gor_uygular() : co_await gor_okur(); };
+  // (g++ 12: koşul işlecinin iki kolunda co_await doğru derlenmiyor; ayrı dönüşler.)
+  auto gor = [&]() -> Gorev<bool> {
+    if (oturum_gibi) co_return co_await gor_uygular();
+    co_return co_await gor_okur();
+  };
   using namespace asio::experimental::awaitable_operators;
   auto [hy, gy] = co_await (host_yazar() && gor());
   if (!hy || !gy) co_return false;
