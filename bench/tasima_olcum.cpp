@@ -4,10 +4,17 @@
 // işlemci süresi, paketler, zamanlayıcının boşuna uyanmaları ve sürecin gönüllü bağlam geçişleri.
 // Aynı koşuda iki kip: paket başına bir sistem çağrısı (düz) ve toplu G/Ç (recvmmsg/sendmmsg,
 // varsa UDP GSO/GRO).
+//
+// KESTROVA_TASIMA_YAZI=N: yalnız yazı, toplu G/Ç ile N güncelleme, oturumun kendi çağrılarıyla (host
+// güncellemeyi `tek_yonlu_gonder` ile, 15 ms sonraki datagram kopyasıyla gönderir; görüntüleyici
+// akışları `tek_yonlu_hepsini_kabul_et` ile alır). Uç iş parçacıklarının sistem çağrılarını saymak
+// için (`strace -c -f`): akış ve datagram aşamaları sayıları örtmez.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -48,7 +55,129 @@ long gonullu_gecisler() {
   return r.ru_nvcsw;
 }
 
-Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi, int guncelleme) {
+// Yazı: host 100 ms'de bir 300 baytlık güncelleme (kendi akışında, bitişle tek yazışta),
+// görüntüleyici denetim akışında 8 baytlık yanıt. `oturum_gibi`: oturumun çağrılarıyla (bkz. baştaki
+// açıklama).
+Gorev<bool> yazi_olc(Olcu& o, Uc& su, Uc& iu, Baglanti& s, Baglanti& i, int guncelleme, bool oturum_gibi) {
+  auto ex = co_await asio::this_coro::executor;
+  asio::steady_timer bekle(ex);
+  auto ga = co_await i.cift_yonlu_ac();
+  if (!ga) co_return false;
+  std::uint8_t bir = 1;
+  if (!(co_await ga->gonderme.yaz({&bir, 1}))) co_return false;
+  auto ha = co_await s.cift_yonlu_kabul_et();
+  if (!ha) co_return false;
+  std::array<std::uint8_t, 64> t{};
+  if (!(co_await ha->alma.oku(t))) co_return false;
+  bekle.expires_after(300ms);  // önceki aşamaların son onayları gitsin
+  co_await bekle.async_wait(asio::use_awaitable);
+  const auto hs0 = s.istatistik(), gs0 = i.istatistik();
+  const auto s0 = su.islemci_suresi();
+  const auto i0 = iu.islemci_suresi();
+  const long c0 = gonullu_gecisler();
+  auto host_yazar = [&]() -> Gorev<bool> {
+    asio::steady_timer z(ex);
+    for (int k = 0; k < guncelleme; ++k) {
+      AkisTamponu tampon(300);
+      tampon.boyutla(300);
+      std::fill(tampon.data(), tampon.data() + 300, static_cast<std::uint8_t>(k));
+      if (oturum_gibi) {
+        std::vector<std::uint8_t> kopya(tampon.data(), tampon.data() + 300);
+        auto a = co_await s.tek_yonlu_gonder(std::move(tampon), 1, std::move(kopya), 15ms);
+        if (!a) co_return false;
+      } else {
+        auto a = co_await s.tek_yonlu_ac();
+        if (!a || !(co_await a->bitirerek_yaz(std::move(tampon)))) co_return false;
+      }
+      std::size_t gelen = 0;
+      while (gelen < 8) {
+        auto n = co_await ha->alma.oku(t);
+        if (!n || *n == 0) co_return false;
+        gelen += *n;
+      }
+      z.expires_after(100ms);
+      co_await z.async_wait(asio::use_awaitable);
+    }
+    co_return true;
+  };
+  // Görüntüleyici: akışları tek tek okuyup yanıtlar; oturum gibiyse görüntüleyici oturumunun
+  // düzeniyle: kabul kendi döngüsünde (her akış kendi okuyucusunda, parçanın boyu kadar okunur,
+  // akış bırakılır), yanıt güncelleme uygulanınca (burada 1 ms sonra) yazılır.
+  auto gor_okur = [&]() -> Gorev<bool> {
+    std::vector<std::uint8_t> tt(4096);
+    for (int k = 0; k < guncelleme; ++k) {
+      auto a = co_await i.tek_yonlu_kabul_et();
+      if (!a) co_return false;
+      for (;;) {
+        auto n = co_await a->oku(tt);
+        if (!n) co_return false;
+        if (*n == 0) break;
+      }
+      const std::array<std::uint8_t, 8> yanit{1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(k)};
+      if (!(co_await ga->gonderme.yaz(yanit))) co_return false;
+    }
+    co_return true;
+  };
+  std::deque<int> okunanlar;
+  asio::steady_timer okundu(ex, Saat::time_point::max());
+  auto akisi_oku = [&](AlmaAkisi a) -> Gorev<void> {
+    std::array<std::uint8_t, 300> parca{};
+    std::size_t gelen = 0;
+    while (gelen < parca.size()) {
+      auto n = co_await a.oku(std::span(parca).subspan(gelen));
+      if (!n || *n == 0) co_return;
+      gelen += *n;
+    }
+    okunanlar.push_back(parca[0]);
+    okundu.cancel();
+  };
+  auto kabul_dongusu = [&]() -> Gorev<void> {
+    for (int k = 0; k < guncelleme;) {
+      auto h = co_await i.tek_yonlu_hepsini_kabul_et();
+      if (!h) break;
+      k += static_cast<int>(h->size());
+      for (AlmaAkisi& a : *h) asio::co_spawn(ex, akisi_oku(std::move(a)), asio::detached);
+    }
+  };
+  auto gor_uygular = [&]() -> Gorev<bool> {
+    asio::steady_timer uygulama(ex);
+    for (int k = 0; k < guncelleme; ++k) {
+      while (okunanlar.empty()) {
+        okundu.expires_at(Saat::time_point::max());
+        (void)co_await okundu.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+      }
+      okunanlar.pop_front();
+      uygulama.expires_after(1ms);
+      co_await uygulama.async_wait(asio::use_awaitable);
+      const std::array<std::uint8_t, 8> yanit{1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(k)};
+      if (!(co_await ga->gonderme.yaz(yanit))) co_return false;
+    }
+    co_return true;
+  };
+  if (oturum_gibi) asio::co_spawn(ex, kabul_dongusu(), asio::detached);
+  // (g++ 12: koşul işlecinin iki kolunda co_await doğru derlenmiyor; ayrı dönüşler.)
+  auto gor = [&]() -> Gorev<bool> {
+    if (oturum_gibi) co_return co_await gor_uygular();
+    co_return co_await gor_okur();
+  };
+  using namespace asio::experimental::awaitable_operators;
+  auto [hy, gy] = co_await (host_yazar() && gor());
+  if (!hy || !gy) co_return false;
+  bekle.expires_after(100ms);  // son güncellemenin onayları
+  co_await bekle.async_wait(asio::use_awaitable);
+  const auto hs1 = s.istatistik(), gs1 = i.istatistik();
+  const double gs = guncelleme;
+  o.yazi_host_us = static_cast<double>((su.islemci_suresi() - s0).count()) / 1e3 / gs;
+  o.yazi_gor_us = static_cast<double>((iu.islemci_suresi() - i0).count()) / 1e3 / gs;
+  o.yazi_host_paket = static_cast<double>(hs1.gonderilen_paket - hs0.gonderilen_paket) / gs;
+  o.yazi_gor_paket = static_cast<double>(gs1.gonderilen_paket - gs0.gonderilen_paket) / gs;
+  o.yazi_host_bos = static_cast<double>(hs1.bos_uyanma - hs0.bos_uyanma) / gs;
+  o.yazi_gor_bos = static_cast<double>(gs1.bos_uyanma - gs0.bos_uyanma) / gs;
+  o.yazi_gecis = static_cast<double>(gonullu_gecisler() - c0) / gs;
+  co_return true;
+}
+
+Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi, int guncelleme, bool yalniz_yazi) {
   Olcu o;
   UcSecenekleri sec;
   sec.toplu_gc = toplu;
@@ -60,6 +189,12 @@ Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi, int gunc
   auto [kb, bb] = co_await (su->kabul_et() && iu->baglan(hedef));
   if (!kb || !bb) co_return o;
   Baglanti s = *kb, i = *bb;
+
+  if (yalniz_yazi) {
+    o.tamam = co_await yazi_olc(o, *su, *iu, s, i, guncelleme, true);
+    i.kapat(0, "bitti");
+    co_return o;
+  }
 
   // 1. Tek akış, host'tan görüntüleyiciye.
   std::vector<std::uint8_t> parca(1u << 20);
@@ -134,69 +269,8 @@ Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi, int gunc
   o.dg_gonderen_cpu = saniye(su->islemci_suresi() - s0);
   o.dg_alan_cpu = saniye(iu->islemci_suresi() - i0);
 
-  // 3. Yazı: host 100 ms'de bir 300 baytlık güncelleme (kendi akışında, bitişle tek yazışta),
-  // görüntüleyici denetim akışında 8 baytlık yanıt.
-  auto ga = co_await i.cift_yonlu_ac();
-  if (!ga) co_return o;
-  std::uint8_t bir = 1;
-  if (!(co_await ga->gonderme.yaz({&bir, 1}))) co_return o;
-  auto ha = co_await s.cift_yonlu_kabul_et();
-  if (!ha) co_return o;
-  std::array<std::uint8_t, 64> t{};
-  if (!(co_await ha->alma.oku(t))) co_return o;
-  bekle.expires_after(300ms);  // önceki aşamaların son onayları gitsin
-  co_await bekle.async_wait(asio::use_awaitable);
-  const auto hs0 = s.istatistik(), gs0 = i.istatistik();
-  s0 = su->islemci_suresi();
-  i0 = iu->islemci_suresi();
-  const long c0 = gonullu_gecisler();
-  auto host_yazar = [&]() -> Gorev<bool> {
-    asio::steady_timer z(ex);
-    for (int k = 0; k < guncelleme; ++k) {
-      auto a = co_await s.tek_yonlu_ac();
-      AkisTamponu tampon(300);
-      tampon.boyutla(300);
-      std::fill(tampon.data(), tampon.data() + 300, static_cast<std::uint8_t>(k));
-      if (!a || !(co_await a->bitirerek_yaz(std::move(tampon)))) co_return false;
-      std::size_t gelen = 0;
-      while (gelen < 8) {
-        auto n = co_await ha->alma.oku(t);
-        if (!n || *n == 0) co_return false;
-        gelen += *n;
-      }
-      z.expires_after(100ms);
-      co_await z.async_wait(asio::use_awaitable);
-    }
-    co_return true;
-  };
-  auto gor_okur = [&]() -> Gorev<bool> {
-    std::vector<std::uint8_t> tt(4096);
-    for (int k = 0; k < guncelleme; ++k) {
-      auto a = co_await i.tek_yonlu_kabul_et();
-      if (!a) co_return false;
-      for (;;) {
-        auto n = co_await a->oku(tt);
-        if (!n) co_return false;
-        if (*n == 0) break;
-      }
-      const std::array<std::uint8_t, 8> yanit{1, 2, 3, 4, 5, 6, 7, static_cast<std::uint8_t>(k)};
-      if (!(co_await ga->gonderme.yaz(yanit))) co_return false;
-    }
-    co_return true;
-  };
-  auto [hy, gy] = co_await (host_yazar() && gor_okur());
-  if (!hy || !gy) co_return o;
-  bekle.expires_after(100ms);  // son güncellemenin onayları
-  co_await bekle.async_wait(asio::use_awaitable);
-  const auto hs1 = s.istatistik(), gs1 = i.istatistik();
-  const double gs = guncelleme;
-  o.yazi_host_us = static_cast<double>((su->islemci_suresi() - s0).count()) / 1e3 / gs;
-  o.yazi_gor_us = static_cast<double>((iu->islemci_suresi() - i0).count()) / 1e3 / gs;
-  o.yazi_host_paket = static_cast<double>(hs1.gonderilen_paket - hs0.gonderilen_paket) / gs;
-  o.yazi_gor_paket = static_cast<double>(gs1.gonderilen_paket - gs0.gonderilen_paket) / gs;
-  o.yazi_host_bos = static_cast<double>(hs1.bos_uyanma - hs0.bos_uyanma) / gs;
-  o.yazi_gor_bos = static_cast<double>(gs1.bos_uyanma - gs0.bos_uyanma) / gs;
-  o.yazi_gecis = static_cast<double>(gonullu_gecisler() - c0) / gs;
+  // 3. Yazı.
+  if (!(co_await yazi_olc(o, *su, *iu, s, i, guncelleme, false))) co_return o;
   o.tamam = true;
   i.kapat(0, "bitti");
   co_return o;
@@ -208,6 +282,15 @@ Gorev<Olcu> olc(bool toplu, std::size_t akis_bayt, std::size_t dg_sayi, int gunc
 int main() {
   using namespace kestrova;
   bool kisa = olcum::kisa_kip();
+  if (const char* y = std::getenv("KESTROVA_TASIMA_YAZI"); y && std::atoi(y) > 0) {
+    const int n = std::atoi(y);
+    auto o = calistir([&] { return olc(true, 0, 0, n, true); });
+    std::printf("yazı (oturum gibi), %d güncelleme, güncelleme başına: host %.1f µs %.2f paket %.2f boş uyanma | "
+                "görüntüleyici %.1f µs %.2f paket %.2f boş uyanma | süreçte %.1f gönüllü geçiş%s\n",
+                n, o.yazi_host_us, o.yazi_host_paket, o.yazi_host_bos, o.yazi_gor_us, o.yazi_gor_paket, o.yazi_gor_bos,
+                o.yazi_gecis, o.tamam ? "" : "  (YARIM KALDI)");
+    return o.tamam ? 0 : 1;
+  }
   std::size_t akis = kisa ? (16u << 20) : (256u << 20);
   std::size_t dg = kisa ? 20000 : 200000;
   const int guncelleme = kisa ? 10 : 40;
@@ -221,7 +304,7 @@ int main() {
   for (int t = 0; t < tur; ++t) {
     for (int k = 0; k < 2; ++k) {
       bool toplu = k == 1;
-      auto o = calistir([&] { return olc(toplu, akis, dg, guncelleme); });
+      auto o = calistir([&] { return olc(toplu, akis, dg, guncelleme, false); });
       hepsi_tamam = hepsi_tamam && o.tamam;
       std::printf("%-6s %10.1f %8.2f %8.2f | %10.0f %8.2f %8.2f %6llu/%llu%s\n", toplu ? "toplu" : "düz", o.akis_mb_s,
                   o.akis_gonderen_cpu, o.akis_alan_cpu, o.dg_s, o.dg_gonderen_cpu, o.dg_alan_cpu,

@@ -50,6 +50,10 @@ AkisCekirdek& BaglantiCekirdek::akis_ekle(std::int64_t id) {
     r.gonderme_tutamagi = r.gonderir;
     r.alma_tutamagi = r.alir;
     (tek ? gelen_tek : gelen_cift).push_back(id);
+    if (tek) {
+      std::lock_guard k(p->kilit);
+      p->gelen_tek_var = true;
+    }
     // Paket okunurken (ngtcp2 geri çağrılarında) kabul paketin sonuna ertelenir.
     kabul_ertelendi = true;
   }
@@ -94,6 +98,7 @@ AlmaAkisi BaglantiCekirdek::kabul_tutamagi(AkisCekirdek& a) {
   a.gelen.clear();
   a.gelen_ic = 0;
   a.gelen_bayt = 0;
+  t.hepsi_teslim = a.fin_alindi && !a.sifirlama_kodu;
   return g;
 }
 
@@ -107,6 +112,7 @@ void BaglantiCekirdek::teslim_kredisini_ver(AkisCekirdek& a) {
 }
 
 void BaglantiCekirdek::kabul_dagit() {
+  uc.tembelleri_calistir();  // uyandırmadan bırakılmış kabul beklemeleri
   while (!gelen_cift.empty() && !cift_kabul.empty()) {
     auto* a = akis(gelen_cift.front());
     gelen_cift.pop_front();
@@ -134,6 +140,10 @@ void BaglantiCekirdek::kabul_dagit() {
     auto is = tek_toplu_kabul.front();
     tek_toplu_kabul.pop_front();
     is->tamamla(std::move(v));
+  }
+  if (gelen_tek.empty()) {
+    std::lock_guard k(p->kilit);
+    p->gelen_tek_var = false;
   }
 }
 
@@ -275,7 +285,7 @@ AkisTutamak::~AkisTutamak() {
   auto bp = b;
   auto id = kimlik;
   bool g = gonderme;
-  asio::post(uc->c->io, [bp, id, g] {
+  auto birak = [bp, id, g] {
     auto* bc = bp->cekirdek;
     if (!bc) return;
     auto* a = bc->akis(id);
@@ -305,7 +315,10 @@ AkisTutamak::~AkisTutamak() {
       bc->uzak_tek_bitti(*a);
     }
     bc->akisi_temizle_belki(*a);
-  });
+  };
+  auto* k = uc->c.get();
+  if (hepsi_teslim && k->tembel_birak(birak)) return;
+  ic::ucta_isle(k, std::move(birak));
 }
 
 }  // namespace ic
@@ -411,7 +424,7 @@ template <class F>
 void akista_hemen(const std::shared_ptr<ic::AkisTutamak>& t, F f) {
   auto bp = t->b;
   auto id = t->kimlik;
-  asio::post(uc_c(t->uc)->io, [bp, id, f = std::move(f)]() mutable {
+  ic::ucta_isle(uc_c(t->uc), [bp, id, f = std::move(f)]() mutable {
     auto* bc = bp->cekirdek;
     ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
     if (bc && a) f(*bc, *a);
@@ -436,7 +449,7 @@ Gorev<Bos> akisa_koy(std::shared_ptr<ic::AkisTutamak> t, ic::GonderimParcasi ver
   const std::uint64_t n = veri.size();
   const std::uint64_t once = sayac.bekleyen.fetch_add(n);
   if (!sayac.yazilamaz.load() && once + n <= ic::AKIS_TAMPON_SINIRI) {
-    asio::post(uc_c(t->uc)->io, [bp = t->b, id = t->kimlik, veri = std::move(veri), son]() mutable {
+    ic::ucta_isle(uc_c(t->uc), [bp = t->b, id = t->kimlik, veri = std::move(veri), son]() mutable {
       auto* bc = bp->cekirdek;
       ic::AkisCekirdek* a = bc ? bc->akis(id) : nullptr;
       // Bu arada yazılamaz olduysa baytlar atılır; sonraki işlem (ya da alınma beklemesi) hatayı görür.

@@ -225,6 +225,10 @@ void BaglantiCekirdek::bitir(KapanmaNedeni neden) {
     p->giden_dg_bayt = 0;
     p->en_buyuk_dg.reset();
   }
+  // Kapanış kilit altında yazıldı: bundan sonra tembel bırakılan iş yok. Öncekiler (kabul
+  // beklemeleri) kapanma hatasını görsün diye çalıştırılır; burada değil, postayla: çağıranlar
+  // akışlara tutunuyor olabilir, tembel bir bırakma akışı silebilir.
+  if (ilk) asio::post(uc.io, [u = &uc] { u->tembelleri_calistir(); });
   if (durum == Durum::ElSikisma || durum == Durum::Kurulu) durum = Durum::Kapaniyor;
   uc.yarim_birak(*this);
   if (!ilk) return;
@@ -331,6 +335,7 @@ void BaglantiCekirdek::zamanlayiciyi_kur(ngtcp2_tstamp e) {
 void BaglantiCekirdek::suresi_doldu() {
   const ngtcp2_tstamp istenen = kurulu_sure;
   kurulu_sure = 0;
+  uc.tembelleri_calistir();
   if (durum == Durum::Bitti || durum == Durum::Kapaniyor) return;
   const ngtcp2_tstamp ts = simdi();
   const std::uint64_t onceki_paket = sayac.gonderilen_paket;
@@ -675,18 +680,26 @@ Gorev<Sonuc<CiftYonluAkis>> Baglanti::cift_yonlu_kabul_et() {
   });
 }
 
+// Gelmiş akış yoksa bekleyenin kaydı uç iş parçacığını uyandırmaz (`kabul_tembel`): görüntüleyici
+// her güncellemenin akışını alınca yeniden kabule girer, uç o sırada çoğu zaman uyumaktadır.
 Gorev<Sonuc<std::vector<AlmaAkisi>>> Baglanti::tek_yonlu_hepsini_kabul_et() {
-  return baglantida<Sonuc<std::vector<AlmaAkisi>>>(*this, [](BaglantiCekirdek& bc, auto is) {
-    kuyruga_bekle(bc.tek_toplu_kabul, is);
-    bc.kabul_dagit();
-  });
+  return baglantida<Sonuc<std::vector<AlmaAkisi>>>(
+      *this,
+      [](BaglantiCekirdek& bc, auto is) {
+        kuyruga_bekle(bc.tek_toplu_kabul, is);
+        bc.kabul_dagit();
+      },
+      ic::kabul_tembel(*this));
 }
 
 Gorev<Sonuc<AlmaAkisi>> Baglanti::tek_yonlu_kabul_et() {
-  return baglantida<Sonuc<AlmaAkisi>>(*this, [](BaglantiCekirdek& bc, auto is) {
-    kuyruga_bekle(bc.tek_kabul, is);
-    bc.kabul_dagit();
-  });
+  return baglantida<Sonuc<AlmaAkisi>>(
+      *this,
+      [](BaglantiCekirdek& bc, auto is) {
+        kuyruga_bekle(bc.tek_kabul, is);
+        bc.kabul_dagit();
+      },
+      ic::kabul_tembel(*this));
 }
 
 namespace {
@@ -694,8 +707,7 @@ namespace {
 using ic::datagram_denetle;
 
 void yazmayi_iste(const std::shared_ptr<ic::BaglantiPaylasilan>& p) {
-  auto* u = p->uc;
-  asio::post(u->io, [p] {
+  ic::ucta_isle(p->uc, [p] {
     if (auto* bc = p->cekirdek) bc->kirlet();
   });
 }

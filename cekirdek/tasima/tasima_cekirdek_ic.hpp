@@ -15,10 +15,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -62,8 +64,9 @@ inline Hata iptal_hatasi() { return Hata("işlem iptal edildi"); }
 // Bir işi uç iş parçacığında başlatır; `baslat(islem)` orada çağrılır ve islem->tamamla(sonuç)
 // çağrılana kadar çağıran eşyordam bekler. İptal sinyali islem->iptal_'i uç iş parçacığında
 // çalıştırır.
-template <class T, class Baslat>
-asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat);
+// `tembel(is)` verilirse önce o denenir: işi `tembel_birak` ile bıraktıysa true döner, postalanmaz.
+template <class T, class Baslat, class Tembel = std::nullptr_t>
+asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat, Tembel tembel = nullptr);
 
 // ---------------------------------------------------------------- akış çekirdeği
 
@@ -232,7 +235,7 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void suresi_doldu();
   void bos_uyanma_say();
   void anlik_guncelle();
-  void onay_ayari(ngtcp2_transport_params& tp);
+  void onay_ayari(ngtcp2_settings& s, ngtcp2_transport_params& tp);
   void onay_tutmayi_tart(std::uint64_t onceki_yoldaki, std::uint64_t onceki_kayip);
   bool onay_tutuluyor(ngtcp2_tstamp ts);
   // Bekletme biter; zamanlayıcı bekletmenin sonuna kuruluysa sonraki kuruluş onu yeni ana taşır
@@ -355,6 +358,20 @@ struct UcCekirdek {
 
   std::vector<std::shared_ptr<BaglantiCekirdek>> kirli;
   bool yazma_postalandi = false;
+  // Başka iş parçacıklarından uca postalanmış, henüz başlamamış işler (`ucta_isle`).
+  std::atomic<std::size_t> bekleyen_dis_is{0};
+  // Sonunda yazma yapılan bir iş sürüyor (dış iş ya da gelen paketlerin okunması): bu arada istenen
+  // yazma kendine postalanmaz, işin sonuna kalır.
+  bool yazan_is_suruyor = false;
+  bool sonda_yazma_istendi = false;
+  // Uç iş parçacığını uyandırmadan bırakılan dış işler (`tembel_birak`): ucun bir sonraki işinin
+  // (gelen paketler, dış iş, zamanlayıcı, kabul dağıtımı, bağlantının bitişi) başında, bırakılış
+  // sırasıyla çalışır. Yalnız hemen yapılması gerekmeyen işler içindir: gelmiş akışı olmayan
+  // bağlantıda kabul beklemesinin kaydı, bütünüyle teslim edilmiş akışın bırakılması.
+  std::mutex tembel_kilit;
+  std::vector<std::function<void()>> tembel_isler;
+  std::atomic<bool> tembel_var{false};
+  bool tembeller_calisiyor = false;  // yalnız uç iş parçacığında
 
   void baslat();
   void okumayi_kur();
@@ -394,6 +411,10 @@ struct UcCekirdek {
   void kirli_ekle(std::shared_ptr<BaglantiCekirdek> b);
   void yazmayi_planla();
   void kirlileri_yaz();
+  void dis_is_bitti();
+  // Bırakılabildiyse true; sırada çok tembel iş varsa false (iş her zamanki gibi postalanmalı).
+  bool tembel_birak(std::function<void()> is);
+  void tembelleri_calistir();
 
   void kabul_dagit();
   void hepsini_kapat();
@@ -402,12 +423,29 @@ struct UcCekirdek {
   ~UcCekirdek();
 };
 
-template <class T, class Baslat>
-asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
+// Başka bir iş parçacığından uca bir iş. İşin istediği yazma (`kirlet`), iş bittiğinde sırada
+// başka dış iş yoksa hemen yapılır; varsa (aynı paketlere binebilirler) her zamanki gibi bir yazma
+// turu planlanır. Kendine postalanan yazma, uç iş parçacığının olay döngüsünü bir tur daha
+// döndürürdü (bir sistem çağrısı daha, paket de o kadar geç): yazıda her güncellemede ve her yanıtta.
+template <class F>
+void ucta_isle(UcCekirdek* uc, F f) {
+  uc->bekleyen_dis_is.fetch_add(1, std::memory_order_relaxed);
+  asio::post(uc->io, [uc, f = std::move(f)]() mutable {
+    uc->bekleyen_dis_is.fetch_sub(1, std::memory_order_relaxed);
+    uc->yazan_is_suruyor = true;
+    uc->tembelleri_calistir();
+    f();
+    uc->yazan_is_suruyor = false;
+    uc->dis_is_bitti();
+  });
+}
+
+template <class T, class Baslat, class Tembel>
+asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat, Tembel tembel) {
   // İş, paylaşılan bir göstericiyle taşınır: eşyordam parametresi olarak kopyalanan kendine
   // gösterici tutan nesneler (kısa std::string gibi) g++ 12'de bozulabiliyor.
   auto bp = std::make_shared<Baslat>(std::move(baslat));
-  auto baslatici = [uc](auto handler, std::shared_ptr<Baslat> b) {
+  auto baslatici = [uc, tembel = std::move(tembel)](auto handler, std::shared_ptr<Baslat> b) mutable {
     using H = decltype(handler);
     auto slot = asio::get_associated_cancellation_slot(handler);
     auto ex = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
@@ -422,12 +460,17 @@ asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
     if (slot.is_connected()) {
       std::weak_ptr<Islem<T>> w = is;
       slot.assign([uc, w](asio::cancellation_type) {
-        asio::post(uc->io, [w] {
+        asio::post(uc->io, [uc, w] {
+          uc->tembelleri_calistir();  // iş tembel bırakıldıysa önce kaydolsun
           if (auto s = w.lock()) s->iptal();
         });
       });
     }
-    asio::post(uc->io, [is, b = std::move(b)]() mutable { (*b)(is); });
+    auto is_ = [is, b = std::move(b)]() mutable { (*b)(is); };
+    if constexpr (!std::is_same_v<Tembel, std::nullptr_t>) {
+      if (tembel(is_)) return;
+    }
+    ucta_isle(uc, std::move(is_));
   };
   return asio::async_initiate<const asio::use_awaitable_t<>&, void(T)>(std::move(baslatici), asio::use_awaitable,
                                                                        std::move(bp));
@@ -437,18 +480,33 @@ asio::awaitable<T> ucta(UcCekirdek* uc, Baslat baslat) {
 inline ic::UcCekirdek* uc_c(const std::shared_ptr<ic::UcTutucu>& t) { return t->c.get(); }
 
 // Bağlantı çekirdeğinde çalışan bir iş; bağlantı gitmişse kapanma hatasıyla biter.
-template <class T, class F>
-Gorev<T> baglantida(const Baglanti& b, F f) {
+template <class T, class F, class Tembel = std::nullptr_t>
+Gorev<T> baglantida(const Baglanti& b, F f, Tembel tembel = nullptr) {
   auto* k = uc_c(b.uc_);
   auto p = b.p_;
-  return ucta<T>(k, [p, f = std::move(f)](IslemP<T> is) mutable {
-    auto* bc = p->cekirdek;
-    if (!bc || bc->durum != BaglantiCekirdek::Durum::Kurulu) {
-      std::lock_guard kl(p->kilit);
-      return is->tamamla(Hata(p->kapanma ? p->kapanma->metin() : std::string("bağlantı kapandı")));
-    }
-    f(*bc, is);
-  });
+  return ucta<T>(
+      k,
+      [p, f = std::move(f)](IslemP<T> is) mutable {
+        auto* bc = p->cekirdek;
+        if (!bc || bc->durum != BaglantiCekirdek::Durum::Kurulu) {
+          std::lock_guard kl(p->kilit);
+          return is->tamamla(Hata(p->kapanma ? p->kapanma->metin() : std::string("bağlantı kapandı")));
+        }
+        f(*bc, is);
+      },
+      std::move(tembel));
+}
+
+// Tek yönlü akış kabulü: karşının açıp henüz kabul edilmemiş akışı yoksa (ve bağlantı sürüyorsa)
+// bekleyenin kaydı uç iş parçacığını uyandırmaz; kayıt, akışı getiren paket okunurken yapılır.
+// Denetim ve bırakma bağlantının kilidi altında: uç akışı kaydederken bayrağı da aynı kilitle
+// kurar, kabulü dağıtmadan önce tembel işleri çalıştırır.
+inline auto kabul_tembel(const Baglanti& b) {
+  return [p = b.p_, uc = uc_c(b.uc_)](auto& is) {
+    std::lock_guard k(p->kilit);
+    if (p->gelen_tek_var || p->kapanma) return false;
+    return uc->tembel_birak(is);
+  };
 }
 
 // Datagram gönderilebilir mi (kapanmadı, karşı kabul ediyor, sığıyor); değilse nedeni. Kilit altında.

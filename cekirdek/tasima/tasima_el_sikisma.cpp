@@ -305,7 +305,7 @@ void BaglantiCekirdek::ayarlar(ngtcp2_settings& s, ngtcp2_transport_params& tp) 
   s.rand_ctx.native_handle = nullptr;
   if (std::getenv("KESTROVA_QUIC_IZ")) s.log_printf = iz_yaz;  // ngtcp2'nin kendi izi (hata ayıklama)
   ngtcp2_transport_params_default(&tp);
-  onay_ayari(tp);
+  onay_ayari(s, tp);
   tp.initial_max_data = 4u << 20;
   tp.initial_max_stream_data_bidi_local = 1u << 20;
   tp.initial_max_stream_data_bidi_remote = 1u << 20;

@@ -84,6 +84,9 @@ struct BaglantiPaylasilan {
   std::deque<std::vector<std::uint8_t>> giden_dg;
   std::size_t giden_dg_bayt = 0;
   bool yaz_istendi = false;
+  // Karşının açtığı, henüz kabul edilmemiş tek yönlü akış var (uç akışı kaydederken kurar; kabul
+  // dağıtılınca iner). Uç iş parçacığı dışından yalnız `kabul_tembel` okur.
+  bool gelen_tek_var = false;
   std::uint64_t dusen_disarida = 0;  // gönderim kuyruğu dolunca atılanlar
 
   // Yalnız uç iş parçacığında.
@@ -110,6 +113,9 @@ struct AkisTutamak {
   // kabul edilen akışta uç, tutamağı vermeden önce gelmiş küçük veriyi buraya koyar.
   std::vector<std::uint8_t> onbellek;
   std::size_t onbellek_bas = 0;
+  // Kabulde akışın bütün verisi ve bitişi önbelleğe verildi: uçta bu akış için yapılacak tek iş
+  // bırakılınca kredilerin geri verilmesidir, uç iş parçacığını uyandırmadan bırakılır.
+  bool hepsi_teslim = false;
   ~AkisTutamak();
 };
 

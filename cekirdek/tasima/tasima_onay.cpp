@@ -22,6 +22,12 @@
 // örnekten yalnız örnek, en küçük RTT + gecikmeden büyükse düşer (RFC 9002); yolun gerçek payı en
 // küçük RTT'nin altında kalınca örnek olduğu gibi (~100 ms) sayılır, görüntüleyicinin yumuşatılmış
 // RTT'si (gösterilen gecikme, sıralama beklemesi, kayıp zamanlayıcısı) bekletme süresine tırmanır.
+// Host onaylanacak her paketi hemen onaylar (kitaplığın onay eşiği 1): onay, paketin okunduğu turun
+// sonundaki yazmada gider. Kitaplığın kuralıyla (RTT / 8, geri döngüde onlarca mikrosaniye) onay
+// yine yalnız giderdi, ama ayrı bir zamanlayıcı kuruluşu ve uyanmasıyla (güncelleme başına iki üç
+// sistem çağrısı daha); bu sürede yazılan veri paketine de binmezdi (kitaplık onayı veri paketine
+// ancak gecikmesi dolunca koyar). Karşının kayıp zamanlayıcısı için bildirilen en uzun onay
+// gecikmesi değişmez.
 #include <algorithm>
 #include <cstdint>
 
@@ -44,11 +50,13 @@ constexpr std::size_t KAYIP_SAYILAN_EN_COK_AKIS = 64;
 
 }  // namespace
 
-void BaglantiCekirdek::onay_ayari(ngtcp2_transport_params& tp) {
-  onay_bekletme = etiket == OTURUM_ETIKETI && !sunucu ? GORUNTULEYICI_ONAY_BEKLETMESI : 0;
+void BaglantiCekirdek::onay_ayari(ngtcp2_settings& s, ngtcp2_transport_params& tp) {
+  const bool oturum = etiket == OTURUM_ETIKETI;
+  onay_bekletme = oturum && !sunucu ? GORUNTULEYICI_ONAY_BEKLETMESI : 0;
   // Karşıya biraz fazlası bildirilir: bekletmenin sonunda zamanlayıcımız geç çalsa da karşının
   // yoklama zamanlayıcısı ondan önce dolmaz.
   if (onay_bekletme) tp.max_ack_delay = onay_bekletme + onay_bekletme / 4;
+  if (oturum && sunucu) s.ack_thresh = 1;
 }
 
 std::uint64_t BaglantiCekirdek::akis_kaybi() {

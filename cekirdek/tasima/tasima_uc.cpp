@@ -75,6 +75,9 @@ void UcCekirdek::okumayi_kur() {
 }
 
 void UcCekirdek::hepsini_oku() {
+  // Paketlerin istediği yazmalar (okuyucuya verilen baytların kredisi gibi) sondaki tek yazmada.
+  yazan_is_suruyor = true;
+  tembelleri_calistir();
   for (int tur = 0; tur < 16; ++tur) {
     std::size_t n = 0;
     std::error_code ec;
@@ -107,6 +110,8 @@ void UcCekirdek::hepsini_oku() {
     }
     if (n < yuvalar.size() && toplu) break;
   }
+  yazan_is_suruyor = false;
+  sonda_yazma_istendi = false;
   kirlileri_yaz();
 }
 
@@ -283,12 +288,53 @@ void UcCekirdek::kirli_ekle(std::shared_ptr<BaglantiCekirdek> b) {
 
 // Bir API çağrısından sonra: tek bir yazma turu planlar, böylece çağrılar paketleri paylaşır.
 void UcCekirdek::yazmayi_planla() {
+  if (yazan_is_suruyor) {
+    sonda_yazma_istendi = true;
+    return;
+  }
   if (yazma_postalandi) return;
   yazma_postalandi = true;
   asio::post(io, [this] {
     yazma_postalandi = false;
     kirlileri_yaz();
   });
+}
+
+void UcCekirdek::dis_is_bitti() {
+  if (!std::exchange(sonda_yazma_istendi, false)) return;
+  // Sırada başka dış iş varsa yazma onlardan sonraya: hepsinin verisi aynı paketlere biner. Sayaç
+  // postalanmadan önce artar; yanlış okunsa da yazma yalnız öne alınır ya da planlanır, kaybolmaz.
+  if (bekleyen_dis_is.load(std::memory_order_relaxed) == 0)
+    kirlileri_yaz();
+  else
+    yazmayi_planla();
+}
+
+bool UcCekirdek::tembel_birak(std::function<void()> is) {
+  // Sınır: bırakılan işler (akış kredileri gibi) uç başka bir şey yapana dek bekler.
+  constexpr std::size_t EN_COK_TEMBEL = 16;
+  std::lock_guard k(tembel_kilit);
+  if (tembel_isler.size() >= EN_COK_TEMBEL) return false;
+  tembel_isler.push_back(std::move(is));
+  tembel_var.store(true, std::memory_order_release);
+  return true;
+}
+
+void UcCekirdek::tembelleri_calistir() {
+  // İç içe çağrı (tembel bir kabul kabulü dağıtır) bir şey yapmaz: dıştaki döngü bu arada
+  // bırakılanları da sırasıyla çalıştırır.
+  if (tembeller_calisiyor) return;
+  tembeller_calisiyor = true;
+  while (tembel_var.load(std::memory_order_acquire)) {
+    std::vector<std::function<void()>> isler;
+    {
+      std::lock_guard k(tembel_kilit);
+      isler.swap(tembel_isler);
+      tembel_var.store(false, std::memory_order_relaxed);
+    }
+    for (auto& is : isler) is();
+  }
+  tembeller_calisiyor = false;
 }
 
 void UcCekirdek::kirlileri_yaz() {
@@ -322,6 +368,7 @@ void UcCekirdek::kabul_dagit() {
 
 void UcCekirdek::hepsini_kapat() {
   if (kapali) return;
+  tembelleri_calistir();  // tembel kabul beklemeleri kaydolsun, aşağıda kapanma hatasıyla bitsin
   std::vector<std::shared_ptr<BaglantiCekirdek>> liste;
   for (auto& [k, b] : baglantilar) liste.push_back(b);
   for (auto& b : liste) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -654,6 +655,72 @@ TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
     co_return true;
   });
   EXPECT_TRUE(tamam);
+}
+
+// Gelmiş akışı olmayan bağlantıda kabul beklemesi uç iş parçacığını uyandırmadan kaydolur: yine de
+// bağlantı (iki taraftan da) kapanınca hatayla biter, iptal edilince hemen döner ve iptal edilen
+// bekleme sonra gelen akışı yutmaz; iki kabul türü için.
+TEST(Tasima, BekleyenKabulKapanistaVeIptalde) {
+  enum class Son { KarsiKapatir, KendisiKapatir, IptalSonraAkis };
+  for (const bool toplu : {false, true}) {
+    for (const Son son : {Son::KarsiKapatir, Son::KendisiKapatir, Son::IptalSonraAkis}) {
+      SCOPED_TRACE(testing::Message() << (toplu ? "toplu " : "tek ") << static_cast<int>(son));
+      auto tamam = gorev_calistir(
+          [toplu, son]() -> Gorev<bool> {
+            auto c = co_await tasima_cifti_kur();
+            if (!c) co_return false;
+            // Kabul edilen akışın ilk baytı; hata ya da boş akış -1.
+            auto kabul = [&]() -> Gorev<int> {
+              std::optional<AlmaAkisi> a;
+              if (toplu) {
+                auto g = co_await c->i.tek_yonlu_hepsini_kabul_et();
+                if (g && !g->empty()) a = std::move(g->front());
+              } else if (auto t = co_await c->i.tek_yonlu_kabul_et()) {
+                a = std::move(*t);
+              }
+              if (!a) co_return -1;
+              auto v = co_await sonuna_kadar_oku(*a);
+              co_return v && !v->empty() ? (*v)[0] : -1;
+            };
+            using namespace asio::experimental::awaitable_operators;
+            auto ex = co_await asio::this_coro::executor;
+            if (son != Son::IptalSonraAkis) {
+              // Kabul önce başlar (bekleme kaydı), kapanış ardından. Kendisi kapatırken karşıdan hiç
+              // paket gelmez: beklemeyi gelen bir paketin okunması değil, kapanış bitirmeli.
+              if (son == Son::KendisiKapatir) {
+                // Zamanlayıcılar da susana dek (el sıkışmanın son onayları): bekleyeni bitiren,
+                // çalan bir zamanlayıcı da olmasın.
+                asio::steady_timer z(ex);
+                for (int k = 0; k < 400 && (c->s.istatistik().yoldaki_bayt != 0 || c->i.istatistik().yoldaki_bayt != 0); ++k) {
+                  z.expires_after(5ms);
+                  co_await z.async_wait(asio::use_awaitable);
+                }
+                c->sunucu.gonderimi_beklet(true);
+                z.expires_after(30ms);  // görüntüleyicinin bekletilen son onayı da gitsin
+                co_await z.async_wait(asio::use_awaitable);
+              }
+              auto kapat = [&]() -> Gorev<bool> {
+                (son == Son::KarsiKapatir ? c->s : c->i).kapat(1, "kesildi");
+                co_return true;
+              };
+              auto [bayt, k] = co_await (kabul() && kapat());
+              EXPECT_EQ(bayt, -1);
+              co_return k;
+            }
+            asio::steady_timer t(ex);
+            t.expires_after(20ms);
+            auto y = co_await (kabul() || t.async_wait(asio::use_awaitable));
+            EXPECT_EQ(y.index(), 1u) << "akış yokken kabul döndü";
+            auto [n, bayt] = co_await (
+                tek_yonlu_akislar_gonder(c->s, 1, [](int) { return std::vector<std::uint8_t>{42}; }) && kabul());
+            EXPECT_EQ(n, 1);
+            EXPECT_EQ(bayt, 42);
+            co_return true;
+          },
+          std::chrono::seconds(30));
+      EXPECT_TRUE(tamam);
+    }
+  }
 }
 
 }  // namespace
