@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <thread>
 
 #include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/kodlama.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
+#include "cekirdek/tel/isciler.hpp"
 
 namespace kestrova {
 namespace {
@@ -236,14 +236,15 @@ int dilim_nal_sayisi(const Baytlar& b) {
 }
 
 TEST(Kodlama, ResimIsParcaciklarininDilimlerineBolunur) {
-  // 1080p'lik bir kare işlemci sayısı kadar (en çok sekiz) dilimle kodlanır ve çözülür; boyut
-  // iki makro blok satırına küçülünce çalışan kodlayıcı yeni boyutu dilimleriyle birlikte alır.
+  // 1080p'lik bir kare sürecin çalışabildiği işlemci sayısı kadar (en çok sekiz) dilimle kodlanır
+  // ve çözülür; boyut iki makro blok satırına küçülünce çalışan kodlayıcı yeni boyutu dilimleriyle
+  // birlikte alır.
   Kodlayici kod(false, mf_kodlayici_ac, [](const std::string&) {});
   auto coz = cozucu_kur();
   ASSERT_TRUE(coz.tamam());
   SentetikKaynak kaynak(1920, 1080);
   Kare k = kaynak.sonraki_kare();
-  const unsigned beklenen = dilim_sayisi(std::thread::hardware_concurrency(), 1080);
+  const unsigned beklenen = dilim_sayisi(mantiksal_islemci_sayisi(), 1080);
   for (int i = 0; i < 3; ++i) {
     auto s = kare_kodla(kod, k, 8000, 30, i == 0);
     ASSERT_TRUE(s.tamam()) << s.hata().zincir();
@@ -259,7 +260,7 @@ TEST(Kodlama, ResimIsParcaciklarininDilimlerineBolunur) {
   ASSERT_TRUE(s.tamam()) << s.hata().zincir();
   EXPECT_TRUE(s->anahtar);
   EXPECT_GE(dilim_nal_sayisi(s->veri), 1);
-  EXPECT_LE(dilim_nal_sayisi(s->veri), static_cast<int>(dilim_sayisi(std::thread::hardware_concurrency(), 32)));
+  EXPECT_LE(dilim_nal_sayisi(s->veri), static_cast<int>(dilim_sayisi(mantiksal_islemci_sayisi(), 32)));
   auto r = h264_coz(**coz, s->veri);
   ASSERT_TRUE(r.tamam() && r->has_value());
   EXPECT_EQ((*r)->genislik, 64u);

@@ -91,9 +91,11 @@ TEST(BaglanmaIzi, AdimlarSirasiylaYazilirGizliBilgiYok) {
       {"ana", "g.komut", "g.pencere_sistemi_aciliyor", "g.pencere_sistemi", "g.pencere_gosterildi", "g.yuzey_kuruldu"},
       {"g.komut", "g.quic_kuruldu", "g.host_merhabasi", "g.sifre_kanitlandi", "g.kabul_edildi", "g.alma_basladi",
        "g.ilk_parca", "g.ilk_karo_uygulandi", "g.ilk_resim_verildi", "g.ilk_resim_olayi", "g.ilk_sunum"},
-      {"h.baglanti_kabul", "h.kontrol_akisi", "h.sifre_kanitlandi", "h.oturum_basladi", "h.uretim_basladi",
-       "h.ilk_yakalama", "h.ilk_kare_islendi", "h.ilk_plan", "h.ilk_kodlama", "h.ilk_parca_gondericide",
-       "h.ilk_parca_akista", "g.ilk_parca"},
+      // Resim işi izleyicinin merhabasıyla, kanıt beklenirken başlar; ilk parça gönderici ancak
+      // kabulden sonra alır.
+      {"h.baglanti_kabul", "h.kontrol_akisi", "h.uretim_basladi", "h.ilk_yakalama", "h.ilk_kare_islendi",
+       "h.ilk_plan", "h.ilk_kodlama", "h.ilk_parca_gondericide", "h.ilk_parca_akista", "g.ilk_parca"},
+      {"h.kontrol_akisi", "h.sifre_kanitlandi", "h.oturum_basladi", "h.ilk_parca_gondericide"},
       {"h.sifre_kanitlandi", "g.sifre_kanitlandi"},
       {"g.yuzey_kuruldu", "g.ilk_sunum"},
   };
