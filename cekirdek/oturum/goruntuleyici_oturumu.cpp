@@ -58,11 +58,7 @@ class TuvalHazirligi {
         buyuk_doldur(t.pikseller, ONCEDEN_KURULAN_PIKSEL, std::uint32_t{0});
         const auto [w, h] = f.get();
         if (w == 0 || h == 0) return std::nullopt;
-        // Önceden kurulan sayfalar zaten siyahtır: yalnız daha büyük bir ekran yeniden doldurulur.
-        if (std::size_t{w} * h <= t.pikseller.size())
-          t.pikseller.resize(std::size_t{w} * h);
-        else
-          buyuk_doldur(t.pikseller, std::size_t{w} * h, std::uint32_t{0});
+        buyuk_doldur(t.pikseller, std::size_t{w} * h, std::uint32_t{0});
         t.genislik = w;
         t.yukseklik = h;
         return t;
@@ -323,10 +319,9 @@ void resmi_ver(AlmaDurumu& d) {
     kare.kopyalar = d.bekleyen_kopyalar;
     hucreleri_cikar(p, w, h, kare.hucreler, kare.pikseller);
   } else {
-    // Kaynak yerinde kalır (sonraki güncellemeler onun üstüne); kopyası gider. Kopya boş belleğe
-    // doğrudan yazılır (önce sıfırlanmaz): ilk resmin yolunda 8 MB'lık bir doldurma eksik.
-    kare.pikseller = buyuk_ayir<std::uint32_t>(p.size());
-    kare.pikseller.insert(kare.pikseller.end(), p.begin(), p.end());
+    // Kaynak yerinde kalır (sonraki güncellemeler onun üstüne); kopyası gider.
+    buyuk_boyutla(kare.pikseller, p.size());
+    std::copy(p.begin(), p.end(), kare.pikseller.begin());
   }
   // Pencere resmi kanaldan hemen alıp kendi adımını yazabilir: an resim verilmeden önce alınır.
   const OlcumAni verildi = olcum_ani();
