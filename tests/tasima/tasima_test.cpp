@@ -696,8 +696,6 @@ TEST(Tasima, BekleyenKabulKapanistaVeIptalde) {
                   co_await z.async_wait(asio::use_awaitable);
                 }
                 c->sunucu.gonderimi_beklet(true);
-                z.expires_after(30ms);  // görüntüleyicinin bekletilen son onayı da gitsin
-                co_await z.async_wait(asio::use_awaitable);
               }
               auto kapat = [&]() -> Gorev<bool> {
                 (son == Son::KarsiKapatir ? c->s : c->i).kapat(1, "kesildi");
