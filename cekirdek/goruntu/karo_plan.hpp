@@ -165,8 +165,12 @@ class KaroPlani {
   void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
   // Yakalayıcının kareyi planın kendi belleğine, 0x00RRGGBB olarak yazdığı yer
   // (`Yakalayici::renk_karesi_al`): ara kare ve dönüşüm yoktur. Yazılan resim `yakalanani_isle` ile
-  // işlenir; arada plan başka bir kare almamalı.
-  RenkKaresi& yakalama_hedefi() { return kare_; }
+  // işlenir; arada plan başka bir kare almamalı. Yakalayıcı yazdığı satırları kare şeritlerinin
+  // özetlerine de yazabilir (`RenkKaresi::ozetler`): değişen karolar o zaman yeniden okunmaz.
+  RenkKaresi& yakalama_hedefi() {
+    kare_.ozetler = &kare_seritleri_;
+    return kare_;
+  }
   // Yakalama hedefine yeni yazılmış kareyi `kare_isle` gibi işler (yalnız değişen alanları, bir
   // önceki işlenen kareden hemen sonra geliyorsa).
   void yakalanani_isle(PlanZamani simdi);
@@ -201,9 +205,10 @@ class KaroPlani {
   unsigned isci_sayisi() const;
   void hepsini_kirlet(PlanZamani simdi);
   // `tam` ise bütün kare; değilse yalnız `degisen` alanları (ve değdikleri karolar, şeritler).
-  // `bgra` boşsa pikseller `kare_`dedir (yakalayıcı yazdı), çevrilmez.
+  // `bgra` boşsa pikseller `kare_`dedir (yakalayıcı yazdı), çevrilmez. `ozetli`: değişen alanların
+  // satırları kare şeritlerinin özetlerine yazıldı (geçerli karoların özeti onlardan katlanır).
   void kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
-                 std::span<const KareAlani> degisen, bool tam, PlanZamani simdi);
+                 std::span<const KareAlani> degisen, bool tam, bool ozetli, PlanZamani simdi);
   void denetime_ekle(uint32_t i);
   void hepsini_denetime_ekle();
   // Kopya izleyicinin kabul sınırlarına (ızgara hücresi kadar kopya, ızgaranın iki katı alan) sığarsa

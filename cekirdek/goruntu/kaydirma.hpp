@@ -47,6 +47,16 @@ class SeritOzetleri {
   // Karo bu resimde `kaynak`taki resimle piksel piksel aynı olduysa satır özetleri oradan alınır;
   // kaynakta geçerli değilse (ya da boyutlar farklıysa) karo geçersiz sayılır.
   void karo_al(const SeritOzetleri& kaynak, std::size_t karo);
+  // Resmin `y` satırı (`satir` onun başı) [x0, x1) aralığında yeni yazıldı: aralığın değdiği şerit
+  // parçaları özetlenip (düz bayraklarıyla) saklanır, geçerliliğe dokunulmaz. Satırı yazan onu
+  // önbellekteyken özetler; sonra değişen karonun özeti saklanan satırlardan katlanır
+  // (`karo_katla`), karo bir daha okunmaz. Farklı satırlar için aynı anda çağrılabilir.
+  void satir_ozetle(const uint32_t* satir, uint32_t y, uint32_t x0, uint32_t x1);
+  // Geçerli karonun özeti saklanan satır özetlerinden (`karo_ozeti` ile aynı değer); geçerli
+  // değilse boş.
+  std::optional<uint64_t> karo_katla(std::size_t karo) const;
+  uint32_t genislik() const { return genislik_; }
+  uint32_t yukseklik() const { return yukseklik_; }
 
  private:
   friend std::vector<Kopya> kaydirma_bul(std::span<const uint32_t>, SeritOzetleri&, std::span<const uint32_t>,

@@ -414,12 +414,13 @@ TEST(X11Yakalama, RenkKaresineYalnizHasarYazilirBirebirYetisir) {
   }
 }
 
-// Karo planının belleğine yakalama (yalnız hasar yazılır, yalnız değdiği karolar özetlenir): aynı
-// kareleri bütünüyle işleyen planla bayt bayt aynı güncellemeler çıkar; ekranın yarısından büyük
-// çizim (bütün kare yolu) ve karoların bir kısmına değen küçük çizimler dahil.
+// Karo planının belleğine yakalama (yalnız hasar yazılır; satırları yazılırken özetlenir, değdiği
+// karoların özeti saklanan satır özetlerinden katlanır): aynı kareleri bütünüyle işleyen planla aynı
+// karo özetleri ve bayt bayt aynı güncellemeler çıkar; ekranın yarısından büyük çizim (bütün kare
+// yolu), karoların bir kısmına değen küçük çizimler ve 64'e bölünmeyen genişliğin son dar şeridi dahil.
 TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir) {
-  constexpr std::uint32_t G = 320, H = 200;
-  test::XSunucusu x("320x200x24");
+  constexpr std::uint32_t G = 330, H = 200;
+  test::XSunucusu x("330x200x24");
   ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
   x.ortama_yaz();
   Boyaci boyaci;
@@ -433,7 +434,7 @@ TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir)
   };
   const Cizim cizimler[] = {{30, 40, 17, 9},  {0, 100, 320, 12}, {60, 60, 70, 70}, {0, 0, 320, 200},
                             {63, 63, 2, 2},   {200, 5, 90, 190}, {1, 1, 3, 3},     {5, 130, 300, 64},
-                            {128, 0, 64, 200}};
+                            {128, 0, 64, 200}, {300, 150, 30, 20}, {20, 20, 300, 30}};
   KaroPlani yerinde, butun;
   PlanZamani t = PlanZamani{} + 1000s;
   std::uint32_t numara = 0x80000000u;
@@ -455,6 +456,10 @@ TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir)
     }
     yerinde.yakalanani_isle(t);
     butun.kare_isle(bgra, G, H, t);
+    EXPECT_TRUE(std::ranges::equal(yerinde.kare(), butun.kare()));
+    EXPECT_TRUE(std::equal(yerinde.karolar().begin(), yerinde.karolar().end(), butun.karolar().begin(),
+                           butun.karolar().end(), [](const KaroDurumu& a, const KaroDurumu& b) { return a.ozet == b.ozet; }))
+        << "karo özetleri";
     ++numara;
     auto a = yerinde.karo_guncellemesi_yap(numara, 1 << 26, t);
     auto b = butun.karo_guncellemesi_yap(numara, 1 << 26, t);
