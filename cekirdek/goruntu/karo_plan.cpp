@@ -299,7 +299,7 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
     // Birkaç karoluk iş (yazı) ve yalnız özet katlaması (satırları yakalayıcı özetledi) iş
     // parçacıklarına dağıtılmaz.
     const bool katla = ozetli && !cevir;
-    paralel_calistir(katla || dokunulan_.size() < 16 ? 1u : isci, bantlar_.size(), [&](std::size_t j) {
+    paralel_calistir(katla || dokunulan_.size() < paralel_ozet_karo_esigi ? 1u : isci, bantlar_.size(), [&](std::size_t j) {
       const uint32_t r = bantlar_[j];
       const uint32_t b0 = r * karo_kenari, b1 = std::min(yukseklik, b0 + karo_kenari);
       for (const KareAlani& a : degisen) {

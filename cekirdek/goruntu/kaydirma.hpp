@@ -3,6 +3,7 @@
 // gösteren şeritler tek dikdörtgende birleşir.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,17 @@ struct SeritKaydirmasi {
   uint32_t son_satir = 0;  // parçadan hemen sonraki yeni satır
   bool operator==(const SeritKaydirmasi&) const = default;
 };
+
+// Bu kadar ya da daha çok karoya değen değişimin karo özetleri işçilere dağıtılır; daha azı
+// çağıran iş parçacığında çıkar.
+//
+// Yakalayıcı satırları kopyalarken (değişen karoların özeti sonra saklanan satır özetlerinden
+// katlanır) ancak iki durumda özetler: bundan az karoya değen değişimde (iş zaten sıralıdır) ve
+// ekranın yarısını aşan değişimde (plan bütün kareyi işler; işçiler az önce başka bir çekirdekte
+// yazılmış resmin hepsini yeniden okurdu, kodlayıcı ve X sunucusu da çalışırken). Aradaki
+// büyüklüklerde (camdan cama ölçümünün lekesi, kaydırma) işçilerin paylaştığı özet güncellemeyi daha
+// kısa sürede hazırlar ve daha az işlemci yer.
+inline constexpr std::size_t paralel_ozet_karo_esigi = 16;
 
 // Bir resmin şerit satır özetleri, kareden kareye saklanır: yalnız geçersiz sayılan karoların
 // (64 × 64; dizin satır × sütun sayısı + sütun) satırları yeniden özetlenir. Resmi değiştiren,

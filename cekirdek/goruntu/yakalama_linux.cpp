@@ -247,6 +247,9 @@ class X11Arkasi final : public YakalamaArkasi {
       bekleyen_.insert(bekleyen_.end(), ayna_eksik_.begin(), ayna_eksik_.end());
       ayna_eksik_.clear();
     }
+    // Satırlar kopyada, birkaç karoluk ya da ekranın yarısını aşan değişimde özetlenir; bütün ekranı
+    // (ilk resim) ve aradaki büyüklükleri planın işçileri özetler.
+    if (ozetler_ && (a.tam || !kopyada_ozetlenir(bekleyen_, std::uint64_t{w} * h))) ozetler_ = nullptr;
     if (a.tam) {
       ayna_eksik_.clear();
       bekleyen_.clear();
@@ -322,6 +325,20 @@ class X11Arkasi final : public YakalamaArkasi {
     if (r) XFree(r);
     // Çok parçalı bir hasar (binlerce küçük dikdörtgen) tek dikdörtgene indirilir.
     if (bekleyen_.size() > 256) bekleyen_.assign(1, kapsayan(bekleyen_));
+  }
+
+  // Değişim kopyada özetlenecek mi (`paralel_ozet_karo_esigi`nin yanındaki açıklama): değdiği karolar
+  // (örtüşen alanların ortak karoları yeniden sayılır) eşikten az ya da alanların toplamı planın bütün
+  // kareyi işlediği gibi ekranın yarısından çok.
+  static bool kopyada_ozetlenir(const std::vector<KareAlani>& alanlar, std::uint64_t ekran) {
+    std::uint64_t karolar = 0, alan = 0;
+    for (const KareAlani& a : alanlar) {
+      if (a.genislik == 0 || a.yukseklik == 0) continue;
+      const std::uint64_t x1 = std::uint64_t{a.x} + a.genislik, y1 = std::uint64_t{a.y} + a.yukseklik;
+      karolar += ((x1 - 1) / 64 - a.x / 64 + 1) * ((y1 - 1) / 64 - a.y / 64 + 1);
+      alan += std::uint64_t{a.genislik} * a.yukseklik;
+    }
+    return karolar < paralel_ozet_karo_esigi || alan * 2 > ekran;
   }
 
   static KareAlani kapsayan(const std::vector<KareAlani>& alanlar) {
