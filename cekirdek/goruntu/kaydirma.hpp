@@ -30,11 +30,13 @@ struct SeritKaydirmasi {
 //
 // Yakalayıcı satırları kopyalarken (değişen karoların özeti sonra saklanan satır özetlerinden
 // katlanır) ancak iki durumda özetler: bundan az karoya değen değişimde (iş zaten sıralıdır) ve
-// ekranın yarısını aşan değişimde (plan bütün kareyi işler; işçiler az önce başka bir çekirdekte
-// yazılmış resmin hepsini yeniden okurdu, kodlayıcı ve X sunucusu da çalışırken). Aradaki
-// büyüklüklerde (camdan cama ölçümünün lekesi, kaydırma) işçilerin paylaştığı özet güncellemeyi daha
-// kısa sürede hazırlar ve daha az işlemci yer.
+// büyük değişimde: ekranın yarısını aşan (plan bütün kareyi işler) ya da `kopyada_ozet_piksel_esigi`
+// kadar pikselden büyük değişim. Orada işçiler az önce başka bir çekirdekte yazılmış, önbelleğe
+// sığmayan resmi bellekten yeniden okurdu, kodlayıcı ve X sunucusu da çalışırken. Aradaki
+// büyüklüklerde (camdan cama ölçümünün lekesi, 1100 × 760'lık kaydırma) resim önbellekte kalır;
+// işçilerin paylaştığı özet güncellemeyi daha kısa sürede hazırlar ve daha az işlemci yer.
 inline constexpr std::size_t paralel_ozet_karo_esigi = 16;
+inline constexpr std::uint64_t kopyada_ozet_piksel_esigi = std::uint64_t{1} << 20;  // 4 MB'lık alan
 
 // Bir resmin şerit satır özetleri, kareden kareye saklanır: yalnız geçersiz sayılan karoların
 // (64 × 64; dizin satır × sütun sayısı + sütun) satırları yeniden özetlenir. Resmi değiştiren,

@@ -247,8 +247,8 @@ class X11Arkasi final : public YakalamaArkasi {
       bekleyen_.insert(bekleyen_.end(), ayna_eksik_.begin(), ayna_eksik_.end());
       ayna_eksik_.clear();
     }
-    // Satırlar kopyada, birkaç karoluk ya da ekranın yarısını aşan değişimde özetlenir; bütün ekranı
-    // (ilk resim) ve aradaki büyüklükleri planın işçileri özetler.
+    // Satırlar kopyada, birkaç karoluk ya da büyük değişimde özetlenir; bütün ekranı (ilk resim) ve
+    // aradaki büyüklükleri planın işçileri özetler.
     if (ozetler_ && (a.tam || !kopyada_ozetlenir(bekleyen_, std::uint64_t{w} * h))) ozetler_ = nullptr;
     if (a.tam) {
       ayna_eksik_.clear();
@@ -328,8 +328,8 @@ class X11Arkasi final : public YakalamaArkasi {
   }
 
   // Değişim kopyada özetlenecek mi (`paralel_ozet_karo_esigi`nin yanındaki açıklama): değdiği karolar
-  // (örtüşen alanların ortak karoları yeniden sayılır) eşikten az ya da alanların toplamı planın bütün
-  // kareyi işlediği gibi ekranın yarısından çok.
+  // (örtüşen alanların ortak karoları yeniden sayılır) eşikten az ya da alanların toplamı ekranın
+  // yarısından (planın bütün kareyi işlediği gibi) ya da piksel eşiğinden çok.
   static bool kopyada_ozetlenir(const std::vector<KareAlani>& alanlar, std::uint64_t ekran) {
     std::uint64_t karolar = 0, alan = 0;
     for (const KareAlani& a : alanlar) {
@@ -338,7 +338,7 @@ class X11Arkasi final : public YakalamaArkasi {
       karolar += ((x1 - 1) / 64 - a.x / 64 + 1) * ((y1 - 1) / 64 - a.y / 64 + 1);
       alan += std::uint64_t{a.genislik} * a.yukseklik;
     }
-    return karolar < paralel_ozet_karo_esigi || alan * 2 > ekran;
+    return karolar < paralel_ozet_karo_esigi || alan * 2 > ekran || alan >= kopyada_ozet_piksel_esigi;
   }
 
   static KareAlani kapsayan(const std::vector<KareAlani>& alanlar) {
