@@ -6,9 +6,10 @@
 //
 // Karo yolu, aynı biçimde: yakalama → planlayıcı (`kare_isle`) → güncelleme (`karo_guncellemesi_yap`
 // ve kodlaması), hostun karo döngüsünün bir kare için yaptığı iş, adım adım süreleriyle ve X
-// sunucusunun yakalamadaki işlemcisiyle. İki yük: bir terminalin kaydırması (1100 × 760'lık metin
+// sunucusunun yakalamadaki işlemcisiyle. Üç yük: bir terminalin kaydırması (1100 × 760'lık metin
 // alanı sunucuda bir satır yukarı kopyalanır, açılan satır yazılır; iş yükü betiğinin kaydırma fazı
-// gibi) ve bütün ekranda her karede değişen bir video. Güncellemeler hemen onaylanır (izleyici gibi).
+// gibi), camdan cama ölçümünün lekesi (ortada 240 × 240'lık düz kare renk değiştirir) ve bütün
+// ekranda her karede değişen bir video. Güncellemeler hemen onaylanır (izleyici gibi).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -271,7 +272,7 @@ int karo_yollari(pid_t x_pid) {
   const char* yalniz = std::getenv("KESTROVA_OLCUM_YALNIZ");
   const std::string y = yalniz ? yalniz : "";
   int hata = 0;
-  if (y != "karo-video") {
+  if (y != "karo-video" && y != "karo-leke") {
     // Terminal: metin alanı (240, 120) köşesinde 1100 × 760, satırı 19 piksel; zemin düz mavi.
     constexpr int X = 240, Y = 120, W = 1100, H = 760, S = 19;
     const Kare sayfa = olcum::yazi_sayfasi(W, static_cast<std::uint32_t>(H + (adim + 1) * S), S, 5);
@@ -286,7 +287,14 @@ int karo_yollari(pid_t x_pid) {
       boyayici->kaydir({X, Y + S, W, H - S}, X, Y, satir, W, S, X, Y + H - S);
     });
   }
-  if (y != "karo-kaydirma") {
+  if (y.empty() || y == "karo" || y == "karo-leke") {
+    // Camdan cama ölçümünün lekesi: ekranın ortasında 240 × 240'lık düz bir kare her adımda renk
+    // değiştirir (birkaç düzine karo; yolun duvar saati hostun gecikmeye kattığıdır).
+    boyayici->zemin(0x2E5A88);
+    const olcum::XAlan leke{1920 / 2 - 120, 1080 / 2 - 120, 240, 240};
+    hata |= karo_yolu("leke", x_pid, adim, [&](int i) { boyayici->doldur(leke, i % 2 == 0 ? 0xFF0000u : 0x0000FFu); });
+  }
+  if (y != "karo-kaydirma" && y != "karo-leke") {
     std::vector<Kare> kareler;
     const int n = std::min(adim, 30);
     for (int i = 0; i <= n; ++i) kareler.push_back(olcum::video_karesi(1920, 1080, i));
@@ -308,7 +316,7 @@ int main(int argc, char** argv) {
     std::printf("Xvfb başlatılamadı; X11 yakalama ölçümü atlandı\n");
     return 0;
   }
-  // KESTROVA_OLCUM_YALNIZ=karo (ya da karo-kaydirma, karo-video): yalnız karo yolu (işlemci
+  // KESTROVA_OLCUM_YALNIZ=karo (ya da karo-kaydirma, karo-leke, karo-video): yalnız karo yolu (işlemci
   // çözümlemesi, ör. callgrind altında).
   const char* yalniz = std::getenv("KESTROVA_OLCUM_YALNIZ");
   if (yalniz && std::string(yalniz).rfind("karo", 0) == 0) return kestrova::karo_yollari(x.pid());

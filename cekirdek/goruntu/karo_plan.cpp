@@ -170,7 +170,7 @@ void KaroPlani::kare_isle(const Kare& kare, PlanZamani simdi) {
                        karolar_.size() == karo_sayisi(kare.genislik, kare.yukseklik);
   const std::size_t n = std::size_t{kare.genislik} * kare.yukseklik;
   if (kare.veri.size() < n * 4) return;  // eksik kare: alınmaz
-  kareyi_al(kare.veri, kare.genislik, kare.yukseklik, kare.degisen, !bilinir, simdi);
+  kareyi_al(kare.veri, kare.genislik, kare.yukseklik, kare.degisen, !bilinir, false, simdi);
   son_surum_ = kare.surum;
   // Bellek artık yakalayıcının bildiği bir sürüm değil: yakalama hedefi olarak bütünüyle yazılır.
   kare_.surum = 0;
@@ -178,7 +178,7 @@ void KaroPlani::kare_isle(const Kare& kare, PlanZamani simdi) {
 
 void KaroPlani::kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi) {
   if (bgra.size() < std::size_t{genislik} * yukseklik * 4) return;  // eksik kare: alınmaz
-  kareyi_al(bgra, genislik, yukseklik, {}, true, simdi);
+  kareyi_al(bgra, genislik, yukseklik, {}, true, false, simdi);
   son_surum_ = 0;
   kare_.surum = 0;
 }
@@ -189,12 +189,12 @@ void KaroPlani::yakalanani_isle(PlanZamani simdi) {
   const bool bilinir = !k.degisen_tam && k.surum != 0 && son_surum_ != 0 && k.surum == son_surum_ + 1 &&
                        k.genislik == tuval_.genislik && k.yukseklik == tuval_.yukseklik &&
                        karolar_.size() == karo_sayisi(k.genislik, k.yukseklik);
-  kareyi_al({}, k.genislik, k.yukseklik, k.degisen, !bilinir, simdi);
+  kareyi_al({}, k.genislik, k.yukseklik, k.degisen, !bilinir, k.ozetlendi, simdi);
   son_surum_ = k.surum;
 }
 
 void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
-                          std::span<const KareAlani> degisen, bool tam, PlanZamani simdi) {
+                          std::span<const KareAlani> degisen, bool tam, bool ozetli, PlanZamani simdi) {
   const std::size_t n = std::size_t{genislik} * yukseklik;
   const bool cevir = !bgra.empty();
   if (cevir) {
@@ -239,9 +239,12 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
   if (tam) {
     // Dönüştürme ve karo özetleri aynı geçişte: her işçi art arda karo satırlarını (64 piksel
     // satırı) çevirir, sonra o satırların karolarını özetler; bant önbellekteyken iş biter.
+    // Yakalayıcı değişen satırları özetlediyse geçerli karoların özeti saklanan satır özetlerinden
+    // katlanır (öbür satırlar değişmedi); iş bu iş parçacığında kalır.
+    const bool katla = ozetli && !cevir && !boyut_degisti;
     const std::size_t bant = std::max<std::size_t>(1, (satirlar + isci - 1) / isci);
     const std::size_t parca_sayisi = satirlar == 0 ? 0 : (satirlar + bant - 1) / bant;
-    paralel_calistir(isci, parca_sayisi, [&](std::size_t parca) {
+    paralel_calistir(katla ? 1u : isci, parca_sayisi, [&](std::size_t parca) {
       const uint32_t ilk = static_cast<uint32_t>(parca * bant);
       const uint32_t son = static_cast<uint32_t>(std::min<std::size_t>(satirlar, (parca + 1) * bant));
       for (uint32_t r = ilk; r < son; ++r) {
@@ -252,7 +255,8 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         if (cevir) bgra_renkleri(bgra.subspan(bas * 4, m * 4), std::span<uint32_t>(kare_.pikseller.data() + bas, m));
         for (uint32_t c = 0; c < sutunlar; ++c) {
           const std::size_t i = std::size_t{r} * sutunlar + c;
-          yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i);
+          const std::optional<uint64_t> katlanan = katla ? kare_seritleri_.karo_katla(i) : std::nullopt;
+          yeni_ozetler_[i] = katlanan ? *katlanan : kare_seritleri_.karo_ozetle(kare_.pikseller, i);
         }
       }
     });
@@ -292,8 +296,10 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
     }
     std::sort(bantlar_.begin(), bantlar_.end());
     bantlar_.erase(std::unique(bantlar_.begin(), bantlar_.end()), bantlar_.end());
-    // Birkaç karoluk iş (yazı) iş parçacıklarına dağıtılmaz.
-    paralel_calistir(dokunulan_.size() < 16 ? 1u : isci, bantlar_.size(), [&](std::size_t j) {
+    // Birkaç karoluk iş (yazı) ve yalnız özet katlaması (satırları yakalayıcı özetledi) iş
+    // parçacıklarına dağıtılmaz.
+    const bool katla = ozetli && !cevir;
+    paralel_calistir(katla || dokunulan_.size() < paralel_ozet_karo_esigi ? 1u : isci, bantlar_.size(), [&](std::size_t j) {
       const uint32_t r = bantlar_[j];
       const uint32_t b0 = r * karo_kenari, b1 = std::min(yukseklik, b0 + karo_kenari);
       for (const KareAlani& a : degisen) {
@@ -308,7 +314,9 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
       }
       for (uint32_t c = 0; c < sutunlar; ++c) {
         const std::size_t i = std::size_t{r} * sutunlar + c;
-        if (dokundu_[i]) yeni_ozetler_[i] = kare_seritleri_.karo_ozetle(kare_.pikseller, i);
+        if (!dokundu_[i]) continue;
+        const std::optional<uint64_t> katlanan = katla ? kare_seritleri_.karo_katla(i) : std::nullopt;
+        yeni_ozetler_[i] = katlanan ? *katlanan : kare_seritleri_.karo_ozetle(kare_.pikseller, i);
       }
     });
     for (uint32_t i : dokunulan_) {

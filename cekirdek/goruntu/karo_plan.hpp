@@ -17,6 +17,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cekirdek/goruntu/karo.hpp"
 #include "cekirdek/goruntu/kaydirma.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
@@ -53,6 +57,77 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
   uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
   auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
   auto cift = [](uint32_t ilk) { return uint64_t{ilk} | (uint64_t{ilk} << 32); };
+#if defined(__SSE2__)
+  if constexpr (DuzDa) {
+    // Düz satır denetimi vektör yazmaçlarında: dört zincir, dört ilk piksel ve dört fark birikimi
+    // genel yazmaçlara sığmıyor, derleyici birikimleri yığına döküyordu (her adımda bellekten
+    // okunup yazılan bir bağımlılık zinciri özetin kendisinden yavaştı).
+    if (n >= 4) {
+      const __m128i ia = _mm_set1_epi32(static_cast<int>(a[0])), ib = _mm_set1_epi32(static_cast<int>(b[0]));
+      const __m128i ic = _mm_set1_epi32(static_cast<int>(c[0])), id = _mm_set1_epi32(static_cast<int>(d[0]));
+      __m128i fa = _mm_setzero_si128(), fb = fa, fc = fa, fd = fa;
+      auto yukle = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      std::size_t i = 0;
+      for (; i + 4 <= n; i += 4) {
+        uint64_t a0, a1, b0, b1, c0, c1, d0, d1;
+        std::memcpy(&a0, a + i, 8);
+        std::memcpy(&b0, b + i, 8);
+        std::memcpy(&c0, c + i, 8);
+        std::memcpy(&d0, d + i, 8);
+        std::memcpy(&a1, a + i + 2, 8);
+        std::memcpy(&b1, b + i + 2, 8);
+        std::memcpy(&c1, c + i + 2, 8);
+        std::memcpy(&d1, d + i + 2, 8);
+        s0 = adim(adim(s0, a0), a1);
+        s1 = adim(adim(s1, b0), b1);
+        s2 = adim(adim(s2, c0), c1);
+        s3 = adim(adim(s3, d0), d1);
+        fa = _mm_or_si128(fa, _mm_xor_si128(yukle(a + i), ia));
+        fb = _mm_or_si128(fb, _mm_xor_si128(yukle(b + i), ib));
+        fc = _mm_or_si128(fc, _mm_xor_si128(yukle(c + i), ic));
+        fd = _mm_or_si128(fd, _mm_xor_si128(yukle(d + i), id));
+      }
+      // Kalan bir-üç piksel: önce çift (bir adım), sonra tek piksel; genel yoldaki sırayla.
+      uint64_t ka = 0, kb = 0, kc = 0, kd = 0;
+      if (i + 2 <= n) {
+        uint64_t v0, v1, v2, v3;
+        std::memcpy(&v0, a + i, 8);
+        std::memcpy(&v1, b + i, 8);
+        std::memcpy(&v2, c + i, 8);
+        std::memcpy(&v3, d + i, 8);
+        s0 = adim(s0, v0);
+        s1 = adim(s1, v1);
+        s2 = adim(s2, v2);
+        s3 = adim(s3, v3);
+        ka |= v0 ^ cift(a[0]);
+        kb |= v1 ^ cift(b[0]);
+        kc |= v2 ^ cift(c[0]);
+        kd |= v3 ^ cift(d[0]);
+        i += 2;
+      }
+      if (i < n) {
+        s0 = adim(s0, a[i]);
+        s1 = adim(s1, b[i]);
+        s2 = adim(s2, c[i]);
+        s3 = adim(s3, d[i]);
+        ka |= a[i] ^ a[0];
+        kb |= b[i] ^ b[0];
+        kc |= c[i] ^ c[0];
+        kd |= d[i] ^ d[0];
+      }
+      auto sifir = [](__m128i f) { return _mm_movemask_epi8(_mm_cmpeq_epi32(f, _mm_setzero_si128())) == 0xFFFF; };
+      cikti[0] = s0;
+      cikti[1] = s1;
+      cikti[2] = s2;
+      cikti[3] = s3;
+      duz[0] = ka == 0 && sifir(fa);
+      duz[1] = kb == 0 && sifir(fb);
+      duz[2] = kc == 0 && sifir(fc);
+      duz[3] = kd == 0 && sifir(fd);
+      return;
+    }
+  }
+#endif
   uint64_t i0 = 0, i1 = 0, i2 = 0, i3 = 0, f0 = 0, f1 = 0, f2 = 0, f3 = 0;
   if constexpr (DuzDa) {
     i0 = cift(a[0]);
@@ -165,8 +240,12 @@ class KaroPlani {
   void kare_isle(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik, PlanZamani simdi);
   // Yakalayıcının kareyi planın kendi belleğine, 0x00RRGGBB olarak yazdığı yer
   // (`Yakalayici::renk_karesi_al`): ara kare ve dönüşüm yoktur. Yazılan resim `yakalanani_isle` ile
-  // işlenir; arada plan başka bir kare almamalı.
-  RenkKaresi& yakalama_hedefi() { return kare_; }
+  // işlenir; arada plan başka bir kare almamalı. Yakalayıcı yazdığı satırları kare şeritlerinin
+  // özetlerine de yazabilir (`RenkKaresi::ozetler`): değişen karolar o zaman yeniden okunmaz.
+  RenkKaresi& yakalama_hedefi() {
+    kare_.ozetler = &kare_seritleri_;
+    return kare_;
+  }
   // Yakalama hedefine yeni yazılmış kareyi `kare_isle` gibi işler (yalnız değişen alanları, bir
   // önceki işlenen kareden hemen sonra geliyorsa).
   void yakalanani_isle(PlanZamani simdi);
@@ -201,9 +280,10 @@ class KaroPlani {
   unsigned isci_sayisi() const;
   void hepsini_kirlet(PlanZamani simdi);
   // `tam` ise bütün kare; değilse yalnız `degisen` alanları (ve değdikleri karolar, şeritler).
-  // `bgra` boşsa pikseller `kare_`dedir (yakalayıcı yazdı), çevrilmez.
+  // `bgra` boşsa pikseller `kare_`dedir (yakalayıcı yazdı), çevrilmez. `ozetli`: değişen alanların
+  // satırları kare şeritlerinin özetlerine yazıldı (geçerli karoların özeti onlardan katlanır).
   void kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint32_t yukseklik,
-                 std::span<const KareAlani> degisen, bool tam, PlanZamani simdi);
+                 std::span<const KareAlani> degisen, bool tam, bool ozetli, PlanZamani simdi);
   void denetime_ekle(uint32_t i);
   void hepsini_denetime_ekle();
   // Kopya izleyicinin kabul sınırlarına (ızgara hücresi kadar kopya, ızgaranın iki katı alan) sığarsa

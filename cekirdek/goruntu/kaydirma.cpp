@@ -331,6 +331,40 @@ uint64_t SeritOzetleri::karo_ozetle(std::span<const uint32_t> p, std::size_t kar
   return h;
 }
 
+void SeritOzetleri::satir_ozetle(const uint32_t* satir, uint32_t y, uint32_t x0, uint32_t x1) {
+  x1 = std::min(x1, genislik_);
+  if (x0 >= x1 || y >= yukseklik_) return;
+  const std::size_t son = (std::size_t{x1} - 1) / 64;
+  // Tam (64 piksellik) şeritler dörderli: aynı satırın dört şeridinin zincirleri bağımsızdır, işlemci
+  // onları üst üste bindirir. Artan bir-üç şerit de öyle (son şerit yinelenir): tek zincir dördünden
+  // yavaştır.
+  const std::size_t tam_son = std::min(son + 1, std::size_t{genislik_} / 64);
+  std::size_t s = x0 / 64;
+  for (std::size_t adet = 0; s < tam_son; s += adet) {
+    adet = std::min<std::size_t>(4, tam_son - s);
+    const uint32_t* b = satir + s * 64;
+    auto serit = [&](std::size_t i) { return b + std::min(i, adet - 1) * 64; };
+    uint64_t o[4];
+    bool d[4];
+    dort_satir_ozeti<true>(serit(0), serit(1), serit(2), serit(3), 64, o, d);
+    for (std::size_t i = 0; i < adet; ++i) ozetler_[(s + i) * yukseklik_ + y] = SatirOzeti{o[i], d[i]};
+  }
+  for (; s <= son; ++s) {
+    const std::size_t sx0 = s * 64, n = std::min<std::size_t>(genislik_, sx0 + 64) - sx0;
+    ozetler_[s * yukseklik_ + y] = SatirOzeti{satir_ozeti(std::span(satir + sx0, n)), duz_satir(satir + sx0, n)};
+  }
+}
+
+std::optional<uint64_t> SeritOzetleri::karo_katla(std::size_t karo) const {
+  if (karo >= gecerli_.size() || gecerli_[karo] != gecerli) return std::nullopt;
+  const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
+  const std::size_t s = karo % seritler, r = karo / seritler;
+  const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
+  uint64_t h = ozet_baslangici;
+  for (std::size_t y = r * 64; y < y1; ++y) h = karo_ozetine_kat(h, ozetler_[s * yukseklik_ + y].ozet);
+  return h;
+}
+
 void SeritOzetleri::kopya_uygulandi(const Kopya& k) {
   if (k.genislik == 0 || k.yukseklik == 0) return;
   const uint64_t kx1 = uint64_t{k.kaynak_x} + k.genislik, ky1 = uint64_t{k.kaynak_y} + k.yukseklik;

@@ -3,6 +3,7 @@
 // gösteren şeritler tek dikdörtgende birleşir.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,19 @@ struct SeritKaydirmasi {
   uint32_t son_satir = 0;  // parçadan hemen sonraki yeni satır
   bool operator==(const SeritKaydirmasi&) const = default;
 };
+
+// Bu kadar ya da daha çok karoya değen değişimin karo özetleri işçilere dağıtılır; daha azı
+// çağıran iş parçacığında çıkar.
+//
+// Yakalayıcı satırları kopyalarken (değişen karoların özeti sonra saklanan satır özetlerinden
+// katlanır) ancak iki durumda özetler: bundan az karoya değen değişimde (iş zaten sıralıdır) ve
+// büyük değişimde: ekranın yarısını aşan (plan bütün kareyi işler) ya da `kopyada_ozet_piksel_esigi`
+// kadar pikselden büyük değişim. Orada işçiler az önce başka bir çekirdekte yazılmış, önbelleğe
+// sığmayan resmi bellekten yeniden okurdu, kodlayıcı ve X sunucusu da çalışırken. Aradaki
+// büyüklüklerde (camdan cama ölçümünün lekesi, 1100 × 760'lık kaydırma) resim önbellekte kalır;
+// işçilerin paylaştığı özet güncellemeyi daha kısa sürede hazırlar ve daha az işlemci yer.
+inline constexpr std::size_t paralel_ozet_karo_esigi = 16;
+inline constexpr std::uint64_t kopyada_ozet_piksel_esigi = std::uint64_t{1} << 20;  // 4 MB'lık alan
 
 // Bir resmin şerit satır özetleri, kareden kareye saklanır: yalnız geçersiz sayılan karoların
 // (64 × 64; dizin satır × sütun sayısı + sütun) satırları yeniden özetlenir. Resmi değiştiren,
@@ -47,6 +61,16 @@ class SeritOzetleri {
   // Karo bu resimde `kaynak`taki resimle piksel piksel aynı olduysa satır özetleri oradan alınır;
   // kaynakta geçerli değilse (ya da boyutlar farklıysa) karo geçersiz sayılır.
   void karo_al(const SeritOzetleri& kaynak, std::size_t karo);
+  // Resmin `y` satırı (`satir` onun başı) [x0, x1) aralığında yeni yazıldı: aralığın değdiği şerit
+  // parçaları özetlenip (düz bayraklarıyla) saklanır, geçerliliğe dokunulmaz. Satırı yazan onu
+  // önbellekteyken özetler; sonra değişen karonun özeti saklanan satırlardan katlanır
+  // (`karo_katla`), karo bir daha okunmaz. Farklı satırlar için aynı anda çağrılabilir.
+  void satir_ozetle(const uint32_t* satir, uint32_t y, uint32_t x0, uint32_t x1);
+  // Geçerli karonun özeti saklanan satır özetlerinden (`karo_ozeti` ile aynı değer); geçerli
+  // değilse boş.
+  std::optional<uint64_t> karo_katla(std::size_t karo) const;
+  uint32_t genislik() const { return genislik_; }
+  uint32_t yukseklik() const { return yukseklik_; }
 
  private:
   friend std::vector<Kopya> kaydirma_bul(std::span<const uint32_t>, SeritOzetleri&, std::span<const uint32_t>,

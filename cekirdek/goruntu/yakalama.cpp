@@ -26,6 +26,7 @@ void satir_yaz(const SatirYazici& yazici, const std::string& satir) {
 }
 
 Sonuc<bool> Yakalayici::renk_karesi_al(std::chrono::milliseconds bekleme, RenkKaresi& hedef) {
+  hedef.ozetlendi = false;
   auto alinan = kare_al(bekleme);
   if (!alinan) {
     hedef.surum = 0;
@@ -440,9 +441,10 @@ Sonuc<bool> EkranYakalayici::renk_karesi_al(std::chrono::milliseconds bekleme, R
   // oraya da yazar; değilse bütün ayna kopyalanır.
   const bool guncel = hedef.surum != 0 && hedef.surum == kare_surumu_ && hedef.genislik == e.genislik &&
                       hedef.yukseklik == e.yukseklik && hedef.pikseller.size() == n;
+  hedef.ozetlendi = false;
   auto k = guncel ? arka_->hedefle_yakala(
                         std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(hedef.pikseller.data()), n * 4), true,
-                        PikselBicimi::Renk)
+                        PikselBicimi::Renk, hedef.ozetler)
                   : arka_->yakala();
   if (!k) {
     hedef.surum = 0;
@@ -465,6 +467,7 @@ Sonuc<bool> EkranYakalayici::renk_karesi_al(std::chrono::milliseconds bekleme, R
       for (const KareAlani& r : a.degisen) alani_kopyala(a, r, p, a.genislik, a.yukseklik, PikselBicimi::Renk);
     hedef.degisen_tam = a.tam;
     hedef.degisen = a.degisen;
+    hedef.ozetlendi = a.hedefe_yazildi && a.ozetlendi;
   }
   hedef.genislik = a.genislik;
   hedef.yukseklik = a.yukseklik;

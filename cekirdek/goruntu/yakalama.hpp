@@ -19,6 +19,8 @@
 
 namespace kestrova {
 
+class SeritOzetleri;
+
 // Bir karede piksel dikdörtgeni.
 struct KareAlani {
   std::uint32_t x = 0, y = 0, genislik = 0, yukseklik = 0;
@@ -52,6 +54,10 @@ inline bool degisim_bilinir(const Kare& kare, std::uint64_t onceki_surum, std::u
 // `surum` numaralı karedir ve bir sonraki yakalamada yalnız ondan sonra değişen alanlar gelir (ara
 // bir BGRA karesi ve dönüşümü yoktur). `surum` 0: içerik bilinmiyor, bütün ekran yazılır.
 // `degisen_tam` ve `degisen` `Kare`deki gibidir: bu yazımın, bir önceki sürümden bu yana değiştirdiği.
+//
+// `ozetler` (isteğe bağlı, kopyanın boyunda): yakalayıcı değişen alanları yazarken her satırı
+// önbellekteyken oraya da özetleyebilir (`SeritOzetleri::satir_ozetle`); `ozetlendi`, bu yazımın
+// bütün alanlarının satırları özetlendi demektir (değilse saklanan özetler o satırlarda eskidir).
 struct RenkKaresi {
   std::vector<std::uint32_t> pikseller;
   std::uint32_t genislik = 0;
@@ -59,6 +65,8 @@ struct RenkKaresi {
   std::uint64_t surum = 0;
   bool degisen_tam = true;
   std::vector<KareAlani> degisen;
+  SeritOzetleri* ozetler = nullptr;
+  bool ozetlendi = false;
 };
 
 // Kareye yazılan piksellerin biçimi: BGRA (dördüncü bayt 255) ya da 0x00RRGGBB sözcükler.
@@ -195,6 +203,8 @@ struct AynaGoruntusu {
   // Bu yakalamanın aldığı yerler (`tam` ise bütün ekran, değilse `degisen`) çağıranın verdiği kare
   // belleğine de, aynaya alınırken aynı geçişte yazıldı (alfa 255).
   bool hedefe_yazildi = false;
+  // Hedefe yazılan her satır aynı geçişte verilen şerit özetlerine de özetlendi.
+  bool ozetlendi = false;
 };
 
 class YakalamaArkasi {
@@ -219,12 +229,15 @@ class YakalamaArkasi {
   // yerlerini yalnız hedefe yazıp aynayı orada eksik bırakabilir; eksik yerleri, aynanın gerektiği
   // ilk yakalamada (hedefsiz ya da güncel olmayan hedefle) yeniden alır ve değişen alanlara katar.
   // Öntanımlısı hedefe yazmaz. Hata dönerse hedefin içeriği belirsizdir.
-  // `bicim`: hedefe yazılan piksellerin biçimi.
+  // `bicim`: hedefe yazılan piksellerin biçimi. `ozetler` boş değilse (hedefin boyunda, biçim
+  // `Renk`) hedefe yazılan satırlar oraya da özetlenebilir (`ozetlendi`).
   virtual ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel,
-                                                   PikselBicimi bicim = PikselBicimi::Bgra) {
+                                                   PikselBicimi bicim = PikselBicimi::Bgra,
+                                                   SeritOzetleri* ozetler = nullptr) {
     (void)hedef;
     (void)guncel;
     (void)bicim;
+    (void)ozetler;
     return yakala();
   }
 

@@ -28,6 +28,7 @@
 
 #include <fmt/format.h>
 
+#include "cekirdek/goruntu/kaydirma.hpp"
 #include "cekirdek/goruntu/masaustu.hpp"
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
 #include "cekirdek/goruntu/yakalama.hpp"
@@ -223,7 +224,8 @@ class X11Arkasi final : public YakalamaArkasi {
   ArkaSonucu<AynaGoruntusu> yakala() override { return hedefle_yakala({}, false); }
 
   ArkaSonucu<AynaGoruntusu> hedefle_yakala(std::span<std::uint8_t> hedef, bool guncel,
-                                           PikselBicimi bicim = PikselBicimi::Bgra) override {
+                                           PikselBicimi bicim = PikselBicimi::Bgra,
+                                           SeritOzetleri* ozetler = nullptr) override {
     if (!acik_) return gecici("yakalama açık değil");
     const auto w = alan_.genislik, h = alan_.yukseklik;
     // Hasar beklemede alındı; ondan sonra gelen hasar sunucuda birikir ve bildirimiyle sonraki
@@ -234,6 +236,10 @@ class X11Arkasi final : public YakalamaArkasi {
     a.tam = tam_gerekli_;
     hedef_ = hedef.size() == std::size_t(w) * h * 4 ? hedef.data() : nullptr;
     hedef_bicimi_ = bicim;
+    // Satır özetleri yalnız 0x00RRGGBB kopyada ve onun boyundaki tablolarda.
+    ozetler_ = hedef_ && bicim == PikselBicimi::Renk && ozetler && ozetler->genislik() == w && ozetler->yukseklik() == h
+                   ? ozetler
+                   : nullptr;
     // Hedef son karenin kendisiyse ara bölgeye alınan dar bantlar aynaya kopyalanmaz (kare aynanın
     // yerini tutar); değilse aynanın eksik yerleri bu yakalamada yeniden alınır.
     ayna_atla_ = hedef_ && guncel && shm_;
@@ -241,6 +247,9 @@ class X11Arkasi final : public YakalamaArkasi {
       bekleyen_.insert(bekleyen_.end(), ayna_eksik_.begin(), ayna_eksik_.end());
       ayna_eksik_.clear();
     }
+    // Satırlar kopyada, birkaç karoluk ya da büyük değişimde özetlenir; bütün ekranı (ilk resim) ve
+    // aradaki büyüklükleri planın işçileri özetler.
+    if (ozetler_ && (a.tam || !kopyada_ozetlenir(bekleyen_, std::uint64_t{w} * h))) ozetler_ = nullptr;
     if (a.tam) {
       ayna_eksik_.clear();
       bekleyen_.clear();
@@ -263,7 +272,9 @@ class X11Arkasi final : public YakalamaArkasi {
     // Çok parçalı eksik (uzun süre aynasız giden kareler) tek dikdörtgene indirilir.
     if (ayna_eksik_.size() > 256) ayna_eksik_.assign(1, kapsayan(ayna_eksik_));
     a.hedefe_yazildi = hedef_ != nullptr;
+    a.ozetlendi = ozetler_ != nullptr;
     hedef_ = nullptr;
+    ozetler_ = nullptr;
     hedef_alanlari_ = {};
     a.dolgusuz = true;
     a.veri = shm_ ? reinterpret_cast<const std::uint8_t*>(shm_->data) : ayna_.data();
@@ -314,6 +325,20 @@ class X11Arkasi final : public YakalamaArkasi {
     if (r) XFree(r);
     // Çok parçalı bir hasar (binlerce küçük dikdörtgen) tek dikdörtgene indirilir.
     if (bekleyen_.size() > 256) bekleyen_.assign(1, kapsayan(bekleyen_));
+  }
+
+  // Değişim kopyada özetlenecek mi (`paralel_ozet_karo_esigi`nin yanındaki açıklama): değdiği karolar
+  // (örtüşen alanların ortak karoları yeniden sayılır) eşikten az ya da alanların toplamı ekranın
+  // yarısından (planın bütün kareyi işlediği gibi) ya da piksel eşiğinden çok.
+  static bool kopyada_ozetlenir(const std::vector<KareAlani>& alanlar, std::uint64_t ekran) {
+    std::uint64_t karolar = 0, alan = 0;
+    for (const KareAlani& a : alanlar) {
+      if (a.genislik == 0 || a.yukseklik == 0) continue;
+      const std::uint64_t x1 = std::uint64_t{a.x} + a.genislik, y1 = std::uint64_t{a.y} + a.yukseklik;
+      karolar += ((x1 - 1) / 64 - a.x / 64 + 1) * ((y1 - 1) / 64 - a.y / 64 + 1);
+      alan += std::uint64_t{a.genislik} * a.yukseklik;
+    }
+    return karolar < paralel_ozet_karo_esigi || alan * 2 > ekran || alan >= kopyada_ozet_piksel_esigi;
   }
 
   static KareAlani kapsayan(const std::vector<KareAlani>& alanlar) {
@@ -435,21 +460,48 @@ class X11Arkasi final : public YakalamaArkasi {
 
   // Parçanın, bu yakalamanın alanlarına düşen yerleri kareye (istenen biçimde): satır az önce
   // aynaya alındığından önbellektedir; bayt sırası ters resimde ayna (çevrilmiş hâli) okunur.
+  // Şerit özetleri istendiyse kare satır satır yazılır: satırın bütün kesitleri yazılınca değdikleri
+  // şerit parçaları, satır önbellekteyken özetlenir (kare bir daha okunmaz).
   void hedefe_yaz(const Bant& b, const XImage* resim, bool ters, bool aynasiz) {
     const std::size_t adim = shm_ ? static_cast<std::size_t>(shm_->bytes_per_line) : std::size_t(alan_.genislik) * 4;
     const std::uint8_t* taban = shm_ ? reinterpret_cast<const std::uint8_t*>(shm_->data) : ayna_.data();
     const std::size_t hedef_adimi = std::size_t(alan_.genislik) * 4;
+    kesitler_.clear();
+    std::uint32_t ilk = b.y1, son = b.y0;
     for (const KareAlani& r : hedef_alanlari_) {
       const std::uint32_t x0 = std::max(b.x0, r.x), x1 = std::min<std::uint64_t>(b.x1, std::uint64_t{r.x} + r.genislik);
       const std::uint32_t y0 = std::max(b.y0, r.y), y1 = std::min<std::uint64_t>(b.y1, std::uint64_t{r.y} + r.yukseklik);
       if (x0 >= x1 || y0 >= y1) continue;
       if (aynasiz) ayna_eksik_.push_back({x0, y0, x1 - x0, y1 - y0});
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        const std::uint8_t* kaynak =
-            ters ? taban + std::size_t(y) * adim + std::size_t(x0) * 4
-                 : reinterpret_cast<const std::uint8_t*>(resim->data) +
-                       std::size_t(y - b.y0) * static_cast<std::size_t>(resim->bytes_per_line) + std::size_t(x0 - b.x0) * 4;
-        bicimle_kopyala(hedef_bicimi_, kaynak, hedef_ + std::size_t(y) * hedef_adimi + std::size_t(x0) * 4, x1 - x0);
+      kesitler_.push_back(Bant{x0, x1, y0, y1});
+      ilk = std::min(ilk, y0);
+      son = std::max(son, y1);
+    }
+    if (kesitler_.empty()) return;
+    auto kesit_yaz = [&](const Bant& k, std::uint32_t y) {
+      const std::uint8_t* kaynak =
+          ters ? taban + std::size_t(y) * adim + std::size_t(k.x0) * 4
+               : reinterpret_cast<const std::uint8_t*>(resim->data) +
+                     std::size_t(y - b.y0) * static_cast<std::size_t>(resim->bytes_per_line) + std::size_t(k.x0 - b.x0) * 4;
+      bicimle_kopyala(hedef_bicimi_, kaynak, hedef_ + std::size_t(y) * hedef_adimi + std::size_t(k.x0) * 4, k.x1 - k.x0);
+    };
+    if (!ozetler_) {
+      for (const Bant& k : kesitler_)
+        for (std::uint32_t y = k.y0; y < k.y1; ++y) kesit_yaz(k, y);
+      return;
+    }
+    // Özetlenecek yatay aralıklar soldan sağa: örtüşen ya da aynı şeride düşen kesitlerin şeritleri
+    // bir kez özetlenir.
+    std::sort(kesitler_.begin(), kesitler_.end(), [](const Bant& a, const Bant& c) { return a.x0 < c.x0; });
+    for (std::uint32_t y = ilk; y < son; ++y) {
+      for (const Bant& k : kesitler_)
+        if (y >= k.y0 && y < k.y1) kesit_yaz(k, y);
+      const auto* satir = reinterpret_cast<const std::uint32_t*>(hedef_ + std::size_t(y) * hedef_adimi);
+      std::uint32_t ozetli = 0;  // bu satırda özetlenmiş şeritlerin sonu (piksel)
+      for (const Bant& k : kesitler_) {
+        if (y < k.y0 || y >= k.y1 || k.x1 <= ozetli) continue;
+        ozetler_->satir_ozetle(satir, y, std::max(k.x0, ozetli), k.x1);
+        ozetli = std::min<std::uint64_t>(alan_.genislik, (std::uint64_t{k.x1} + 63) / 64 * 64);
       }
     }
   }
@@ -523,6 +575,8 @@ class X11Arkasi final : public YakalamaArkasi {
   PikselBicimi hedef_bicimi_ = PikselBicimi::Bgra;
   std::span<const KareAlani> hedef_alanlari_;
   bool ayna_atla_ = false;
+  SeritOzetleri* ozetler_ = nullptr;  // süren yakalamada hedefin satırlarının özetlendiği yer
+  std::vector<Bant> kesitler_;        // hedefe_yaz'ın ara belleği
   // Aynanın eksik yerleri: yalnız karelere yazılmış (aynadaki içerikleri eski) alanlar.
   std::vector<KareAlani> ayna_eksik_;
 };

@@ -262,6 +262,31 @@ TEST(KaroOzeti, SatirOzetiTanimaUyar) {
   EXPECT_EQ(karo_ozeti(r, 2, 2, 0, 0), h);
 }
 
+TEST(KaroOzeti, DortSatirOzetiDuzBayraklariylaAyri) {
+  // Dört satır birlikte özetlenirken (düz satır bayraklarıyla) her satırın özeti tek başına
+  // özetlenmişiyle, bayrağı da "her piksel ilkine eşit" ile aynı: her uzunlukta, farkın satırın
+  // her yerinde (dörtlü gövde, kalan çift ya da tek piksel) ve yalnız dördüncü baytta olduğu durumda.
+  std::mt19937 rng(7);
+  for (std::size_t n : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 63u, 64u, 65u, 66u, 67u}) {
+    for (std::size_t yer = 0; yer < n; ++yer) {
+      std::vector<uint32_t> satirlar[4];
+      for (auto& r : satirlar) r.assign(n, 0x00336699u);
+      for (uint32_t& v : satirlar[0]) v = rng();             // karışık
+      satirlar[2][yer] ^= 0x00000100u;                       // tek pikseli farklı (yer 0 ise ilki)
+      satirlar[3][yer] ^= 0xFF000000u;                       // yalnız dördüncü baytı farklı
+      uint64_t o[4];
+      bool duz[4];
+      dort_satir_ozeti<true>(satirlar[0].data(), satirlar[1].data(), satirlar[2].data(), satirlar[3].data(), n, o, duz);
+      for (int k = 0; k < 4; ++k) {
+        const auto& r = satirlar[k];
+        const bool beklenen = std::all_of(r.begin(), r.end(), [&](uint32_t v) { return v == r[0]; });
+        EXPECT_EQ(o[k], satir_ozeti(r)) << n << " " << yer << " " << k;
+        EXPECT_EQ(duz[k], beklenen) << n << " " << yer << " " << k;
+      }
+    }
+  }
+}
+
 // 300 kare: yazma, kaydırma, video benzeri bölge; güncellemelerin bir kısmı kaybolur, onaylar
 // gecikir. Ekran durup yoldaki bir şey kalmayınca izleyici tuvali model ile bit bit aynıdır.
 TEST_F(PlanDuzeni, KayipliBaglantidaYakinsar) {

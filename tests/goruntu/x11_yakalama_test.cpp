@@ -414,12 +414,15 @@ TEST(X11Yakalama, RenkKaresineYalnizHasarYazilirBirebirYetisir) {
   }
 }
 
-// Karo planının belleğine yakalama (yalnız hasar yazılır, yalnız değdiği karolar özetlenir): aynı
-// kareleri bütünüyle işleyen planla bayt bayt aynı güncellemeler çıkar; ekranın yarısından büyük
-// çizim (bütün kare yolu) ve karoların bir kısmına değen küçük çizimler dahil.
+// Karo planının belleğine yakalama (yalnız hasar yazılır; birkaç karoluk ve ekranın yarısını aşan
+// değişimde satırları yazılırken özetlenir, değdiği karoların özeti saklanan satır özetlerinden
+// katlanır; aradakileri planın işçileri özetler): aynı kareleri bütünüyle işleyen planla aynı karo
+// özetleri ve bayt bayt aynı güncellemeler çıkar; ekranın yarısından büyük çizimler (bütün kare yolu),
+// karoların bir kısmına değen küçük çizimler, birkaç düzine karoluk ve yarım ekrandan küçük ama büyük
+// çizimler ve 64'e bölünmeyen genişliğin son dar şeridi dahil.
 TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir) {
-  constexpr std::uint32_t G = 320, H = 200;
-  test::XSunucusu x("320x200x24");
+  constexpr std::uint32_t G = 650, H = 450;
+  test::XSunucusu x("650x450x24");
   ASSERT_TRUE(x.hazir()) << "Xvfb başlatılamadı";
   x.ortama_yaz();
   Boyaci boyaci;
@@ -431,9 +434,10 @@ TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir)
     int x, y;
     unsigned w, h;
   };
-  const Cizim cizimler[] = {{30, 40, 17, 9},  {0, 100, 320, 12}, {60, 60, 70, 70}, {0, 0, 320, 200},
-                            {63, 63, 2, 2},   {200, 5, 90, 190}, {1, 1, 3, 3},     {5, 130, 300, 64},
-                            {128, 0, 64, 200}};
+  const Cizim cizimler[] = {{30, 40, 17, 9},    {0, 100, 320, 12},  {60, 60, 70, 70},   {0, 0, 650, 450},
+                            {63, 63, 2, 2},     {200, 5, 90, 190},  {1, 1, 3, 3},       {5, 130, 300, 64},
+                            {128, 0, 64, 200},  {630, 150, 20, 20}, {20, 20, 300, 30},  {100, 100, 240, 240},
+                            {10, 200, 600, 200}, {0, 50, 650, 300}, {600, 0, 50, 450}};
   KaroPlani yerinde, butun;
   PlanZamani t = PlanZamani{} + 1000s;
   std::uint32_t numara = 0x80000000u;
@@ -442,12 +446,14 @@ TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir)
     karo_guncellemesi_kodla(g, b);
     return b;
   };
+  int ozetli = 0;  // satırları kopyada özetlenmiş yakalamalar (karşılaştırma o yolu da görmeli)
   // Yeni kare geldiyse ikisine de işletir, güncellemelerini karşılaştırır.
   auto yakala_isle = [&]() -> bool {
     RenkKaresi& k = yerinde.yakalama_hedefi();
     auto r = yak.renk_karesi_al(100ms, k);
     EXPECT_TRUE(r.tamam());
     if (!r.tamam() || !*r) return false;
+    ozetli += k.ozetlendi ? 1 : 0;
     std::vector<std::uint8_t> bgra(std::size_t{G} * H * 4);
     for (std::size_t i = 0; i < std::size_t{G} * H; ++i) {
       const std::uint32_t v = k.pikseller[i] | 0xFF000000u;
@@ -455,6 +461,10 @@ TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir)
     }
     yerinde.yakalanani_isle(t);
     butun.kare_isle(bgra, G, H, t);
+    EXPECT_TRUE(std::ranges::equal(yerinde.kare(), butun.kare()));
+    EXPECT_TRUE(std::equal(yerinde.karolar().begin(), yerinde.karolar().end(), butun.karolar().begin(),
+                           butun.karolar().end(), [](const KaroDurumu& a, const KaroDurumu& b) { return a.ozet == b.ozet; }))
+        << "karo özetleri";
     ++numara;
     auto a = yerinde.karo_guncellemesi_yap(numara, 1 << 26, t);
     auto b = butun.karo_guncellemesi_yap(numara, 1 << 26, t);
@@ -480,6 +490,7 @@ TEST(X11Yakalama, PlanKaresineYakalananHasarButunKareyleAyniGuncellemeleriVerir)
     ASSERT_TRUE(geldi) << "çizim " << c.x << "," << c.y;
     for (int bos = 0; bos < 3;) bos = yakala_isle() ? 0 : bos + 1;
   }
+  EXPECT_GT(ozetli, 0);
 }
 
 TEST(X11Yakalama, TekGenislikOlduguGibiKalir) {
