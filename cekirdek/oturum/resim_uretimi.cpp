@@ -274,6 +274,19 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
         bas = onceden->bas;
         y.kare = std::move(onceden->kare);
         y.surum = onceden->surum;
+        if (simdi(o) - bas > aralik) {
+          // Önceki kare pencereyi beklerken bayatladı: o aradaki değişiklikler beklemeden alınır
+          // (yoksa ön yakalanan kare kodlanır). Sıradaki kodlama yine son yakalanan karedir.
+          surum_denetle(o, y.surum, surum);
+          const TekduzeAn yeniden = simdi(o);
+          Yakalanan taze = yakala(o, 0ms, iade);
+          if (!taze.kare) return basarisiz(std::move(taze.kare).hata());
+          if (taze.kare->has_value()) {
+            iade = std::move(**y.kare);
+            y = std::move(taze);
+            bas = yeniden;
+          }
+        }
       } else {
         if (onceden) {
           if (!onceden->kare) return basarisiz(std::move(onceden->kare).hata());
