@@ -6,7 +6,8 @@
 // kodlama çağrısının duvar süresi yanında sürecin işlemci süresi (kodlayıcının iş parçacıkları
 // dahil; oranı, çağrının ne kadarının dilimlere bölünüp paralel koştuğunu gösterir) ve kodlayıcının
 // kurduğu iş parçacığı sayısı. Son olarak 4K video karelerinde OpenH264'ün kendisi (aynı ayarlar,
-// kodlama.cpp'deki gibi) 1, 2, 4 ve 8 iş parçacığı/dilimle: her biri için duvar ve işlemci süresi ve
+// kodlama.cpp'deki gibi; dilimler de: 4K'da iş parçacığı başına iki, en çok 8) 1, 2, 4 ve 8 iş
+// parçacığıyla: her biri için duvar ve işlemci süresi ve
 // kurulan iş parçacığı sayısı; 1 ve 4 iş parçacığının sürelerinden kodlamanın sırayla koşan kısmı ile
 // dilimlere bölünen kısmı (tek iş parçacığındaki süresi) kestirilir (süre = sıralı + bölünen / n).
 #include <dirent.h>
@@ -251,7 +252,7 @@ double dogrudan_olc(const std::vector<I420Resim>& resimler, int is) {
   e->Uninitialize();
   WelsDestroySVCEncoder(e);
   const double p = std::max(1, kodlanan);
-  fmt::print("OpenH264 4K video, {} iş parçacığı/dilim istendi ({} kuruldu): kodlama çağrısı {:6.2f} ms/kare, "
+  fmt::print("OpenH264 4K video, {} iş parçacığı istendi ({} kuruldu): kodlama çağrısı {:6.2f} ms/kare, "
              "işlemci {:6.2f} ms/kare ({} kodlanan kare)\n",
              is, kurulan, ms(duvar) / p, ms(islemci) / p, kodlanan);
   return ms(duvar) / p;

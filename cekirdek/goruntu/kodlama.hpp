@@ -74,6 +74,9 @@ class Kodlayici {
 // mantıksal işlemci sayısı, en az 1, en çok `kEnCokDilim` ve resmin makro blok satırı sayısı.
 inline constexpr unsigned kEnCokDilim = 8;
 unsigned dilim_sayisi(unsigned islemci, std::uint32_t yukseklik);
+// Bir w × h resmin dilim sayısı: 1080p'den büyük resimde (birden çok işlemciyle) iş parçacığı
+// başına iki dilim, yoksa `dilim_sayisi`.
+unsigned resim_dilim_sayisi(unsigned islemci, std::uint32_t w, std::uint32_t h);
 
 // Ortamı okuyup yeni bir tutucu kurar; henüz hiçbir kodlayıcı açılmaz.
 Kodlayici kodlayici_kur();

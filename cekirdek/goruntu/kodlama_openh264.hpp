@@ -9,7 +9,7 @@ namespace kestrova {
 
 // `p` kodlayıcının öntanımlılarıyla (GetDefaultParams) doldurulmuş olmalı: w × h, `kbit` kbit/sn
 // (en çok `kEnBuyukBitHizi`), saniyede `r` kare (en az 1); dilim ve iş parçacığı sayısı `islemci`den
-// (`dilim_sayisi`).
+// (`resim_dilim_sayisi`, iş parçacıkları `dilim_sayisi`).
 void openh264_ayarlari(SEncParamExt& p, std::uint32_t w, std::uint32_t h, std::uint32_t kbit, std::uint8_t r,
                        unsigned islemci);
 

@@ -17,6 +17,7 @@
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/oturum/asama_olcumu.hpp"
 #include "cekirdek/oturum/host_oturumu.hpp"
+#include "cekirdek/oturum/on_yakalama.hpp"
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
 
@@ -33,6 +34,8 @@ constexpr std::uint32_t KARO_ESIGI = 1500;     // bu tavandan itibaren karolara 
 constexpr std::uint32_t H264_ESIGI = 799;      // bu tavan ve altında H.264'e dönülür
 constexpr std::uint32_t TAZELEME_ESIGI = 400;  // durgun resim tazelemesinin en küçük tavanı
 constexpr std::uint8_t TAZELEME_KARE_HIZI = 10;
+// Ön yakalama kodlamanın tahmini bitişinden yakalamanın tahmini süresi ve bu pay kadar önce başlar.
+constexpr Sure ON_YAKALAMA_PAYI = 1ms;
 
 TekduzeAn simdi(const UretimOrtami& o) { return o.simdi ? o.simdi() : std::chrono::steady_clock::now(); }
 
@@ -202,6 +205,13 @@ void kalanini_uyu(const UretimOrtami& o, TekduzeAn bas, Sure aralik) {
 
 std::uint16_t alt16(std::uint32_t v) { return static_cast<std::uint16_t>(v & 0xFFFFu); }
 
+// Süre tahmini: son ölçümlere ağırlık veren kayan ortalama.
+void tahmin_guncelle(Sure& tahmin, Sure olculen) { tahmin = (3 * tahmin + olculen) / 4; }
+
+std::chrono::milliseconds yukari_ms(Sure s) {
+  return std::chrono::ceil<std::chrono::milliseconds>(std::max(s, Sure::zero()));
+}
+
 // Kodlanmış, pencerenin açılmasını bekleyen bir kare: numarası ve damgası teslimde verilir.
 struct HazirKare {
   KodlanmisKare kod;
@@ -229,6 +239,9 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   Donem donem;
   IzSayaci iz(o, false);
   AsamaOlcumu olcum(o.olcum_dosyasi);
+  // Kodlama aralığa sığmadığında sıradaki karenin yakalanması kodlamayla örtüşür (on_yakalama.hpp).
+  OnYakalayici on(*o.yakalayici_kilidi, o.yakalayici, o.simdi);
+  Sure tahmini_kodlama{0}, tahmini_yakalama{0};
   tam_kare_iste(o);
 
   for (;;) {
@@ -252,8 +265,39 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
     if (!hazir) {
       if (o.karo && gecis.guncelle(t.tavan >= KARO_ESIGI, KAROYA_GECIS, simdi(o))) return DonguSonucu::KaroyaGec;
 
-      const TekduzeAn bas = simdi(o);
-      Yakalanan y = yakala(o, aralik, iade);
+      TekduzeAn bas = simdi(o);
+      Yakalanan y;
+      std::optional<OnYakalanan> onceden = on.al(iade);
+      if (onceden && onceden->kare && onceden->kare->has_value()) {
+        // Önceki kodlama sürerken yakalandı: turun başı yakalamanın başıdır.
+        tahmin_guncelle(tahmini_yakalama, onceden->sure);
+        bas = onceden->bas;
+        y.kare = std::move(onceden->kare);
+        y.surum = onceden->surum;
+        if (simdi(o) - bas > aralik) {
+          // Önceki kare pencereyi beklerken bayatladı: o aradaki değişiklikler beklemeden alınır
+          // (yoksa ön yakalanan kare kodlanır). Sıradaki kodlama yine son yakalanan karedir.
+          surum_denetle(o, y.surum, surum);
+          const TekduzeAn yeniden = simdi(o);
+          Yakalanan taze = yakala(o, 0ms, iade);
+          if (!taze.kare) return basarisiz(std::move(taze.kare).hata());
+          if (taze.kare->has_value()) {
+            iade = std::move(**y.kare);
+            y = std::move(taze);
+            bas = yeniden;
+          }
+        }
+      } else {
+        if (onceden) {
+          if (!onceden->kare) return basarisiz(std::move(onceden->kare).hata());
+          surum_denetle(o, onceden->surum, surum);
+          bas = simdi(o);
+        }
+        const Sure islemci = iplik_islemci_suresi();
+        y = yakala(o, aralik, iade);
+        // Kaynağın beklemesi işlemci harcamaz: işlemci süresi yakalamanın kendisidir.
+        if (y.kare && y.kare->has_value()) tahmin_guncelle(tahmini_yakalama, iplik_islemci_suresi() - islemci);
+      }
       kronometre.ekle(Asama::Yakalama);
       if (!y.kare) return basarisiz(std::move(y.kare).hata());
       surum_denetle(o, y.surum, surum);
@@ -279,18 +323,20 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
         son_yakalama = simdi(o);
         tazelendi = false;
         olcum.yakalandi();
+        const Kare* kodlanacak = &*son_kare;
         if (hedef.olcek < 1.0f) {
           // kareyi_olcekle ile aynı sonuç; yalnız değişen yer yeniden küçültülür.
-          const Kare& kucuk = kucultucu.kucult(*son_kare, hedef.olcek);
+          kodlanacak = &kucultucu.kucult(*son_kare, hedef.olcek);
           kronometre.ekle(Asama::Olcekleme);
-          kod = kare_kodla(kodlayici, kucuk, t.tavan, hedef.fps, t.anahtar_iste);
-          genislik = kucuk.genislik;
-          yukseklik = kucuk.yukseklik;
-        } else {
-          kod = kare_kodla(kodlayici, *son_kare, t.tavan, hedef.fps, t.anahtar_iste);
-          genislik = son_kare->genislik;
-          yukseklik = son_kare->yukseklik;
         }
+        const TekduzeAn kodlama_basi = simdi(o);
+        if (const auto d = on_yakalama_gecikmesi(kodlama_basi - bas, aralik, tahmini_kodlama,
+                                                 std::min<Sure>(tahmini_yakalama + ON_YAKALAMA_PAYI, aralik / 2)))
+          on.planla(*d, yukari_ms(tahmini_kodlama - *d), std::exchange(iade, std::nullopt));
+        kod = kare_kodla(kodlayici, *kodlanacak, t.tavan, hedef.fps, t.anahtar_iste);
+        tahmin_guncelle(tahmini_kodlama, simdi(o) - kodlama_basi);
+        genislik = kodlanacak->genislik;
+        yukseklik = kodlanacak->yukseklik;
         kronometre.ekle(Asama::KodlaCagrisi);
       }
       olcum.kodlayici(yazilim_sayaclari(kodlayici));

@@ -221,6 +221,19 @@ TEST(Kodlama, DilimSayisiTablo) {
       {6, UINT32_MAX, 6},  // iş parçacığı sayısı: yükseklik sınır değil
   };
   for (const auto& d : durumlar) EXPECT_EQ(dilim_sayisi(d.islemci, d.yukseklik), d.dilim) << d.islemci << " " << d.yukseklik;
+  struct ResimDurumu {
+    unsigned islemci;
+    std::uint32_t w, h;
+    unsigned dilim;
+  };
+  const ResimDurumu resimler[] = {
+      {5, 1920, 1080, 5}, {5, 1080, 1920, 5},  // 1080p: işlemci başına bir
+      {5, 3840, 2160, 8}, {3, 2560, 1440, 6},  // büyük resim: iş parçacığı başına iki, en çok 8
+      {1, 3840, 2160, 1},                      // tek işlemcide dilim kazandırmaz
+      {4, 3840, 32, 2},                        // makro blok satırından çok değil
+  };
+  for (const auto& d : resimler)
+    EXPECT_EQ(resim_dilim_sayisi(d.islemci, d.w, d.h), d.dilim) << d.islemci << " " << d.w << "×" << d.h;
 }
 
 // Erişim birimindeki resim dilimi (NAL türü 1 ya da 5) sayısı.
@@ -260,7 +273,7 @@ TEST(Kodlama, ResimIsParcaciklarininDilimlerineBolunur) {
   ASSERT_TRUE(s.tamam()) << s.hata().zincir();
   EXPECT_TRUE(s->anahtar);
   EXPECT_GE(dilim_nal_sayisi(s->veri), 1);
-  EXPECT_LE(dilim_nal_sayisi(s->veri), static_cast<int>(dilim_sayisi(mantiksal_islemci_sayisi(), 32)));
+  EXPECT_LE(dilim_nal_sayisi(s->veri), static_cast<int>(resim_dilim_sayisi(mantiksal_islemci_sayisi(), 64, 32)));
   auto r = h264_coz(**coz, s->veri);
   ASSERT_TRUE(r.tamam() && r->has_value());
   EXPECT_EQ((*r)->genislik, 64u);

@@ -1,0 +1,146 @@
+// H.264 döngüsünün ön yakalaması: ne zaman planlandığı ve planın yürütülmesi, geri alınması.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "cekirdek/oturum/on_yakalama.hpp"
+#include "tests/ortak/program_ortak.hpp"
+
+namespace kestrova {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(OnYakalama, GecikmeKodlamaninTahminiBitisindenYakalamaKadarOnce) {
+  struct Durum {
+    Sure gecen, aralik, kodlama, yakalama;
+    std::optional<Sure> beklenen;
+  };
+  const Durum durumlar[] = {
+      // Kodlama aralığa sığıyor: döngü her zamanki gibi kodlamadan sonra yakalar.
+      {3ms, 33ms, 13ms, 3ms, std::nullopt},
+      {23ms, 33ms, 10ms, 3ms, std::nullopt},
+      // Kodlama aralıktan uzun: bitişinden yakalama süresi kadar önce.
+      {5ms, 33ms, 41ms, 6ms, 35ms},
+      // Yakalama aralıktan önce başlamaz (kare hızı korunur), yine de kodlama bitmeden başlar.
+      {2ms, 33ms, 33ms, 10ms, 31ms},
+      // Tahmin yok (ilk kare): ön yakalama yok.
+      {0ms, 33ms, 0ms, 0ms, std::nullopt},
+      // Yakalama kodlamadan uzun sürüyor: hemen başlar.
+      {40ms, 33ms, 4ms, 6ms, 0ms},
+  };
+  for (const Durum& d : durumlar) {
+    EXPECT_EQ(on_yakalama_gecikmesi(d.gecen, d.aralik, d.kodlama, d.yakalama), d.beklenen)
+        << "gecen " << d.gecen.count() << " kodlama " << d.kodlama.count();
+  }
+}
+
+// Her `kare_al` çağrısı serbest bırakılana dek bekler; iade edilen kareleri tutar.
+class TutulanKaynak final : public Yakalayici {
+ public:
+  KareSonucu kare_al(std::chrono::milliseconds bekleme) override {
+    std::unique_lock k(m);
+    son_bekleme = bekleme;
+    ++cagri;
+    cv.wait(k, [&] { return serbest; });
+    Kare kare;
+    kare.genislik = kare.yukseklik = 2;
+    kare.veri.assign(16, 7);
+    kare.surum = 42;
+    return std::optional<Kare>(std::move(kare));
+  }
+  void kare_iade(Kare&& kare) override {
+    std::lock_guard k(m);
+    iadeler.push_back(kare.surum);
+  }
+  std::vector<EkranBilgisi> ekranlar() const override { return {}; }
+  Bos ekran_sec(std::uint64_t) override { return Hata(kEkranYok); }
+  std::uint64_t secili_ekran() const override { return 0; }
+  std::uint32_t ekran_surumu() const override { return 5; }
+  void boyut_iste(std::uint32_t, std::uint32_t) override {}
+  void tam_kare_iste() override {}
+
+  void birak() {
+    {
+      std::lock_guard k(m);
+      serbest = true;
+    }
+    cv.notify_all();
+  }
+  int cagri_sayisi() {
+    std::lock_guard k(m);
+    return cagri;
+  }
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool serbest = false;
+  int cagri = 0;
+  std::chrono::milliseconds son_bekleme{-1};
+  std::vector<std::uint64_t> iadeler;
+};
+
+Kare numarali_kare(std::uint64_t surum) {
+  Kare k;
+  k.genislik = k.yukseklik = 2;
+  k.veri.assign(16, 0);
+  k.surum = surum;
+  return k;
+}
+
+TEST(OnYakalama, BaslayanYakalamaBeklenirIadeOnceKaynagaGider) {
+  std::mutex kilit;
+  auto kaynak = std::make_shared<TutulanKaynak>();
+  OnYakalayici on(kilit, kaynak);
+  on.planla(0ms, 4ms, numarali_kare(9));
+  ASSERT_TRUE(on.planli());
+  ASSERT_TRUE(test::bekle([&] { return kaynak->cagri_sayisi() == 1; }));
+  // Yakalama kaynağın kilidi altında sürüyor: istek işleme o arada kaynağa giremez.
+  const bool alindi = kilit.try_lock();
+  if (alindi) kilit.unlock();
+  EXPECT_FALSE(alindi);
+  kaynak->birak();
+  std::optional<Kare> iade;
+  auto s = on.al(iade);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->kare);
+  ASSERT_TRUE(s->kare->has_value());
+  EXPECT_EQ((*s->kare)->surum, 42u);
+  EXPECT_EQ(s->surum, 5u);
+  EXPECT_FALSE(iade);
+  EXPECT_EQ(kaynak->iadeler, std::vector<std::uint64_t>{9});
+  EXPECT_EQ(kaynak->son_bekleme, 4ms);
+  EXPECT_FALSE(on.planli());
+  // Plan bittikten sonra sonuç bir daha verilmez.
+  EXPECT_FALSE(on.al(iade));
+}
+
+TEST(OnYakalama, BaslamamisPlanGeriAlinirKareKaynagaGitmez) {
+  std::mutex kilit;
+  auto kaynak = std::make_shared<TutulanKaynak>();
+  kaynak->birak();
+  {
+    OnYakalayici on(kilit, kaynak);
+    on.planla(1h, 4ms, numarali_kare(9));
+    std::optional<Kare> iade;
+    EXPECT_FALSE(on.al(iade));
+    ASSERT_TRUE(iade);
+    EXPECT_EQ(iade->surum, 9u);
+    EXPECT_FALSE(on.planli());
+    // Geri alınan plan sonradan yürümez; yeni plan yürür.
+    on.planla(0ms, 0ms, std::nullopt);
+    ASSERT_TRUE(test::bekle([&] { return kaynak->cagri_sayisi() == 1; }));
+    auto s = on.al(iade);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->kare && s->kare->has_value());
+    // Zamanı gelmemiş bir planla yok edilen yakalayıcı beklemeden kapanır.
+    on.planla(1h, 0ms, std::nullopt);
+  }
+  EXPECT_EQ(kaynak->cagri_sayisi(), 1);
+  EXPECT_TRUE(kaynak->iadeler.empty());
+}
+
+}  // namespace
+}  // namespace kestrova
