@@ -9,10 +9,12 @@
 //   kaydirma : sayfa her karede 20 satır kayar
 //   video    : bütün ekran her karede değişen gürültülü renk geçişi
 //   sentetik : yakalama modülünün sentetik kaynağı (renk geçişi üstünde kayan kare)
-// Her iş yükünün ilk karesi (tam ekran boyama) ısınmadır, ortalamaya girmez.
+// Her iş yükünün ilk karesi (tam ekran boyama) ısınmadır, ortalamaya girmez. Sonunda yalnız kodlayıcının
+// karo başına süresi: her iş yükünün bir karesinin bütün karoları sınıflandırılıp kodlanır.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -181,6 +183,54 @@ void karo_sirasina_tasan_satirlar(const std::string& paragraf, int kare_sayisi, 
   }
 }
 
+
+// Yalnız kodlayıcının karo başına işi: bir karenin bütün karoları, planlayıcının yaptığı gibi
+// sınıflandırılır (`karo_sinifla` + `en_kucuk_kayipsizi_sec`) ve kodlayıcıya eklenir, güncelleme
+// bitirilir (zstd akışı, JPEG şeritleri). Karo başına µs ve sınıfların sayısı.
+void karo_kodlama_suresi(const char* ad, const std::vector<uint8_t>& bgra, int tekrar) {
+  std::vector<uint32_t> px(std::size_t{G} * Y);
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    px[i] = uint32_t(bgra[4 * i]) | uint32_t(bgra[4 * i + 1]) << 8 | uint32_t(bgra[4 * i + 2]) << 16;
+  }
+  const uint32_t sutunlar = karo_sutun_sayisi(G), satirlar = karo_satir_sayisi(Y);
+  std::vector<uint32_t> karo(karo_piksel_sayisi);
+  KaroSinifi s;
+  std::size_t sayilar[4] = {};
+  Saat::duration toplam{};
+  for (int t = 0; t < tekrar + 1; ++t) {
+    auto kod = karo_kodlayici_kur(G, Y, {});
+    if (!kod) return;
+    const auto bas = Saat::now();
+    for (uint32_t r = 0; r < satirlar; ++r) {
+      for (uint32_t c = 0; c < sutunlar; ++c) {
+        const KaroDikdortgeni d = karo_dikdortgeni(c, r, G, Y);
+        for (uint32_t y = 0; y < d.yukseklik; ++y) {
+          std::memcpy(karo.data() + std::size_t{y} * d.genislik, px.data() + std::size_t{d.y + y} * G + d.x,
+                      d.genislik * sizeof(uint32_t));
+        }
+        const std::span<const uint32_t> k(karo.data(), std::size_t{d.genislik} * d.yukseklik);
+        karo_sinifla(k, d.genislik, d.yukseklik, s);
+        en_kucuk_kayipsizi_sec(k, d.genislik, d.yukseklik, s);
+        const auto sc = static_cast<uint16_t>(c), sr = static_cast<uint16_t>(r);
+        switch (s.tur) {
+          case KaroSinifi::Tur::Duz: kod->duz_ekle(sc, sr, s.renk); break;
+          case KaroSinifi::Tur::Palet: kod->veri_ekle(sc, sr, KaroIcerigi::Palet{s.renk_sayisi, s.bit}, s.veri); break;
+          case KaroSinifi::Tur::Kayipsiz: kod->veri_ekle(sc, sr, KaroIcerigi::Kayipsiz{}, s.veri); break;
+          case KaroSinifi::Tur::Jpeg:
+            kod->jpeg_ekle(sc, sr, k, d.genislik, d.yukseklik, jpeg_degisim_kalitesi, s.tahmin);
+            break;
+        }
+        if (t == 0) ++sayilar[static_cast<int>(s.tur)];
+      }
+    }
+    (void)kod->bitir();
+    if (t > 0) toplam += Saat::now() - bas;  // ilk tur ısınma
+  }
+  const double karo_basina = ms(toplam) * 1000.0 / (double(tekrar) * sutunlar * satirlar);
+  fmt::print("  {:<9} {:>7.2f} µs/karo   düz {:>4}  palet {:>4}  kayıpsız {:>4}  jpeg {:>4}\n", ad, karo_basina,
+             sayilar[0], sayilar[1], sayilar[2], sayilar[3]);
+}
+
 int calistir() {
   const bool kisa = olcum::kisa_kip();
   const int kare_sayisi = kisa ? 4 : 60;
@@ -237,6 +287,8 @@ int calistir() {
              "karo_guncellemesini_uygula; sınırsız: bütçesiz, her kare tam gönderilince bayt/kare ve ms; "
              "PSNR 99 = kayıpsız\n");
   karo_sirasina_tasan_satirlar(paragraf, kisa ? 4 : 30, butce);
+  fmt::print("karo kodlama (sınıflandırma + kodlayıcı, bütün kare, tek iş parçacığı):\n");
+  for (const Is& is : isler) karo_kodlama_suresi(is.ad, is.uret(kisa ? 1 : 7), kisa ? 1 : 5);
   std::fflush(stdout);
   return 0;
 }

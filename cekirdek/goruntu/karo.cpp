@@ -3,6 +3,10 @@
 #include <turbojpeg.h>
 #include <zstd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "cekirdek/goruntu/renk_ic.hpp"
 #include "cekirdek/tel/bellek.hpp"
 #include "cekirdek/tel/isciler.hpp"
 
@@ -82,23 +87,39 @@ std::size_t palet_yuk_boyu(uint32_t renk_sayisi, uint32_t bit, uint64_t piksel) 
   return 3 * std::size_t{renk_sayisi} + static_cast<std::size_t>((piksel * bit + 7) / 8);
 }
 
-// Piksel (x, y) -> kanal planları (mavi, yeşil, kırmızı), her bayt öngörüden farkı.
+// Piksel (x, y) -> kanal planları (mavi, yeşil, kırmızı), her bayt öngörüden farkı. Satır satır tek
+// geçiş: satırın ilk pikselinin öngörüsü üstteki piksel (ilk satırda 0), sonrakilerinki soldaki.
 void kayipsiz_planlari(std::span<const uint32_t> p, uint32_t w, uint32_t h, uint8_t* cikti) {
   const std::size_t n = std::size_t{w} * h;
-  for (int kanal = 0; kanal < 3; ++kanal) {
-    const int kaydir = kanal * 8;
-    uint8_t* plan = cikti + kanal * n;
-    for (uint32_t y = 0; y < h; ++y) {
-      const uint32_t* satir = p.data() + std::size_t{y} * w;
-      uint8_t* o = plan + std::size_t{y} * w;
-      uint8_t onceki = y == 0 ? 0 : static_cast<uint8_t>(p[std::size_t{y - 1} * w] >> kaydir);
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint8_t v = static_cast<uint8_t>(satir[x] >> kaydir);
-        o[x] = static_cast<uint8_t>(v - onceki);
-        onceki = v;
-      }
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint32_t* satir = p.data() + std::size_t{y} * w;
+    uint8_t* b = cikti + std::size_t{y} * w;
+    uint8_t* g = b + n;
+    uint8_t* r = g + n;
+    const uint32_t ongoru = y == 0 ? 0 : satir[-static_cast<std::ptrdiff_t>(w)];
+    std::size_t x = renk_ic::fark_planlari(satir, w, ongoru, b, g, r);
+    uint32_t onceki = x == 0 ? ongoru : satir[x - 1];
+    for (; x < w; ++x) {
+      const uint32_t v = satir[x];
+      b[x] = static_cast<uint8_t>(v - onceki);
+      g[x] = static_cast<uint8_t>((v >> 8) - (onceki >> 8));
+      r[x] = static_cast<uint8_t>((v >> 16) - (onceki >> 16));
+      onceki = v;
     }
   }
+}
+
+// p[j..n) içinde `c`ye eşit baştaki dizinin sonu; uzun diziler (düz zemin) dörder piksel karşılaştırılır.
+inline std::size_t esit_dizi_sonu(const uint32_t* p, std::size_t j, std::size_t n, uint32_t c) {
+#ifdef __SSE2__
+  const __m128i cc = _mm_set1_epi32(static_cast<int>(c));
+  for (; j + 4 <= n; j += 4) {
+    const int farkli = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)), cc)) ^ 0xFFFF;
+    if (farkli != 0) return j + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(farkli))) / 4;
+  }
+#endif
+  while (j < n && p[j] == c) ++j;
+  return j;
 }
 
 }  // namespace
@@ -178,7 +199,12 @@ bool karo_ayni_mi(const Tuval& tuval, std::span<const uint32_t> kare, uint32_t s
 // ---------------------------------------------------------------------------------------------
 // JPEG
 
-std::vector<uint8_t> jpeg_kodla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite) {
+namespace {
+
+// Tek JPEG, iş parçacığının yeniden kullanılan çıktı belleğine; bir sonraki kodlamaya dek geçerli.
+// Başarısızsa boş.
+std::span<const uint8_t> jpeg_bellege_kodla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h,
+                                            int kalite) {
   if (w == 0 || h == 0 || pikseller.size() < std::size_t{w} * h) return {};
   auto& b = jpeg_baglamlari();
   if (!b.kodlayici) b.kodlayici = tjInitCompress();
@@ -192,7 +218,18 @@ std::vector<uint8_t> jpeg_kodla(std::span<const uint32_t> pikseller, uint32_t w,
                             static_cast<int>(w), static_cast<int>(w * 4), static_cast<int>(h), TJPF_BGRX,
                             &cikti, &boy, ornekleme, kalite, TJFLAG_FASTDCT | TJFLAG_NOREALLOC);
   if (r != 0) return {};
-  return std::vector<uint8_t>(cikti, cikti + boy);
+  return {cikti, static_cast<std::size_t>(boy)};
+}
+
+}  // namespace
+
+std::vector<uint8_t> jpeg_kodla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite) {
+  const auto j = jpeg_bellege_kodla(pikseller, w, h, kalite);
+  return std::vector<uint8_t>(j.begin(), j.end());
+}
+
+std::size_t jpeg_boyu(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite) {
+  return jpeg_bellege_kodla(pikseller, w, h, kalite).size();
 }
 
 namespace {
@@ -543,9 +580,7 @@ void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinif
   s.renk_sayisi = 0;
   s.tahmin = 0;
   const uint32_t ilk = p[0];
-  std::size_t i = 1;
-  while (i < n && p[i] == ilk) ++i;
-  if (i == n) {
+  if (esit_dizi_sonu(p.data(), 1, n, ilk) == n) {
     s.tur = KaroSinifi::Tur::Duz;
     s.renk = ilk & renk_maskesi;
     return;
@@ -565,7 +600,12 @@ void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinif
   for (std::size_t j = 0; j < n; ++j) {
     const uint32_t c = p[j];
     if (j > 0 && c == onceki) {
+      // Önceki pikselle aynı renk: arama yok. Dört piksel birden aynıysa dördü birden yazılır.
       indeks[j] = onceki_indeks;
+      while (j + 5 <= n && esit_dizi_sonu(p.data(), j + 1, j + 5, c) == j + 5) {
+        std::memset(indeks.data() + j + 1, onceki_indeks, 4);
+        j += 4;
+      }
       continue;
     }
     uint32_t yuva = (c * 0x9E3779B1u) >> 22;
@@ -623,7 +663,7 @@ void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinif
   const std::size_t zstd_boy = zstd_tahmini(s.veri.data(), s.veri.size(), bellek);
   std::size_t jpeg_boy = 0;
   if (jpeg_secilsin_mi(zstd_boy, [&] {
-        jpeg_boy = jpeg_kodla(p, w, h, jpeg_degisim_kalitesi).size();
+        jpeg_boy = jpeg_boyu(p, w, h, jpeg_degisim_kalitesi);
         return jpeg_boy;
       }) &&
       jpeg_boy > 0) {

@@ -119,6 +119,8 @@ bool jpeg_secilsin_mi(std::size_t kayipsiz_boy, F&& jpeg_boyu) {
 
 // Tek bir temel (baseline) JPEG; 90 ve üstünde 4:4:4, altında 4:2:0. Kodlama başarısızsa boş döner.
 std::vector<uint8_t> jpeg_kodla(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite);
+// Aynı kodlamanın yalnız bayt sayısı (boyut tahmini; baytlar kopyalanmaz). Başarısızsa 0.
+std::size_t jpeg_boyu(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite);
 
 // Bir güncellemeyi kuran nesne.
 class KaroKodlayici {

@@ -1,4 +1,4 @@
-// Renk dönüşümlerinin SSE2 satır çekirdekleri (olcekleme.cpp kullanır). Her biri bir satır
+// Renk dönüşümlerinin SSE2 satır çekirdekleri (olcekleme.cpp ve karo.cpp kullanır). Her biri bir satır
 // parçasının baştaki, sabit boylu adımlara (16 piksel ya da 8 renk bloğu) sığan kısmını çevirir ve
 // çevirdiği piksel ya da blok sayısını döndürür; geri kalanı çağıranın skaler döngüsü yazar. Sonuçlar
 // skaler formüllerle bayt bayt aynıdır. SSE2'siz bir mimaride hiçbir şey yapmaz, 0 döndürür.
@@ -46,5 +46,11 @@ std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, co
 // çıktı 0x00RRGGBB (ara satırların dördüncü baytı katılmaz).
 std::size_t dikey_olcek(const std::uint32_t* ust, std::size_t adim, const std::uint32_t* agirlik, std::size_t n,
                         std::size_t m, std::uint32_t* cikti);
+
+// Kayıpsız karonun fark planları, bir satır: `p` satırın n pikseli (0x00RRGGBB, üst bayt katılmaz),
+// `onceki` ilk pikselin öngörüsü (üstteki piksel ya da 0), sonrakilerin öngörüsü soldaki piksel. Her
+// kanalın farkı (değer − öngörü, 256'da sarar) `b`, `g`, `r` planlarına (mavi, yeşil, kırmızı).
+std::size_t fark_planlari(const std::uint32_t* p, std::size_t n, std::uint32_t onceki, std::uint8_t* b,
+                          std::uint8_t* g, std::uint8_t* r);
 
 }  // namespace kestrova::renk_ic

@@ -321,7 +321,45 @@ std::size_t yatay_olcek(const std::uint32_t* satir, const std::uint32_t* bas, co
   }
 }
 
+namespace {
+
+// Dört farkın (32 bitlik bölmelerde) K bit kaydırılmış baytı, 16 bayt yan yana.
+template <int K>
+inline __m128i kanal16(const __m128i d[4]) {
+  const __m128i bayt = _mm_set1_epi32(0xFF);
+  const __m128i a = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(d[0], K), bayt), _mm_and_si128(_mm_srli_epi32(d[1], K), bayt));
+  const __m128i b = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(d[2], K), bayt), _mm_and_si128(_mm_srli_epi32(d[3], K), bayt));
+  return _mm_packus_epi16(a, b);
+}
+
+}  // namespace
+
+std::size_t fark_planlari(const std::uint32_t* p, std::size_t n, std::uint32_t onceki, std::uint8_t* b,
+                          std::uint8_t* g, std::uint8_t* r) {
+  // `sol`un 0. bölmesi bir önceki dörtlüğün son pikseli (ilk dörtlükte öngörü), öbürleri sıfır.
+  __m128i sol = _mm_cvtsi32_si128(static_cast<int>(onceki));
+  std::size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    __m128i d[4];
+    for (int i = 0; i < 4; ++i) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + 4 * static_cast<std::size_t>(i)));
+      d[i] = _mm_sub_epi8(c, _mm_or_si128(_mm_slli_si128(c, 4), sol));
+      sol = _mm_srli_si128(c, 12);
+    }
+    yaz(b + x, kanal16<0>(d));
+    yaz(g + x, kanal16<8>(d));
+    yaz(r + x, kanal16<16>(d));
+  }
+  return x;
+}
+
+
 #else
+
+std::size_t fark_planlari(const std::uint32_t*, std::size_t, std::uint32_t, std::uint8_t*, std::uint8_t*,
+                          std::uint8_t*) {
+  return 0;
+}
 
 std::size_t dikey_olcek(const std::uint32_t*, std::size_t, const std::uint32_t*, std::size_t, std::size_t,
                         std::uint32_t*) {

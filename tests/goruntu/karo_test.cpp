@@ -135,19 +135,31 @@ TEST(KaroSinifla, PaletYukuIlkGorulmeSirasiVeBitPaketleme) {
 }
 
 TEST(KaroSinifla, KayipsizPlanlariSoldanYoksaUsttenOngorur) {
-  // 300 renkli 20 × 15 karo kayıpsız gider; planları elle kurup karşılaştırırız.
-  const uint32_t w = 20, h = 15;
-  std::vector<uint32_t> p(w * h);
-  for (uint32_t i = 0; i < w * h; ++i) p[i] = static_cast<uint32_t>(ornek::karistir(i) & 0xFFFFFF);
-  const KaroSinifi s = karo_sinifla(p, w, h);
-  ASSERT_EQ(s.tur, KaroSinifi::Tur::Kayipsiz);
-  ASSERT_EQ(s.veri.size(), 3u * w * h);
-  for (int k = 0; k < 3; ++k) {
+  // Çok renkli (palete sığmayan) ama sıkışan karolar kayıpsız gider; planları tanımdan kurup
+  // karşılaştırırız. Boylar 16'lık adımların katı olan, olmayan, dar ve alçak karoları
+  // kapsar; üst bayttaki çöp planlara girmez.
+  const std::pair<uint32_t, uint32_t> boylar[] = {{20, 15}, {64, 64}, {17, 33}, {5, 64}, {64, 5}, {48, 7}, {63, 64}};
+  for (const auto& boy : boylar) {
+    const uint32_t w = boy.first, h = boy.second;
+    SCOPED_TRACE(testing::Message() << w << "×" << h);
+    std::vector<uint32_t> p(w * h);
     for (uint32_t y = 0; y < h; ++y) {
       for (uint32_t x = 0; x < w; ++x) {
-        const auto kanal = [&](uint32_t xx, uint32_t yy) { return uint8_t(p[yy * w + xx] >> (8 * k)); };
-        const uint8_t ongoru = x > 0 ? kanal(x - 1, y) : y > 0 ? kanal(x, y - 1) : 0;
-        ASSERT_EQ(s.veri[k * w * h + y * w + x], uint8_t(kanal(x, y) - ongoru)) << k << " " << x << "," << y;
+        const uint64_t k = ornek::karistir(y * w + x);
+        p[y * w + x] = ((x * 3 + y * 5) & 0xFF) | (((x * 7 + y * 11) & 0xFF) << 8) |
+                       static_cast<uint32_t>((k & 0x3) << 16 | (k & 0xFF00) << 16);
+      }
+    }
+    const KaroSinifi s = karo_sinifla(p, w, h);
+    ASSERT_EQ(s.tur, KaroSinifi::Tur::Kayipsiz);
+    ASSERT_EQ(s.veri.size(), 3u * w * h);
+    for (int k = 0; k < 3; ++k) {
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+          const auto kanal = [&](uint32_t xx, uint32_t yy) { return uint8_t(p[yy * w + xx] >> (8 * k)); };
+          const uint8_t ongoru = x > 0 ? kanal(x - 1, y) : y > 0 ? kanal(x, y - 1) : 0;
+          ASSERT_EQ(s.veri[k * w * h + y * w + x], uint8_t(kanal(x, y) - ongoru)) << k << " " << x << "," << y;
+        }
       }
     }
   }
