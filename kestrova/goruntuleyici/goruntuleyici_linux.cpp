@@ -322,13 +322,15 @@ class SdlYuzey final : public YuzeyArayuzu {
   // Küçük bir kısmi sunum (yazılan harfler, imleç) X'e doğrudan, resim isteğiyle gider: SDL'in
   // paylaşılan bellekli sunumu her seferinde sunucunun onu okuyup bitirmesini bir gidiş dönüşle
   // bekler (XSync), döngü her güncellemede bir kez daha uyur ve uyanırdı. Pikseller istekle birlikte
-  // bağlantıya kopyalanır; çağrı dönünce yüzeye yeniden yazılabilir, bağlantı hemen boşaltılır. Büyük
-  // alanlar yine SDL'in yolundan gider; iki yolun istekleri aynı bağlantıda sırayla işlenir. Yalnız
-  // yüzey doğrudan boyanırken (piksel biçimi X'in 24 bitlik, piksel başına 32 bitlik görseliyle
-  // aynı) kullanılır.
-  static constexpr uint64_t X_DOGRUDAN_SINIRI = 65536;  // piksel, bütün alanların toplamı
+  // bağlantıya kopyalanır; çağrı dönünce yüzeye yeniden yazılabilir, bağlantı hemen boşaltılır. Daha
+  // büyük alanlar yine SDL'in yolundan gider: soketten geçen pikseller (ör. 240 × 240'lık bir leke,
+  // 230 KB) sunucuya paylaşılan bellekten geç varır, camdan cama gecikmenin kuyruğu uzardı (p99 aynı
+  // turlarda ~1,7×). İki yolun istekleri aynı bağlantıda sırayla işlenir. Yalnız yüzey doğrudan
+  // boyanırken (piksel biçimi X'in 24 bitlik, piksel başına 32 bitlik görseliyle aynı) kullanılır.
+  static constexpr uint64_t X_DOGRUDAN_SINIRI = 4096;  // piksel, bütün alanların toplamı (16 KB)
 
-  // Pencerenin görseli ilk kısmi sunumda sorulur (bir gidiş dönüş; ilk resmin yolunda değil).
+  // Pencerenin görseli ilk küçük sunumda bir kez sorulur (bir gidiş dönüş): yol yalnız pencere 24
+  // bitlik, renk maskeleri yüzeyinkilerle aynı bir görseldeyse kullanılır.
   void x_yolunu_kur() {
     x_denendi_ = true;
     SDL_SysWMinfo b;
