@@ -269,10 +269,7 @@ class SdlYuzey final : public YuzeyArayuzu {
   explicit SdlYuzey(SDL_Window* p) : pencere_(p) {
     if (SDL_Surface* s = SDL_GetWindowSurface(p)) yeni_yuzeyse_hazirla(*s);
   }
-  ~SdlYuzey() override {
-    kilidi_birak();
-    if (x_gc_) XFreeGC(x_, x_gc_);
-  }
+  ~SdlYuzey() override { kilidi_birak(); }
 
   std::optional<Yuzey> boyutla(uint32_t w, uint32_t h) override {
     kilidi_birak();
@@ -311,74 +308,11 @@ class SdlYuzey final : public YuzeyArayuzu {
     }
     kilidi_birak();
     if (alanlar.empty()) return SDL_UpdateWindowSurface(pencere_) == 0;
-    if (x_ile_sun(alanlar)) return true;
     std::vector<SDL_Rect> r;
     r.reserve(alanlar.size());
     for (const YuzeyAlani& a : alanlar)
       r.push_back({static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(a.w), static_cast<int>(a.h)});
     return SDL_UpdateWindowSurfaceRects(pencere_, r.data(), static_cast<int>(r.size())) == 0;
-  }
-
-  // Küçük bir kısmi sunum (yazılan harfler, imleç) X'e doğrudan, resim isteğiyle gider: SDL'in
-  // paylaşılan bellekli sunumu her seferinde sunucunun onu okuyup bitirmesini bir gidiş dönüşle
-  // bekler (XSync), döngü her güncellemede bir kez daha uyur ve uyanırdı. Pikseller istekle birlikte
-  // bağlantıya kopyalanır; çağrı dönünce yüzeye yeniden yazılabilir, bağlantı hemen boşaltılır. Daha
-  // büyük alanlar yine SDL'in yolundan gider: soketten geçen pikseller (ör. 240 × 240'lık bir leke,
-  // 230 KB) sunucuya paylaşılan bellekten geç varır, camdan cama gecikmenin kuyruğu uzardı (p99 aynı
-  // turlarda ~1,7×). İki yolun istekleri aynı bağlantıda sırayla işlenir. Yalnız yüzey doğrudan
-  // boyanırken (piksel biçimi X'in 24 bitlik, piksel başına 32 bitlik görseliyle aynı) kullanılır.
-  static constexpr uint64_t X_DOGRUDAN_SINIRI = 4096;  // piksel, bütün alanların toplamı (16 KB)
-
-  // Pencerenin görseli ilk küçük sunumda bir kez sorulur (bir gidiş dönüş): yol yalnız pencere 24
-  // bitlik, renk maskeleri yüzeyinkilerle aynı bir görseldeyse kullanılır.
-  void x_yolunu_kur() {
-    x_denendi_ = true;
-    SDL_SysWMinfo b;
-    SDL_VERSION(&b.version);
-    if (!SDL_GetWindowWMInfo(pencere_, &b) || b.subsystem != SDL_SYSWM_X11) return;
-    Display* d = b.info.x11.display;
-    XWindowAttributes n;
-    x11::HataTuzagi tuzak(d);
-    const Status durum = XGetWindowAttributes(d, b.info.x11.window, &n);
-    if (tuzak.bitir() != 0 || durum == 0 || !n.visual) return;
-    if (n.depth != 24 || n.visual->red_mask != 0xFF0000 || n.visual->green_mask != 0xFF00 ||
-        n.visual->blue_mask != 0xFF)
-      return;
-    x_ = d;
-    x_pencere_ = b.info.x11.window;
-    x_gorsel_ = n.visual;
-    x_gc_ = XCreateGC(d, x_pencere_, 0, nullptr);
-  }
-
-  bool x_ile_sun(std::span<const YuzeyAlani> alanlar) {
-    if (!dogrudan_ || !yuzey_ || !yuzey_->pixels) return false;
-    if (!x_denendi_) x_yolunu_kur();
-    if (!x_gc_) return false;
-    uint64_t toplam = 0;
-    for (const YuzeyAlani& a : alanlar) toplam += uint64_t{a.w} * a.h;
-    if (toplam > X_DOGRUDAN_SINIRI) return false;
-    const int W = yuzey_->w, H = yuzey_->h;
-    XImage* r = XCreateImage(x_, x_gorsel_, 24, ZPixmap, 0, static_cast<char*>(yuzey_->pixels),
-                             static_cast<unsigned>(W), static_cast<unsigned>(H), 32, yuzey_->pitch);
-    if (!r) return false;
-    if (r->bits_per_pixel != 32) {
-      r->data = nullptr;
-      XDestroyImage(r);
-      return false;
-    }
-    // Pikseller bu makinenin sırasıyla (küçük uç) 32 bitlik sözcüklerdir; gerekirse Xlib çevirir.
-    r->byte_order = LSBFirst;
-    for (const YuzeyAlani& a : alanlar) {
-      if (a.w == 0 || a.h == 0 || a.x >= static_cast<uint32_t>(W) || a.y >= static_cast<uint32_t>(H)) continue;
-      const int x = static_cast<int>(a.x), y = static_cast<int>(a.y);
-      const unsigned w = std::min<unsigned>(a.w, static_cast<unsigned>(W - x));
-      const unsigned h = std::min<unsigned>(a.h, static_cast<unsigned>(H - y));
-      XPutImage(x_, x_pencere_, x_gc_, r, x, y, x, y, w, h);
-    }
-    r->data = nullptr;  // pikseller SDL'in yüzeyinindir
-    XDestroyImage(r);
-    XFlush(x_);
-    return true;
   }
 
   // SDL yüzeyi boy değişince yeniden kurar: yeni belleğin sayfaları bir kez hazırlanır.
@@ -398,11 +332,6 @@ class SdlYuzey final : public YuzeyArayuzu {
   bool dogrudan_ = false;
   bool kilitli_ = false;
   std::vector<uint32_t> ara_;
-  Display* x_ = nullptr;
-  ::Window x_pencere_ = 0;
-  Visual* x_gorsel_ = nullptr;
-  GC x_gc_ = nullptr;
-  bool x_denendi_ = false;
 };
 
 // X11'de pencere sunucuda hâlâ var mı (başka istemci kaldırmış olabilir); başka sistemde hep var.

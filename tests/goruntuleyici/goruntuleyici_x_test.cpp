@@ -263,8 +263,8 @@ void pencereyle_sina(const PencereBetigi& govde) {
 }
 
 // Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
-// önceki resim olarak kalır. Küçük farkın sunumu (X'e doğrudan giden resim isteği) her pikseli
-// yerinde ve renkleri doğru sırayla koyar: hücrenin her pikseli ayrı bir renktir.
+// önceki resim olarak kalır. Küçük farkın kısmi sunumu her pikseli yerinde ve renkleri doğru
+// sırayla koyar: hücrenin her pikseli ayrı bir renktir.
 TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
   pencereyle_sina([](const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar) {
     // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
