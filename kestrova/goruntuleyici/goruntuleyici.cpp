@@ -1017,6 +1017,8 @@ bool kareyi_kismen_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t 
 // --- Ekran dökümü ---
 
 void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey) {
+  // Döküm bir kez denenir: sonraki her çizimde ortam yeniden okunmaz.
+  if (g.dokum_yapildi) return;
   uint32_t k = 3;
   if (const char* v = std::getenv("KESTROVA_EKRAN_KAYDET_KARE")) {
     const std::string s(v);

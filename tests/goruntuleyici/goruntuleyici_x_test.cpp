@@ -208,6 +208,20 @@ uint32_t ekran_pikseli(const std::string& gosterge, int x, int y) {
   return p;
 }
 
+// X sunucusunun ekranından bir dikdörtgen (satır satır 0x00RRGGBB); okunamazsa boş.
+std::vector<uint32_t> ekran_alani(const std::string& gosterge, int x, int y, unsigned w, unsigned h) {
+  std::vector<uint32_t> v;
+  Display* d = XOpenDisplay(gosterge.c_str());
+  if (!d) return v;
+  if (XImage* r = XGetImage(d, DefaultRootWindow(d), x, y, w, h, AllPlanes, ZPixmap)) {
+    for (unsigned j = 0; j < h; ++j)
+      for (unsigned i = 0; i < w; ++i) v.push_back(static_cast<uint32_t>(XGetPixel(r, static_cast<int>(i), static_cast<int>(j))) & 0xFFFFFF);
+    XDestroyImage(r);
+  }
+  XCloseDisplay(d);
+  return v;
+}
+
 // Görüntüleyici penceresinin ekrandaki yeri (pencere görünene dek beklenir).
 bool pencere_konumu(int& px, int& py) {
   return bekle([&] {
@@ -249,7 +263,8 @@ void pencereyle_sina(const PencereBetigi& govde) {
 }
 
 // Gerçek pencerede fark: yalnız değişen hücre yeniden çizilip sunulur, ekranda görünür; çevresi
-// önceki resim olarak kalır.
+// önceki resim olarak kalır. Küçük farkın kısmi sunumu her pikseli yerinde ve renkleri doğru
+// sırayla koyar: hücrenin her pikseli ayrı bir renktir.
 TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
   pencereyle_sina([](const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar) {
     // 1280 × 720 resim 1280 × 760 pencerede bire bir, çubuğun altında.
@@ -257,14 +272,17 @@ TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
     (void)olay_gonder(vekil, go::YeniKare{r});
     if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == 0x336699u; }, 30s))
       hatalar.push_back("resim görünmedi");
-    // Hücre (10, 5) kırmızı.
-    Resim f{std::vector<uint32_t>(64 * 64, 0xFF0000), 1280, 720, {5 * 20 + 10}};
+    // Hücre (10, 5): kırmızı sütunla, yeşil satırla artar, mavi sabit.
+    std::vector<uint32_t> hucre(64 * 64);
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 64; ++x) hucre[y * 64 + x] = (x * 4 + 1) << 16 | (y * 4 + 2) << 8 | 0x5A;
+    Resim f{hucre, 1280, 720, {5 * 20 + 10}};
     (void)olay_gonder(vekil, go::YeniKare{f});
-    if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == 0xFF0000u; }, 30s))
-      hatalar.push_back("fark görünmedi");
+    if (!bekle([&] { return ekran_alani(ekran, px + 640, py + 40 + 320, 64, 64) == hucre; }, 30s))
+      hatalar.push_back("fark ekranda piksel piksel görünmedi");
     if (ekran_pikseli(ekran, px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
-    if (ekran_pikseli(ekran, px + 640, py + 40 + 320) != 0xFF0000u) hatalar.push_back("hücrenin köşesi çizilmedi");
     if (ekran_pikseli(ekran, px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
+    if (ekran_pikseli(ekran, px + 704, py + 40 + 384) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
   });
 }
 
