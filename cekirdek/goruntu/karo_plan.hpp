@@ -57,6 +57,9 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
   uint64_t s0 = uint64_t{n} ^ ozet_baslangici, s1 = s0, s2 = s0, s3 = s0;
   auto adim = [](uint64_t s, uint64_t v) { return std::rotl((s ^ v) * ozet_carpani, 29); };
   auto cift = [](uint32_t ilk) { return uint64_t{ilk} | (uint64_t{ilk} << 32); };
+  std::size_t i = 0;
+  // Vektör yolunun geçtiği piksellerde satırlar düz mü; kalan bir-üç piksel aşağıdaki genel yoldan.
+  [[maybe_unused]] bool vektorde_duz[4] = {true, true, true, true};
 #if defined(__SSE2__)
   if constexpr (DuzDa) {
     // Düz satır denetimi vektör yazmaçlarında: dört zincir, dört ilk piksel ve dört fark birikimi
@@ -67,7 +70,6 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
       const __m128i ic = _mm_set1_epi32(static_cast<int>(c[0])), id = _mm_set1_epi32(static_cast<int>(d[0]));
       __m128i fa = _mm_setzero_si128(), fb = fa, fc = fa, fd = fa;
       auto yukle = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      std::size_t i = 0;
       for (; i + 4 <= n; i += 4) {
         uint64_t a0, a1, b0, b1, c0, c1, d0, d1;
         std::memcpy(&a0, a + i, 8);
@@ -87,44 +89,11 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
         fc = _mm_or_si128(fc, _mm_xor_si128(yukle(c + i), ic));
         fd = _mm_or_si128(fd, _mm_xor_si128(yukle(d + i), id));
       }
-      // Kalan bir-üç piksel: önce çift (bir adım), sonra tek piksel; genel yoldaki sırayla.
-      uint64_t ka = 0, kb = 0, kc = 0, kd = 0;
-      if (i + 2 <= n) {
-        uint64_t v0, v1, v2, v3;
-        std::memcpy(&v0, a + i, 8);
-        std::memcpy(&v1, b + i, 8);
-        std::memcpy(&v2, c + i, 8);
-        std::memcpy(&v3, d + i, 8);
-        s0 = adim(s0, v0);
-        s1 = adim(s1, v1);
-        s2 = adim(s2, v2);
-        s3 = adim(s3, v3);
-        ka |= v0 ^ cift(a[0]);
-        kb |= v1 ^ cift(b[0]);
-        kc |= v2 ^ cift(c[0]);
-        kd |= v3 ^ cift(d[0]);
-        i += 2;
-      }
-      if (i < n) {
-        s0 = adim(s0, a[i]);
-        s1 = adim(s1, b[i]);
-        s2 = adim(s2, c[i]);
-        s3 = adim(s3, d[i]);
-        ka |= a[i] ^ a[0];
-        kb |= b[i] ^ b[0];
-        kc |= c[i] ^ c[0];
-        kd |= d[i] ^ d[0];
-      }
       auto sifir = [](__m128i f) { return _mm_movemask_epi8(_mm_cmpeq_epi32(f, _mm_setzero_si128())) == 0xFFFF; };
-      cikti[0] = s0;
-      cikti[1] = s1;
-      cikti[2] = s2;
-      cikti[3] = s3;
-      duz[0] = ka == 0 && sifir(fa);
-      duz[1] = kb == 0 && sifir(fb);
-      duz[2] = kc == 0 && sifir(fc);
-      duz[3] = kd == 0 && sifir(fd);
-      return;
+      vektorde_duz[0] = sifir(fa);
+      vektorde_duz[1] = sifir(fb);
+      vektorde_duz[2] = sifir(fc);
+      vektorde_duz[3] = sifir(fd);
     }
   }
 #endif
@@ -135,7 +104,6 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
     i2 = cift(c[0]);
     i3 = cift(d[0]);
   }
-  std::size_t i = 0;
   for (; i + 1 < n; i += 2) {
     uint64_t v0, v1, v2, v3;
     std::memcpy(&v0, a + i, 8);
@@ -170,10 +138,10 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
   cikti[2] = s2;
   cikti[3] = s3;
   if constexpr (DuzDa) {
-    duz[0] = f0 == 0;
-    duz[1] = f1 == 0;
-    duz[2] = f2 == 0;
-    duz[3] = f3 == 0;
+    duz[0] = f0 == 0 && vektorde_duz[0];
+    duz[1] = f1 == 0 && vektorde_duz[1];
+    duz[2] = f2 == 0 && vektorde_duz[2];
+    duz[3] = f3 == 0 && vektorde_duz[3];
   }
 }
 

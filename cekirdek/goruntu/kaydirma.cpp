@@ -321,13 +321,17 @@ void SeritOzetleri::karo_satirlari(std::span<const uint32_t> p, std::size_t karo
 }
 
 uint64_t SeritOzetleri::karo_ozetle(std::span<const uint32_t> p, std::size_t karo) {
+  karo_satirlari(p, karo);
+  gecerli_[karo] = gecerli;
+  return satirlari_katla(karo);
+}
+
+uint64_t SeritOzetleri::satirlari_katla(std::size_t karo) const {
   const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
   const std::size_t s = karo % seritler, r = karo / seritler;
   const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
-  karo_satirlari(p, karo);
   uint64_t h = ozet_baslangici;
   for (std::size_t y = r * 64; y < y1; ++y) h = karo_ozetine_kat(h, ozetler_[s * yukseklik_ + y].ozet);
-  gecerli_[karo] = 1;
   return h;
 }
 
@@ -357,12 +361,7 @@ void SeritOzetleri::satir_ozetle(const uint32_t* satir, uint32_t y, uint32_t x0,
 
 std::optional<uint64_t> SeritOzetleri::karo_katla(std::size_t karo) const {
   if (karo >= gecerli_.size() || gecerli_[karo] != gecerli) return std::nullopt;
-  const std::size_t seritler = (std::size_t{genislik_} + 63) / 64;
-  const std::size_t s = karo % seritler, r = karo / seritler;
-  const std::size_t y1 = std::min<std::size_t>(yukseklik_, (r + 1) * 64);
-  uint64_t h = ozet_baslangici;
-  for (std::size_t y = r * 64; y < y1; ++y) h = karo_ozetine_kat(h, ozetler_[s * yukseklik_ + y].ozet);
-  return h;
+  return satirlari_katla(karo);
 }
 
 void SeritOzetleri::kopya_uygulandi(const Kopya& k) {

@@ -78,6 +78,8 @@ class SeritOzetleri {
   // Bir karonun satırlarını ve aynı geçişte düz satır bayraklarını özetler (satırlar bir kez
   // okunur); geçerliliğe dokunmaz.
   void karo_satirlari(std::span<const uint32_t> p, std::size_t karo);
+  // Karonun saklanan satır özetlerinin katlanması (karo özeti).
+  uint64_t satirlari_katla(std::size_t karo) const;
   // Seçili (boşsa bütün) şeritlerin geçersiz karolarını `p`den özetler.
   void tazele(std::span<const uint32_t> p, unsigned isci, std::span<const uint8_t> aranacak);
 
