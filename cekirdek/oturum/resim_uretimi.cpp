@@ -267,26 +267,15 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
 
       TekduzeAn bas = simdi(o);
       Yakalanan y;
-      std::optional<OnYakalanan> onceden = on.al(iade);
+      // Önceki kare pencereyi beklerken bayatlayan ön yakalama beklemeden tazelenir: sıradaki
+      // kodlama yine son yakalanan karedir.
+      std::optional<OnYakalanan> onceden = on.taze_al(iade, aralik);
       if (onceden && onceden->kare && onceden->kare->has_value()) {
         // Önceki kodlama sürerken yakalandı: turun başı yakalamanın başıdır.
         tahmin_guncelle(tahmini_yakalama, onceden->sure);
         bas = onceden->bas;
         y.kare = std::move(onceden->kare);
         y.surum = onceden->surum;
-        if (simdi(o) - bas > aralik) {
-          // Önceki kare pencereyi beklerken bayatladı: o aradaki değişiklikler beklemeden alınır
-          // (yoksa ön yakalanan kare kodlanır). Sıradaki kodlama yine son yakalanan karedir.
-          surum_denetle(o, y.surum, surum);
-          const TekduzeAn yeniden = simdi(o);
-          Yakalanan taze = yakala(o, 0ms, iade);
-          if (!taze.kare) return basarisiz(std::move(taze.kare).hata());
-          if (taze.kare->has_value()) {
-            iade = std::move(**y.kare);
-            y = std::move(taze);
-            bas = yeniden;
-          }
-        }
       } else {
         if (onceden) {
           if (!onceden->kare) return basarisiz(std::move(onceden->kare).hata());
