@@ -242,6 +242,10 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   // Kodlama aralığa sığmadığında sıradaki karenin yakalanması kodlamayla örtüşür (on_yakalama.hpp).
   OnYakalayici on(*o.yakalayici_kilidi, o.yakalayici, o.simdi);
   Sure tahmini_kodlama{0}, tahmini_yakalama{0};
+  // Kodlama süresinin tahminden ortalama sapması: ön yakalama bu kadar erken başlar. 4K'da
+  // kodlamalar birkaç ms oynuyor; yakalama tahmini bitişe göre tam zamanında planlanınca kısa
+  // süren kodlamalarda plan başlamadan geri alınıyor, kare kodlamadan sonra döngüde yakalanıyordu.
+  Sure kodlama_sapmasi{0};
   tam_kare_iste(o);
 
   for (;;) {
@@ -320,10 +324,13 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
         }
         const TekduzeAn kodlama_basi = simdi(o);
         if (const auto d = on_yakalama_gecikmesi(kodlama_basi - bas, aralik, tahmini_kodlama,
-                                                 std::min<Sure>(tahmini_yakalama + ON_YAKALAMA_PAYI, aralik / 2)))
+                                                 std::min<Sure>(tahmini_yakalama + ON_YAKALAMA_PAYI + kodlama_sapmasi,
+                                                                aralik / 2)))
           on.planla(*d, yukari_ms(tahmini_kodlama - *d), std::exchange(iade, std::nullopt));
         kod = kare_kodla(kodlayici, *kodlanacak, t.tavan, hedef.fps, t.anahtar_iste);
-        tahmin_guncelle(tahmini_kodlama, simdi(o) - kodlama_basi);
+        const Sure kodlama = simdi(o) - kodlama_basi;
+        tahmin_guncelle(kodlama_sapmasi, kodlama > tahmini_kodlama ? kodlama - tahmini_kodlama : tahmini_kodlama - kodlama);
+        tahmin_guncelle(tahmini_kodlama, kodlama);
         genislik = kodlanacak->genislik;
         yukseklik = kodlanacak->yukseklik;
         kronometre.ekle(Asama::KodlaCagrisi);
