@@ -219,7 +219,9 @@ TEST(OnYakalama, BayatlayanKareBeklemedenTazelenir) {
     auto s = on.taze_al(iade, ARALIK);
     ASSERT_TRUE(s);
     EXPECT_EQ(kaynak->cagri_sayisi(), d.beklenen_cagri);
-    if (d.beklenen_cagri == 2) EXPECT_EQ(kaynak->beklemeler.back(), 0ms);
+    if (d.beklenen_cagri == 2) {
+      EXPECT_EQ(kaynak->beklemeler.back(), 0ms);
+    }
     if (d.taze == Taze::Hata) {
       EXPECT_FALSE(s->kare);
       continue;
