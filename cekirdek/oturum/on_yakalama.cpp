@@ -61,6 +61,21 @@ std::optional<OnYakalanan> OnYakalayici::al(std::optional<Kare>& iade) {
   return std::exchange(sonuc_, std::nullopt);
 }
 
+std::optional<OnYakalanan> OnYakalayici::taze_al(std::optional<Kare>& iade, Sure aralik) {
+  std::optional<OnYakalanan> s = al(iade);
+  if (!s || !s->kare || !s->kare->has_value() || simdi() - s->bas <= aralik) return s;
+  const TekduzeAn bas = simdi();
+  std::lock_guard k(kaynak_kilidi_);
+  if (iade) kaynak_->kare_iade(std::move(*std::exchange(iade, std::nullopt)));
+  KareSonucu taze = kaynak_->kare_al(std::chrono::milliseconds{0});
+  if (taze && !taze->has_value()) return s;
+  if (taze) iade = std::move(**s->kare);
+  s->kare = std::move(taze);
+  s->surum = kaynak_->ekran_surumu();
+  s->bas = bas;
+  return s;
+}
+
 void OnYakalayici::calis() {
   std::unique_lock k(m_);
   for (;;) {

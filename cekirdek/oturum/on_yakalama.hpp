@@ -54,6 +54,12 @@ class OnYakalayici {
   // Planın sonucu: henüz başlamadıysa iptal edilir (yok döner, `iade` geri verilir), başladıysa
   // bitmesi beklenir. Plan yoksa yok.
   std::optional<OnYakalanan> al(std::optional<Kare>& iade);
+  // `al`, ardından bayat kare denetimi: yakalamanın başından `aralik`tan uzun geçtiyse (önceki kare
+  // pencereyi bekledi) kaynak kendi kilidi altında bir kez daha, beklemeden yoklanır. O arada yeni
+  // bir kare geldiyse sonuç odur (`bas` bu yoklamanın başı, `surum` onun sürümü) ve ön yakalanan
+  // kare `iade`ye konur; gelmediyse ön yakalanan kare son resimdir. Yoklamanın hatası sonucun
+  // karesinde döner. `sure` her durumda ön yakalamanın işlemci süresidir.
+  std::optional<OnYakalanan> taze_al(std::optional<Kare>& iade, Sure aralik);
 
  private:
   void calis();

@@ -242,6 +242,10 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
   // Kodlama aralığa sığmadığında sıradaki karenin yakalanması kodlamayla örtüşür (on_yakalama.hpp).
   OnYakalayici on(*o.yakalayici_kilidi, o.yakalayici, o.simdi);
   Sure tahmini_kodlama{0}, tahmini_yakalama{0};
+  // Kodlama süresinin tahminden ortalama sapması: ön yakalama bu kadar erken başlar. 4K'da
+  // kodlamalar birkaç ms oynuyor; yakalama tahmini bitişe göre tam zamanında planlanınca kısa
+  // süren kodlamalarda plan başlamadan geri alınıyor, kare kodlamadan sonra döngüde yakalanıyordu.
+  Sure kodlama_sapmasi{0};
   tam_kare_iste(o);
 
   for (;;) {
@@ -267,26 +271,15 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
 
       TekduzeAn bas = simdi(o);
       Yakalanan y;
-      std::optional<OnYakalanan> onceden = on.al(iade);
+      // Önceki kare pencereyi beklerken bayatlayan ön yakalama beklemeden tazelenir: sıradaki
+      // kodlama yine son yakalanan karedir.
+      std::optional<OnYakalanan> onceden = on.taze_al(iade, aralik);
       if (onceden && onceden->kare && onceden->kare->has_value()) {
         // Önceki kodlama sürerken yakalandı: turun başı yakalamanın başıdır.
         tahmin_guncelle(tahmini_yakalama, onceden->sure);
         bas = onceden->bas;
         y.kare = std::move(onceden->kare);
         y.surum = onceden->surum;
-        if (simdi(o) - bas > aralik) {
-          // Önceki kare pencereyi beklerken bayatladı: o aradaki değişiklikler beklemeden alınır
-          // (yoksa ön yakalanan kare kodlanır). Sıradaki kodlama yine son yakalanan karedir.
-          surum_denetle(o, y.surum, surum);
-          const TekduzeAn yeniden = simdi(o);
-          Yakalanan taze = yakala(o, 0ms, iade);
-          if (!taze.kare) return basarisiz(std::move(taze.kare).hata());
-          if (taze.kare->has_value()) {
-            iade = std::move(**y.kare);
-            y = std::move(taze);
-            bas = yeniden;
-          }
-        }
       } else {
         if (onceden) {
           if (!onceden->kare) return basarisiz(std::move(onceden->kare).hata());
@@ -331,10 +324,13 @@ Sonuc<DonguSonucu> h264_kare_dongusu(UretimOrtami& o, std::uint32_t& sayac) {
         }
         const TekduzeAn kodlama_basi = simdi(o);
         if (const auto d = on_yakalama_gecikmesi(kodlama_basi - bas, aralik, tahmini_kodlama,
-                                                 std::min<Sure>(tahmini_yakalama + ON_YAKALAMA_PAYI, aralik / 2)))
+                                                 std::min<Sure>(tahmini_yakalama + ON_YAKALAMA_PAYI + kodlama_sapmasi,
+                                                                aralik / 2)))
           on.planla(*d, yukari_ms(tahmini_kodlama - *d), std::exchange(iade, std::nullopt));
         kod = kare_kodla(kodlayici, *kodlanacak, t.tavan, hedef.fps, t.anahtar_iste);
-        tahmin_guncelle(tahmini_kodlama, simdi(o) - kodlama_basi);
+        const Sure kodlama = simdi(o) - kodlama_basi;
+        tahmin_guncelle(kodlama_sapmasi, kodlama > tahmini_kodlama ? kodlama - tahmini_kodlama : tahmini_kodlama - kodlama);
+        tahmin_guncelle(tahmini_kodlama, kodlama);
         genislik = kodlanacak->genislik;
         yukseklik = kodlanacak->yukseklik;
         kronometre.ekle(Asama::KodlaCagrisi);

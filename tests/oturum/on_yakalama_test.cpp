@@ -142,5 +142,104 @@ TEST(OnYakalama, BaslamamisPlanGeriAlinirKareKaynagaGitmez) {
   EXPECT_TRUE(kaynak->iadeler.empty());
 }
 
+// Sırayla verilen sonuçları döndüren kaynak: her `kare_al` beklemesini kaydeder ve saati bir
+// adım ilerletir.
+class Sirali final : public Yakalayici {
+ public:
+  explicit Sirali(std::atomic<std::int64_t>& saat) : saat_(saat) {}
+  KareSonucu kare_al(std::chrono::milliseconds bekleme) override {
+    std::lock_guard k(m);
+    beklemeler.push_back(bekleme);
+    saat_ += std::chrono::nanoseconds(1ms).count();
+    if (sonuclar.empty()) return std::optional<Kare>();
+    KareSonucu s = std::move(sonuclar.front());
+    sonuclar.erase(sonuclar.begin());
+    ++surum;
+    return s;
+  }
+  void kare_iade(Kare&& kare) override {
+    std::lock_guard k(m);
+    iadeler.push_back(kare.surum);
+  }
+  std::vector<EkranBilgisi> ekranlar() const override { return {}; }
+  Bos ekran_sec(std::uint64_t) override { return Hata(kEkranYok); }
+  std::uint64_t secili_ekran() const override { return 0; }
+  std::uint32_t ekran_surumu() const override { return surum; }
+  void boyut_iste(std::uint32_t, std::uint32_t) override {}
+  void tam_kare_iste() override {}
+  std::size_t cagri_sayisi() {
+    std::lock_guard k(m);
+    return beklemeler.size();
+  }
+
+  std::mutex m;
+  std::vector<KareSonucu> sonuclar;
+  std::vector<std::chrono::milliseconds> beklemeler;
+  std::vector<std::uint64_t> iadeler;
+  std::uint32_t surum = 0;
+
+ private:
+  std::atomic<std::int64_t>& saat_;
+};
+
+// Ön yakalanan kare kodlanmadan önce ne kadar beklediyse: aralığı aşmadıysa olduğu gibi kodlanır;
+// aştıysa kaynak beklemeden yoklanır ve gelen yeni kare (yoksa ön yakalanan) kodlanır.
+TEST(OnYakalama, BayatlayanKareBeklemedenTazelenir) {
+  enum class Taze { Yok, Yeni, Hata };
+  struct Durum {
+    const char* ad;
+    Sure bekleyis;  // ön yakalamanın bitişinden `taze_al`a
+    Taze taze;
+    std::uint64_t beklenen_kare;  // kodlanacak karenin numarası
+    std::size_t beklenen_cagri;
+  };
+  const Durum durumlar[] = {
+      {"aralık içinde", 30ms, Taze::Yeni, 10, 1},
+      {"bayat, yeni kare var", 60ms, Taze::Yeni, 11, 2},
+      {"bayat, ekran durgun", 60ms, Taze::Yok, 10, 2},
+      {"bayat, kaynak hatası", 60ms, Taze::Hata, 0, 2},
+  };
+  constexpr Sure ARALIK = 33ms;
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    std::mutex kilit;
+    std::atomic<std::int64_t> saat{0};
+    auto kaynak = std::make_shared<Sirali>(saat);
+    kaynak->sonuclar.push_back(std::optional<Kare>(numarali_kare(10)));
+    if (d.taze == Taze::Yeni) kaynak->sonuclar.push_back(std::optional<Kare>(numarali_kare(11)));
+    if (d.taze == Taze::Hata) kaynak->sonuclar.push_back(KareSonucu(Hata("yakalama koptu")));
+    OnYakalayici on(kilit, kaynak, [&] { return TekduzeAn(std::chrono::nanoseconds(saat.load())); });
+    on.planla(0ms, 4ms, std::nullopt);
+    // Ön yakalama 0 anında başladı (saati kaynağın kendisi ilerletir); bitişinden sonra beklenir.
+    ASSERT_TRUE(test::bekle([&] { return kaynak->cagri_sayisi() == 1; }));
+    const TekduzeAn yakalama_basi{};
+    saat += std::chrono::nanoseconds(d.bekleyis).count();
+    const TekduzeAn simdi(std::chrono::nanoseconds(saat.load()));
+    std::optional<Kare> iade;
+    auto s = on.taze_al(iade, ARALIK);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(kaynak->cagri_sayisi(), d.beklenen_cagri);
+    if (d.beklenen_cagri == 2) {
+      EXPECT_EQ(kaynak->beklemeler.back(), 0ms);
+    }
+    if (d.taze == Taze::Hata) {
+      EXPECT_FALSE(s->kare);
+      continue;
+    }
+    ASSERT_TRUE(s->kare && s->kare->has_value());
+    EXPECT_EQ((*s->kare)->surum, d.beklenen_kare);
+    EXPECT_EQ(s->surum, kaynak->surum);
+    if (d.beklenen_kare == 11) {
+      // Kodlanmayan ön yakalanan kare kaynağa geri verilecek; tur tazelemenin başından sayılır.
+      ASSERT_TRUE(iade);
+      EXPECT_EQ(iade->surum, 10u);
+      EXPECT_EQ(s->bas, simdi);
+    } else {
+      EXPECT_FALSE(iade);
+      EXPECT_EQ(s->bas, yakalama_basi);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrova
