@@ -37,8 +37,25 @@ TEST(OnYakalama, GecikmeKodlamaninTahminiBitisindenYakalamaKadarOnce) {
   }
 }
 
+// Sahte kaynakların ortağı: iade edilen karelerin sürümlerini tutar, ekran işlerini reddeder.
+class IadeTutanKaynak : public Yakalayici {
+ public:
+  void kare_iade(Kare&& kare) override {
+    std::lock_guard k(m);
+    iadeler.push_back(kare.surum);
+  }
+  std::vector<EkranBilgisi> ekranlar() const override { return {}; }
+  Bos ekran_sec(std::uint64_t) override { return Hata(kEkranYok); }
+  std::uint64_t secili_ekran() const override { return 0; }
+  void boyut_iste(std::uint32_t, std::uint32_t) override {}
+  void tam_kare_iste() override {}
+
+  std::mutex m;
+  std::vector<std::uint64_t> iadeler;
+};
+
 // Her `kare_al` çağrısı serbest bırakılana dek bekler; iade edilen kareleri tutar.
-class TutulanKaynak final : public Yakalayici {
+class TutulanKaynak final : public IadeTutanKaynak {
  public:
   KareSonucu kare_al(std::chrono::milliseconds bekleme) override {
     std::unique_lock k(m);
@@ -51,16 +68,7 @@ class TutulanKaynak final : public Yakalayici {
     kare.surum = 42;
     return std::optional<Kare>(std::move(kare));
   }
-  void kare_iade(Kare&& kare) override {
-    std::lock_guard k(m);
-    iadeler.push_back(kare.surum);
-  }
-  std::vector<EkranBilgisi> ekranlar() const override { return {}; }
-  Bos ekran_sec(std::uint64_t) override { return Hata(kEkranYok); }
-  std::uint64_t secili_ekran() const override { return 0; }
   std::uint32_t ekran_surumu() const override { return 5; }
-  void boyut_iste(std::uint32_t, std::uint32_t) override {}
-  void tam_kare_iste() override {}
 
   void birak() {
     {
@@ -74,12 +82,10 @@ class TutulanKaynak final : public Yakalayici {
     return cagri;
   }
 
-  std::mutex m;
   std::condition_variable cv;
   bool serbest = false;
   int cagri = 0;
   std::chrono::milliseconds son_bekleme{-1};
-  std::vector<std::uint64_t> iadeler;
 };
 
 Kare numarali_kare(std::uint64_t surum) {
@@ -144,7 +150,7 @@ TEST(OnYakalama, BaslamamisPlanGeriAlinirKareKaynagaGitmez) {
 
 // Sırayla verilen sonuçları döndüren kaynak: her `kare_al` beklemesini kaydeder ve saati bir
 // adım ilerletir.
-class Sirali final : public Yakalayici {
+class Sirali final : public IadeTutanKaynak {
  public:
   explicit Sirali(std::atomic<std::int64_t>& saat) : saat_(saat) {}
   KareSonucu kare_al(std::chrono::milliseconds bekleme) override {
@@ -157,25 +163,14 @@ class Sirali final : public Yakalayici {
     ++surum;
     return s;
   }
-  void kare_iade(Kare&& kare) override {
-    std::lock_guard k(m);
-    iadeler.push_back(kare.surum);
-  }
-  std::vector<EkranBilgisi> ekranlar() const override { return {}; }
-  Bos ekran_sec(std::uint64_t) override { return Hata(kEkranYok); }
-  std::uint64_t secili_ekran() const override { return 0; }
   std::uint32_t ekran_surumu() const override { return surum; }
-  void boyut_iste(std::uint32_t, std::uint32_t) override {}
-  void tam_kare_iste() override {}
   std::size_t cagri_sayisi() {
     std::lock_guard k(m);
     return beklemeler.size();
   }
 
-  std::mutex m;
   std::vector<KareSonucu> sonuclar;
   std::vector<std::chrono::milliseconds> beklemeler;
-  std::vector<std::uint64_t> iadeler;
   std::uint32_t surum = 0;
 
  private:
