@@ -146,8 +146,11 @@ inline void dort_satir_ozeti(const uint32_t* a, const uint32_t* b, const uint32_
 }
 
 // Karo özeti, karonun satır özetlerinin yukarıdan aşağı katlanmasıdır (şerit özetleri aynı satır
-// özetlerini sakladığından karo özeti onlardan da kurulabilir).
-inline uint64_t karo_ozetine_kat(uint64_t ozet, uint64_t satir) { return satir ^ std::rotl(ozet, 17); }
+// özetlerini sakladığından karo özeti onlardan da kurulabilir). Her adım çarpımla karışır: yalnız
+// döndürüp XOR'lamak doğrusal olurdu ve 64 satırı aynı olan her karo (düz renk, dikey çizgiler)
+// satır özetinin bit eşliğine göre yalnız iki değerden birini alırdı (64 dönüşün XOR'u her bitte
+// eşliktir): siyahtan kırmızıya dönen düz karonun özeti değişmemiş görünürdü.
+inline uint64_t karo_ozetine_kat(uint64_t ozet, uint64_t satir) { return (satir ^ std::rotl(ozet, 17)) * ozet_carpani; }
 
 // Bir karonun özeti; `pikseller` genislik × yukseklik bir resim.
 uint64_t karo_ozeti(std::span<const uint32_t> pikseller, uint32_t genislik, uint32_t yukseklik,

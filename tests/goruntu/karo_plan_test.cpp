@@ -257,9 +257,72 @@ TEST(KaroOzeti, SatirOzetiTanimaUyar) {
   // Karo özeti satırların özetini zincirler.
   const std::vector<uint32_t> r = {1, 2, 3, 4};  // 2 × 2
   uint64_t h = ozet_baslangici;
-  h = satir_ozeti(std::span(r).subspan(0, 2)) ^ std::rotl(h, 17);
-  h = satir_ozeti(std::span(r).subspan(2, 2)) ^ std::rotl(h, 17);
+  h = (satir_ozeti(std::span(r).subspan(0, 2)) ^ std::rotl(h, 17)) * ozet_carpani;
+  h = (satir_ozeti(std::span(r).subspan(2, 2)) ^ std::rotl(h, 17)) * ozet_carpani;
   EXPECT_EQ(karo_ozeti(r, 2, 2, 0, 0), h);
+}
+
+// 64 satırı aynı olan karolar (düz renk, dikey çizgiler): içerik değişince özet de değişir, ekranın
+// büyük kısmı değişse de (bütün kare) küçük bir alanı değişse de (hasar) izleyici yeni içeriği alır.
+TEST(KaroOzeti, SatirlariAyniKarolarinIcerigiDegisinceOzetDegisirIzleyiciYeniyiAlir) {
+  const uint32_t G = 256, H = 128;
+  auto duz = [&](uint32_t renk) { return std::vector<uint32_t>(std::size_t{G} * H, renk); };
+  auto cizgili = [&](uint32_t a, uint32_t b, uint32_t adim) {
+    std::vector<uint32_t> p(std::size_t{G} * H);
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = (i % G) / adim % 2 ? a : b;
+    return p;
+  };
+  struct Durum {
+    const char* ad;
+    std::vector<uint32_t> once, sonra;
+  };
+  const Durum durumlar[] = {
+      {"siyahtan kırmızıya", duz(0x000000), duz(0xFF0000)},
+      {"griden maviye", duz(0x808080), duz(0x0000FF)},
+      {"beyazdan gümüşe", duz(0xFFFFFF), duz(0xC0C0C0)},
+      {"dikey çizgilerin rengi", cizgili(0x000000, 0xFFFFFF, 3), cizgili(0x3A6EA5, 0xFFFFFF, 3)},
+  };
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    EXPECT_NE(karo_ozeti(d.once, G, H, 0, 0), karo_ozeti(d.sonra, G, H, 0, 0));
+    for (const bool hasarla : {false, true}) {
+      SCOPED_TRACE(hasarla ? "hasar" : "bütün kare");
+      KaroPlani plan;
+      const PlanZamani t = PlanZamani{} + 1000s;
+      uint32_t numara = ust_bit;
+      auto gonder = [&] {
+        for (int i = 0; i < 4; ++i) {
+          auto g = plan.karo_guncellemesi_yap(++numara, 1 << 24, t);
+          ASSERT_TRUE(g.tamam());
+          if (!g->has_value()) break;
+          plan.guncellemeyi_onayla(numara);
+        }
+      };
+      Kare k;
+      k.veri = ornek::bgra(d.once);
+      k.genislik = G;
+      k.yukseklik = H;
+      k.surum = 1;
+      k.degisen_tam = true;
+      plan.kare_isle(k, t);
+      gonder();
+      ASSERT_EQ(plan.tuval().pikseller, d.once);
+      k.veri = ornek::bgra(d.sonra);
+      k.surum = 2;
+      k.degisen_tam = !hasarla;
+      if (hasarla) k.degisen = {KareAlani{0, 0, 70, 70}};  // yalnız ilk karo ve komşularına değer
+      plan.kare_isle(k, t);
+      gonder();
+      if (hasarla) {
+        const KaroDikdortgeni r = karo_dikdortgeni(0, 0, G, H);
+        for (uint32_t y = 0; y < r.yukseklik; ++y)
+          for (uint32_t x = 0; x < r.genislik; ++x)
+            ASSERT_EQ(plan.tuval().pikseller[std::size_t{y} * G + x], d.sonra[std::size_t{y} * G + x]) << x << "," << y;
+      } else {
+        EXPECT_EQ(plan.tuval().pikseller, d.sonra);
+      }
+    }
+  }
 }
 
 TEST(KaroOzeti, DortSatirOzetiDuzBayraklariylaAyri) {
@@ -473,7 +536,8 @@ TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
     EXPECT_EQ(tam.karolar()[i].kirli, hasarli.karolar()[i].kirli);
   }
 
-  // Her şey onaylanıp ekran durunca: karşılaştırılacak karo kalmaz.
+  // Her şey onaylanıp ekran durunca: karşılaştırılacak karo kalmaz. Hasar bildirilen ama içeriği
+  // değişmeyen alan da (X'in hasarı değişmeyen yerleri de kaplar) karşılaştırma yaptırmaz.
   for (const auto& [n, kayip] : yolda) hasarli.guncellemeyi_onayla(n);
   for (int i = 0; i < 40; ++i) {
     Kare k;
