@@ -319,14 +319,17 @@ void KaroPlani::kareyi_al(std::span<const uint8_t> bgra, uint32_t genislik, uint
         yeni_ozetler_[i] = katlanan ? *katlanan : kare_seritleri_.karo_ozetle(kare_.pikseller, i);
       }
     });
+    // Bütün karedeki gibi: alanın değdiği ama özeti değişmeyen karonun içeriği aynıdır; denetim
+    // listesinin dışındaysa (tuvalle aynı ya da son hâlinde) yeniden denetlenmez (hasar alanı
+    // değişmeyen karoları da kaplar: videonun durağan yerleri, kayan metnin boş sağ yanı).
     for (uint32_t i : dokunulan_) {
       esit_bilinen_[i] = 0;
       if (yeni_ozetler_[i] != karolar_[i].ozet) {
         karolar_[i].ozet = yeni_ozetler_[i];
         karolar_[i].degisim_zamani = simdi;
         ++degisen_sayisi;
+        denetime_ekle(i);
       }
-      denetime_ekle(i);
     }
   }
   if (boyut_degisti || degisen_sayisi < kaydirma_icin_en_az_degisen) return;

@@ -546,7 +546,11 @@ TEST(KaroPlaniHasar, DegisenAlanlarButunKareyleAyniSonucuVerir) {
     k.yukseklik = H;
     k.surum = 1000 + static_cast<uint64_t>(i);
     k.degisen_tam = false;
+    k.degisen = {KareAlani{10, 10, G / 2, H / 2}};
     if (i > 0) hasarli.kare_isle(k, t);
+    if (i > 20) {
+      EXPECT_EQ(hasarli.denetlenecek_sayisi(), 0u) << i;
+    }
     auto g = hasarli.karo_guncellemesi_yap(numara + 1, 1 << 20, t);
     ASSERT_TRUE(g.tamam());
     if (g->has_value()) hasarli.guncellemeyi_onayla(++numara);
