@@ -64,8 +64,6 @@ class ParcaKanali {
   // Kanal doluysa yer açılana dek bekler. Kanal kapalıysa (ya da beklerken kapanırsa) parça düşer
   // ve false döner.
   Gorev<bool> gonder(GelenParca parca);
-  // Beklemeden: kanal açık ve yer varsa parçayı koyar (true); yoksa parçaya dokunmaz (false).
-  bool hemen_gonder(GelenParca& parca);
   // Bekleyen bir parça varsa hemen verir; yoksa en çok `sure` bekler. Süre dolduysa ya da kanal
   // kapandıysa boş.
   Gorev<std::optional<GelenParca>> al(std::chrono::nanoseconds sure);
@@ -160,20 +158,8 @@ std::optional<OturumMesaji::GoruntuleyiciBoyutu> pencere_boyutu_iletisi(std::uin
 // (en çok 8388608; fazlası "kare çok büyük"), yük.
 Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo);
 
-// Gidiş-dönüş süresini yarım saniyede bir hücreye yazar; bağlantı kapanınca biter. Süreçte bir
-// yenileme ızgarası kurulduysa yazmalar onun anlarına denk getirilir (ilk bekleme kısalabilir):
-// yenileme tikiyle aynı uyanışta olur.
+// Gidiş-dönüş süresini yarım saniyede bir hücreye yazar; bağlantı kapanınca biter.
 Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre);
-
-// Görüntüleyici sürecinin yarım saniyelik işlerinin ortak ızgarası: `bas`tan başlayıp her
-// YENILEME_ARALIGI'nda bir an. Yenileme tiki başlarken kurar; aynı çalışma zamanındaki yarım
-// saniyelik işler (gecikme bildirimi) beklemelerini bu anlara denk getirir, iş parçacığı iki ayrı
-// zamanlayıcıyla yarım saniyede iki kez uyanmaz.
-inline constexpr std::chrono::milliseconds YENILEME_ARALIGI{500};
-void yenileme_izgarasini_kur(std::chrono::steady_clock::time_point bas);
-// Izgara kuruluysa `simdi`den sonraki (ondan kesinlikle büyük) ilk anı; kurulmadıysa boş.
-std::optional<std::chrono::steady_clock::time_point> yenileme_izgarasinda_sonraki(
-    std::chrono::steady_clock::time_point simdi);
 // Kuyruktaki iletileri denetim akışına yazar; kuyruk kapanınca ya da yazma başarısız olunca biter.
 Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std::shared_ptr<KontrolYazici> yazici);
 // Girdi akışını açar (öncelik 10, tür baytı 0) ve kanalın olaylarını çerçeveler halinde yazar.

@@ -20,10 +20,7 @@ constexpr std::uint8_t AKIS_DOSYA = 2;
 constexpr std::uint8_t AKIS_KARO = 3;
 constexpr std::int32_t GIRDI_ONCELIGI = 10;
 
-constexpr std::chrono::milliseconds GECIKME_ARALIGI = YENILEME_ARALIGI;
-
-// Yenileme ızgarasının başı (steady_clock, ns); 0: kurulmadı.
-std::atomic<std::int64_t> izgara_basi{0};
+constexpr std::chrono::milliseconds GECIKME_ARALIGI{500};
 constexpr std::size_t TOPLU_DATAGRAM = 64;
 // Yük geldikçe bu kadarlık adımlarla büyütülür: duyurulan uzunluk tek başına bellek ayırtmaz.
 constexpr std::size_t YUK_ADIMI = 256 * 1024;
@@ -69,42 +66,7 @@ Gorev<void> akisi_oku(AlmaAkisi akis, std::shared_ptr<ParcaKanali> kanal, std::s
   (void)co_await kanal->gonder(std::move(p));  // alma döngüsü gittiyse parça düşer
 }
 
-std::uint32_t buyuk_sonlu(std::span<const std::uint8_t> v) {
-  return (std::uint32_t{v[0]} << 24) | (std::uint32_t{v[1]} << 16) | (std::uint32_t{v[2]} << 8) | std::uint32_t{v[3]};
-}
-
-// Bütün verisi kabulle gelmiş bir resim akışının parçası, yerinde çözülür: tür baytı, çerçeveli
-// başlık, 4 baytlık yük uzunluğu ve yük, `akisi_oku`nun okuduğu gibi. Başka türden, eksik ya da
-// bozuk bir akış için boş: o akış her zamanki gibi kendi görevinde okunur (dosya akışı, durdurma).
-std::optional<GelenParca> onbellekteki_parca(std::span<const std::uint8_t> v) {
-  if (v.empty() || (v[0] != AKIS_H264 && v[0] != AKIS_KARO)) return std::nullopt;
-  const bool karo = v[0] == AKIS_KARO;
-  v = v.subspan(1);
-  if (v.size() < 4) return std::nullopt;
-  const std::uint32_t baslik_boyu = buyuk_sonlu(v);
-  if (baslik_boyu > oturum_ic::CERCEVE_SINIRI || v.size() - 4 < baslik_boyu) return std::nullopt;
-  auto baslik = ikili_coz<ParcaBasligi>(v.subspan(4, baslik_boyu));
-  if (!baslik) return std::nullopt;
-  v = v.subspan(4 + baslik_boyu);
-  if (v.size() < 4) return std::nullopt;
-  const std::uint32_t boy = buyuk_sonlu(v);
-  if (boy > EN_BUYUK_KARE_YUKU || v.size() - 4 < boy) return std::nullopt;
-  GelenParca p;
-  p.baslik = *baslik;
-  p.karo = karo;
-  p.datagramla = false;
-  p.veri.assign(v.begin() + 4, v.begin() + 4 + boy);
-  return p;
-}
-
 }  // namespace
-
-bool ParcaKanali::hemen_gonder(GelenParca& parca) {
-  if (kapali_ || kuyruk_.size() >= kapasite_) return false;
-  kuyruk_.push_back(std::move(parca));
-  alici_.cancel();
-  return true;
-}
 
 ParcaKanali::ParcaKanali(asio::any_io_executor ex, std::size_t kapasite)
     : kapasite_(kapasite), alici_(ex), gondericiler_(ex, std::chrono::steady_clock::time_point::max()) {}
@@ -180,25 +142,6 @@ Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo) {
   co_return p;
 }
 
-void yenileme_izgarasini_kur(std::chrono::steady_clock::time_point bas) {
-  // 0 "kurulmadı" demektir: saatin tam başlangıcı bir ns kaydırılır.
-  const std::int64_t ns = std::max<std::int64_t>(
-      1, std::chrono::duration_cast<std::chrono::nanoseconds>(bas.time_since_epoch()).count());
-  izgara_basi.store(ns, std::memory_order_relaxed);
-}
-
-std::optional<std::chrono::steady_clock::time_point> yenileme_izgarasinda_sonraki(
-    std::chrono::steady_clock::time_point simdi) {
-  const std::int64_t b = izgara_basi.load(std::memory_order_relaxed);
-  if (b == 0) return std::nullopt;
-  const std::chrono::steady_clock::time_point bas{std::chrono::nanoseconds(b)};
-  const std::int64_t aralik = std::chrono::nanoseconds(YENILEME_ARALIGI).count();
-  const std::int64_t gecen = std::chrono::duration_cast<std::chrono::nanoseconds>(simdi - bas).count();
-  // Baştan önceki bir an için ilk an baştır; sonra `simdi`yi geçen ilk tam aralık.
-  const std::int64_t adim = gecen < 0 ? 0 : gecen / aralik + 1;
-  return bas + std::chrono::nanoseconds(adim * aralik);
-}
-
 Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre) {
   asio::steady_timer saat(co_await asio::this_coro::executor);
   for (;;) {
@@ -206,12 +149,7 @@ Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::u
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(baglanti.rtt()).count();
     const auto sinirli = std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max());
     hucre->store(static_cast<std::uint32_t>(sinirli));
-    // Izgara varsa yazma tikin anında olur (aynı zamanlayıcı uyanışı); hücreyi okuyan tik değeri
-    // en geç bir aralık eski görür, ayrı zamanlayıcılarla olduğu gibi.
-    if (auto an = yenileme_izgarasinda_sonraki(std::chrono::steady_clock::now()))
-      saat.expires_at(*an);
-    else
-      saat.expires_after(GECIKME_ARALIGI);
+    saat.expires_after(GECIKME_ARALIGI);
     auto [e] = co_await saat.async_wait(sorunsuz);
     if (e) co_return;
   }
@@ -269,16 +207,9 @@ Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> ka
       kanal->uyandir();
       co_return;
     }
-    // Bütün verisi gelmiş resim akışı (yazıda her güncelleme tek küçük akıştır) burada çözülüp
-    // kanala konur, görev açılmaz; tutamak bırakılınca akış biter. Öteki akışlar kendi görevlerinde
-    // okunur: tür baytını göndermeyen bir akış ötekileri bekletmez. Okuyucular bağlantı ya da kanal
-    // kapanınca biter.
-    for (AlmaAkisi& akis : *akislar) {
-      if (const auto veri = akis.butun_veri()) {
-        if (auto parca = onbellekteki_parca(*veri); parca && kanal->hemen_gonder(*parca)) continue;
-      }
-      asio::co_spawn(ex, akisi_oku(std::move(akis), kanal, aktarim), asio::detached);
-    }
+    // Her akış kendi görevinde okunur: tür baytını göndermeyen bir akış ötekileri bekletmez.
+    // Okuyucular bağlantı ya da kanal kapanınca biter.
+    for (AlmaAkisi& akis : *akislar) asio::co_spawn(ex, akisi_oku(std::move(akis), kanal, aktarim), asio::detached);
   }
 }
 

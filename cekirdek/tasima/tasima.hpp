@@ -216,10 +216,6 @@ class AlmaAkisi final : public OkumaYarisi {
   Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> tampon) override;
   // Karşı tarafa bu akıştan artık okumayacağımızı bir kodla bildirir.
   void durdur(std::uint64_t kod);
-  // Akışın bütün verisi bitişiyle birlikte kabulde gelip önbellekte duruyor ve henüz hiç okunmadıysa
-  // o veri (tutamak yaşadıkça geçerli); değilse boş. Okuma sayılmaz: veri `oku` ile yine okunabilir.
-  // Küçük, tek parça akışlar eşyordam açılmadan yerinde çözülebilsin diye.
-  std::optional<std::span<const std::uint8_t>> butun_veri() const;
   explicit operator bool() const { return t_ != nullptr; }
 
   std::shared_ptr<ic::AkisTutamak> t_;

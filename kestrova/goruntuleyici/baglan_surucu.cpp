@@ -7,7 +7,6 @@
 
 #include <fmt/core.h>
 
-#include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 #include "kestrova/kayitlar/bilinen_bilgisayarlar.hpp"
 #include "kestrova/kayitlar/metinler_platform.hpp"
 
@@ -444,27 +443,9 @@ Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resi
 }
 
 Gorev<void> yenileme_tiki(OlayGonderici olay, std::shared_ptr<Saat> saat) {
-  if (saat) {
-    for (;;) {
-      co_await saat->uyu(YENILEME_ARALIGI);
-      if (!olay(go::Tik{})) co_return;
-    }
-  }
-  // Gerçek saatte tikler başlangıçtan birer aralıkla kurulan ızgaranın anlarındadır (her bekleme
-  // bir öncekinin anından ölçülür, kaymaz); oturumun yarım saniyelik işi (gecikme bildirimi) aynı
-  // anlarda uyanır: çalışma zamanının iş parçacığı yarım saniyede bir kez uyanır.
-  const auto bas = std::chrono::steady_clock::now();
-  yenileme_izgarasini_kur(bas);
-  asio::steady_timer zamanlayici(co_await asio::this_coro::executor);
-  auto an = bas;
+  if (!saat) saat = gercek_saat();
   for (;;) {
-    an += YENILEME_ARALIGI;
-    // Çok geç kalındıysa (askıya alınan süreç) kaçan anlar art arda çalmaz: sıradaki ızgara anı.
-    if (const auto simdi = std::chrono::steady_clock::now(); simdi > an + YENILEME_ARALIGI)
-      an = yenileme_izgarasinda_sonraki(simdi).value_or(simdi + YENILEME_ARALIGI);
-    zamanlayici.expires_at(an);
-    auto [e] = co_await zamanlayici.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-    if (e) co_return;
+    co_await saat->uyu(std::chrono::milliseconds(500));
     if (!olay(go::Tik{})) co_return;
   }
 }

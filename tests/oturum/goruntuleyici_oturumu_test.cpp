@@ -125,25 +125,6 @@ Gorev<void> akisla(HamHost& h, const ParcaBasligi& bas, std::span<const std::uin
   return akis_gonder(h, karo ? 3 : 1, std::move(govde));
 }
 
-// Hostun resim parçaları gibi: akışın bütün baytları ve bitişi tek yazışta (tek pakette).
-Gorev<void> tek_yazista_gonder(HamHost& h, Baytlar veri) {
-  auto a = co_await h.b.tek_yonlu_ac();
-  if (!a) throw std::runtime_error(a.hata().zincir());
-  AkisTamponu tampon(veri.size());
-  tampon.boyutla(veri.size());
-  std::copy(veri.begin(), veri.end(), tampon.data());
-  (void)co_await a->bitirerek_yaz(std::move(tampon));
-}
-
-Baytlar resim_akisi(std::uint8_t tur, const ParcaBasligi& bas, std::span<const std::uint8_t> yuk) {
-  Baytlar v{tur};
-  const Baytlar b = uzunluklu(ikili_kodla(bas));
-  const Baytlar y = uzunluklu(yuk);
-  v.insert(v.end(), b.begin(), b.end());
-  v.insert(v.end(), y.begin(), y.end());
-  return v;
-}
-
 // Koşulu sağlayan ileti gelene dek okur (hepsi `gelenler`e eklenir).
 template <class F>
 Gorev<void> ileti_bekle(HamHost& h, F kosul) {
@@ -645,40 +626,6 @@ TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnayl
   EXPECT_EQ(son.pikseller, karo_resmi(128, 64, [](std::uint32_t c, std::uint32_t) { return c == 0 ? MAVI : YESIL; }));
 }
 
-TEST_F(GoruntuleyiciOturumu, TekPaketteGelenResimAkislariYerindeCozulurEksikVeBilinmeyenlerDuser) {
-  // Bütünü kabulle gelen akışlar: geçerli olanlar uygulanır; bilinmeyen türde, yükü eksik ya da
-  // başlık çerçevesi bozuk olanlar düşer ve sonrakileri etkilemez (aynı numaranın sağlam kopyası
-  // sonra gelir).
-  std::vector<OturumMesaji> gelenler;
-  std::vector<GelenKare> kareler;
-  const auto u1 = duz_guncelleme(128, 64, KIRMIZI);
-  const auto u2 = duz_guncelleme(128, 64, YESIL, {{1, 0}});
-  // (Akışlar eşyordam başlamadan kurulur: g++ 12'nin co_await geçicileri hatasına karşı.)
-  std::vector<Baytlar> akislar;
-  akislar.push_back(Baytlar{5, 0, 0, 0, 1, 9});
-  akislar.push_back(resim_akisi(3, baslik(KARO | 1, 10, 128, 64), u1));
-  akislar.back().pop_back();  // yükün son baytı eksik
-  akislar.push_back(resim_akisi(3, baslik(KARO | 1, 10, 128, 64), u1));
-  akislar.back()[1] = 0x7F;  // başlık çerçevesinin uzunluğu akıştan büyük
-  akislar.push_back(resim_akisi(3, baslik(KARO | 1, 10, 128, 64), u1));
-  akislar.push_back(resim_akisi(3, baslik(KARO | 2, 20, 128, 64), u2));
-  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
-    for (Baytlar& a : akislar) co_await tek_yazista_gonder(h, std::move(a));
-    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 2); });
-    kareler = co_await karo_resmini_bekle(o, KARO | 2);
-    co_await cagiran_birakir(o, h);
-    gelenler = h.gelenler;
-  };
-  auto sonuc = calistir(o, io, s, o.girdi());
-  EXPECT_FALSE(sonuc.hata) << *sonuc.hata;
-  EXPECT_EQ(alinanlar(gelenler), (std::vector<std::uint32_t>{KARO | 1, KARO | 2}));
-  EXPECT_TRUE(turdekiler<OturumMesaji::GuncellemeUygulanamadi>(gelenler).empty());
-  ASSERT_FALSE(kareler.empty());
-  EXPECT_EQ(kareler.back().sira, KARO | 2);
-  EXPECT_EQ(kareler.back().pikseller,
-            karo_resmi(128, 64, [](std::uint32_t c, std::uint32_t) { return c == 1 ? YESIL : KIRMIZI; }));
-}
-
 TEST_F(GoruntuleyiciOturumu, KayipH264KaresiAnahtarKareIstetirSonrakiAnahtarKareyeAtlanir) {
   // 5. kare (numara 5) yeniden anahtar.
   const auto ornek = h264_ornegi(5, 320, 240, {0, 4});
@@ -977,29 +924,6 @@ TEST(KesilmeMetni, HostunKapanisGerekcesindenSecilir) {
       {std::nullopt, "bağlantı kapandı"},
   };
   for (const auto& d : durumlar) EXPECT_EQ(kesilme_metni(d.neden), d.metin) << (d.neden ? d.neden->neden : "-");
-}
-
-TEST(YenilemeIzgarasi, SonrakiAnBastanTamAralikSimdidenKesinlikleSonra) {
-  // Izgara süreç geneli: kurulmadan önce boş (bu test ikilisinde kimse kurmaz), sonra her zaman
-  // baştan tam aralıklarla, verilen andan kesinlikle sonra (aynı anda çalan tikin anı bir sonrakine
-  // atlar, gecikme bildirimi kendi anında yeniden uyanmaz).
-  using Zaman = std::chrono::steady_clock::time_point;
-  EXPECT_FALSE(yenileme_izgarasinda_sonraki(std::chrono::steady_clock::now()).has_value());
-  const Zaman bas = Zaman{} + 3600s;
-  yenileme_izgarasini_kur(bas);
-  struct Durum {
-    std::chrono::nanoseconds simdi;  // bastan
-    std::chrono::nanoseconds beklenen;
-  };
-  const Durum durumlar[] = {
-      {-10s, 0ms},  {-1ns, 0ms},    {0ns, 500ms},   {1ns, 500ms},   {499ms, 500ms},
-      {500ms, 1000ms}, {500ms + 1ns, 1000ms}, {1250ms, 1500ms}, {3600s + 1ms, 3600s + 500ms},
-  };
-  for (const auto& d : durumlar) {
-    const auto an = yenileme_izgarasinda_sonraki(bas + d.simdi);
-    ASSERT_TRUE(an.has_value());
-    EXPECT_EQ(*an - bas, d.beklenen) << d.simdi.count();
-  }
 }
 
 TEST(ResimParcasiOku, YukSiniriVeBozukAkislar) {
