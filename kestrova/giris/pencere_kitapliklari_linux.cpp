@@ -198,6 +198,7 @@ SDL_AKTAR(void, SDL_SetWindowTitle, (SDL_Window * window, const char *title), (w
 SDL_AKTAR(int, SDL_ShowCursor, (int toggle), (toggle))
 SDL_OZEL(int, SDL_ShowSimpleMessageBox, (Uint32 flags, const char *title, const char *message, SDL_Window *window), (flags, title, message, window), -1)
 SDL_AKTAR(void, SDL_ShowWindow, (SDL_Window * window), (window))
+SDL_OZEL(void, SDL_TLSCleanup, (), (), )
 SDL_AKTAR(void, SDL_UnlockSurface, (SDL_Surface * surface), (surface))
 SDL_AKTAR(int, SDL_UpdateWindowSurface, (SDL_Window * window), (window))
 SDL_AKTAR(int, SDL_UpdateWindowSurfaceRects, (SDL_Window * window, const SDL_Rect * rects, int numrects), (window, rects, numrects))

@@ -73,9 +73,12 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   if (!sec) return basarisiz(sec.hata());
   pencere_ortamini_hazirla();
 
-  // İlk resmin tamponları (tuval, kopyası, ölçekli resim; 1080p'de ≈ 40 MB) bağlantı kurulurken
-  // sayfalanır.
-  buyuk_tamponlari_hazirla(std::size_t{48} << 20);
+  // İlk resmin tamponları (tuval, kopyası, ölçekli resim) ortak yığından ayrılır ve bırakılınca
+  // yığında kalır; önceden sayfalanmaz. Tamponlar büyük sayfa ister, ilk yazılışları birkaç sayfa
+  // hatasıdır. 48 MB'ın bağlantı kurulurken baştan yazılması ise bir çekirdeği meşgul ediyordu:
+  // pencere sisteminin yüklenip açılması ve QUIC el sıkışması onunla yarışıyor, ilk resim geç
+  // görünüyordu.
+  buyuk_tamponlari_hazirla(0);
   // Pencere sisteminden önce, ayrı bir iş parçacığında (birkaç ms; bağlantı beklemez): klavye düzeni,
   // X ekranına ulaşılıp ulaşılamadığı ve görüntü boyutu ipucu. Bu, süreçte X'e ilk dokunuştur;
   // pencere sistemi bunun sonucunu aldıktan sonra açılır.

@@ -273,7 +273,7 @@ Goruntuleyici goruntuleyici_kur(const std::string& hedef, std::string klavye_duz
 
 Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu) {
   if (g.pencere) return {};
-  auto pencere = dongu.pencere_olustur(g.baslik, 1280, 760);
+  auto pencere = dongu.pencere_olustur(g.baslik, PENCERE_GENISLIGI, PENCERE_YUKSEKLIGI);
   if (!pencere) return pencere.hata().sarmala("pencere");
   olcum_izi("g.pencere_gosterildi");
   const auto monitor = (*pencere)->monitor_bilgisi();
@@ -886,7 +886,9 @@ std::optional<Yerlesim> yerlesim_hesapla(const Goruntuleyici& g, uint32_t W, uin
 // Ölçekli önbelleği son resme getirir: boy ya da resim boyu değiştiyse bütünü, değilse yalnız son
 // ölçeklemeden beri değişen hücrelerin değdiği yeri `olcekle` ile (aynı ağırlıklar, aynı sonuç)
 // yeniden hesaplar. Yeniden hesaplanan dikdörtgenler önbellek koordinatlarında `degisen`e eklenir.
-void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std::vector<YuzeyAlani>& degisen) {
+void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std::vector<YuzeyAlani>& degisen,
+                                unsigned en_cok_isci = olcekleme_isci_sayisi()) {
+  const unsigned isci_sayisi = std::min(en_cok_isci, olcekleme_isci_sayisi());
   const Resim& r = *g.son_kare;
   auto& ob = g.olcekli_onbellek;
   const bool yeni_boy = !ob || ob->genislik != sw || ob->yukseklik != sh || ob->tablo.w != r.genislik ||
@@ -908,17 +910,17 @@ void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std:
     ob->ara_gecerli = iki_gecisli(ob->tablo);
     if (ob->ara_gecerli) {
       if (ob->ara.size() != std::size_t{sw} * r.yukseklik) buyuk_boyutla(ob->ara, std::size_t{sw} * r.yukseklik);
-      yatay_gecis(r.pikseller, ob->tablo, ob->ara, 0, r.yukseklik, 0, sw, olcekleme_isci_sayisi());
-      dikey_gecis(ob->ara, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
+      yatay_gecis(r.pikseller, ob->tablo, ob->ara, 0, r.yukseklik, 0, sw, isci_sayisi);
+      dikey_gecis(ob->ara, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, isci_sayisi);
     } else {
-      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, olcekleme_isci_sayisi());
+      olcekle_bolge(r.pikseller, ob->tablo, ob->pikseller, KareAlani{0, 0, sw, sh}, isci_sayisi);
     }
     degisen.push_back({0, 0, sw, sh});
   } else {
     for (const HucreIzi::Dikdortgen& d : g.resim_izi.dikdortgenler()) {
       const KareAlani e = etkilenen_alan(ob->tablo, KareAlani{d.x, d.y, d.w, d.h});
       if (e.genislik == 0 || e.yukseklik == 0) continue;
-      const unsigned isci = alan_iscisi(uint64_t{e.genislik} * e.yukseklik);
+      const unsigned isci = std::min(alan_iscisi(uint64_t{e.genislik} * e.yukseklik), isci_sayisi);
       if (ob->ara_gecerli)
         dikey_gecis(ob->ara, ob->tablo, ob->pikseller, e, isci);
       else
@@ -958,6 +960,14 @@ Goruntuleyici::SonCizim son_cizim_kaydi(const Goruntuleyici& g, uint32_t W, uint
 }
 
 }  // namespace
+
+void olcekli_onbellegi_hazirla(Goruntuleyici& g, uint32_t W, uint32_t H, double s, unsigned isci) {
+  if (g.pencere) return;
+  const auto y = yerlesim_hesapla(g, W, H, s);
+  if (!y) return;
+  std::vector<YuzeyAlani> bos;
+  olcekli_onbellegi_guncelle(g, y->sw, y->sh, bos, std::max(isci, 1u));
+}
 
 void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
                     const std::optional<AracBildirimi>& bildirim) {

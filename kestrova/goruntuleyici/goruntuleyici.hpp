@@ -449,6 +449,10 @@ struct Goruntuleyici {
 Goruntuleyici goruntuleyici_kur(const std::string& hedef, std::string klavye_duzeni, GirdiGonderici girdi,
                                 KomutGonderici komut, std::shared_ptr<AktarimPaylasimi> ortak_aktarim);
 
+// Pencerenin açılış boyu (mantıksal piksel; pencere sistemi ölçekle büyütür).
+inline constexpr uint32_t PENCERE_GENISLIGI = 1280;
+inline constexpr uint32_t PENCERE_YUKSEKLIGI = 760;
+
 // Olay döngüsünün uygulama tarafı.
 Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu);
 void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciOlayi olay);
@@ -466,6 +470,11 @@ void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, doub
 // bildirim ya da onay kartı var; bütün çizim istendi) hiçbir şey yapmadan false.
 bool kareyi_kismen_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s, uint8_t kapsam,
                            const std::optional<AracBildirimi>& bildirim, std::vector<YuzeyAlani>& alanlar);
+// Pencere henüz yokken gelen resmi, pencerenin açılınca alacağı W × H istemci alanına ve s ölçeğine
+// göre ölçekli önbelleğe koyar (en çok `isci` iş parçacığıyla): ilk çizim yalnız kopyalar. Pencere
+// başka boyda açılırsa ilk çizim yine baştan ölçekler (sonuç aynıdır). Pencere varken ya da resim
+// yokken hiçbir şey yapmaz.
+void olcekli_onbellegi_hazirla(Goruntuleyici& g, uint32_t W, uint32_t H, double s, unsigned isci);
 // KESTROVA_EKRAN_KAYDET dökümünü gerekiyorsa bir kez yazar.
 void ekran_dokumu(Goruntuleyici& g, const Yuzey& yuzey);
 

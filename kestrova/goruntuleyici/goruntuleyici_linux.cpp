@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -60,6 +61,7 @@ namespace kestrova {
 namespace {
 
 namespace po = pencere_olayi;
+namespace go = goruntuleyici_olayi;
 
 std::optional<FizikselTus> sdl_tusu(SDL_Scancode k) {
   using T = FizikselTus;
@@ -459,14 +461,21 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
 
   Bos calistir(Goruntuleyici& g) override {
     duzen_izleyicisini_baslat();
-    if (auto s = sistemi_ac(); !s) {
+    if (auto s = acilirken_bekle(g); !s) {
       kuyruk_->kapat();
       return s;
     }
-    // Masaüstü pencere sistemlerindeki "resumed": döngünün başında bir kez.
+    // Masaüstü pencere sistemlerindeki "resumed": pencere sistemi açılınca bir kez.
     if (auto s = pencere_ac(g, *this); !s) {
       kuyruk_->kapat();
       return s;
+    }
+    // Pencere yokken işlenen olayların istediği çizim pencere açılınca, pencere sisteminin ilk
+    // olaylarını beklemeden yapılır: ilk resim hemen görünür.
+    if (g.cizim_kapsami) pencere_olayi_isle(g, *this, po::CizimIstendi{});
+    for (auto& olay : std::exchange(ertelenen_, {})) {
+      if (cikis_) break;
+      kullanici_olayi_isle(g, *this, std::move(olay));
     }
     // Pencere açıldıktan sonra döngü X bağlantısını kendisi bekler; o ana dek gelen uyandırmalar
     // SDL olayı olarak da bekler, bu yüzden ikisi arasında uyandırma kaybolmaz.
@@ -524,11 +533,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   // kendisi beklemeye geçmediyse (ya da geçerken) SDL olayı da gönderilir: döngü hangi beklemede
   // olursa olsun uyanır.
   bool uyandir() {
-    bool oldu = false;
-    if (uyandirma_ >= 0) {
-      const std::uint64_t bir = 1;
-      oldu = ::write(uyandirma_, &bir, sizeof bir) == sizeof bir;
-    }
+    const bool oldu = uyandirma_ >= 0 && sayaci_artir();
     if (oldu && x_var_.load()) return true;
     SDL_Event e{};
     e.type = tur_;
@@ -573,9 +578,9 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   int uyandirma_ = -1;  // eventfd
   std::atomic<bool> x_var_{false};  // döngü X bağlantısını ve eventfd'yi kendisi bekliyor
 
-  // SDL'i açar ve kuyruğa uyandırıcıyı kurar. Açılıştan önce gelen olaylar kuyrukta bekler; bir
-  // uyandırma, döngünün onları ilk turda almasını sağlar.
-  Bos sistemi_ac() {
+  // SDL'i açar (SDL_Init): kitaplığın yüklenmesi, X bağlantısı, giriş yöntemi. Kuyruğa ve
+  // döngünün durumuna dokunmaz; yan bir iş parçacığında da çalışabilir.
+  static Bos sdl_ac() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // SIGINT ve SIGTERM, SDL'in işleyicisiyle pencereyi kapatmak gibidir (SDL_QUIT): oturum düzgün
     // biter, host hemen boşalır. Öldürülen görüntüleyicinin oturumunu host ancak boşta kalma
@@ -595,14 +600,82 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       if (x11_surucusu_mu() && !ekran_adi_var_mi()) return ekran_yok_hatasi();
       return sdl_hatasi("Pencere sistemi açılamadı");
     }
-    acik_ = true;
     olcum_izi("g.pencere_sistemi");
+    return {};
+  }
+
+  // SDL açıldıktan sonra, döngü iş parçacığında: olay türü ve kuyruğun uyandırıcısı. Açılıştan
+  // önce gelen olaylar kuyrukta bekler; bir uyandırma, döngünün onları ilk turda almasını sağlar.
+  Bos sistem_acildi() {
+    acik_ = true;
     const Uint32 tur = SDL_RegisterEvents(1);
     if (tur == static_cast<Uint32>(-1)) return sdl_hatasi("Pencere olay türü ayrılamadı");
     tur_ = tur;
     kuyruk_->uyandirici_ayarla([this] { return uyandir(); });
     (void)uyandir();
     return {};
+  }
+
+  Bos sistemi_ac() {
+    if (Bos s = sdl_ac(); !s) return s;
+    return sistem_acildi();
+  }
+
+  // Pencere sistemi yan bir iş parçacığında açılırken döngü iş parçacığı kuyruğun olaylarını işler
+  // (pencere yokken olaylar yalnız durumu değiştirir) ve gelen resmi pencerenin açılacağı boya
+  // ölçekler. SDL_Init'in çoğu giriş yönteminin açılışıdır (Compose tablosunun ayrıştırılması, kök
+  // hesabında her seferinde baştan): ilk resim çoğu zaman o sürerken gelir; pencere açılınca
+  // ölçeklenmiş olarak yalnız kopyalanır. Ölçekleme tek iş parçacığıyla yapılır: işlemcileri
+  // pencere sisteminin açılışıyla paylaşır. Kuyruk bu sırada yalnız eventfd'yi uyandırır (SDL henüz
+  // açık değil). Bağlantının sonu ve ardından gelenler pencere sistemi açılınca işlenir: pencere
+  // açılamazsa komut yalnız onun hatasıyla biter. Yan iş parçacığı kurulamazsa SDL burada açılır.
+  Bos acilirken_bekle(Goruntuleyici& g) {
+    if (uyandirma_ < 0 || !x11_surucusu_mu()) return sistemi_ac();
+    kuyruk_->uyandirici_ayarla([this] { return sayaci_artir(); });
+    std::future<Bos> acilis;
+    try {
+      acilis = std::async(std::launch::async, [this] {
+        Bos s = sdl_ac();
+        // SDL'in bu iş parçacığı için ayırdığı veriler (hata metni) iş parçacığıyla bırakılır.
+        SDL_TLSCleanup();
+        (void)sayaci_artir();
+        return s;
+      });
+    } catch (const std::system_error&) {
+      kuyruk_->uyandirici_ayarla({});
+      return sistemi_ac();
+    }
+    std::optional<double> olcek;  // pencerenin açılacağı ekranın ölçeği, ilk resimde okunur
+    while (acilis.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      pollfd p{uyandirma_, POLLIN, 0};
+      if (::poll(&p, 1, GUVENLIK_BEKLEMESI_MS) > 0) {
+        std::uint64_t v;
+        (void)::read(uyandirma_, &v, sizeof v);
+      }
+      for (auto& olay : kuyruk_->bosalt()) {
+        if (!ertelenen_.empty() || std::holds_alternative<go::BaglantiBitti>(olay)) {
+          ertelenen_.push_back(std::move(olay));
+          continue;
+        }
+        kullanici_olayi_isle(g, *this, std::move(olay));
+      }
+      if (!g.son_kare || !ertelenen_.empty()) continue;
+      if (!olcek) {
+        const x11::EkranBaglantisi x = x11::baglan();
+        olcek = x ? x_olcegi(x.get()) : 1.0;
+      }
+      const double s = *olcek;
+      const auto W = static_cast<uint32_t>(s != 1.0 ? std::lround(PENCERE_GENISLIGI * s) : PENCERE_GENISLIGI);
+      const auto H = static_cast<uint32_t>(s != 1.0 ? std::lround(PENCERE_YUKSEKLIGI * s) : PENCERE_YUKSEKLIGI);
+      olcekli_onbellegi_hazirla(g, W, H, s, 1);
+    }
+    if (Bos s = acilis.get(); !s) return s;
+    return sistem_acildi();
+  }
+
+  bool sayaci_artir() {
+    const std::uint64_t bir = 1;
+    return ::write(uyandirma_, &bir, sizeof bir) == sizeof bir;
   }
 
   void sdl_olayi(Goruntuleyici& g, SDL_Event& e) {
@@ -772,6 +845,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
   }
 
   static constexpr int GUVENLIK_BEKLEMESI_MS = 1000;
+  std::deque<GoruntuleyiciOlayi> ertelenen_;  // pencere sistemi açılırken gelen bağlantı sonu ve ardındakiler
   bool acik_ = false;
   Uint32 tur_ = 0;
   std::shared_ptr<OlayKuyrugu> kuyruk_;

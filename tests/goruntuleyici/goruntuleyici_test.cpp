@@ -315,6 +315,46 @@ Resim fark(const Resim& r, std::vector<uint32_t> hucreler) {
   return f;
 }
 
+// Pencere açılmadan ölçekli önbelleğe konan resim: pencere tahmin edilen boyda açılınca ilk çizim
+// ölçeklemeden kopyalar, başka boyda açılınca baştan ölçekler; önceden ölçeklemeden sonra gelen fark
+// da çizime girer. Her durumda çizim baştan bütün çizimle bayt bayt aynıdır.
+TEST_F(Pencere, PenceredenOnceOlceklenenResimBastanCizimleAyni) {
+  struct Durum {
+    const char* ad;
+    uint32_t W, H;       // önceden ölçeklerken tahmin edilen istemci alanı
+    bool fark_sonra;     // önceden ölçeklemeden sonra, pencereden önce bir fark gelir
+    bool ayni_onbellek;  // ilk çizim önbelleğin belleğini yeniden kurmadan kullanır
+  };
+  const Durum durumlar[] = {
+      {"tahmin doğru", 1280, 760, false, true},
+      {"tahminden sonra fark", 1280, 760, true, true},
+      {"pencere başka boyda", 1600, 900, false, false},
+  };
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    g = yeni();
+    Resim r = desen(1920, 1080);
+    olay(go::YeniKare{r});
+    olcekli_onbellegi_hazirla(g, d.W, d.H, 1.0, 1);
+    ASSERT_TRUE(g.olcekli_onbellek);
+    const uint32_t* onceki = g.olcekli_onbellek->pikseller.data();
+    if (d.fark_sonra) {
+      for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 64 * 3; x < 64 * 4; ++x) r.pikseller[y * 1920 + x] = 0x00ABCDEF;
+      olay(go::YeniKare{fark(r, {3})});
+    }
+    ac();
+    ciz();
+    ASSERT_TRUE(g.olcekli_onbellek);
+    if (d.ayni_onbellek) {
+      EXPECT_EQ(g.olcekli_onbellek->pikseller.data(), onceki);
+    }
+    EXPECT_EQ(g.olcekli_onbellek->genislik, 1280u);
+    EXPECT_EQ(g.olcekli_onbellek->kare_no, g.kare_sayisi);
+    ASSERT_EQ(yuzey().p, bastan_ciz());
+  }
+}
+
 // Pikselleri koruyan bir yüzeyde: resmin farkları yalnız değişen yeri, gecikme yalnız çubuğu
 // yeniden çizip sunar; her adımda yüzey baştan bütün çizimle bayt bayt aynıdır.
 TEST_F(Pencere, DegisenYerlerCizilirSonucBastanCizimleAyni) {
