@@ -150,10 +150,6 @@ struct AlmaDurumu {
   std::uint64_t iz_akis = 0;
   std::set<std::uint32_t> gorulen;
   Saniye::time_point son_iz{};
-
-  // H.264 kareleri bunda çözülür (ilk karede kurulur). Son üye: ilk o yıkılır ve süren bir çözmeyi
-  // bekler; çözmenin dokunduğu çözücü ve değişen hücreler ondan sonra gider.
-  std::unique_ptr<asio::thread_pool> cozme_ipligi;
 };
 
 Gorev<void> ileti_gonder(KontrolYazici& yazici, const OturumMesaji& ileti) {
@@ -201,21 +197,6 @@ void sirala(AlmaDurumu& d, GelenParca p) {
 
 void resmi_ver(AlmaDurumu& d);
 
-// Bir H.264 karesini kendi iş parçacığında çözer; döngü bekler, kareler yine birer birer ve sırayla
-// çözülür. Oturumun ucu döngüyle aynı iş parçacığında olabilir: çözme (1080p'de birkaç ms) orada
-// sürseydi o arada paket okunmaz, onay gitmezdi; host gidiş-dönüşü çözme kadar uzun görürdü.
-Gorev<std::optional<Sonuc<const CozulmusKare*>>> h264_coz(AlmaDurumu& d, const SiraOgesi::Parca& parca) {
-  if (!d.cozme_ipligi) d.cozme_ipligi = std::make_unique<asio::thread_pool>(1);
-  auto* dp = &d;
-  auto* pp = &parca;
-  co_return co_await asio::co_spawn(
-      d.cozme_ipligi->get_executor(),
-      [dp, pp]() -> Gorev<std::optional<Sonuc<const CozulmusKare*>>> {
-        co_return h264_coz_yerinde(*dp->cozucu, pp->veri, pp->baslik.genislik, pp->baslik.yukseklik, dp->degisen);
-      },
-      asio::use_awaitable);
-}
-
 Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   if (std::holds_alternative<SiraOgesi::Kayip>(oge.oge)) {
     const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
@@ -224,7 +205,7 @@ Gorev<void> h264_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   }
   auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
   // Çözücü kendi resmini yerinde günceller; değişen hücreler bekleyen farka eklenir.
-  auto cozulen = std::move(*co_await h264_coz(d, parca));
+  auto cozulen = h264_coz_yerinde(*d.cozucu, parca.veri, parca.baslik.genislik, parca.baslik.yukseklik, d.degisen);
   if (!cozulen) {
     const OturumMesaji iste = OturumMesaji::AnahtarKareIste{};
     co_await ileti_gonder(*d.yazici, iste);

@@ -1,7 +1,6 @@
 // QUIC taşıması: uç noktalar, TLS 1.3 ayarları, akışlar, datagramlar.
 //
-// Her uç noktanın kendi iş parçacığı vardır (ya da, `UcSecenekleri::yurutucu` verildiyse, uç o
-// io_context'in tek iş parçacığında çalışır); QUIC ve TLS durumu yalnız orada yaşar. Buradaki
+// Her uç noktanın kendi iş parçacığı vardır; QUIC ve TLS durumu yalnız orada yaşar. Buradaki
 // bütün işlemler herhangi bir yürütücüdeki eşyordamlardan güvenle çağrılabilir; bekleyen
 // işlemler çağıranın yürütücüsünde tamamlanır ve Asio iptal sinyaline (örneğin süreli bir
 // beklemenin sona ermesine) uyar.
@@ -321,13 +320,6 @@ struct UcSecenekleri {
   bool yerel_buyuk_paket = true;
   // Test kancası: sunucu el sıkışmayı sertifikasındakinden başka bir anahtarla imzalar.
   bool yanlis_anahtarla_imzala = false;
-  // Verilirse uç kendi iş parçacığını kurmaz, bu io_context'te çalışır. io_context tek iş
-  // parçacığıyla çalıştırılmalıdır. Ucu kullanan eşyordamlar da oradaysa işlemler iş parçacıkları
-  // arasında taşınmaz (uyandırma ve kilit beklemesi yok); ama uç, orada uzun süren işler (örneğin bir
-  // kare çözmesi) bitene dek paket okumaz ve onay göndermez. Uç, io_context yıkılmadan önce
-  // bırakılmalıdır ya da yıkılırken (onun işlerinin taşıdığı tutamaklarla) bırakılır; son tutamak
-  // bırakılınca kapanış (bağlantıların karşıya bildirilmesi) io_context'te çalışır.
-  asio::io_context* yurutucu = nullptr;
 };
 
 // Bir QUIC uç noktası (bir UDP soketi). Kopyalanabilir bir tutamaktır; son tutamak (uçtan açılmış

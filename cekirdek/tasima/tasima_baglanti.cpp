@@ -199,8 +199,7 @@ void BaglantiCekirdek::sil_planla(ngtcp2_duration gecikme) {
   auto self = shared_from_this();
   auto t = std::make_shared<asio::steady_timer>(uc.io);
   t->expires_after(std::chrono::nanoseconds(gecikme));
-  t->async_wait([self, t, c = std::weak_ptr<char>(uc.canli)](const std::error_code&) {
-    if (c.expired()) return;  // uç silindi (dış io_context'te)
+  t->async_wait([self, t](const std::error_code&) {
     self->durum = Durum::Bitti;
     self->zamanlayici.cancel();
     self->uc.sil(self.get());
@@ -229,11 +228,7 @@ void BaglantiCekirdek::bitir(KapanmaNedeni neden) {
   // Kapanış kilit altında yazıldı: bundan sonra tembel bırakılan iş yok. Öncekiler (kabul
   // beklemeleri) kapanma hatasını görsün diye çalıştırılır; burada değil, postayla: çağıranlar
   // akışlara tutunuyor olabilir, tembel bir bırakma akışı silebilir.
-  if (ilk) {
-    asio::post(uc.io, [u = &uc, c = std::weak_ptr<char>(uc.canli)] {
-      if (!c.expired()) u->tembelleri_calistir();
-    });
-  }
+  if (ilk) asio::post(uc.io, [u = &uc] { u->tembelleri_calistir(); });
   if (durum == Durum::ElSikisma || durum == Durum::Kurulu) durum = Durum::Kapaniyor;
   uc.yarim_birak(*this);
   if (!ilk) return;
@@ -331,8 +326,8 @@ void BaglantiCekirdek::zamanlayiciyi_kur(ngtcp2_tstamp e) {
   kurulu_sure = e;
   zamanlayici.expires_at(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(e)));
   std::weak_ptr<BaglantiCekirdek> w = weak_from_this();
-  zamanlayici.async_wait([w, c = std::weak_ptr<char>(uc.canli)](const std::error_code& ec) {
-    if (ec || c.expired()) return;
+  zamanlayici.async_wait([w](const std::error_code& ec) {
+    if (ec) return;
     if (auto b = w.lock()) b->suresi_doldu();
   });
 }

@@ -2,9 +2,8 @@
 // ve uç noktaların G/Ç döngüsü. Kodları tasima_uc (uç), tasima_el_sikisma (geri çağrılar, bağlantı
 // kurulumu), tasima_baglanti (bağlantının G/Ç'si, Baglanti) ve tasima_akis'tedir (akışlar).
 //
-// Her uç noktanın bir io_context'i ve onu çalıştıran tek bir iş parçacığı vardır (ya da uç,
-// verilen tek iş parçacıklı bir io_context'te çalışır). ngtcp2 ve GnuTLS durumu yalnız orada ele
-// alınır. Genel işlemler `ucta` ile oraya gönderilir ve sonuçları
+// Her uç noktanın bir io_context'i ve onu çalıştıran tek bir iş parçacığı vardır. ngtcp2 ve
+// GnuTLS durumu yalnız orada ele alınır. Genel işlemler `ucta` ile oraya gönderilir ve sonuçları
 // çağıranın yürütücüsüne geri postalanır.
 #pragma once
 
@@ -290,24 +289,11 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
 
 // ---------------------------------------------------------------- uç çekirdeği
 
-struct DisUcDeposu;
-
 struct UcCekirdek {
-  // `dis` verilmezse uç kendi io_context'ini kurar ve onu kendi iş parçacığında çalıştırır;
-  // verilirse o io_context'te (tek iş parçacıklı olmalı) çalışır, kendi iş parçacığı olmaz.
-  explicit UcCekirdek(asio::io_context* dis = nullptr);
-  std::unique_ptr<asio::io_context> kendi_io;
-  asio::io_context& io;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> calisma;
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> calisma{io.get_executor()};
   asio::ip::udp::socket soket{io};
   std::thread is_parcacigi;
-  // Dış io_context'te çalışan uçların kaydı (io_context yıkılırken bırakılmamış olanları siler).
-  DisUcDeposu* depo = nullptr;
-  bool basladi = false;
-  // Uç çekirdeği yaşadıkça dolu: dış io_context'te uç silindikten sonra sıradan çıkabilecek
-  // işler (kapanış döneminin zamanlayıcıları, kendine postalanan yazma) buna bakıp çekirdeğe
-  // dokunmadan döner. Kendi iş parçacıklı uçta bunlar hiç çalışmaz (io durdurulur).
-  std::shared_ptr<char> canli = std::make_shared<char>();
   std::weak_ptr<UcTutucu> tutucu;
   SoketAdresi yerel;
   std::shared_ptr<const SunucuTlsIc> sunucu_tls;

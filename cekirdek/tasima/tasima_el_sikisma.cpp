@@ -183,9 +183,7 @@ int akis_sayisi_arti_cb(ngtcp2_conn*, std::uint64_t, void* ud) {
   auto& b = B(ud);
   if (b.durum == BaglantiCekirdek::Durum::Kurulu) b.pakette_veri = true;  // onayı bizim paketimize binebilir
   auto self = b.shared_from_this();
-  asio::post(b.zamanlayici.get_executor(), [self, c = std::weak_ptr<char>(b.uc.canli)] {
-    if (!c.expired()) self->akis_acma_dene();
-  });
+  asio::post(b.zamanlayici.get_executor(), [self] { self->akis_acma_dene(); });
   return 0;
 }
 

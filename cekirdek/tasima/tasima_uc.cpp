@@ -2,7 +2,6 @@
 // anlaşması), Uc'nin genel yöntemleri ve uç kurucuları.
 #include <algorithm>
 #include <future>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -46,35 +45,6 @@ std::optional<SoketAdresi> hedefi_uydur(const SoketAdresi& hedef, const SoketAdr
 
 // ---------------------------------------------------------------- uç çekirdeği
 
-// Dış io_context'te çalışan uçların kaydı, o io_context'in bir hizmeti. Son tutamağı bırakılan uç
-// burada durur, kapanışı io_context'te çalışınca kendini siler. io_context yıkılırken (hizmetler
-// kapatılırken) kapanışı hiç çalışmamış uçlar burada silinir; bundan sonra bırakılan tutamakların
-// uçları da (yıkılan işlerin taşıdıkları) bırakıldıkları yerde silinir: artık onları çalıştıracak
-// bir döngü yoktur.
-struct DisUcDeposu final : asio::execution_context::service {
-  static inline asio::execution_context::id id;
-  explicit DisUcDeposu(asio::execution_context& c) : asio::execution_context::service(c) {}
-  std::mutex kilit;
-  bool kapandi = false;
-  std::unordered_set<UcCekirdek*> sahipsiz;
-
-  void shutdown() override {
-    std::vector<UcCekirdek*> liste;
-    {
-      std::lock_guard k(kilit);
-      kapandi = true;
-      liste.assign(sahipsiz.begin(), sahipsiz.end());
-      sahipsiz.clear();
-    }
-    for (auto* u : liste) delete u;
-  }
-};
-
-UcCekirdek::UcCekirdek(asio::io_context* dis)
-    : kendi_io(dis ? nullptr : std::make_unique<asio::io_context>(1)), io(dis ? *dis : *kendi_io) {
-  if (kendi_io) calisma.emplace(io.get_executor());
-}
-
 void UcCekirdek::baslat() {
   rastgele(sifirlama_sirri.data(), sifirlama_sirri.size());
   rastgele(jeton_sirri.data(), jeton_sirri.size());
@@ -88,8 +58,6 @@ void UcCekirdek::baslat() {
     yuvalar[i].kapasite = ALIM_YUVASI_BOYU;
   }
   okumayi_kur();
-  basladi = true;
-  if (!kendi_io) return;
   is_parcacigi = std::thread([this] {
     io.run();
     // kendini_sil yalnız bu iş parçacığında (io.run içinde) yazılır.
@@ -99,8 +67,8 @@ void UcCekirdek::baslat() {
 
 void UcCekirdek::okumayi_kur() {
   if (kapali) return;
-  soket.async_wait(asio::socket_base::wait_read, [this, c = std::weak_ptr<char>(canli)](const std::error_code& ec) {
-    if (ec || c.expired() || kapali) return;
+  soket.async_wait(asio::socket_base::wait_read, [this](const std::error_code& ec) {
+    if (ec || kapali) return;
     hepsini_oku();
     okumayi_kur();
   });
@@ -286,8 +254,7 @@ void UcCekirdek::cikisi_gonder() {
 
 void UcCekirdek::yazilabilirligi_bekle() {
   yazilabilir_bekleniyor = true;
-  soket.async_wait(asio::socket_base::wait_write, [this, c = std::weak_ptr<char>(canli)](const std::error_code& ec) {
-    if (c.expired()) return;
+  soket.async_wait(asio::socket_base::wait_write, [this](const std::error_code& ec) {
     if (ec || kapali) {
       yazilabilir_bekleniyor = false;
       bekleyen_gonderim.clear();
@@ -327,8 +294,7 @@ void UcCekirdek::yazmayi_planla() {
   }
   if (yazma_postalandi) return;
   yazma_postalandi = true;
-  asio::post(io, [this, c = std::weak_ptr<char>(canli)] {
-    if (c.expired()) return;
+  asio::post(io, [this] {
     yazma_postalandi = false;
     kirlileri_yaz();
   });
@@ -472,43 +438,9 @@ void UcCekirdek::baglantilari_unut() {
   }
 }
 
-namespace {
-
-// Dış io_context'teki ucun son tutamağı bırakıldı. Kapanış (bağlantıların karşıya bildirilmesi,
-// soketin kapanması) o io_context'te çalışır ve çekirdeği siler; kendi iş parçacıklı uçtaki gibi
-// kapanış döneminin zamanlayıcıları beklenmez.
-void dis_ucu_birak(std::unique_ptr<UcCekirdek> c) {
-  auto* k = c.get();
-  auto* depo = k->depo;
-  if (!k->basladi || !depo) return;  // hiç çalışmadı: bekleyen işi yok, burada silinir
-  {
-    std::lock_guard kl(depo->kilit);
-    if (!depo->kapandi) {
-      depo->sahipsiz.insert(k);
-      (void)c.release();
-    }
-  }
-  if (c) return;  // io_context yıkılıyor
-  asio::post(k->io, [k, depo] {
-    {
-      std::lock_guard kl(depo->kilit);
-      if (depo->sahipsiz.erase(k) == 0) return;
-    }
-    k->hepsini_kapat();
-    for (auto& [p, b] : k->baglantilar) b->zamanlayici.cancel();
-    delete k;
-  });
-}
-
-}  // namespace
-
 UcTutucu::~UcTutucu() {
   if (!c) return;
   auto* k = c.get();
-  if (!k->kendi_io) {
-    dis_ucu_birak(std::move(c));
-    return;
-  }
   asio::post(k->io, [k] {
     k->hepsini_kapat();
     k->calisma.reset();
@@ -543,8 +475,6 @@ bool Uc::sunucu() const { return uc_c(uc_)->sunucu_tls != nullptr; }
 bool Uc::istemci() const { return uc_c(uc_)->istemci_tls != nullptr; }
 
 std::chrono::nanoseconds Uc::islemci_suresi() const {
-  // Dış io_context'teki ucun kendi iş parçacığı yok: süresi o iş parçacığınınkine karışır.
-  if (!uc_c(uc_)->is_parcacigi.joinable()) return std::chrono::nanoseconds(0);
   return std::chrono::nanoseconds(ic::is_parcacigi_suresi(uc_c(uc_)->is_parcacigi));
 }
 
@@ -640,7 +570,7 @@ Sonuc<Uc> uc_olustur(asio::ip::udp::socket::native_handle_type tutamak, asio::ip
                      std::shared_ptr<const ic::SunucuTlsIc> sunucu, std::shared_ptr<const ic::IstemciTlsIc> istemci,
                      UcSecenekleri secenek) {
   auto tutucu = std::make_shared<ic::UcTutucu>();
-  tutucu->c = std::make_unique<ic::UcCekirdek>(secenek.yurutucu);
+  tutucu->c = std::make_unique<ic::UcCekirdek>();
   auto& c = *tutucu->c;
   std::error_code ec;
   c.soket.assign(proto, tutamak, ec);
@@ -662,9 +592,6 @@ Sonuc<Uc> uc_olustur(asio::ip::udp::socket::native_handle_type tutamak, asio::ip
   c.toplu = secenek.toplu_gc;
   c.yerel_buyuk = secenek.yerel_buyuk_paket;
   c.tutucu = tutucu;
-  // Hizmet soketten (io_context'in tepkime hizmetinden) sonra kaydolur: io_context yıkılırken
-  // önce o kapatılır, uçlar soketleriyle birlikte tepkime hizmeti dururken silinmez.
-  if (!c.kendi_io) c.depo = &asio::use_service<ic::DisUcDeposu>(static_cast<asio::execution_context&>(c.io));
   c.baslat();
   Uc u;
   u.uc_ = std::move(tutucu);

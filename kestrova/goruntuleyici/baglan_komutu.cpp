@@ -160,7 +160,6 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   gb.kareler = kareler;
   gb.gecikme = gecikme;
   gb.aktarim = aktarim;
-  gb.uc_yurutucu = &io;  // tek işçili: oturumun istemci ucu da onda çalışır
   sg.dosya_istegi = dosya_istegi_islevi(gb);
   sg.oturum = goruntuleyici_oturum_islevi(std::move(gb));
   // H.264 çözücüsünün kitaplığı (libavcodec, onlarca bağımlılığıyla) oturum başlarken yüklenirdi:

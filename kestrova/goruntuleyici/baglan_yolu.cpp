@@ -259,13 +259,9 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
     g.beklenen = ulasim->beklenen;
   }
   // Yol bir uç vermediyse (IP hedefi) istemci ucu burada, klavye sorgusu biterken kurulur;
-  // kurulamazsa oturum kendisi dener ve hatasını verir. Uç verildiyse oturumun io_context'inde
-  // (tek iş parçacığı) çalışır: gelen her parça oturuma, oturumun her onayı (`KareAlindi`) uca iş parçacığı
-  // değiştirmeden geçer; yazı yazarken güncelleme başına iki uyanma ve iki devir az.
+  // kurulamazsa oturum kendisi dener ve hatasını verir.
   if (!g.uc) {
-    UcSecenekleri us;
-    us.yurutucu = b->uc_yurutucu;
-    if (auto uc = istemci_ucu_kur(OTURUM_ETIKETI, std::move(us))) g.uc = std::move(*uc);
+    if (auto uc = istemci_ucu_kur(OTURUM_ETIKETI)) g.uc = std::move(*uc);
   }
   if (b->klavye) {
     auto klavye = b->klavye();

@@ -32,9 +32,6 @@ struct GoruntuleyiciBaglami {
   std::shared_ptr<AsenkronKanal<Resim>> kareler;
   std::shared_ptr<std::atomic<std::uint32_t>> gecikme;
   std::shared_ptr<AktarimPaylasimi> aktarim;
-  // Denemeleri çalıştıran io_context, tek iş parçacıklıysa: IP hedefinin istemci ucu da onda
-  // çalışır (kendi iş parçacığı olmaz). Yoksa uç kendi iş parçacığını kurar.
-  asio::io_context* uc_yurutucu = nullptr;
 };
 
 HedefeUlasIslevi varsayilan_hedefe_ulas();
