@@ -29,6 +29,7 @@ namespace {
 struct OnHazirlik {
   std::string klavye;  // merhabaya giren klavye düzeni kodu
   bool ekran_yok = false;
+  std::optional<double> olcek;  // pencerenin açılacağı monitörün ölçeği
 };
 
 OnHazirlik on_hazirlik() {
@@ -40,6 +41,7 @@ OnHazirlik on_hazirlik() {
   // hâlâ açılıyor olabilir. İpucu pencerenin açılacağı monitörden şimdi yazılır (pencere daha önce
   // açıldıysa onunki kalır); pencere açılınca kendi monitörüne göre yeniden yazılır.
   if (p.monitor) {
+    h.olcek = p.monitor->olcek;
     if (const auto ipucu = boyut_ipucu_hesapla(*p.monitor)) {
       std::uint64_t bos = 0;
       (void)goruntu_boyutu_ipucu().compare_exchange_strong(bos, *ipucu);
@@ -178,7 +180,8 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   // Ölçekleme işçileri de şimdi kurulur (ilk resmin ölçeklenmesinde iş parçacığı açılmaz).
   paralel_calistir(olcekleme_isci_sayisi(), olcekleme_isci_sayisi(), [](std::size_t) {});
 
-  const std::string klavye = hazirlik.get().klavye;
+  const OnHazirlik& on = hazirlik.get();
+  const std::string klavye = on.klavye;
   Goruntuleyici g = goruntuleyici_kur(
       sec->hedef, klavye, [girdi](GirdiOlayi o) { return girdi->hemen_gonder(std::move(o)); },
       [istekler](OturumKomutu k) {
@@ -187,6 +190,7 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
         return istekler->hemen_gonder(std::move(*istek));
       },
       aktarim);
+  g.acilis_olcegi = on.olcek;
   // Pencere sistemi kitaplıkları (SDL2 ve bağımlılıkları) döngünün başında yüklenir; yükleme
   // sürerken süreçte yeni bir iş parçacığı kurulamaz (yükleyicinin kilidini bekler). Önce oturum
   // kendi iş parçacığında açtığı iş parçacıklarını (tuval hazırlığı, pano erişimi) kurar: IP

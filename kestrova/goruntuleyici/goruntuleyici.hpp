@@ -392,6 +392,9 @@ struct Goruntuleyici {
   // yerde yeniden ölçeklenir.
   DegisimIzi resim_izi;
   bool dokum_yapildi = false;
+  // Pencerenin açılacağı monitörün ölçeği, pencere sistemi açılmadan önce okunmuşsa: pencere
+  // sistemi açılırken gelen ilk resim bu ölçekle pencerenin boyuna ölçeklenir.
+  std::optional<double> acilis_olcegi;
   // Ölçüm izi: ilk resmin olayı ve ilk sunumu geçildi mi.
   bool iz_ilk_resim = false;
   bool iz_ilk_sunum = false;

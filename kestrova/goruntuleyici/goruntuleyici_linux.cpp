@@ -645,7 +645,6 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       kuyruk_->uyandirici_ayarla({});
       return sistemi_ac();
     }
-    std::optional<double> olcek;  // pencerenin açılacağı ekranın ölçeği, ilk resimde okunur
     while (acilis.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       pollfd p{uyandirma_, POLLIN, 0};
       if (::poll(&p, 1, GUVENLIK_BEKLEMESI_MS) > 0) {
@@ -660,11 +659,9 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
         kullanici_olayi_isle(g, *this, std::move(olay));
       }
       if (!g.son_kare || !ertelenen_.empty()) continue;
-      if (!olcek) {
-        const x11::EkranBaglantisi x = x11::baglan();
-        olcek = x ? x_olcegi(x.get()) : 1.0;
-      }
-      const double s = *olcek;
+      // Ölçek açılıştan önce okunmadıysa (monitör bilinmiyor) 1 sayılır; pencere başka boyda
+      // açılırsa ilk çizim baştan ölçekler.
+      const double s = g.acilis_olcegi.value_or(1.0);
       const auto W = static_cast<uint32_t>(s != 1.0 ? std::lround(PENCERE_GENISLIGI * s) : PENCERE_GENISLIGI);
       const auto H = static_cast<uint32_t>(s != 1.0 ? std::lround(PENCERE_YUKSEKLIGI * s) : PENCERE_YUKSEKLIGI);
       olcekli_onbellegi_hazirla(g, W, H, s, 1);
