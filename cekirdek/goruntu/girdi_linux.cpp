@@ -1,4 +1,6 @@
 // X11 girdi yürütücüsü: kayıtlar XTest ile uygulanır; klavye düzeni XKB'den okunur (`XkbDuzeni`).
+// XTest kitaplığı (libXtst) yalnız burada, hostta gerekir: ilk yürütücü kurulurken yüklenir
+// (cekirdek/tel/gec_kitaplik.hpp); öbür süreçlerin açılışı onu beklemez.
 //
 // Tarama kodu klavyedeki yeri söyler: tuş, sunucunun XKB tuş adlarıyla (AE01, AC01, RALT…) aynı
 // yerdeki tuş kodudur (adları olmayan sunucuda evdev tuş kodu). Karakterin düzeyi (`DuzeyKaydi`)
@@ -24,14 +26,37 @@
 #include "cekirdek/goruntu/girdi_xkb_ic.hpp"
 #include "cekirdek/goruntu/girdi_xkb_linux.hpp"
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
+#include "cekirdek/tel/gec_kitaplik.hpp"
 
 namespace kestrova {
 
 namespace {
 
+// XTest'in kullanılan işlevleri (başlığındaki bildirimleriyle).
+struct XTestIslevleri {
+  decltype(&XTestQueryExtension) eklenti_sorgula = nullptr;
+  decltype(&XTestFakeKeyEvent) tus = nullptr;
+  decltype(&XTestFakeButtonEvent) dugme = nullptr;
+  decltype(&XTestFakeMotionEvent) hareket = nullptr;
+};
+
+const Sonuc<XTestIslevleri>& xtest_islevleri() {
+  static const Sonuc<XTestIslevleri> t = []() -> Sonuc<XTestIslevleri> {
+    XTestIslevleri i;
+    GecKitaplik k("libXtst.so.6", "libXtst");
+    k.bul(i.eklenti_sorgula, "XTestQueryExtension")
+        .bul(i.tus, "XTestFakeKeyEvent")
+        .bul(i.dugme, "XTestFakeButtonEvent")
+        .bul(i.hareket, "XTestFakeMotionEvent");
+    if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
+    return i;
+  }();
+  return t;
+}
+
 class XTestYurutucu final : public GirdiYurutucu {
  public:
-  explicit XTestYurutucu(x11::EkranBaglantisi d) : d_(std::move(d)), duzen_(d_.get()) {}
+  XTestYurutucu(x11::EkranBaglantisi d, const XTestIslevleri& x) : d_(std::move(d)), x_(x), duzen_(d_.get()) {}
 
   // Hâlâ basılı tuttuğu tuşları bırakır, tekrarlarını açar, geçici atanan tuş kodlarını boşaltır.
   ~XTestYurutucu() override {
@@ -97,8 +122,8 @@ class XTestYurutucu final : public GirdiYurutucu {
       const std::int64_t x = std::clamp<std::int64_t>(f.dx, 0, 65535);
       const std::int64_t y = std::clamp<std::int64_t>(f.dy, 0, 65535);
       const std::int64_t gx = std::max(v.genislik, 1) - 1, gy = std::max(v.yukseklik, 1) - 1;
-      XTestFakeMotionEvent(d, -1, static_cast<int>((x * gx + 32767) / 65535),
-                           static_cast<int>((y * gy + 32767) / 65535), CurrentTime);
+      x_.hareket(d, -1, static_cast<int>((x * gx + 32767) / 65535), static_cast<int>((y * gy + 32767) / 65535),
+                 CurrentTime);
     }
     const std::pair<std::uint32_t, std::pair<unsigned, bool>> dugmeler[] = {
         {FARE_SOL_BAS, {1, true}},  {FARE_SOL_BIRAK, {1, false}}, {FARE_SAG_BAS, {3, true}},
@@ -113,7 +138,7 @@ class XTestYurutucu final : public GirdiYurutucu {
   }
 
   void dugme(unsigned b, bool basili) {
-    XTestFakeButtonEvent(d_.get(), b, basili ? True : False, CurrentTime);
+    x_.dugme(d_.get(), b, basili ? True : False, CurrentTime);
     if (basili) {
       basili_dugmeler_.insert(b);
     } else {
@@ -125,13 +150,13 @@ class XTestYurutucu final : public GirdiYurutucu {
     Display* d = d_.get();
     kalan += miktar;
     while (kalan >= 120) {
-      XTestFakeButtonEvent(d, arti, True, CurrentTime);
-      XTestFakeButtonEvent(d, arti, False, CurrentTime);
+      x_.dugme(d, arti, True, CurrentTime);
+      x_.dugme(d, arti, False, CurrentTime);
       kalan -= 120;
     }
     while (kalan <= -120) {
-      XTestFakeButtonEvent(d, eksi, True, CurrentTime);
-      XTestFakeButtonEvent(d, eksi, False, CurrentTime);
+      x_.dugme(d, eksi, True, CurrentTime);
+      x_.dugme(d, eksi, False, CurrentTime);
       kalan += 120;
     }
   }
@@ -158,7 +183,7 @@ class XTestYurutucu final : public GirdiYurutucu {
   }
 
   void bas(int kc, bool basili) {
-    XTestFakeKeyEvent(d_.get(), static_cast<unsigned>(kc), basili ? True : False, CurrentTime);
+    x_.tus(d_.get(), static_cast<unsigned>(kc), basili ? True : False, CurrentTime);
     if (basili) {
       basili_.insert(kc);
     } else {
@@ -254,6 +279,7 @@ class XTestYurutucu final : public GirdiYurutucu {
   }
 
   x11::EkranBaglantisi d_;
+  const XTestIslevleri& x_;
   XkbDuzeni duzen_;
   std::int32_t dikey_kalan_ = 0, yatay_kalan_ = 0;
   // XTest ile basılı tuttuğumuz tuş kodları ve fare düğmeleri.
@@ -275,15 +301,17 @@ class XTestYurutucu final : public GirdiYurutucu {
 Sonuc<std::unique_ptr<GirdiYurutucu>> girdi_yurutucusu_kur() {
   auto d = x11::baglan();
   if (!d) return Hata("X ekranına bağlanılamadı (DISPLAY ayarlı mı?)");
+  const auto& x = xtest_islevleri();
+  if (!x) return basarisiz(x.hata().sarmala("XTest kitaplığı yüklenemedi; girdi uygulanamaz"));
   int olay, hata, ana, alt;
-  if (!XTestQueryExtension(d.get(), &olay, &hata, &ana, &alt)) {
+  if (!x->eklenti_sorgula(d.get(), &olay, &hata, &ana, &alt)) {
     return Hata("X sunucusunda XTEST eklentisi yok; girdi uygulanamaz");
   }
   int xkb_ana = XkbMajorVersion, xkb_alt = XkbMinorVersion, kod, xo, xh;
   if (!XkbQueryExtension(d.get(), &kod, &xo, &xh, &xkb_ana, &xkb_alt)) {
     return Hata("X sunucusunda XKB eklentisi yok; klavye düzeni okunamaz");
   }
-  return std::unique_ptr<GirdiYurutucu>(std::make_unique<XTestYurutucu>(std::move(d)));
+  return std::unique_ptr<GirdiYurutucu>(std::make_unique<XTestYurutucu>(std::move(d), *x));
 }
 
 std::string klavye_duzeni_kodu() {

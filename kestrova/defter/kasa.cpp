@@ -9,6 +9,7 @@
 #include <limits>
 #include <thread>
 
+#include "cekirdek/tel/gec_kitaplik.hpp"
 #include "kestrova/kayitlar/koruma.hpp"
 
 namespace kestrova {
@@ -38,6 +39,31 @@ std::size_t karakter_sayisi(std::string_view s) {
       std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// libargon2 yalnız saklı bazı maliyetlerin türetmesinde ve hata metinlerinde gerekir: ilk kullanımda
+// yüklenir (cekirdek/tel/gec_kitaplik.hpp).
+struct Argon2Islevleri {
+  decltype(&argon2_ctx) turet = nullptr;
+  decltype(&argon2_error_message) hata_metni = nullptr;
+};
+
+const Sonuc<Argon2Islevleri>& argon2_islevleri() {
+  static const Sonuc<Argon2Islevleri> t = []() -> Sonuc<Argon2Islevleri> {
+    Argon2Islevleri i;
+    GecKitaplik k("libargon2.so.1", "Argon2 kitaplığı (libargon2)");
+    k.bul(i.turet, "argon2_ctx").bul(i.hata_metni, "argon2_error_message");
+    if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
+    return i;
+  }();
+  return t;
+}
+
+// libargon2'nin hata kodunun metni; kitaplık yüklenemediyse yükleme hatası.
+Hata argon2_hatasi(int kod) {
+  const auto& a = argon2_islevleri();
+  if (!a) return a.hata();
+  return Hata(a->hata_metni(kod));
+}
+
 // Argon2id'nin iki yolu. libsodium yalnız tek şeritli ve 16 baytlık tuzlu türetmeyi yapar
 // (yeni anahtarların hepsi); öteki saklı maliyetler aynı çıktıyı veren libargon2'den geçer.
 Bos sodyumla_turet(std::string_view sifre, std::span<const std::uint8_t> tuz, const Kdf& kdf,
@@ -45,13 +71,15 @@ Bos sodyumla_turet(std::string_view sifre, std::span<const std::uint8_t> tuz, co
   if (crypto_pwhash(cikti.data(), cikti.size(), sifre.data(), sifre.size(), tuz.data(), kdf.t,
                     static_cast<std::size_t>(kdf.m) * 1024u, crypto_pwhash_ALG_ARGON2ID13) != 0) {
     // Denetimler geçtikten sonra libsodium yalnız bellek ayıramayınca başarısız olur.
-    return Hata(argon2_error_message(ARGON2_MEMORY_ALLOCATION_ERROR));
+    return argon2_hatasi(ARGON2_MEMORY_ALLOCATION_ERROR);
   }
   return {};
 }
 
 Bos argon2_ile_turet(std::string_view sifre, std::span<const std::uint8_t> tuz, const Kdf& kdf,
                      std::span<std::uint8_t, KASA_ANAHTARI_BOYU> cikti) {
+  const auto& a = argon2_islevleri();
+  if (!a) return a.hata();
   // İş parçacığı sayısı çıktıyı değiştirmez; şerit sayısı kadar iş parçacığı açılmaz.
   const std::uint32_t islemci = std::max(1u, std::thread::hardware_concurrency());
   argon2_context b{};
@@ -67,8 +95,8 @@ Bos argon2_ile_turet(std::string_view sifre, std::span<const std::uint8_t> tuz, 
   b.threads = std::min({kdf.p, islemci, 8u});
   b.version = ARGON2_VERSION_13;
   b.flags = ARGON2_DEFAULT_FLAGS;
-  const int r = argon2_ctx(&b, Argon2_id);
-  if (r != ARGON2_OK) return Hata(argon2_error_message(r));
+  const int r = a->turet(&b, Argon2_id);
+  if (r != ARGON2_OK) return Hata(a->hata_metni(r));
   return {};
 }
 
@@ -129,8 +157,8 @@ Sonuc<KasaAnahtari> anahtar_turet(std::string_view sifre, std::span<const std::u
   if (tuz.size() < 8) return Hata("salt is too short");
   if (kdf.m > TURETME_BELLEK_SINIRI_KIB || kdf.t > TURETME_GECIS_SINIRI) return Hata(std::string(TURETME_MALIYETI_YUKSEK));
   // İki kitaplığın da 32 bitlik uzunluk sınırı.
-  if (sifre.size() > std::numeric_limits<std::uint32_t>::max()) return Hata(argon2_error_message(ARGON2_PWD_TOO_LONG));
-  if (tuz.size() > std::numeric_limits<std::uint32_t>::max()) return Hata(argon2_error_message(ARGON2_SALT_TOO_LONG));
+  if (sifre.size() > std::numeric_limits<std::uint32_t>::max()) return argon2_hatasi(ARGON2_PWD_TOO_LONG);
+  if (tuz.size() > std::numeric_limits<std::uint32_t>::max()) return argon2_hatasi(ARGON2_SALT_TOO_LONG);
   KasaAnahtari anahtar;
   Bos r = kdf.p == 1 && tuz.size() == crypto_pwhash_SALTBYTES ? sodyumla_turet(sifre, tuz, kdf, anahtar.baytlar())
                                                               : argon2_ile_turet(sifre, tuz, kdf, anahtar.baytlar());

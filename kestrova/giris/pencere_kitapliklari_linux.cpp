@@ -41,9 +41,14 @@ class Kitaplik {
   // yoksa boş. İşlevler sonradan tek tek aranmaz: dlsym dinamik yükleyicinin kilidini alır ve
   // süreçte başka bir kitaplık yüklenirken (H.264 çözücüsünün onlarca ms süren yüklemesi) bekler;
   // pencerenin ilk kez çağrılan her işlevi o yüklemenin bitmesini beklerdi.
+  //
+  // Kitaplık RTLD_LAZY ile açılır: SDL'in getirdiği kitaplıkların (ses, Wayland, D-Bus, systemd…)
+  // kendi işlev bağlantıları açılışta değil, ilk çağrıldıklarında çözülür; görüntüleyicinin
+  // çağırmadığı binlercesi hiç çözülmez. İlk çağrıdaki çözüm, işlev çağıranın kendi bağımlılığında
+  // bulunduğunda, dlsym gibi yükleyicinin kilidini almaz.
   void* islev(const char* ad) {
     std::call_once(bir_kez_, [this] {
-      tutamak_ = ::dlopen(dosya_, RTLD_NOW | RTLD_LOCAL);
+      tutamak_ = ::dlopen(dosya_, RTLD_LAZY | RTLD_LOCAL);
       if (!tutamak_) {
         const char* h = ::dlerror();
         hata_ = h ? h : dosya_;

@@ -8,6 +8,7 @@
 
 #include <fmt/core.h>
 
+#include "cekirdek/tel/gec_kitaplik.hpp"
 #include "kestrova/hesap/api_istemcisi.hpp"
 #include "kestrova/kayitlar/ortam.hpp"
 
@@ -76,9 +77,33 @@ std::string anahtar_gruplari(std::string_view sir) {
   return utf8_yaz(r);
 }
 
+namespace {
+
+// libqrencode yalnız iki adımlı doğrulamanın kurulumunda gerekir: ilk kodda yüklenir
+// (cekirdek/tel/gec_kitaplik.hpp).
+struct QrIslevleri {
+  decltype(&QRcode_encodeData) kodla = nullptr;
+  decltype(&QRcode_free) birak = nullptr;
+};
+
+const Sonuc<QrIslevleri>& qr_islevleri() {
+  static const Sonuc<QrIslevleri> t = []() -> Sonuc<QrIslevleri> {
+    QrIslevleri i;
+    GecKitaplik k("libqrencode.so.4", "QR kodu kitaplığı (libqrencode)");
+    k.bul(i.kodla, "QRcode_encodeData").bul(i.birak, "QRcode_free");
+    if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
+    return i;
+  }();
+  return t;
+}
+
+}  // namespace
+
 std::optional<Karekod> karekod_yap(std::string_view metin) {
-  QRcode* q = QRcode_encodeData(static_cast<int>(metin.size()), reinterpret_cast<const unsigned char*>(metin.data()),
-                                0, QR_ECLEVEL_M);
+  const auto& qr = qr_islevleri();
+  if (!qr) return std::nullopt;
+  QRcode* q = qr->kodla(static_cast<int>(metin.size()), reinterpret_cast<const unsigned char*>(metin.data()), 0,
+                        QR_ECLEVEL_M);
   if (!q) return std::nullopt;
   Karekod k;
   k.n = q->width;
@@ -86,7 +111,7 @@ std::optional<Karekod> karekod_yap(std::string_view metin) {
   k.moduller.resize(adet);
   // Kodlayıcının her baytının en düşük biti modülün koyu olduğunu söyler.
   for (std::size_t i = 0; i < adet; ++i) k.moduller[i] = q->data[i] & 1u;
-  QRcode_free(q);
+  qr->birak(q);
   return k;
 }
 

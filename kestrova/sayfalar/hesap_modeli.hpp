@@ -46,7 +46,8 @@ struct Karekod {
   int n = 0;
   std::vector<std::uint8_t> moduller;
 };
-// Metnin baytları, hata düzeltme düzeyi M, 8 bit kipte; kodlanamazsa (çok uzun) yok.
+// Metnin baytları, hata düzeltme düzeyi M, 8 bit kipte; kodlanamazsa (çok uzun) ya da QR kodu
+// kitaplığı yüklenemezse yok (sayfa elle girilecek anahtarı yine gösterir).
 std::optional<Karekod> karekod_yap(std::string_view metin);
 // Kare 168 nokta; her kenarda 4 modüllük sessiz bölge: modül boyu 168 / (n + 8).
 inline constexpr float KAREKOD_BOYU = 168.0f;
