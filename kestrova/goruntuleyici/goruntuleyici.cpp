@@ -971,14 +971,28 @@ void olcekli_onbellegi_hazirla(Goruntuleyici& g, uint32_t W, uint32_t H, double 
 
 void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, double s,
                     const std::optional<AracBildirimi>& bildirim) {
-  std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, ZEMIN);
   const double bar = std::round(40 * s);
 
+  // Zemin yalnız resmin örtmediği yere boyanır: resmin altı bir kez, kopyayla yazılır.
+  std::optional<YuzeyAlani> resim;
   if (const auto y = yerlesim_hesapla(g, W, H, s)) {
     g.resim_alani = y->alan;
     std::vector<YuzeyAlani> bos;
     olcekli_onbellegi_guncelle(g, y->sw, y->sh, bos);
-    (void)onbellekten_kopyala(*g.olcekli_onbellek, yuzey, y->hx, y->hy, YuzeyAlani{0, 0, y->sw, y->sh});
+    resim = onbellekten_kopyala(*g.olcekli_onbellek, yuzey, y->hx, y->hy, YuzeyAlani{0, 0, y->sw, y->sh});
+  }
+  if (!resim) {
+    std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, ZEMIN);
+  } else {
+    const std::size_t gw = yuzey.genislik;
+    uint32_t* p = yuzey.pikseller;
+    std::fill(p, p + resim->y * gw, ZEMIN);
+    for (uint32_t i = resim->y; i < resim->y + resim->h; ++i) {
+      uint32_t* satir = p + i * gw;
+      std::fill(satir, satir + resim->x, ZEMIN);
+      std::fill(satir + resim->x + resim->w, satir + gw, ZEMIN);
+    }
+    std::fill(p + (resim->y + resim->h) * gw, p + yuzey.adet, ZEMIN);
   }
 
   if (g.dosya_paneli.acik) panel_ciz(g.dosya_paneli, yuzey, W, H, bar, s, *ortak_yazi_tipi());

@@ -633,11 +633,16 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     if (uyandirma_ < 0 || !x11_surucusu_mu()) return sistemi_ac();
     kuyruk_->uyandirici_ayarla([this] { return sayaci_artir(); });
     std::future<Bos> acilis;
+    // Yan iş parçacığı işini bitirdiğini uyandırmadan önce bildirir: gelecek (future) ancak işlev
+    // döndükten sonra hazırdır; uyandırmayla onu denetleyen döngü arasında kalsaydı döngü bir
+    // sonraki olaya (yarım saniyelik tike) dek uyurdu.
+    std::atomic<bool> bitti{false};
     try {
-      acilis = std::async(std::launch::async, [this] {
+      acilis = std::async(std::launch::async, [this, &bitti] {
         Bos s = sdl_ac();
         // SDL'in bu iş parçacığı için ayırdığı veriler (hata metni) iş parçacığıyla bırakılır.
         SDL_TLSCleanup();
+        bitti.store(true, std::memory_order_release);
         (void)sayaci_artir();
         return s;
       });
@@ -645,7 +650,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       kuyruk_->uyandirici_ayarla({});
       return sistemi_ac();
     }
-    while (acilis.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    while (!bitti.load(std::memory_order_acquire)) {
       pollfd p{uyandirma_, POLLIN, 0};
       if (::poll(&p, 1, GUVENLIK_BEKLEMESI_MS) > 0) {
         std::uint64_t v;

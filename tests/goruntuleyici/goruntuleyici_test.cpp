@@ -2,6 +2,7 @@
 // tıklama yönlendirme, resmin yerleşimi, bildirim modeli, döküm ve tarama kodları.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -266,6 +267,7 @@ TEST_F(Pencere, ResimYerlesimi) {
   } durumlar[] = {
       {1920, 1080, 1280, false, {0, 40, 1280, 720}},
       {1024, 768, 1280, false, {160, 40, 960, 720}},
+      {1920, 600, 1280, false, {0, 200, 1280, 400}},
       {1920, 1080, 1280, true, {0, 40 + (720 - 472.5) / 2, 840, 472.5}},
       {1920, 1080, 600, true, {0, 40 + (720.0 - 135) / 2, 240, 135}},
   };
@@ -279,6 +281,8 @@ TEST_F(Pencere, ResimYerlesimi) {
     EXPECT_NEAR(g.resim_alani->y, d.beklenen.y, 1e-9);
     EXPECT_NEAR(g.resim_alani->w, d.beklenen.w, 1e-9);
     EXPECT_NEAR(g.resim_alani->h, d.beklenen.h, 1e-9);
+    // Yüzeyin önceki içeriğinden (sahte yüzeyde 0xDEADBEEF) hiçbir piksel kalmaz: resmin çevresi zemin.
+    EXPECT_EQ(std::count(yuzey().p.begin(), yuzey().p.end(), 0xDEADBEEFu), 0) << d.fw << "×" << d.fh << " " << d.W;
   }
   // 1024 × 768 ortada: solunda ve sağında zemin rengi kalır, resmin kenarında resim.
   p.w = 1280;
@@ -290,7 +294,7 @@ TEST_F(Pencere, ResimYerlesimi) {
   EXPECT_NE(yuzey().at(1119, 400), 0x14171Fu);
   EXPECT_EQ(yuzey().at(1120, 400), 0x14171Fu);
   EXPECT_EQ(yuzey().at(640, 39), renk::kenar);  // çubuğun alt çizgisi resmin üstünde
-  EXPECT_EQ(yuzey().sunum, 5);
+  EXPECT_EQ(yuzey().sunum, 6);
 }
 
 TEST_F(Pencere, OlcekliResimOnbellektenKullanilir) {
