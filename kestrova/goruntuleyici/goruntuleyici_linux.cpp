@@ -48,6 +48,7 @@
 
 #include "cekirdek/goruntu/girdi_xkb_linux.hpp"
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
+#include "cekirdek/tel/isciler.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/goruntuleyici/baglan_platform.hpp"
 #include "kestrova/goruntuleyici/goruntuleyici.hpp"
@@ -253,16 +254,27 @@ Hata sdl_hatasi(const char* ne) { return Hata(fmt::format("{}: {}", ne, SDL_GetE
 
 class SdlDongu;
 
-// Yeni bir pencere yüzeyinin (X'le paylaşılan bellek) sayfaları tek çağrıda yazılabilir eşlenir: ilk
-// çizim 1280 × 760'lık yüzeyde bine yakın sayfa hatasıyla yavaşlamaz (tek çağrı, hatalardan yaklaşık
-// dörtte bir daha ucuz). Çekirdek desteklemiyorsa sayfalar yine ilk yazışta eşlenir.
+// Yeni bir pencere yüzeyinin (X'le paylaşılan bellek) sayfaları önceden yazılabilir eşlenir: ilk
+// çizim 1280 × 760'lık yüzeyde bine yakın sayfa hatasıyla yavaşlamaz (parça başına tek çağrı,
+// hatalardan yaklaşık dörtte bir daha ucuz). Çekirdek desteklemiyorsa sayfalar yine ilk yazışta eşlenir.
 void sayfalari_hazirla(const SDL_Surface& s) {
   if (!s.pixels || s.pitch <= 0 || s.h <= 0) return;
   const auto sayfa = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto bas = reinterpret_cast<std::uintptr_t>(s.pixels) & ~(sayfa - 1);
   const std::uintptr_t son = reinterpret_cast<std::uintptr_t>(s.pixels) +
                              static_cast<std::uintptr_t>(s.pitch) * static_cast<std::uintptr_t>(s.h);
-  (void)::madvise(reinterpret_cast<void*>(bas), son - bas, MADV_POPULATE_WRITE);
+  // Sayfaların kurulması (paylaşılan bellek: ayırma ve sıfırlama) çekirdekte işlemci işidir:
+  // 1280 × 760'lık yüzeyde bir çekirdekte ~1,5 ms, dört parçada ~0,9 ms. Parçaları ölçekleme
+  // işçileri de kurar (yüzey kurulurken boştadırlar).
+  constexpr std::uintptr_t EN_AZ_PARCA = std::uintptr_t{1} << 20;
+  const std::uintptr_t boy = son - bas;
+  const std::size_t parca = std::clamp<std::size_t>(boy / EN_AZ_PARCA, 1, std::min(4u, mantiksal_islemci_sayisi()));
+  const std::uintptr_t adim = (boy / parca + sayfa - 1) & ~(sayfa - 1);
+  paralel_calistir(static_cast<unsigned>(parca), parca, [&](std::size_t i) {
+    const std::uintptr_t a = bas + i * adim;
+    const std::uintptr_t b = std::min(son, a + adim);
+    if (a < b) (void)::madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  });
 }
 
 class SdlYuzey final : public YuzeyArayuzu {
