@@ -12,6 +12,7 @@
 #include "cekirdek/goruntu/cozucu.hpp"
 #include "cekirdek/goruntu/olcekleme.hpp"
 #include "cekirdek/tel/bellek.hpp"
+#include "cekirdek/tel/isciler.hpp"
 #include "cekirdek/tel/kimlik.hpp"
 #include "cekirdek/tel/olcum_izi.hpp"
 #include "kestrova/kayitlar/metinler_platform.hpp"
@@ -935,14 +936,23 @@ void olcekli_onbellegi_guncelle(Goruntuleyici& g, uint32_t sw, uint32_t sh, std:
 
 // Önbelleğin dikdörtgenini yüzeye koyar (yüzeyin dışına taşan kısmı kırpılır); yüzeydeki yerini verir.
 std::optional<YuzeyAlani> onbellekten_kopyala(const Goruntuleyici::OlcekliOnbellek& ob, Yuzey& yuzey, int64_t hx,
-                                              int64_t hy, const YuzeyAlani& a) {
+                                              int64_t hy, const YuzeyAlani& a, unsigned isci = 1) {
   const int64_t satir = std::min<int64_t>(a.y + a.h, static_cast<int64_t>(yuzey.yukseklik) - hy) - a.y;
   const int64_t sutun = std::min<int64_t>(a.x + a.w, static_cast<int64_t>(yuzey.genislik) - hx) - a.x;
   if (satir <= 0 || sutun <= 0) return std::nullopt;
-  for (int64_t i = 0; i < satir; ++i) {
-    const uint32_t* kaynak = ob.pikseller.data() + static_cast<std::size_t>(a.y + i) * ob.genislik + a.x;
-    std::copy(kaynak, kaynak + sutun,
-              yuzey.pikseller + static_cast<std::size_t>(hy + a.y + i) * yuzey.genislik + static_cast<std::size_t>(hx + a.x));
+  const auto satirlar = [&](int64_t bas, int64_t son) {
+    for (int64_t i = bas; i < son; ++i) {
+      const uint32_t* kaynak = ob.pikseller.data() + static_cast<std::size_t>(a.y + i) * ob.genislik + a.x;
+      std::copy(kaynak, kaynak + sutun,
+                yuzey.pikseller + static_cast<std::size_t>(hy + a.y + i) * yuzey.genislik + static_cast<std::size_t>(hx + a.x));
+    }
+  };
+  if (isci <= 1 || satir < static_cast<int64_t>(isci)) {
+    satirlar(0, satir);
+  } else {
+    paralel_calistir(isci, isci, [&](std::size_t k) {
+      satirlar(satir * static_cast<int64_t>(k) / isci, satir * static_cast<int64_t>(k + 1) / isci);
+    });
   }
   return YuzeyAlani{static_cast<uint32_t>(hx + a.x), static_cast<uint32_t>(hy + a.y), static_cast<uint32_t>(sutun),
                     static_cast<uint32_t>(satir)};
@@ -979,7 +989,9 @@ void kareyi_olustur(Goruntuleyici& g, Yuzey& yuzey, uint32_t W, uint32_t H, doub
     g.resim_alani = y->alan;
     std::vector<YuzeyAlani> bos;
     olcekli_onbellegi_guncelle(g, y->sw, y->sh, bos);
-    resim = onbellekten_kopyala(*g.olcekli_onbellek, yuzey, y->hx, y->hy, YuzeyAlani{0, 0, y->sw, y->sh});
+    // Bütün resmin kopyası (ilk çizim, boyutlanan pencere) şeritler halinde ölçekleme işçileriyle.
+    resim = onbellekten_kopyala(*g.olcekli_onbellek, yuzey, y->hx, y->hy, YuzeyAlani{0, 0, y->sw, y->sh},
+                                alan_iscisi(uint64_t{y->sw} * y->sh));
   }
   if (!resim) {
     std::fill(yuzey.pikseller, yuzey.pikseller + yuzey.adet, ZEMIN);
