@@ -64,6 +64,8 @@ class ParcaKanali {
   // Kanal doluysa yer açılana dek bekler. Kanal kapalıysa (ya da beklerken kapanırsa) parça düşer
   // ve false döner.
   Gorev<bool> gonder(GelenParca parca);
+  // Kanal açıksa ve yer varsa parçayı hemen koyar (true); yoksa parçaya dokunmadan false.
+  bool yer_varsa_gonder(GelenParca& parca);
   // Bekleyen bir parça varsa hemen verir; yoksa en çok `sure` bekler. Süre dolduysa ya da kanal
   // kapandıysa boş.
   Gorev<std::optional<GelenParca>> al(std::chrono::nanoseconds sure);
@@ -157,6 +159,10 @@ std::optional<OturumMesaji::GoruntuleyiciBoyutu> pencere_boyutu_iletisi(std::uin
 // Bir resim akışının türü okunduktan sonraki kısmı: çerçeveli başlık, 4 baytlık yük uzunluğu
 // (en çok 8388608; fazlası "kare çok büyük"), yük.
 Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo);
+// Bütünü eldeki bir resim akışının (tür baytı dahil) parçası: `resim_parcasi_oku`nun başarıyla
+// okuyacağı bir akışsa onun parçası; başka türde, eksik ya da bozuk akışta boş (o akışı okuyucusu
+// okur ve hatasını o verir).
+std::optional<GelenParca> eldeki_resim_parcasi(std::span<const std::uint8_t> akis);
 
 // Gidiş-dönüş süresini yarım saniyede bir hücreye yazar; bağlantı kapanınca biter.
 Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre);

@@ -81,6 +81,13 @@ Gorev<bool> ParcaKanali::gonder(GelenParca parca) {
   co_return true;
 }
 
+bool ParcaKanali::yer_varsa_gonder(GelenParca& parca) {
+  if (kapali_ || kuyruk_.size() >= kapasite_) return false;
+  kuyruk_.push_back(std::move(parca));
+  alici_.cancel();
+  return true;
+}
+
 Gorev<std::optional<GelenParca>> ParcaKanali::al(std::chrono::nanoseconds sure) {
   if (kuyruk_.empty() && !kapali_ && !uyandirma_) {
     alici_.expires_after(sure);
@@ -140,6 +147,27 @@ Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo) {
     if (auto r = co_await tam_oku(akis, bolum); !r) co_return std::move(r).hata();
   }
   co_return p;
+}
+
+std::optional<GelenParca> eldeki_resim_parcasi(std::span<const std::uint8_t> b) {
+  const auto u32 = [&](std::size_t i) {
+    return (std::uint32_t{b[i]} << 24) | (std::uint32_t{b[i + 1]} << 16) | (std::uint32_t{b[i + 2]} << 8) |
+           std::uint32_t{b[i + 3]};
+  };
+  if (b.size() < 5 || (b[0] != AKIS_H264 && b[0] != AKIS_KARO)) return std::nullopt;
+  const std::uint32_t h = u32(1);
+  if (h > oturum_ic::CERCEVE_SINIRI || b.size() - 5 < std::size_t{h} + 4) return std::nullopt;
+  auto baslik = ikili_coz<ParcaBasligi>(b.subspan(5, h));
+  if (!baslik) return std::nullopt;
+  const std::uint32_t n = u32(5 + std::size_t{h});
+  if (n > EN_BUYUK_KARE_YUKU || b.size() - 9 - h < n) return std::nullopt;
+  GelenParca p;
+  p.baslik = *baslik;
+  p.karo = b[0] == AKIS_KARO;
+  p.datagramla = false;
+  const auto yuk = b.subspan(9 + std::size_t{h}, n);
+  p.veri.assign(yuk.begin(), yuk.end());
+  return p;
 }
 
 Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre) {
@@ -207,9 +235,16 @@ Gorev<void> akislari_kabul_et(Baglanti baglanti, std::shared_ptr<ParcaKanali> ka
       kanal->uyandir();
       co_return;
     }
-    // Her akış kendi görevinde okunur: tür baytını göndermeyen bir akış ötekileri bekletmez.
-    // Okuyucular bağlantı ya da kanal kapanınca biter.
-    for (AlmaAkisi& akis : *akislar) asio::co_spawn(ex, akisi_oku(std::move(akis), kanal, aktarim), asio::detached);
+    // Bütünü kabulle gelmiş bir resim akışı (yazı yazarken her güncelleme) burada, görev açmadan
+    // çözülüp kanala konur; tutamak bırakılınca akış uçta bitmiş sayılır. Öteki her akış kendi
+    // görevinde okunur: tür baytını göndermeyen bir akış ötekileri bekletmez. Okuyucular bağlantı
+    // ya da kanal kapanınca biter.
+    for (AlmaAkisi& akis : *akislar) {
+      if (const auto tamami = akis.eldeki_tamami()) {
+        if (auto parca = eldeki_resim_parcasi(*tamami); parca && kanal->yer_varsa_gonder(*parca)) continue;
+      }
+      asio::co_spawn(ex, akisi_oku(std::move(akis), kanal, aktarim), asio::detached);
+    }
   }
 }
 

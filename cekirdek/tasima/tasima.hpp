@@ -216,6 +216,9 @@ class AlmaAkisi final : public OkumaYarisi {
   Gorev<Sonuc<std::size_t>> oku(std::span<std::uint8_t> tampon) override;
   // Karşı tarafa bu akıştan artık okumayacağımızı bir kodla bildirir.
   void durdur(std::uint64_t kod);
+  // Akışın bütün verisi bitişiyle birlikte kabulde bu tutamağa geldiyse ve henüz hiç okunmadıysa o
+  // baytlar; değilse boş. Uca gidilmez, hiçbir şey tüketilmez (sonraki okumalar aynı baytları verir).
+  std::optional<std::span<const std::uint8_t>> eldeki_tamami() const;
   explicit operator bool() const { return t_ != nullptr; }
 
   std::shared_ptr<ic::AkisTutamak> t_;

@@ -649,6 +649,11 @@ Gorev<Sonuc<std::size_t>> AlmaAkisi::oku(std::span<std::uint8_t> tampon) {
   co_return onbellekten_ver(*t, tampon);
 }
 
+std::optional<std::span<const std::uint8_t>> AlmaAkisi::eldeki_tamami() const {
+  if (!t_ || !t_->hepsi_teslim || t_->onbellek_bas != 0) return std::nullopt;
+  return std::span<const std::uint8_t>(t_->onbellek);
+}
+
 void AlmaAkisi::durdur(std::uint64_t kod) {
   akista_hemen(t_, [kod](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
     bc.teslim_kredisini_ver(a);

@@ -926,6 +926,7 @@ TEST(KesilmeMetni, HostunKapanisGerekcesindenSecilir) {
   for (const auto& d : durumlar) EXPECT_EQ(kesilme_metni(d.neden), d.metin) << (d.neden ? d.neden->neden : "-");
 }
 
+// Akışın okuyucusu ve bütünü eldeki akışın çözümü aynı akışları kabul eder, aynı parçayı verir.
 TEST(ResimParcasiOku, YukSiniriVeBozukAkislar) {
   struct Durum {
     const char* ad;
@@ -965,6 +966,24 @@ TEST(ResimParcasiOku, YukSiniriVeBozukAkislar) {
     };
     test::calistir(io, oku());
     ASSERT_TRUE(sonuc);
+    Baytlar tamami{3};  // karo akışının tür baytı
+    tamami.insert(tamami.end(), d.akis.begin(), d.akis.end());
+    const auto elde = eldeki_resim_parcasi(tamami);
+    ASSERT_EQ(elde.has_value(), sonuc->tamam());
+    if (elde) {
+      EXPECT_EQ(elde->veri, (*sonuc)->veri);
+      EXPECT_EQ(elde->baslik, (*sonuc)->baslik);
+      EXPECT_TRUE(elde->karo);
+      EXPECT_FALSE(elde->datagramla);
+      // Sondaki fazla baytlar okuyucu gibi yok sayılır; H.264 türü karo değildir, başka tür çözülmez.
+      Baytlar fazlali = tamami;
+      fazlali.push_back(0x55);
+      EXPECT_EQ(eldeki_resim_parcasi(fazlali)->veri, elde->veri);
+      tamami[0] = 1;
+      EXPECT_FALSE(eldeki_resim_parcasi(tamami)->karo);
+      tamami[0] = 2;
+      EXPECT_FALSE(eldeki_resim_parcasi(tamami).has_value());
+    }
     if (!d.hata) {
       ASSERT_TRUE(*sonuc) << sonuc->hata().zincir();
       EXPECT_EQ((*sonuc)->veri.size(), d.yuk);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cekirdek/tel/cerceve.hpp"
 #include "tests/ortak/bayt_yardimcilari.hpp"
 #include "tests/ortak/gorev_calistir.hpp"
 #include "tests/ortak/quic_cifti.hpp"
@@ -652,6 +653,66 @@ TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
     c->s.kapat(1, "kesildi");
     auto son = co_await c->i.tek_yonlu_hepsini_kabul_et();
     EXPECT_FALSE(son.tamam());
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Bütünü (bitişiyle) kabulden önce gelmiş akışın baytları tutamaktan okunmadan görülür ve
+// görmek onları tüketmez; bitişi gelmemiş, okunmaya başlanmış ya da önbelleğe sığmayan akışta boş.
+TEST(Tasima, KabulleButunuGelenAkisEldeGorulur) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await tasima_cifti_kur();
+    if (!c) co_return false;
+    auto tampon = [](const std::vector<std::uint8_t>& v) {
+      AkisTamponu b(v.size());
+      b.boyutla(v.size());
+      std::copy(v.begin(), v.end(), b.data());
+      return b;
+    };
+    struct Durum {
+      const char* ad;
+      std::size_t boy;
+      bool bitisli;  // veri ve bitiş tek gidişte
+      bool elde;
+    };
+    const Durum durumlar[] = {
+        {"önbellekten büyük", 40000, true, false},
+        {"küçük, bitişli", 300, true, true},
+        {"bitişsiz", 300, false, false},
+    };
+    for (const Durum& d : durumlar) {
+      SCOPED_TRACE(d.ad);
+      const auto veri = desen(d.boy, static_cast<std::uint32_t>(d.boy));
+      std::optional<GondermeAkisi> giden;  // okunana dek tutulur
+      if (d.bitisli) {
+        auto a = co_await c->s.tek_yonlu_gonder(tampon(veri), 0);
+        if (!a) co_return false;
+        giden = std::move(*a);
+      } else {
+        auto a = co_await c->s.tek_yonlu_ac();
+        if (!a || !(co_await a->yaz(veri))) co_return false;
+        giden = std::move(*a);
+      }
+      // Bütün baytlar gelince kabul edilir (bitişsiz akışta bitiş hiç gelmez).
+      auto grup = co_await c->i.tek_yonlu_hepsini_kabul_et();
+      if (!grup || grup->size() != 1) co_return false;
+      AlmaAkisi& a = grup->front();
+      std::vector<std::uint8_t> okunan(veri.size());
+      if (d.elde) {
+        const auto elde = a.eldeki_tamami();
+        EXPECT_TRUE(elde && std::vector<std::uint8_t>(elde->begin(), elde->end()) == veri);
+        EXPECT_TRUE(a.eldeki_tamami().has_value());  // görmek tüketmez
+        EXPECT_TRUE((co_await tam_oku(a, okunan)).tamam());
+        EXPECT_EQ(okunan, veri);
+        EXPECT_FALSE(a.eldeki_tamami().has_value());  // okunmaya başlandı
+      } else {
+        auto r = co_await tam_oku(a, okunan);
+        EXPECT_TRUE(r.tamam()) << (r ? "" : r.hata().zincir());
+        EXPECT_EQ(okunan, veri);
+        EXPECT_FALSE(a.eldeki_tamami().has_value());
+      }
+    }
     co_return true;
   });
   EXPECT_TRUE(tamam);
