@@ -277,6 +277,10 @@ void BaglantiCekirdek::akisi_temizle_belki(AkisCekirdek& a) {
   std::erase(gelen_cift, a.id);
   std::erase(gelen_tek, a.id);
   akisi_kuyruktan(a);
+  // ngtcp2 akışı henüz kapatmadıysa (bitişi ya da sıfırlaması gelmemiş, kredisi verilmiş karşı
+  // akışı) işaretlenir; kapattıysa akış bulunamaz, işaret gerekmez.
+  if (conn && !ngtcp2_conn_is_local_stream(conn, a.id))
+    (void)ngtcp2_conn_set_stream_user_data(conn, a.id, &bitmis_akis);
   akislar.erase(a.id);
 }
 

@@ -272,6 +272,10 @@ struct BaglantiCekirdek : std::enable_shared_from_this<BaglantiCekirdek> {
   void akisi_kuyruga(AkisCekirdek& a);
   void akisi_kuyruktan(AkisCekirdek& a);
   void akisi_temizle_belki(AkisCekirdek& a);
+  // Kaydı ngtcp2 akışı kapatmadan silinen karşı akışının (okuma yarısı bırakılmış, kredisi verilmiş
+  // tek yönlü akış) ngtcp2'deki akış verisi: sonradan gelen veri, sıfırlama ve kapanış onu yeniden
+  // kabul edilecek yeni bir akış sanmaz.
+  static inline char bitmis_akis = 0;
   void uzak_tek_bitti(AkisCekirdek& a);
   void akis_acma_dene();
   void kabul_dagit();

@@ -82,8 +82,14 @@ int el_sikisma_cb(ngtcp2_conn*, void* ud) {
 }
 
 int akis_verisi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t ofset, const std::uint8_t* veri,
-                   std::size_t n, void* ud, void*) {
+                   std::size_t n, void* ud, void* akis_ud) {
   auto& b = B(ud);
+  // Bırakılmış akışa yolda kalmış veri: atılır, kredisi geri verilir.
+  if (akis_ud == &BaglantiCekirdek::bitmis_akis) {
+    ngtcp2_conn_extend_max_offset(conn, n);
+    ngtcp2_conn_extend_max_stream_offset(conn, id, n);
+    return 0;
+  }
   auto* a = b.akis(id);
   if (!a) a = &b.akis_ekle(id);
   if (a->okuma_durduruldu || a->sifirlama_kodu) {
@@ -128,8 +134,10 @@ int akis_acildi_cb(ngtcp2_conn*, std::int64_t id, void* ud) {
   return 0;
 }
 
-int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t kod, void* ud, void*) {
+int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, std::uint64_t kod, void* ud, void* akis_ud) {
   auto& b = B(ud);
+  // Kaydı silinmiş akışın yeni akış kredisi kaydı silinmeden verildi: ikinci kez verilmez.
+  if (akis_ud == &BaglantiCekirdek::bitmis_akis) return 0;
   if (iz_acik()) std::fprintf(stderr, "[tasima] akış %lld kapandı (%s)\n", static_cast<long long>(id), b.sunucu ? "sunucu" : "istemci");
   auto* a = b.akis(id);
   if (!ngtcp2_conn_is_local_stream(conn, id) && !(a && a->kredi_verildi)) {
@@ -150,8 +158,11 @@ int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, st
   return 0;
 }
 
-int akis_sifirlandi_cb(ngtcp2_conn* conn, std::int64_t id, std::uint64_t, std::uint64_t kod, void* ud, void*) {
+int akis_sifirlandi_cb(ngtcp2_conn* conn, std::int64_t id, std::uint64_t, std::uint64_t kod, void* ud, void* akis_ud) {
   auto& b = B(ud);
+  // Okuma yarısı bırakılmış akışın sıfırlanması (çoğu kez durdurma isteğimizin yanıtı): kayıt
+  // yeniden açılmaz, yoksa bir sonraki kabul bu ölü akışı verirdi.
+  if (akis_ud == &BaglantiCekirdek::bitmis_akis) return 0;
   auto* a = b.akis(id);
   // Hiç veri gelmeden sıfırlanan karşı akışı: kabul eden onu görsün ve sıfırlamayı okusun
   // (yoksa kabul sonsuza dek bekler).

@@ -660,6 +660,8 @@ TEST(Tasima, TopluKabulAkislariAcilisSirasiylaVerir) {
 
 // Bütünü (bitişiyle) kabulden önce gelmiş akışın baytları tutamaktan okunmadan görülür ve
 // görmek onları tüketmez; bitişi gelmemiş, okunmaya başlanmış ya da önbelleğe sığmayan akışta boş.
+// Bitişsiz akış bitişi gelmeden bırakılır: gönderenin ona yanıt olan sıfırlaması sıradaki kabulde
+// ölü bir akış olarak dönmez.
 TEST(Tasima, KabulleButunuGelenAkisEldeGorulur) {
   auto tamam = gorev_calistir([]() -> Gorev<bool> {
     auto c = co_await tasima_cifti_kur();
@@ -677,9 +679,9 @@ TEST(Tasima, KabulleButunuGelenAkisEldeGorulur) {
       bool elde;
     };
     const Durum durumlar[] = {
-        {"önbellekten büyük", 40000, true, false},
         {"küçük, bitişli", 300, true, true},
         {"bitişsiz", 300, false, false},
+        {"önbellekten büyük", 40000, true, false},
     };
     for (const Durum& d : durumlar) {
       SCOPED_TRACE(d.ad);
