@@ -41,16 +41,12 @@ struct XTestIslevleri {
 };
 
 const Sonuc<XTestIslevleri>& xtest_islevleri() {
-  static const Sonuc<XTestIslevleri> t = []() -> Sonuc<XTestIslevleri> {
-    XTestIslevleri i;
-    GecKitaplik k("libXtst.so.6", "libXtst");
+  static const auto t = gec_islevler<XTestIslevleri>("libXtst.so.6", "libXtst", [](GecKitaplik& k, XTestIslevleri& i) {
     k.bul(i.eklenti_sorgula, "XTestQueryExtension")
         .bul(i.tus, "XTestFakeKeyEvent")
         .bul(i.dugme, "XTestFakeButtonEvent")
         .bul(i.hareket, "XTestFakeMotionEvent");
-    if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
-    return i;
-  }();
+  });
   return t;
 }
 

@@ -6,14 +6,14 @@
 // kullanıldıklarında yüklenir. Kullanan dosya işlevlerin türlü bir tablosunu bir kez kurar (işlev
 // içindeki durağan değişken) ve saklar:
 //
-//   GecKitaplik k("libqrencode.so.4", "QR kodu kitaplığı");
-//   k.bul(t.kodla, "QRcode_encodeData").bul(t.birak, "QRcode_free");
-//   if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
+//   static const auto t = gec_islevler<QrIslevleri>("libqrencode.so.4", "QR kodu kitaplığı",
+//       [](GecKitaplik& k, QrIslevleri& i) { k.bul(i.kodla, "QRcode_encodeData").bul(i.birak, "QRcode_free"); });
 //
 // Kitaplık süreç bitene dek açık kalır; yüklenemediyse tablo hatayı saklar, yeniden denenmez.
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "cekirdek/tel/hata.hpp"
 
@@ -43,5 +43,16 @@ class GecKitaplik {
   std::string ad_;
   std::string neden_;
 };
+
+// Kitaplığı açar ve T türündeki işlev tablosunu `bul(kitaplik, tablo)` ile doldurur; kitaplık ya da
+// işlevlerinden biri yoksa `GecKitaplik::sonuc`un hatası.
+template <class T, class Bul>
+Sonuc<T> gec_islevler(const char* dosya, std::string ad, Bul bul) {
+  T t;
+  GecKitaplik k(dosya, std::move(ad));
+  bul(k, t);
+  if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
+  return t;
+}
 
 }  // namespace kestrova

@@ -47,13 +47,9 @@ struct Argon2Islevleri {
 };
 
 const Sonuc<Argon2Islevleri>& argon2_islevleri() {
-  static const Sonuc<Argon2Islevleri> t = []() -> Sonuc<Argon2Islevleri> {
-    Argon2Islevleri i;
-    GecKitaplik k("libargon2.so.1", "Argon2 kitaplığı (libargon2)");
-    k.bul(i.turet, "argon2_ctx").bul(i.hata_metni, "argon2_error_message");
-    if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
-    return i;
-  }();
+  static const auto t = gec_islevler<Argon2Islevleri>(
+      "libargon2.so.1", "Argon2 kitaplığı (libargon2)",
+      [](GecKitaplik& k, Argon2Islevleri& i) { k.bul(i.turet, "argon2_ctx").bul(i.hata_metni, "argon2_error_message"); });
   return t;
 }
 

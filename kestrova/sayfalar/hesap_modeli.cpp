@@ -87,13 +87,9 @@ struct QrIslevleri {
 };
 
 const Sonuc<QrIslevleri>& qr_islevleri() {
-  static const Sonuc<QrIslevleri> t = []() -> Sonuc<QrIslevleri> {
-    QrIslevleri i;
-    GecKitaplik k("libqrencode.so.4", "QR kodu kitaplığı (libqrencode)");
-    k.bul(i.kodla, "QRcode_encodeData").bul(i.birak, "QRcode_free");
-    if (auto s = k.sonuc(); !s) return basarisiz(s.hata());
-    return i;
-  }();
+  static const auto t = gec_islevler<QrIslevleri>(
+      "libqrencode.so.4", "QR kodu kitaplığı (libqrencode)",
+      [](GecKitaplik& k, QrIslevleri& i) { k.bul(i.kodla, "QRcode_encodeData").bul(i.birak, "QRcode_free"); });
   return t;
 }
 
