@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -224,6 +225,12 @@ std::optional<XSunucusu> XSunucusu::baslat(std::vector<std::string> argv, const 
 }
 
 std::optional<double> islemci_suresi(pid_t pid) {
+  // Sürecin işlemci saati nanosaniyelik toplamdır; /proc'un utime + stime alanları saat tıkı
+  // (10 ms) birimindedir ve birkaç saniyelik bir evrede %0,1'den ince farkları göstermez.
+  clockid_t saat{};
+  timespec t{};
+  if (::clock_getcpuclockid(pid, &saat) == 0 && ::clock_gettime(saat, &t) == 0)
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string s;
   if (!std::getline(f, s)) return std::nullopt;

@@ -148,7 +148,17 @@ TEST_P(HizmetOnayi, IstemTepsidenGelir) {
     sistem_tepsisi.emplace(m.x.gosterge());
   }
   // Simge yerleşti: tepsi penceresini kurdu, kendini hostta tanıttı.
-  ASSERT_TRUE(test::bekle([&] { return sistem_tepsisi->yerlesenler().size() >= yerlesen; }, 30s));
+  ASSERT_TRUE(test::bekle([&] { return sistem_tepsisi->yerlesenler().size() >= yerlesen; }, 30s))
+      << [&] {
+           // Testin başlattığı tepsi bittiyse çıkış kodu ve hata çıktısı yardımcı olur.
+           std::string s = std::to_string(m.tepsiler().size()) + " tepsi\n";
+           if (tepsi) {
+             const auto kod = tepsi->bitmesini_bekle(0s);
+             s += "tepsi " + (kod ? "bitti (" + std::to_string(*kod) + ")" : std::string("çalışıyor")) + ": " +
+                  tepsi->hata() + "\n";
+           }
+           return s + m.m.host_gunlugu();
+         }();
 
   auto sina = goruntuleyici(m);
   ASSERT_TRUE(sina);
