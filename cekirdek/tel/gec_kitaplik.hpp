@@ -3,7 +3,8 @@
 // Programa bağlı her paylaşılan kitaplık her sürecin main'e varışını uzatır: dinamik yükleyici onu
 // eşler ve yer değiştirmelerini çözer; bağlanırken görüntüleyicinin ilk resmi de bunu bekler. Yalnız
 // hostun ya da seyrek bir işin kullandığı kitaplıklar (XTest, libqrencode, libargon2) bu yüzden ilk
-// kullanıldıklarında yüklenir. Kullanan dosya işlevlerin türlü bir tablosunu bir kez kurar (işlev
+// kullanıldıklarında yüklenir; libcurl da öyle (kendi hazırlığı ve kapanış bekçisiyle,
+// kestrova/hesap/curl_kitapligi). Kullanan dosya işlevlerin türlü bir tablosunu bir kez kurar (işlev
 // içindeki durağan değişken) ve saklar:
 //
 //   static const auto t = gec_islevler<QrIslevleri>("libqrencode.so.4", "QR kodu kitaplığı",

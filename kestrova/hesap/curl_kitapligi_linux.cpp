@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
-#include <type_traits>
+#include <string>
+
+#include "cekirdek/tel/gec_kitaplik.hpp"
 
 namespace kestrova {
 
@@ -18,20 +20,15 @@ struct Yukleme {
   std::string neden;
 };
 
-template <class F>
-bool bul(void* kitaplik, F& islev, const char* ad, std::string& neden) {
-  islev = reinterpret_cast<std::remove_reference_t<F>>(dlsym(kitaplik, ad));
-  if (!islev && neden.empty()) neden = std::string(ad) + " bulunamadı";
-  return islev != nullptr;
-}
-
 Yukleme yukle() {
   Yukleme y;
-  // Kitaplık süreç bitene dek açık kalır (bağlantı tutamakları ve küresel durumu ona aittir).
-  void* l = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!l) {
-    const char* e = dlerror();
-    y.neden = e ? e : "libcurl.so.4 açılamadı";
+  // Kitaplığın açılışı, işlevlerin aranışı ve hata metni öteki geç yüklenen kitaplıklarınkiyle
+  // ortak (cekirdek/tel/gec_kitaplik.hpp). Kitaplık süreç bitene dek açık kalır (bağlantı
+  // tutamakları ve küresel durumu ona aittir).
+  GecKitaplik l("libcurl.so.4", "libcurl");
+  const auto neden = [&](const Hata& h) { return h.nedenler.empty() ? h.mesaj : h.nedenler.front(); };
+  if (auto s = l.sonuc(); !s) {
+    y.neden = neden(s.hata());
     return y;
   }
   // libcurl'ün TLS kitaplığı (OpenSSL) süreç kapanırken kendini temizlemesin: arka plandaki bir HTTPS
@@ -43,25 +40,25 @@ Yukleme yukle() {
   }
   CURLcode (*global_init)(long) = nullptr;
   CurlKitapligi& k = y.k;
-  std::string& n = y.neden;
-  // Her işlev aranır (eksiklerin hepsi nedene yazılsın diye kısa devre yok).
-  bool hepsi = true;
-  hepsi = bul(l, global_init, "curl_global_init", n) && hepsi;
-  hepsi = bul(l, k.easy_init, "curl_easy_init", n) && hepsi;
-  hepsi = bul(l, k.easy_cleanup, "curl_easy_cleanup", n) && hepsi;
-  hepsi = bul(l, k.easy_reset, "curl_easy_reset", n) && hepsi;
-  hepsi = bul(l, k.easy_setopt, "curl_easy_setopt", n) && hepsi;
-  hepsi = bul(l, k.easy_perform, "curl_easy_perform", n) && hepsi;
-  hepsi = bul(l, k.easy_getinfo, "curl_easy_getinfo", n) && hepsi;
-  hepsi = bul(l, k.easy_strerror, "curl_easy_strerror", n) && hepsi;
-  hepsi = bul(l, k.slist_append, "curl_slist_append", n) && hepsi;
-  hepsi = bul(l, k.slist_free_all, "curl_slist_free_all", n) && hepsi;
-  hepsi = bul(l, k.url, "curl_url", n) && hepsi;
-  hepsi = bul(l, k.url_cleanup, "curl_url_cleanup", n) && hepsi;
-  hepsi = bul(l, k.url_set, "curl_url_set", n) && hepsi;
-  hepsi = bul(l, k.url_get, "curl_url_get", n) && hepsi;
-  hepsi = bul(l, k.bellek_birak, "curl_free", n) && hepsi;
-  if (!hepsi) return y;
+  l.bul(global_init, "curl_global_init")
+      .bul(k.easy_init, "curl_easy_init")
+      .bul(k.easy_cleanup, "curl_easy_cleanup")
+      .bul(k.easy_reset, "curl_easy_reset")
+      .bul(k.easy_setopt, "curl_easy_setopt")
+      .bul(k.easy_perform, "curl_easy_perform")
+      .bul(k.easy_getinfo, "curl_easy_getinfo")
+      .bul(k.easy_strerror, "curl_easy_strerror")
+      .bul(k.slist_append, "curl_slist_append")
+      .bul(k.slist_free_all, "curl_slist_free_all")
+      .bul(k.url, "curl_url")
+      .bul(k.url_cleanup, "curl_url_cleanup")
+      .bul(k.url_set, "curl_url_set")
+      .bul(k.url_get, "curl_url_get")
+      .bul(k.bellek_birak, "curl_free");
+  if (auto s = l.sonuc(); !s) {
+    y.neden = neden(s.hata());
+    return y;
+  }
   if (const CURLcode r = global_init(CURL_GLOBAL_DEFAULT); r != CURLE_OK) {
     y.neden = "curl_global_init başarısız";
     return y;
