@@ -14,6 +14,7 @@
 #include "tests/ortak/ekran_okuma.hpp"
 #include "tests/ortak/hizmet_masaustu.hpp"
 #include "tests/ortak/sahte_tepsi_yoneticisi.hpp"
+#include "tests/ortak/surec_tanimlayicilari.hpp"
 
 namespace kestrova {
 namespace {
@@ -134,7 +135,10 @@ TEST_P(HizmetOnayi, IstemTepsidenGelir) {
       ASSERT_TRUE(test::bekle([&] { return !sistem_tepsisi->yerlesenler().empty(); }, 30s));
       yerlesen = sistem_tepsisi->yerlesenler().size() + 1;
       ::kill(eski[0], SIGKILL);
-      ASSERT_TRUE(test::bekle([&] { return m.tepsiler().empty(); }, 10s));
+      // Eski tepsinin kilidi dosyaları kapanınca bırakılır; tutulurken başlayan tepsi "başkası
+      // var" deyip hemen çıkar.
+      ASSERT_TRUE(test::bekle([&] { return test::surec_kapandi(eski[0]); }, 10s));
+      ASSERT_TRUE(m.tepsiler().empty());
       tepsi = m.kurulu_kopyayi_ac({"tepsi"});
       break;
     }

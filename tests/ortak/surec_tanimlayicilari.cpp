@@ -83,6 +83,15 @@ pid_t ust_sureci(pid_t pid) {
   return static_cast<pid_t>(ust);
 }
 
+bool surec_kapandi(pid_t pid) {
+  const std::string stat = dosya("/proc/" + std::to_string(pid) + "/stat");
+  const auto kapa = stat.rfind(')');
+  if (kapa == std::string::npos) return true;
+  char durum = 0;
+  if (std::sscanf(stat.c_str() + kapa + 1, " %c", &durum) != 1) return true;
+  return durum == 'Z' || durum == 'X';
+}
+
 std::optional<pid_t> cocuk_sureci(pid_t ust, const std::string& ad) {
   for (pid_t p : surecler()) {
     if (ust_sureci(p) != ust) continue;

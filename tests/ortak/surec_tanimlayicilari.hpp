@@ -28,6 +28,10 @@ std::vector<std::string> paylasilan_nesneler(const std::map<int, std::string>& u
 std::optional<pid_t> cocuk_sureci(pid_t ust, const std::string& ad);
 // Sürecin üst süreci; bulunamazsa 0.
 pid_t ust_sureci(pid_t pid);
+// Süreç ya yok ya da zombi: çıkışı bitmiş, dosyaları ve kilitleri bırakılmış. Komut satırının
+// boşalması bunu söylemez: çekirdek onu bellek bırakılırken boşaltır, dosyaları ise daha sonra
+// kapatır (yük altında arası uzayabilir).
+bool surec_kapandi(pid_t pid);
 
 // Yerel UDP kapısına bağlı soketi tutan bütün süreçler (/proc/net/udp ve udp6 ile her sürecin
 // tanımlayıcıları; bir soket birkaç süreçte olabilir). Çatallanıp exec'ini henüz bitirmemiş bir
