@@ -679,10 +679,12 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       // SDL'in kuyruğunda kalanlar yeniden okumadan alınır (SDL_PollEvent her çağrıda X bağlantısını
       // yeniden yoklar, çoğu boş dönen okumalarla).
       while (!cikis_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) sdl_olayi(g, e);
-      for (auto& olay : kuyruk_->bosalt()) {
+      kuyruk_->bosalt(alinan_);
+      for (auto& olay : alinan_) {
         if (cikis_) break;
         kullanici_olayi_isle(g, *this, std::move(olay));
       }
+      alinan_.clear();
       secim_sonuclari(g);
       if (!cikis_ && cizim_) {
         cizim_ = false;
@@ -1035,6 +1037,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
 
   static constexpr int GUVENLIK_BEKLEMESI_MS = 1000;
   std::deque<GoruntuleyiciOlayi> ertelenen_;  // pencere sistemi açılırken gelen bağlantı sonu ve ardındakiler
+  std::deque<GoruntuleyiciOlayi> alinan_;     // döngünün kuyruktan aldıkları; işlenince temizlenir, belleği kalır
   bool acik_ = false;
   Uint32 tur_ = 0;
   std::shared_ptr<OlayKuyrugu> kuyruk_;
