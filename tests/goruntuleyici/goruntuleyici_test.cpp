@@ -1196,7 +1196,9 @@ TEST(OlayKuyrugu, KabaBosaltmaSirayiVeUyandirmayiKorur) {
     EXPECT_EQ(uyandirma, tur + 1);
     ASSERT_EQ(kap.size(), tur == 2 ? 3u : 2u);
     const std::size_t bas = tur == 2 ? 1 : 0;
-    if (tur == 2) EXPECT_EQ(std::get<go::Gecikme>(kap[0]).ms, -1);
+    if (tur == 2) {
+      EXPECT_EQ(std::get<go::Gecikme>(kap[0]).ms, -1);
+    }
     EXPECT_EQ(std::get<go::Gecikme>(kap[bas]).ms, tur);
     EXPECT_TRUE(std::holds_alternative<go::Tik>(kap[bas + 1]));
     EXPECT_TRUE(k.bosalt().empty());
