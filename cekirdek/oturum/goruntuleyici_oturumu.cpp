@@ -555,9 +555,12 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
 
 Gorev<Bos> oturumu_calistir(std::shared_ptr<GoruntuleyiciOturumGirdisi> girdi) {
   // Oturumun bütün görevleri tek strand'de: çok iş parçacıklı bir çalışma zamanında da
-  // iptaller ve paylaşılan durum sıralı kalır.
+  // iptaller ve paylaşılan durum sıralı kalır. Çağıran zaten bir strand'deyse (görüntüleyicinin
+  // sürücüsü) oturum onun üstünde çalışır: strand içinde strand her işleyiciyi (resim başına
+  // onlarcası) iki sıradan geçirirdi, sıralama yine tek strand'inkidir.
   auto ex = co_await asio::this_coro::executor;
-  auto strand = asio::make_strand(ex);
+  const asio::any_io_executor strand =
+      ex.target<asio::strand<asio::any_io_executor>>() ? ex : asio::any_io_executor(asio::make_strand(ex));
   Sonuclanan s = co_await asio::co_spawn(strand, oturum_govdesi(std::move(girdi)), asio::use_awaitable);
   if (s.hata) co_return std::move(*s.hata);
   co_return Bos{};

@@ -190,9 +190,20 @@ std::size_t OlayKuyrugu::resim_sayisi() const {
 }
 
 std::deque<GoruntuleyiciOlayi> OlayKuyrugu::bosalt() {
+  std::deque<GoruntuleyiciOlayi> d;
+  bosalt(d);
+  return d;
+}
+
+void OlayKuyrugu::bosalt(std::deque<GoruntuleyiciOlayi>& hedef) {
   std::lock_guard<std::mutex> k(m_);
   uyandirildi_ = false;
-  return std::exchange(olaylar_, {});
+  if (hedef.empty()) {
+    olaylar_.swap(hedef);
+    return;
+  }
+  for (auto& o : olaylar_) hedef.push_back(std::move(o));
+  olaylar_.clear();
 }
 
 void OlayKuyrugu::kapat() {

@@ -211,6 +211,9 @@ class OlayKuyrugu {
   // Başarıda boş; kuyruk kapalıysa olayın kendisi geri döner.
   std::optional<GoruntuleyiciOlayi> gonder(GoruntuleyiciOlayi olay);
   std::deque<GoruntuleyiciOlayi> bosalt();
+  // Bekleyenleri `hedef`in sonuna alır. Boş bir hedefle yer değiştirir: döngü işlediği olayları
+  // temizleyip aynı hedefi yeniden verirse iki taraf da belleğini korur (resim başına ayırma yok).
+  void bosalt(std::deque<GoruntuleyiciOlayi>& hedef);
   // Kuyrukta bekleyen (birleşmemiş) resimlerin sayısı.
   std::size_t resim_sayisi() const;
   void kapat();

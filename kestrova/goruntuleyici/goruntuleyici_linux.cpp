@@ -19,13 +19,16 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
 #include <sys/mman.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,12 +260,11 @@ class SdlDongu;
 // Yeni bir pencere yüzeyinin (X'le paylaşılan bellek) sayfaları önceden yazılabilir eşlenir: ilk
 // çizim 1280 × 760'lık yüzeyde bine yakın sayfa hatasıyla yavaşlamaz (parça başına tek çağrı,
 // hatalardan yaklaşık dörtte bir daha ucuz). Çekirdek desteklemiyorsa sayfalar yine ilk yazışta eşlenir.
-void sayfalari_hazirla(const SDL_Surface& s) {
-  if (!s.pixels || s.pitch <= 0 || s.h <= 0) return;
+void sayfalari_hazirla(void* pikseller, std::size_t bayt) {
+  if (!pikseller || bayt == 0) return;
   const auto sayfa = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto bas = reinterpret_cast<std::uintptr_t>(s.pixels) & ~(sayfa - 1);
-  const std::uintptr_t son = reinterpret_cast<std::uintptr_t>(s.pixels) +
-                             static_cast<std::uintptr_t>(s.pitch) * static_cast<std::uintptr_t>(s.h);
+  const auto bas = reinterpret_cast<std::uintptr_t>(pikseller) & ~(sayfa - 1);
+  const std::uintptr_t son = reinterpret_cast<std::uintptr_t>(pikseller) + bayt;
   // Sayfaların kurulması (paylaşılan bellek: ayırma ve sıfırlama) çekirdekte işlemci işidir:
   // 1280 × 760'lık yüzeyde bir çekirdekte ~1,5 ms, dört parçada ~0,9 ms. Parçaları ölçekleme
   // işçileri de kurar (yüzey kurulurken boştadırlar).
@@ -277,16 +279,183 @@ void sayfalari_hazirla(const SDL_Surface& s) {
   });
 }
 
+void sayfalari_hazirla(const SDL_Surface& s) {
+  if (s.pitch <= 0 || s.h <= 0) return;
+  sayfalari_hazirla(s.pixels, static_cast<std::size_t>(s.pitch) * static_cast<std::size_t>(s.h));
+}
+
+// X11'de pencerenin resmi kendi paylaşılan bellek bölütümüzdedir (MIT-SHM): dikdörtgenler
+// XShmPutImage ile konur, istekler yalnız gönderilir. SDL'in pencere yüzeyi her sunumda X sunucusunu
+// bekler (XSync: bir gidiş dönüş, döngünün bir uyuyup uyanışı); yazı yazılırken her güncellemede bir
+// kez. Bekleme olmadan da sonuç aynıdır: bir dikdörtgenin her yeni hâli kendi isteğiyle gider, X
+// sunucusu önceki isteği işlerken bölüte yazılan daha yeni pikseller yalnız erken görünür. X sunucusu
+// geride kalırsa istekler birikmesin diye en çok EN_COK_GERIDE sunum onaysız kalır: sunucudan gelen
+// her olay ya da yanıt önceki istekleri onaylar; onaysız sunumlar sınıra varınca bir kez beklenir.
+// Paylaşılan bellek yoksa (uzak X sunucusu, uzantı yok) ya da görsel 0x00RRGGBB değilse SDL'in yüzeyi.
+// SDL pencereyi DirectColor bir görselle de açabilir: renk tablosunu kendisi birebir kurar, pikseller
+// kendi yüzeyindeki gibi yazılır.
+class XShmResmi {
+ public:
+  static std::unique_ptr<XShmResmi> kur(SDL_Window* p) {
+    SDL_SysWMinfo bilgi;
+    SDL_VERSION(&bilgi.version);
+    if (!SDL_GetWindowWMInfo(p, &bilgi) || bilgi.subsystem != SDL_SYSWM_X11) return nullptr;
+    Display* d = bilgi.info.x11.display;
+    const Window w = bilgi.info.x11.window;
+    if (!XShmQueryExtension(d)) return nullptr;
+    XWindowAttributes a;
+    {
+      x11::HataTuzagi tuzak(d);
+      const Status durum = XGetWindowAttributes(d, w, &a);
+      if (tuzak.bitir() != 0 || durum == 0) return nullptr;
+    }
+    const Visual* v = a.visual;
+    if (!v || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
+        (a.depth != 24 && a.depth != 32))
+      return nullptr;
+    GC gc = XCreateGC(d, w, 0, nullptr);
+    if (!gc) return nullptr;
+    return std::unique_ptr<XShmResmi>(new XShmResmi(d, w, a.visual, a.depth, gc));
+  }
+
+  ~XShmResmi() {
+    birak();
+    XFreeGC(d_, gc_);
+  }
+  XShmResmi(const XShmResmi&) = delete;
+  XShmResmi& operator=(const XShmResmi&) = delete;
+
+  // Resmi w × h yapar (boy değişmediyse aynı bölüt, pikselleriyle); kurulamazsa boş.
+  uint32_t* boyutla(uint32_t w, uint32_t h) {
+    if (resim_ && genislik_ == w && yukseklik_ == h) return reinterpret_cast<uint32_t*>(resim_->data);
+    birak();
+    if (w == 0 || h == 0 || !kur_(w, h)) {
+      birak();
+      return nullptr;
+    }
+    return reinterpret_cast<uint32_t*>(resim_->data);
+  }
+
+  // Alanlar boşsa bütün resim.
+  bool sun(std::span<const YuzeyAlani> alanlar) {
+    if (!resim_) return false;
+    // Sunucunun bu bağlantıdan okuduğu son istek, son sunumun isteğinden sonraysa hepsi işlenmiştir.
+    if (LastKnownRequestProcessed(d_) >= son_sira_) geride_ = 0;
+    const auto koy = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+      if (x >= genislik_ || y >= yukseklik_) return;
+      w = std::min(w, genislik_ - x);
+      h = std::min(h, yukseklik_ - y);
+      if (w == 0 || h == 0) return;
+      XShmPutImage(d_, pencere_, gc_, resim_, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
+                   static_cast<int>(y), w, h, False);
+    };
+    if (alanlar.empty()) koy(0, 0, genislik_, yukseklik_);
+    for (const YuzeyAlani& a : alanlar) koy(a.x, a.y, a.w, a.h);
+    son_sira_ = NextRequest(d_) - 1;
+    if (++geride_ >= EN_COK_GERIDE) {
+      XSync(d_, False);
+      geride_ = 0;
+    } else {
+      XFlush(d_);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr unsigned EN_COK_GERIDE = 4;
+
+  XShmResmi(Display* d, Window w, Visual* v, int derinlik, GC gc)
+      : d_(d), pencere_(w), gorsel_(v), derinlik_(derinlik), gc_(gc) {}
+
+  bool kur_(uint32_t w, uint32_t h) {
+    resim_ = XShmCreateImage(d_, gorsel_, static_cast<unsigned>(derinlik_), ZPixmap, nullptr, &bilgi_, w, h);
+    if (!resim_) return false;
+    if (resim_->bits_per_pixel != 32 || resim_->byte_order != LSBFirst ||
+        resim_->bytes_per_line != static_cast<int>(w * 4))
+      return false;
+    const std::size_t boy = std::size_t(resim_->bytes_per_line) * h;
+    bilgi_.shmid = shmget(IPC_PRIVATE, boy, IPC_CREAT | 0600);
+    if (bilgi_.shmid < 0) return false;
+    bilgi_.shmaddr = resim_->data = static_cast<char*>(shmat(bilgi_.shmid, nullptr, 0));
+    if (bilgi_.shmaddr == reinterpret_cast<char*>(-1)) {
+      bilgi_.shmaddr = resim_->data = nullptr;
+      shmctl(bilgi_.shmid, IPC_RMID, nullptr);
+      bilgi_.shmid = -1;
+      return false;
+    }
+    bilgi_.readOnly = True;
+    x11::HataTuzagi tuzak(d_);
+    const bool bagli = XShmAttach(d_, &bilgi_);
+    bagli_ = tuzak.bitir() == 0 && bagli;
+    // Bölüt iki taraf da ayrılınca kendiliğinden silinsin.
+    shmctl(bilgi_.shmid, IPC_RMID, nullptr);
+    bilgi_.shmid = -1;
+    if (!bagli_) return false;
+    genislik_ = w;
+    yukseklik_ = h;
+    sayfalari_hazirla(resim_->data, boy);
+    son_sira_ = 0;
+    geride_ = 0;
+    return true;
+  }
+
+  void birak() {
+    if (bagli_) {
+      // Sunucu bölütü bırakmadan bellek ayrılmaz.
+      XShmDetach(d_, &bilgi_);
+      XSync(d_, False);
+      bagli_ = false;
+    }
+    if (bilgi_.shmaddr) {
+      shmdt(bilgi_.shmaddr);
+      bilgi_.shmaddr = nullptr;
+    }
+    if (resim_) {
+      resim_->data = nullptr;  // paylaşılan bellek XDestroyImage'e ait değil
+      XDestroyImage(resim_);
+      resim_ = nullptr;
+    }
+    genislik_ = yukseklik_ = 0;
+  }
+
+  Display* d_;
+  Window pencere_;
+  Visual* gorsel_;
+  int derinlik_;
+  GC gc_;
+  XImage* resim_ = nullptr;
+  XShmSegmentInfo bilgi_{0, -1, nullptr, False};
+  bool bagli_ = false;
+  uint32_t genislik_ = 0, yukseklik_ = 0;
+  unsigned long son_sira_ = 0;  // son sunumun son isteğinin numarası
+  unsigned geride_ = 0;         // sunucunun işlediği bilinmeyen sunumlar
+};
+
 class SdlYuzey final : public YuzeyArayuzu {
  public:
   // Yüzey pencere açılırken alınır: sayfaları ilk resim gelmeden hazırlanır.
-  explicit SdlYuzey(SDL_Window* p) : pencere_(p) {
+  explicit SdlYuzey(SDL_Window* p) : pencere_(p), x_(XShmResmi::kur(p)) {
+    if (x_) {
+      int w = 0, h = 0;
+      SDL_GetWindowSizeInPixels(p, &w, &h);
+      if (w > 0 && h > 0 && x_->boyutla(static_cast<uint32_t>(w), static_cast<uint32_t>(h))) return;
+      x_.reset();
+    }
     if (SDL_Surface* s = SDL_GetWindowSurface(p)) yeni_yuzeyse_hazirla(*s);
   }
   ~SdlYuzey() override { kilidi_birak(); }
 
+  // Çizilecek bir yer var: kendi paylaşılan bellek resmimiz ya da SDL'in yüzeyi.
+  bool hazir() const { return x_ || pikseller_; }
+
   std::optional<Yuzey> boyutla(uint32_t w, uint32_t h) override {
     kilidi_birak();
+    if (x_) {
+      if (uint32_t* p = x_->boyutla(w, h)) return Yuzey{p, static_cast<std::size_t>(w) * h, w, h};
+      // Paylaşılan bellek kurulamadı: bundan sonra SDL'in yüzeyi; ilk çizimi bütündür.
+      x_.reset();
+      tam_cizim_ = true;
+    }
     SDL_Surface* s = SDL_GetWindowSurface(pencere_);
     if (!s || static_cast<uint32_t>(s->w) != w || static_cast<uint32_t>(s->h) != h) return std::nullopt;
     yeni_yuzeyse_hazirla(*s);
@@ -306,13 +475,16 @@ class SdlYuzey final : public YuzeyArayuzu {
 
   bool sun() override { return sunum({}); }
 
-  // Pencerenin yazılım yüzeyi boyu değişmedikçe aynı kalır (X'te paylaşılan bellekteki resim).
-  bool kalici() const override { return true; }
+  // Pencerenin yazılım yüzeyi boyu değişmedikçe aynı kalır (X'te paylaşılan bellekteki resim);
+  // SDL'in yüzeyine geçilen çizim bütündür.
+  bool kalici() const override { return !tam_cizim_; }
 
   bool kismen_sun(std::span<const YuzeyAlani> alanlar) override { return sunum(alanlar); }
 
  private:
   bool sunum(std::span<const YuzeyAlani> alanlar) {
+    tam_cizim_ = false;
+    if (x_) return x_->sun(alanlar);
     if (!yuzey_) return false;
     if (!dogrudan_) {
       if (SDL_MUSTLOCK(yuzey_) && SDL_LockSurface(yuzey_) != 0) return false;
@@ -341,10 +513,12 @@ class SdlYuzey final : public YuzeyArayuzu {
     kilitli_ = false;
   }
   SDL_Window* pencere_;
+  std::unique_ptr<XShmResmi> x_;
   SDL_Surface* yuzey_ = nullptr;
   void* pikseller_ = nullptr;
   bool dogrudan_ = false;
   bool kilitli_ = false;
+  bool tam_cizim_ = false;
   std::vector<uint32_t> ara_;
 };
 
@@ -406,8 +580,9 @@ class SdlPencere final : public PencereArayuzu {
   }
 
   Sonuc<std::unique_ptr<YuzeyArayuzu>> yuzey_olustur() override {
-    if (!SDL_GetWindowSurface(pencere_)) return sdl_hatasi("pencere yüzeyi alınamadı");
-    return std::unique_ptr<YuzeyArayuzu>(std::make_unique<SdlYuzey>(pencere_));
+    auto y = std::make_unique<SdlYuzey>(pencere_);
+    if (!y->hazir()) return sdl_hatasi("pencere yüzeyi alınamadı");
+    return std::unique_ptr<YuzeyArayuzu>(std::move(y));
   }
 
   bool gorunur() const override {
@@ -504,10 +679,12 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
       // SDL'in kuyruğunda kalanlar yeniden okumadan alınır (SDL_PollEvent her çağrıda X bağlantısını
       // yeniden yoklar, çoğu boş dönen okumalarla).
       while (!cikis_ && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) sdl_olayi(g, e);
-      for (auto& olay : kuyruk_->bosalt()) {
+      kuyruk_->bosalt(alinan_);
+      for (auto& olay : alinan_) {
         if (cikis_) break;
         kullanici_olayi_isle(g, *this, std::move(olay));
       }
+      alinan_.clear();
       secim_sonuclari(g);
       if (!cikis_ && cizim_) {
         cizim_ = false;
@@ -860,6 +1037,7 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
 
   static constexpr int GUVENLIK_BEKLEMESI_MS = 1000;
   std::deque<GoruntuleyiciOlayi> ertelenen_;  // pencere sistemi açılırken gelen bağlantı sonu ve ardındakiler
+  std::deque<GoruntuleyiciOlayi> alinan_;     // döngünün kuyruktan aldıkları; işlenince temizlenir, belleği kalır
   bool acik_ = false;
   Uint32 tur_ = 0;
   std::shared_ptr<OlayKuyrugu> kuyruk_;

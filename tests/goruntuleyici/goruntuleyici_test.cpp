@@ -1179,6 +1179,33 @@ TEST(OlayKuyrugu, KapandiktanSonraOlayiGeriVerir) {
   EXPECT_TRUE(olay_gonder(OlayVekili{}, go::Tik{}));
 }
 
+// Döngünün kendi kabına boşaltma: olaylar sırayla kabın sonuna gelir (kap doluysa da), kuyruk
+// boşalır, sonraki olay döngüyü yeniden uyandırır; temizlenen kap yeniden verilebilir.
+TEST(OlayKuyrugu, KabaBosaltmaSirayiVeUyandirmayiKorur) {
+  int uyandirma = 0;
+  OlayKuyrugu k([&] {
+    ++uyandirma;
+    return true;
+  });
+  std::deque<GoruntuleyiciOlayi> kap;
+  for (int tur = 0; tur < 3; ++tur) {
+    EXPECT_FALSE(k.gonder(go::Gecikme{tur}));
+    EXPECT_FALSE(k.gonder(go::Tik{}));
+    if (tur == 2) kap.push_back(go::Gecikme{-1});  // dolu kap: olaylar sonuna eklenir
+    k.bosalt(kap);
+    EXPECT_EQ(uyandirma, tur + 1);
+    ASSERT_EQ(kap.size(), tur == 2 ? 3u : 2u);
+    const std::size_t bas = tur == 2 ? 1 : 0;
+    if (tur == 2) {
+      EXPECT_EQ(std::get<go::Gecikme>(kap[0]).ms, -1);
+    }
+    EXPECT_EQ(std::get<go::Gecikme>(kap[bas]).ms, tur);
+    EXPECT_TRUE(std::holds_alternative<go::Tik>(kap[bas + 1]));
+    EXPECT_TRUE(k.bosalt().empty());
+    kap.clear();
+  }
+}
+
 TEST(OlayKuyrugu, BekleyenKareYenisiyleDegisir) {
   OlayKuyrugu k;
   EXPECT_FALSE(k.gonder(go::YeniKare{desen(2, 2)}));

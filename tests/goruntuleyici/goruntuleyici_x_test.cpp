@@ -2,6 +2,8 @@
 // xdotool ile X'e verilir; başlık, ekran dökümü, işaretçi ve tekerlek değerleri ve kapanış satırı.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -283,6 +285,51 @@ TEST(GoruntuleyiciX, FarkEkrandaYalnizDegisenYeriDegistirir) {
     if (ekran_pikseli(ekran, px + 600, py + 40 + 352) != 0x336699u) hatalar.push_back("komşu hücre değişti");
     if (ekran_pikseli(ekran, px + 639, py + 40 + 320) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
     if (ekran_pikseli(ekran, px + 704, py + 40 + 384) != 0x336699u) hatalar.push_back("hücrenin dışı çizildi");
+  });
+}
+
+// Art arda kısmi sunumlar: pencere X sunucusunu her sunumda beklemez, her fark yine ekrana çıkar ve
+// öncekiler yerinde kalır. Boyutlanan pencerenin resmi yeni boyda baştan çizilir ve ekrana çıkar.
+TEST(GoruntuleyiciX, ArdArdaFarklarVeBoyutlanmaEkranaCikar) {
+  pencereyle_sina([](const std::string& ekran, const OlayVekili& vekil, int px, int py, std::vector<std::string>& hatalar) {
+    constexpr uint32_t ZEMIN = 0x336699;
+    (void)olay_gonder(vekil, go::YeniKare{Resim{std::vector<uint32_t>(1280 * 720, ZEMIN), 1280, 720}});
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 672, py + 40 + 352) == ZEMIN; }, 30s)) {
+      hatalar.push_back("resim görünmedi");
+      return;
+    }
+    // Resim pencerede bire bir, çubuğun altında: hücrenin ortası.
+    const auto hucre_rengi = [&](uint32_t i) {
+      return ekran_pikseli(ekran, px + static_cast<int>(i % 20 * 64 + 32), py + 40 + static_cast<int>(i / 20 * 64 + 32));
+    };
+    const auto renk = [](uint32_t k) { return (k + 1) * 0x140000u | 0x00AA55u; };
+    constexpr uint32_t ADET = 10;
+    for (uint32_t k = 0; k < ADET; ++k) {
+      const uint32_t hucre = 2 * 20 + 2 * k;
+      (void)olay_gonder(vekil, go::YeniKare{Resim{std::vector<uint32_t>(64 * 64, renk(k)), 1280, 720, {hucre}}});
+      if (!bekle([&] { return hucre_rengi(hucre) == renk(k); }, 30s)) {
+        hatalar.push_back(fmt::format("{}. fark görünmedi", k + 1));
+        return;
+      }
+    }
+    for (uint32_t k = 0; k < ADET; ++k)
+      if (hucre_rengi(2 * 20 + 2 * k) != renk(k)) hatalar.push_back(fmt::format("{}. fark ekrandan gitti", k + 1));
+    if (hucre_rengi(2 * 20 + 1) != ZEMIN || hucre_rengi(3 * 20) != ZEMIN) hatalar.push_back("dokunulmayan hücre değişti");
+
+    auto ara = test::komut_calistir({"xdotool", "search", "--name", "^Kestrova"});
+    const std::string kimlik = kirp(ara.cikti);
+    if (ara.durum != 0 || kimlik.empty()) {
+      hatalar.push_back("pencere kimliği bulunamadı");
+      return;
+    }
+    (void)test::komut_calistir({"xdotool", "windowsize", kimlik, "1600", "940"});
+    // 1600 × 900'lük resim alanı: 1280 × 720 resim 1,25 kat, ortası pencerenin ortasında.
+    constexpr uint32_t YENI = 0xCC4411;
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 1500, py + 40 + 850) == ZEMIN; }, 30s))
+      hatalar.push_back("boyutlanan pencerenin resmi görünmedi");
+    (void)olay_gonder(vekil, go::YeniKare{Resim{std::vector<uint32_t>(1280 * 720, YENI), 1280, 720}});
+    if (!bekle([&] { return ekran_pikseli(ekran, px + 1500, py + 40 + 850) == YENI; }, 30s))
+      hatalar.push_back("boyutlanan pencerede yeni resim görünmedi");
   });
 }
 
