@@ -1,11 +1,14 @@
 // X11 ekran yakalama arka ucu: XShm ile alma, XDamage ile değişen dikdörtgenler, XRandR ile
 // ekranlar ve düzen değişiklikleri, XFixes ile imleç değişiklikleri.
 //
-// Hasar ham dikdörtgenlerle bildirilir: her çizimin dikdörtgeni kendi olayındadır, sunucuda hasar
-// bölgesi birikmez. Boş olmayan hasarın tek olayıyla sunucudaki bölgeyi alıp sıfırlamak (XDamageSubtract
-// ve XFixesFetchRegion) her değişimde bir gidiş dönüştü ve iki süreçte de bir uyanmaydı; olaylar ise
+// Hasar fark dikdörtgenleriyle bildirilir: sunucu hasarı bir bölgede biriktirir ve her olay yalnız
+// bölgeye yeni eklenen dikdörtgeni taşır. Her alma, görüntü alma isteklerinden hemen önce (aynı
+// gönderimde, yanıtsız) bölgeyi sıfırlar: sıfırlamadan sonraki her çizim yeniden bildirilir, bildirilmeden
+// kalan bir çizim ise bildirilmiş (ve bir sonraki almada alınacak) bir dikdörtgenin içindedir. Bölgeyi
+// almak (XFixesFetchRegion) her değişimde bir gidiş dönüştü ve iki süreçte de bir uyanmaydı; olaylar
 // çizimi yapan istemcinin istekleri işlenirken zaten yazılır. Sunucu istekleri sırayla işlediğinden
-// olayı okunan çizim, ondan sonra gönderilen görüntü alma isteğinden önce bitmiştir.
+// olayı okunan çizim, ondan sonra gönderilen görüntü alma isteğinden önce bitmiştir. Kimse okumazken
+// (oturum yokken) olaylar bölge ekranı kaplayana dek birikir, sonra kesilir.
 //
 // Paylaşılan bellekteki resim ekranın kalıcı aynasıdır: açılıştan sonra bir kez bütün ekran, sonra
 // yalnız hasar gören bantlar (satır aralığı ve hasarların yatay kapsamı) alınır; hasar yoksa hiçbir
@@ -71,7 +74,7 @@ class X11Arkasi final : public YakalamaArkasi {
     }
     int dmg_hata;
     if (xfixes_var_ && XDamageQueryExtension(d_p, &hasar_olay_, &dmg_hata)) {
-      hasar_ = XDamageCreate(d_p, kok_, XDamageReportRawRectangles);
+      hasar_ = XDamageCreate(d_p, kok_, XDamageReportDeltaRectangles);
     }
     shm_var_ = XShmQueryExtension(d_p);
     XFlush(d_p);
@@ -172,7 +175,7 @@ class X11Arkasi final : public YakalamaArkasi {
       ayna_.clear();
       buyuk_doldur(ayna_, boy, std::uint8_t{0});
     }
-    // Kuyruktaki eski hasar olayları (ilk tam almadan önceki çizimler) yalnız fazladan alınır.
+    // Eski hasar: ilk tam alma sunucunun bölgesini sıfırlar, sıfırlamadan önceki olayları atar.
     bekleyen_.clear();
     ertelenen_ = Olaylar{};
     ayna_eksik_.clear();
@@ -261,7 +264,11 @@ class X11Arkasi final : public YakalamaArkasi {
       bekleyen_.clear();
       const KareAlani hepsi{0, 0, w, h};
       hedef_alanlari_ = std::span(&hepsi, 1);
+      sifirlama_bekliyor_ = hasar_ != None;
       if (auto r = bant_al(Bant{0, w, 0, h}); !r) return std::move(r).hata();
+      // Sıfırlamadan önceki çizimler (açılıştan önce ve alma başlarken bitenler) bu resimdedir:
+      // hasarları yeniden alınmaz. Sonrakilerinki sunucunun bölgesinde kaldığından alınır.
+      if (hasar_) ertelenen_ = birlestir(ertelenen_, olaylari_isle(sifirlama_sirasi_));
     } else {
       a.degisen = std::move(bekleyen_);
       bekleyen_.clear();
@@ -304,6 +311,7 @@ class X11Arkasi final : public YakalamaArkasi {
   // Alanları (yakalamanın hedefine de yazılacak yerler) bantlar hâlinde alır.
   ArkaSonucu<void> alanlari_al(const std::vector<KareAlani>& alanlar) {
     hedef_alanlari_ = alanlar;
+    sifirlama_bekliyor_ = hasar_ != None;
     for (const Bant& b : bantlar(alanlar, alan_.genislik)) {
       if (auto r = bant_al(b); !r) {
         // Alınamayan bant kaybolmasın: bir sonraki yakalama bütün ekranı alır.
@@ -314,15 +322,16 @@ class X11Arkasi final : public YakalamaArkasi {
     return {};
   }
 
-  // Xlib'in kuyruğundaki olayları (yeniden okumadan) işler; hasar dikdörtgenleri bekleyenlere eklenir.
-  Olaylar olaylari_isle() {
+  // Xlib'in kuyruğundaki olayları (yeniden okumadan) işler; hasar dikdörtgenleri bekleyenlere eklenir
+  // (`en_eski_sira`dan önceki isteklerin arasında üretilmiş olanlar atılır).
+  Olaylar olaylari_isle(unsigned long en_eski_sira = 0) {
     Display* d = d_.get();
     Olaylar s;
     while (XEventsQueued(d, QueuedAlready) > 0) {
       XEvent o;
       XNextEvent(d, &o);
       if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
-        hasar_ekle(reinterpret_cast<const XDamageNotifyEvent&>(o).area);
+        if (o.xany.serial >= en_eski_sira) hasar_ekle(reinterpret_cast<const XDamageNotifyEvent&>(o).area);
       } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify || o.type == randr_olay_ + RRNotify)) {
         XRRUpdateConfiguration(&o);
         s.duzen = true;
@@ -426,6 +435,12 @@ class X11Arkasi final : public YakalamaArkasi {
     XImage serit{};
     {
       x11::HataTuzagi tuzak(d);
+      // Almanın ilk isteğinden önce sunucunun hasar bölgesi sıfırlanır (yanıtsız; görüntü alma
+      // isteğiyle aynı gönderimde gider, tuzak onun yanıtıyla biter).
+      if (std::exchange(sifirlama_bekliyor_, false)) {
+        sifirlama_sirasi_ = NextRequest(d);
+        XDamageSubtract(d, hasar_, None, None);
+      }
       bool tamam = false;
       if (shm_) {
         serit = *shm_;
@@ -590,6 +605,8 @@ class X11Arkasi final : public YakalamaArkasi {
   std::vector<KareAlani> bekleyen_;   // alınmayı bekleyen hasar, ekranın koordinatlarında
   std::vector<KareAlani> ek_alanlar_;  // yakalama sırasında gelen hasar (aynı karede alınır)
   Olaylar ertelenen_;                  // yakalama sırasında okunan düzen ve imleç olayları
+  bool sifirlama_bekliyor_ = false;     // sıradaki görüntü alma isteğinden önce hasar bölgesi sıfırlanacak
+  unsigned long sifirlama_sirasi_ = 0;  // son sıfırlama isteğinin sıra numarası
   std::vector<std::uint8_t> ayna_;    // paylaşılan bellek yoksa ekranın kalıcı kopyası
   // Süren yakalamanın kare belleği (yoksa boş) ve oraya yazılacak alanlar.
   std::uint8_t* hedef_ = nullptr;
