@@ -826,7 +826,9 @@ TEST(TekrarSozlugu, BuyurkenVeCakisanAnahtarlardaSozlukGibiDavranir) {
   hepsi_ayni();
   for (int i = 0; i < 1000; ++i) {
     const uint64_t a = rastgele();
-    if (!beklenen.contains(a)) EXPECT_EQ(s.bul(a), nullptr);
+    if (!beklenen.contains(a)) {
+      EXPECT_EQ(s.bul(a), nullptr);
+    }
   }
   s.clear();
   EXPECT_EQ(s.size(), 0u);
