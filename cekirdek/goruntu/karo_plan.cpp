@@ -415,6 +415,36 @@ bool KaroPlani::kopya_ekle(const Kopya& k) {
   return true;
 }
 
+void TekrarSozlugu::yaz(uint64_t anahtar, Konum k) {
+  // Doluluk yarıyı geçmeden tablo iki katına çıkar (ilk yazmada 4096 yuva).
+  if (2 * (adet_ + 1) > yuvalar_.size()) yeniden_kur(std::max<std::size_t>(4096, 2 * yuvalar_.size()));
+  const std::size_t maske = yuvalar_.size() - 1;
+  std::size_t i = anahtar & maske;
+  for (; dolu_[i]; i = (i + 1) & maske) {
+    if (yuvalar_[i].anahtar == anahtar) {
+      yuvalar_[i].konum = k;
+      return;
+    }
+  }
+  dolu_[i] = 1;
+  yuvalar_[i] = Yuva{anahtar, k};
+  ++adet_;
+}
+
+void TekrarSozlugu::clear() {
+  if (adet_ == 0) return;
+  std::fill(dolu_.begin(), dolu_.end(), uint8_t{0});
+  adet_ = 0;
+}
+
+void TekrarSozlugu::yeniden_kur(std::size_t yuva_sayisi) {
+  std::vector<Yuva> eski = std::exchange(yuvalar_, std::vector<Yuva>(yuva_sayisi));
+  std::vector<uint8_t> eski_dolu = std::exchange(dolu_, std::vector<uint8_t>(yuva_sayisi, 0));
+  adet_ = 0;
+  for (std::size_t i = 0; i < eski.size(); ++i)
+    if (eski_dolu[i]) yaz(eski[i].anahtar, eski[i].konum);
+}
+
 void KaroPlani::tekrarlari_kopyala() {
   if (degisenler_.empty() || degisenler_.size() > tekrar_icin_en_cok_karo) return;
   const uint32_t g = tuval_.genislik, y = tuval_.yukseklik;
@@ -470,9 +500,9 @@ void KaroPlani::tekrarlari_kopyala() {
     }
     const AlanOzeti& o = ozetler.emplace_back(kare_.pikseller, g, a);
     auto bul = [&](uint32_t bas, uint32_t son) -> std::optional<Kopya> {
-      const auto it = tekrar_sozlugu_.find(o.anahtar(bas, son));
-      if (it == tekrar_sozlugu_.end()) return std::nullopt;
-      const Kopya k{it->second.first, it->second.second, son - bas, a.yukseklik, a.x + bas, a.y};
+      const TekrarSozlugu::Konum* kaynak = tekrar_sozlugu_.bul(o.anahtar(bas, son));
+      if (!kaynak) return std::nullopt;
+      const Kopya k{kaynak->x, kaynak->y, son - bas, a.yukseklik, a.x + bas, a.y};
       if (!kaynak_gecerli(k)) return std::nullopt;
       return k;
     };
@@ -530,10 +560,10 @@ void KaroPlani::tekrarlari_kopyala() {
     const Alan& a = alanlar[n];
     if (a.genislik > tekrar_en_buyuk_kenar || a.yukseklik > tekrar_en_buyuk_kenar) continue;
     const AlanOzeti& o = ozetler[n];
-    tekrar_sozlugu_[o.anahtar(0, a.genislik)] = {a.x, a.y};
+    tekrar_sozlugu_.yaz(o.anahtar(0, a.genislik), {a.x, a.y});
     for (uint32_t s = 1; s < a.genislik; ++s) {
-      tekrar_sozlugu_[o.anahtar(0, s)] = {a.x, a.y};
-      tekrar_sozlugu_[o.anahtar(s, a.genislik)] = {a.x + s, a.y};
+      tekrar_sozlugu_.yaz(o.anahtar(0, s), {a.x, a.y});
+      tekrar_sozlugu_.yaz(o.anahtar(s, a.genislik), {a.x + s, a.y});
     }
   }
 }

@@ -197,6 +197,37 @@ inline constexpr uint32_t tekrar_en_buyuk_kenar = 128;
 // Tekrar sözlüğü bu kadar kaydı aşınca boşaltılır.
 inline constexpr std::size_t tekrar_sozlugu_siniri = 1u << 15;
 
+// Tekrar sözlüğü: içerik anahtarı -> karedeki sol üst köşe. Açık adresli, doğrusal yoklamalı bir
+// tablo (anahtarlar zaten karıştırılmış özetlerdir, alt bitleri yuvayı seçer): kayıt başına düğüm
+// ayrılmaz, arama bitişik bellekte biter. Silme yoktur; yazılan anahtar varsa konumu değişir.
+class TekrarSozlugu {
+ public:
+  struct Konum {
+    uint32_t x = 0, y = 0;
+  };
+  const Konum* bul(uint64_t anahtar) const {
+    if (adet_ == 0) return nullptr;
+    const std::size_t maske = yuvalar_.size() - 1;
+    for (std::size_t i = anahtar & maske;; i = (i + 1) & maske) {
+      if (!dolu_[i]) return nullptr;
+      if (yuvalar_[i].anahtar == anahtar) return &yuvalar_[i].konum;
+    }
+  }
+  void yaz(uint64_t anahtar, Konum k);
+  std::size_t size() const { return adet_; }
+  void clear();
+
+ private:
+  struct Yuva {
+    uint64_t anahtar = 0;
+    Konum konum;
+  };
+  void yeniden_kur(std::size_t yuva_sayisi);
+  std::vector<Yuva> yuvalar_;
+  std::vector<uint8_t> dolu_;
+  std::size_t adet_ = 0;
+};
+
 class KaroPlani {
  public:
   KaroPlani();
@@ -301,7 +332,7 @@ class KaroPlani {
   std::vector<const Karo*> kayipsizlar_;  // kendine_uygula'nın ara belleği
   // Değişmiş küçük alanların (ve sol, sağ parçalarının) içerik anahtarı -> karedeki sol üst köşesi.
   // Kayıt yalnız bir ipucudur: kaynak her kullanımda tuvalde piksel piksel doğrulanır.
-  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> tekrar_sozlugu_;
+  TekrarSozlugu tekrar_sozlugu_;
   std::uint64_t son_surum_ = 0;       // en son işlenen karenin numarası
   unsigned isci_siniri_ = 4;
   OzUygulayici oz_uygulayici_ = &karolari_uygula;

@@ -1,5 +1,14 @@
 // X11 ekran yakalama arka ucu: XShm ile alma, XDamage ile değişen dikdörtgenler, XRandR ile
-// ekranlar ve düzen değişiklikleri, XFixes ile imleç değişiklikleri ve hasar bölgeleri.
+// ekranlar ve düzen değişiklikleri, XFixes ile imleç değişiklikleri.
+//
+// Hasar fark dikdörtgenleriyle bildirilir: sunucu hasarı bir bölgede biriktirir ve her olay yalnız
+// bölgeye yeni eklenen dikdörtgeni taşır. Her alma, görüntü alma isteklerinden hemen önce (aynı
+// gönderimde, yanıtsız) bölgeyi sıfırlar: sıfırlamadan sonraki her çizim yeniden bildirilir, bildirilmeden
+// kalan bir çizim ise bildirilmiş (ve bir sonraki almada alınacak) bir dikdörtgenin içindedir. Bölgeyi
+// almak (XFixesFetchRegion) her değişimde bir gidiş dönüştü ve iki süreçte de bir uyanmaydı; olaylar
+// çizimi yapan istemcinin istekleri işlenirken zaten yazılır. Sunucu istekleri sırayla işlediğinden
+// olayı okunan çizim, ondan sonra gönderilen görüntü alma isteğinden önce bitmiştir. Kimse okumazken
+// (oturum yokken) olaylar bölge ekranı kaplayana dek birikir, sonra kesilir.
 //
 // Paylaşılan bellekteki resim ekranın kalıcı aynasıdır: açılıştan sonra bir kez bütün ekran, sonra
 // yalnız hasar gören bantlar (satır aralığı ve hasarların yatay kapsamı) alınır; hasar yoksa hiçbir
@@ -62,11 +71,10 @@ class X11Arkasi final : public YakalamaArkasi {
       int ana = 2, alt = 0;
       XFixesQueryVersion(d_p, &ana, &alt);
       XFixesSelectCursorInput(d_p, kok_, XFixesDisplayCursorNotifyMask);
-      bolge_ = XFixesCreateRegion(d_p, nullptr, 0);
     }
     int dmg_hata;
     if (xfixes_var_ && XDamageQueryExtension(d_p, &hasar_olay_, &dmg_hata)) {
-      hasar_ = XDamageCreate(d_p, kok_, XDamageReportNonEmpty);
+      hasar_ = XDamageCreate(d_p, kok_, XDamageReportDeltaRectangles);
     }
     shm_var_ = XShmQueryExtension(d_p);
     XFlush(d_p);
@@ -77,7 +85,6 @@ class X11Arkasi final : public YakalamaArkasi {
     shm_birak();
     Display* d = d_.get();
     if (hasar_) XDamageDestroy(d, hasar_);
-    if (bolge_) XFixesDestroyRegion(d, bolge_);
     XSync(d, False);
   }
 
@@ -168,8 +175,9 @@ class X11Arkasi final : public YakalamaArkasi {
       ayna_.clear();
       buyuk_doldur(ayna_, boy, std::uint8_t{0});
     }
-    if (hasar_) XDamageSubtract(d, hasar_, None, None);
+    // Eski hasar: ilk tam alma sunucunun bölgesini sıfırlar, sıfırlamadan önceki olayları atar.
     bekleyen_.clear();
+    ertelenen_ = Olaylar{};
     ayna_eksik_.clear();
     ilk_ = true;
     tam_gerekli_ = true;
@@ -194,12 +202,15 @@ class X11Arkasi final : public YakalamaArkasi {
       tam_gerekli_ = true;
       return BeklemeSonucu::Degisti;
     }
+    // Yakalama sırasında okunmuş olaylar: düzen değişimi önce bildirilir.
+    const Olaylar onceki = std::exchange(ertelenen_, Olaylar{});
+    if (onceki.duzen) return BeklemeSonucu::ErisimKayboldu;
     // Bekleyen hasar (önceki yakalamanın ardından gelen) varsa beklemeden.
     if (!bekleyen_.empty() || tam_gerekli_) return BeklemeSonucu::Degisti;
     const auto son = SabitSaat::now() + sure;
-    bool imlec = false;
-    // XFlush çağrılmaz: bağlantıyı da okur; çıkış tamponu burada hep boştur (son istekler yanıtlı
-    // istekti: hasar bölgesinin alınması ve görüntü alma).
+    bool imlec = onceki.imlec;
+    // XFlush çağrılmaz: bağlantıyı da okur; çıkış tamponu burada hep boştur (son istek yanıtlı
+    // istekti: görüntü alma).
     for (;;) {
       // Boş bir ekranda her aralıkta tek bir sistem çağrısı: Xlib'in kuyruğu boşsa doğrudan
       // bağlantıda beklenir; okunacak bir şey gelince bir kez okunur.
@@ -216,7 +227,6 @@ class X11Arkasi final : public YakalamaArkasi {
       const Olaylar o = olaylari_isle();
       imlec = imlec || o.imlec;
       if (o.duzen) return BeklemeSonucu::ErisimKayboldu;
-      if (o.hasar) hasarlari_al();
       if (!bekleyen_.empty()) return BeklemeSonucu::Degisti;
     }
   }
@@ -228,8 +238,7 @@ class X11Arkasi final : public YakalamaArkasi {
                                            SeritOzetleri* ozetler = nullptr) override {
     if (!acik_) return gecici("yakalama açık değil");
     const auto w = alan_.genislik, h = alan_.yukseklik;
-    // Hasar beklemede alındı; ondan sonra gelen hasar sunucuda birikir ve bildirimiyle sonraki
-    // beklemede alınır (burada ikinci bir gidiş dönüş yapılmaz).
+    // Hasar beklemede alındı; ondan sonra gelen hasarın olayları sonraki beklemede okunur.
     AynaGoruntusu a;
     a.genislik = w;
     a.yukseklik = h;
@@ -255,17 +264,25 @@ class X11Arkasi final : public YakalamaArkasi {
       bekleyen_.clear();
       const KareAlani hepsi{0, 0, w, h};
       hedef_alanlari_ = std::span(&hepsi, 1);
+      sifirlama_bekliyor_ = hasar_ != None;
       if (auto r = bant_al(Bant{0, w, 0, h}); !r) return std::move(r).hata();
+      // Sıfırlamadan önceki çizimler (açılıştan önce ve alma başlarken bitenler) bu resimdedir:
+      // hasarları yeniden alınmaz. Sonrakilerinki sunucunun bölgesinde kaldığından alınır.
+      if (hasar_) ertelenen_ = birlestir(ertelenen_, olaylari_isle(sifirlama_sirasi_));
     } else {
       a.degisen = std::move(bekleyen_);
       bekleyen_.clear();
-      hedef_alanlari_ = a.degisen;
-      for (const Bant& b : bantlar(a.degisen, w)) {
-        if (auto r = bant_al(b); !r) {
-          // Alınamayan bant kaybolmasın: bir sonraki yakalama bütün ekranı alır.
-          tam_gerekli_ = true;
-          return std::move(r).hata();
-        }
+      if (auto r = alanlari_al(a.degisen); !r) return std::move(r).hata();
+      // Alma isteğinin yanıtından önce gelen hasar olaylarının çizimleri sunucuda o istekten önce
+      // bitmiştir: aynı karede alınır. Bir tuşun yankısını uygulama birkaç parçada çizer (harf,
+      // sonra imleç); ayrı bir kare olsalardı izleyiciye iki güncelleme giderdi.
+      for (int tur = 0; tur < EK_ALMA_TURU && hasar_; ++tur) {
+        ertelenen_ = birlestir(ertelenen_, olaylari_isle());
+        if (bekleyen_.empty() || ertelenen_.duzen) break;
+        ek_alanlar_.swap(bekleyen_);
+        bekleyen_.clear();
+        if (auto r = alanlari_al(ek_alanlar_); !r) return std::move(r).hata();
+        a.degisen.insert(a.degisen.end(), ek_alanlar_.begin(), ek_alanlar_.end());
       }
     }
     tam_gerekli_ = false;
@@ -284,18 +301,37 @@ class X11Arkasi final : public YakalamaArkasi {
 
  private:
   struct Olaylar {
-    bool hasar = false, duzen = false, imlec = false;
+    bool duzen = false, imlec = false;
   };
+  static Olaylar birlestir(Olaylar a, Olaylar b) { return Olaylar{a.duzen || b.duzen, a.imlec || b.imlec}; }
 
-  // Xlib'in kuyruğundaki olayları (yeniden okumadan) işler.
-  Olaylar olaylari_isle() {
+  // Yakalamanın bir yanıtı beklenirken gelen hasar olayları en çok bu kadar kez aynı karede alınır.
+  static constexpr int EK_ALMA_TURU = 2;
+
+  // Alanları (yakalamanın hedefine de yazılacak yerler) bantlar hâlinde alır.
+  ArkaSonucu<void> alanlari_al(const std::vector<KareAlani>& alanlar) {
+    hedef_alanlari_ = alanlar;
+    sifirlama_bekliyor_ = hasar_ != None;
+    for (const Bant& b : bantlar(alanlar, alan_.genislik)) {
+      if (auto r = bant_al(b); !r) {
+        // Alınamayan bant kaybolmasın: bir sonraki yakalama bütün ekranı alır.
+        tam_gerekli_ = true;
+        return r;
+      }
+    }
+    return {};
+  }
+
+  // Xlib'in kuyruğundaki olayları (yeniden okumadan) işler; hasar dikdörtgenleri bekleyenlere eklenir
+  // (`en_eski_sira`dan önceki isteklerin arasında üretilmiş olanlar atılır).
+  Olaylar olaylari_isle(unsigned long en_eski_sira = 0) {
     Display* d = d_.get();
     Olaylar s;
     while (XEventsQueued(d, QueuedAlready) > 0) {
       XEvent o;
       XNextEvent(d, &o);
       if (hasar_ && o.type == hasar_olay_ + XDamageNotify) {
-        s.hasar = true;
+        if (o.xany.serial >= en_eski_sira) hasar_ekle(reinterpret_cast<const XDamageNotifyEvent&>(o).area);
       } else if (randr_var_ && (o.type == randr_olay_ + RRScreenChangeNotify || o.type == randr_olay_ + RRNotify)) {
         XRRUpdateConfiguration(&o);
         s.duzen = true;
@@ -306,23 +342,16 @@ class X11Arkasi final : public YakalamaArkasi {
     return s;
   }
 
-  // Sunucudaki hasarı alıp sıfırlar; seçili ekrana düşen dikdörtgenler (ekranın kendi
-  // koordinatlarında) bekleyenlere eklenir.
-  void hasarlari_al() {
-    Display* d = d_.get();
-    XDamageSubtract(d, hasar_, None, bolge_);
-    int n = 0;
-    XRectangle* r = XFixesFetchRegion(d, bolge_, &n);
+  // Kök pencerenin bir hasar dikdörtgeninin seçili ekrana düşen kısmı (ekranın kendi koordinatlarında)
+  // bekleyenlere eklenir.
+  void hasar_ekle(const XRectangle& r) {
     const long sx = alan_.x, sy = alan_.y;
     const long ex = sx + long(alan_.genislik), ey = sy + long(alan_.yukseklik);
-    for (int i = 0; i < n; ++i) {
-      const long x0 = std::max<long>(r[i].x, sx), y0 = std::max<long>(r[i].y, sy);
-      const long x1 = std::min<long>(long(r[i].x) + r[i].width, ex), y1 = std::min<long>(long(r[i].y) + r[i].height, ey);
-      if (x0 >= x1 || y0 >= y1) continue;
-      bekleyen_.push_back({static_cast<std::uint32_t>(x0 - sx), static_cast<std::uint32_t>(y0 - sy),
-                           static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)});
-    }
-    if (r) XFree(r);
+    const long x0 = std::max<long>(r.x, sx), y0 = std::max<long>(r.y, sy);
+    const long x1 = std::min<long>(long(r.x) + r.width, ex), y1 = std::min<long>(long(r.y) + r.height, ey);
+    if (x0 >= x1 || y0 >= y1) return;
+    bekleyen_.push_back({static_cast<std::uint32_t>(x0 - sx), static_cast<std::uint32_t>(y0 - sy),
+                         static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0)});
     // Çok parçalı bir hasar (binlerce küçük dikdörtgen) tek dikdörtgene indirilir.
     if (bekleyen_.size() > 256) bekleyen_.assign(1, kapsayan(bekleyen_));
   }
@@ -406,6 +435,12 @@ class X11Arkasi final : public YakalamaArkasi {
     XImage serit{};
     {
       x11::HataTuzagi tuzak(d);
+      // Almanın ilk isteğinden önce sunucunun hasar bölgesi sıfırlanır (yanıtsız; görüntü alma
+      // isteğiyle aynı gönderimde gider, tuzak onun yanıtıyla biter).
+      if (std::exchange(sifirlama_bekliyor_, false)) {
+        sifirlama_sirasi_ = NextRequest(d);
+        XDamageSubtract(d, hasar_, None, None);
+      }
       bool tamam = false;
       if (shm_) {
         serit = *shm_;
@@ -560,7 +595,6 @@ class X11Arkasi final : public YakalamaArkasi {
   bool randr_var_ = false, monitorler_var_ = false, xfixes_var_ = false, shm_var_ = false;
   int randr_olay_ = 0, xfixes_olay_ = 0, hasar_olay_ = 0;
   Damage hasar_ = None;
-  XserverRegion bolge_ = None;
   XImage* shm_ = nullptr;
   XShmSegmentInfo shm_bilgi_{0, -1, nullptr, False};
   char* ara_ = nullptr;  // dar bantların alındığı yer (bölütün aynadan sonraki kısmı)
@@ -569,6 +603,10 @@ class X11Arkasi final : public YakalamaArkasi {
   EkranBilgisi alan_;
   bool acik_ = false, ilk_ = false, tam_gerekli_ = true;
   std::vector<KareAlani> bekleyen_;   // alınmayı bekleyen hasar, ekranın koordinatlarında
+  std::vector<KareAlani> ek_alanlar_;  // yakalama sırasında gelen hasar (aynı karede alınır)
+  Olaylar ertelenen_;                  // yakalama sırasında okunan düzen ve imleç olayları
+  bool sifirlama_bekliyor_ = false;     // sıradaki görüntü alma isteğinden önce hasar bölgesi sıfırlanacak
+  unsigned long sifirlama_sirasi_ = 0;  // son sıfırlama isteğinin sıra numarası
   std::vector<std::uint8_t> ayna_;    // paylaşılan bellek yoksa ekranın kalıcı kopyası
   // Süren yakalamanın kare belleği (yoksa boş) ve oraya yazılacak alanlar.
   std::uint8_t* hedef_ = nullptr;

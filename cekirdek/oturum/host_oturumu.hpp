@@ -135,17 +135,14 @@ struct AcikAkis {
 };
 
 // Yoldakiler listesinde artık olmayan parçaların akışlarını 0 koduyla sıfırlar ve listeden
-// çıkarır; kalanların sırası korunur.
+// çıkarır; kalanların sırası korunur. Liste yerinde süzülür (her parçada yeni bir kuyruk kurulmaz).
 template <class Akis>
 void bayat_akislari_sifirla(std::deque<AcikAkis<Akis>>& acik, const std::vector<std::uint32_t>& yolda) {
-  std::deque<AcikAkis<Akis>> kalan;
-  for (auto& a : acik) {
-    if (std::find(yolda.begin(), yolda.end(), a.sira) == yolda.end())
-      a.akis.sifirla(0);
-    else
-      kalan.push_back(std::move(a));
-  }
-  acik = std::move(kalan);
+  std::erase_if(acik, [&](AcikAkis<Akis>& a) {
+    if (std::find(yolda.begin(), yolda.end(), a.sira) != yolda.end()) return false;
+    a.akis.sifirla(0);
+    return true;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,16 +36,18 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
   std::deque<AcikAkis<GondermeAkisi>> acik;
   Baglanti b = o->quic;
   std::atomic<bool> iz_alindi{false}, iz_gonderildi{false};  // ölçüm izinin ilk adımları
+  // Parçadan parçaya yeniden kullanılan ara bellekler.
+  std::vector<std::uint32_t> yolda;
+  Baytlar baslik;
   for (;;) {
     auto [hk, parca] = co_await kanal->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
     if (hk) co_return Bos{};  // kanal kapandı: host iş parçacığı bitti
     olcum_izi_ilk(iz_alindi, "h.ilk_parca_gondericide");
 
-    std::vector<std::uint32_t> yolda;
+    yolda.clear();
     bool ekran_degisti = false;
     {
       std::lock_guard k(o->video->kilit);
-      yolda.reserve(o->video->durum.yoldakiler.size());
       for (const GonderimKaydi& g : o->video->durum.yoldakiler) yolda.push_back(g.sira);
       ekran_degisti = std::exchange(o->video->durum.ekran_degisti, false);
     }
@@ -64,7 +66,7 @@ Gorev<Bos> kareleri_gonder(std::shared_ptr<OturumOrtagi> o, std::shared_ptr<Kare
     const auto en_buyuk = b.en_buyuk_datagram();
     if (!en_buyuk || datagram.size() > *en_buyuk) datagram.clear();
 
-    Baytlar baslik;
+    baslik.clear();
     parca_basligi_kodla(parca.baslik, baslik);
     // Akışın türü, başlık çerçevesi ve yük çerçevesi tek tamponda; açma, öncelik, yazma ve bitiş uç
     // iş parçacığına tek gidişte.

@@ -117,7 +117,10 @@ class ResimIsParcaciklari {
 };
 
 // Host iş parçacığından: parçayı kanala koyar, kanal doluyken bekler. false: kanal kapandı.
+// Yer varsa (gönderici bekliyor ya da kanal boş) parça beklemeden konur: gönderimin tamamlanışı
+// G/Ç iş parçacığına iş olarak düşmez, host iş parçacığı onun uyanıp sözü tutmasını beklemez.
 bool kanala_ver(KareKanali& kanal, ParcaKaydi p) {
+  if (kanal.try_send(asio::error_code{}, std::move(p))) return true;  // olmazsa parça taşınmamıştır
   auto soz = std::make_shared<std::promise<bool>>();
   auto sonuc = soz->get_future();
   kanal.async_send(asio::error_code{}, std::move(p), [soz](asio::error_code hk) { soz->set_value(!hk); });

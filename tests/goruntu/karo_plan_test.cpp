@@ -8,6 +8,7 @@
 #include <bit>
 #include <deque>
 #include <random>
+#include <unordered_map>
 
 #include "tests/ortak/ornek_ekran.hpp"
 
@@ -787,6 +788,55 @@ TEST_F(PlanDuzeni, KaydirilanPencereHerGuncellemedenSonraKareyleAyni) {
     onceki = ekran;
   }
   EXPECT_GE(kopyali, adimlar.size() - 2);
+}
+
+// Tekrar sözlüğü büyürken (yeniden yerleşim) ve alt bitleri aynı anahtarların yoklama zincirlerinde
+// (tablonun sonundan başına dönen) her kaydı tutar, yazılan anahtarın konumunu değiştirir, boşaltılınca
+// hiçbirini bulmaz; sonuç std::unordered_map'in verdiğiyle aynıdır.
+TEST(TekrarSozlugu, BuyurkenVeCakisanAnahtarlardaSozlukGibiDavranir) {
+  TekrarSozlugu s;
+  std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> beklenen;
+  std::mt19937_64 rastgele(7);
+  auto yaz = [&](uint64_t a, uint32_t x, uint32_t y) {
+    s.yaz(a, {x, y});
+    beklenen[a] = {x, y};
+  };
+  auto hepsi_ayni = [&] {
+    ASSERT_EQ(s.size(), beklenen.size());
+    for (const auto& [a, k] : beklenen) {
+      const TekrarSozlugu::Konum* b = s.bul(a);
+      ASSERT_NE(b, nullptr) << a;
+      ASSERT_EQ(b->x, k.first) << a;
+      ASSERT_EQ(b->y, k.second) << a;
+    }
+  };
+  EXPECT_EQ(s.bul(0), nullptr);
+  // Alt 16 biti aynı anahtarlar (ilk yuvaları aynı) ve tablonun son yuvasına düşenler.
+  for (uint32_t i = 0; i < 300; ++i) yaz((uint64_t{i} << 32) | 0xFFFFu, i, i + 1);
+  for (uint32_t i = 0; i < 300; ++i) yaz((uint64_t{i} << 40) | 0xFFFu, i + 2, i);
+  yaz(0, 5, 6);
+  hepsi_ayni();
+  // Birkaç kez büyüyen tablo; anahtarların bir kısmı yeniden yazılır.
+  std::vector<uint64_t> anahtarlar;
+  for (uint32_t i = 0; i < 40000; ++i) {
+    anahtarlar.push_back(rastgele());
+    yaz(anahtarlar.back(), i, i * 3);
+  }
+  for (uint32_t i = 0; i < 40000; i += 7) yaz(anahtarlar[i], i + 11, 4);
+  hepsi_ayni();
+  for (int i = 0; i < 1000; ++i) {
+    const uint64_t a = rastgele();
+    if (!beklenen.contains(a)) {
+      EXPECT_EQ(s.bul(a), nullptr);
+    }
+  }
+  s.clear();
+  EXPECT_EQ(s.size(), 0u);
+  for (uint64_t a : anahtarlar) ASSERT_EQ(s.bul(a), nullptr);
+  EXPECT_EQ(s.bul(0xFFFFu), nullptr);
+  beklenen.clear();
+  yaz(anahtarlar[3], 1, 2);
+  hepsi_ayni();
 }
 
 }  // namespace
