@@ -1,5 +1,8 @@
 #include "cekirdek/goruntu/x11_ortak_linux.hpp"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <mutex>
 
 namespace kestrova::x11 {
@@ -46,6 +49,58 @@ int HataTuzagi::bitir() {
 EkranBaglantisi baglan() {
   hata_isleyicisini_kur();
   return EkranBaglantisi(XOpenDisplay(nullptr));
+}
+
+bool ShmResmi::kur(Display* d, Visual* gorsel, int derinlik, unsigned w, unsigned h, bool salt_okunur, EkBoyu ek) {
+  birak();
+  d_ = d;
+  resim_ = XShmCreateImage(d, gorsel, static_cast<unsigned>(derinlik), ZPixmap, nullptr, &bilgi_, w, h);
+  if (!resim_) return false;
+  const std::size_t toplam = boy() + (ek ? ek(*resim_) : 0);
+  bilgi_.shmid = shmget(IPC_PRIVATE, toplam, IPC_CREAT | 0600);
+  if (bilgi_.shmid < 0) {
+    birak();
+    return false;
+  }
+  bilgi_.shmaddr = resim_->data = static_cast<char*>(shmat(bilgi_.shmid, nullptr, 0));
+  if (bilgi_.shmaddr == reinterpret_cast<char*>(-1)) {
+    bilgi_.shmaddr = resim_->data = nullptr;
+    birak();
+    return false;
+  }
+  bilgi_.readOnly = salt_okunur ? True : False;
+  HataTuzagi tuzak(d);
+  const Status durum = XShmAttach(d, &bilgi_);
+  bagli_ = tuzak.bitir() == 0 && durum;
+  // Bölüt iki taraf da ayrılınca kendiliğinden silinsin.
+  shmctl(bilgi_.shmid, IPC_RMID, nullptr);
+  bilgi_.shmid = -1;
+  if (!bagli_) {
+    birak();
+    return false;
+  }
+  return true;
+}
+
+void ShmResmi::birak() {
+  if (bagli_) {
+    XShmDetach(d_, &bilgi_);
+    XSync(d_, False);
+    bagli_ = false;
+  }
+  if (bilgi_.shmaddr) {
+    shmdt(bilgi_.shmaddr);
+    bilgi_.shmaddr = nullptr;
+  }
+  if (bilgi_.shmid >= 0) {
+    shmctl(bilgi_.shmid, IPC_RMID, nullptr);
+    bilgi_.shmid = -1;
+  }
+  if (resim_) {
+    resim_->data = nullptr;  // paylaşılan bellek XDestroyImage'e ait değil
+    XDestroyImage(resim_);
+    resim_ = nullptr;
+  }
 }
 
 }  // namespace kestrova::x11

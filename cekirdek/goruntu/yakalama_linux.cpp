@@ -25,8 +25,6 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <cctype>
@@ -542,52 +540,23 @@ class X11Arkasi final : public YakalamaArkasi {
   }
 
   bool shm_kur(Visual* gorsel, int derinlik) {
-    Display* d = d_.get();
-    shm_ = XShmCreateImage(d, gorsel, static_cast<unsigned>(derinlik), ZPixmap, nullptr, &shm_bilgi_,
-                           alan_.genislik, alan_.yukseklik);
-    if (!shm_) return false;
-    const std::size_t boy = std::size_t(shm_->bytes_per_line) * std::size_t(shm_->height);
     // Bölütün ikinci kısmı dar bantların ara bölgesi (aynanın yarısı; daha büyük bant parça parça alınır).
-    ara_boyu_ = std::max<std::size_t>(boy / 2, std::size_t(shm_->bytes_per_line) * 16);
-    shm_bilgi_.shmid = shmget(IPC_PRIVATE, boy + ara_boyu_, IPC_CREAT | 0600);
-    if (shm_bilgi_.shmid < 0) return false;
-    shm_bilgi_.shmaddr = shm_->data = static_cast<char*>(shmat(shm_bilgi_.shmid, nullptr, 0));
-    if (shm_bilgi_.shmaddr == reinterpret_cast<char*>(-1)) {
-      shm_bilgi_.shmaddr = shm_->data = nullptr;
-      return false;
-    }
-    ara_ = shm_->data + boy;
-    shm_bilgi_.readOnly = False;
-    x11::HataTuzagi tuzak(d);
-    const bool bagli = XShmAttach(d, &shm_bilgi_);
-    const bool tamam = tuzak.bitir() == 0 && bagli;
-    // Bölüt iki taraf da ayrılınca kendiliğinden silinsin.
-    shmctl(shm_bilgi_.shmid, IPC_RMID, nullptr);
-    shm_bagli_ = tamam;
-    return tamam;
+    const auto ara = [](const XImage& r) {
+      const std::size_t boy = std::size_t(r.bytes_per_line) * std::size_t(r.height);
+      return std::max<std::size_t>(boy / 2, std::size_t(r.bytes_per_line) * 16);
+    };
+    if (!bolut_.kur(d_.get(), gorsel, derinlik, alan_.genislik, alan_.yukseklik, false, ara)) return false;
+    shm_ = bolut_.resim();
+    ara_ = bolut_.ek();
+    ara_boyu_ = ara(*shm_);
+    return true;
   }
 
   void shm_birak() {
-    Display* d = d_.get();
-    if (shm_bagli_) {
-      XShmDetach(d, &shm_bilgi_);
-      XSync(d, False);
-      shm_bagli_ = false;
-    }
-    if (shm_bilgi_.shmaddr) {
-      shmdt(shm_bilgi_.shmaddr);
-      shm_bilgi_.shmaddr = nullptr;
-    } else if (shm_bilgi_.shmid >= 0 && !shm_bagli_) {
-      shmctl(shm_bilgi_.shmid, IPC_RMID, nullptr);
-    }
-    shm_bilgi_.shmid = -1;
+    bolut_.birak();
+    shm_ = nullptr;
     ara_ = nullptr;
     ara_boyu_ = 0;
-    if (shm_) {
-      shm_->data = nullptr;  // paylaşılan bellek XDestroyImage'e ait değil
-      XDestroyImage(shm_);
-      shm_ = nullptr;
-    }
   }
 
   x11::EkranBaglantisi d_;
@@ -595,11 +564,10 @@ class X11Arkasi final : public YakalamaArkasi {
   bool randr_var_ = false, monitorler_var_ = false, xfixes_var_ = false, shm_var_ = false;
   int randr_olay_ = 0, xfixes_olay_ = 0, hasar_olay_ = 0;
   Damage hasar_ = None;
-  XImage* shm_ = nullptr;
-  XShmSegmentInfo shm_bilgi_{0, -1, nullptr, False};
+  x11::ShmResmi bolut_;
+  XImage* shm_ = nullptr;  // bölütün resmi, kuruluysa
   char* ara_ = nullptr;  // dar bantların alındığı yer (bölütün aynadan sonraki kısmı)
   std::size_t ara_boyu_ = 0;
-  bool shm_bagli_ = false;
   EkranBilgisi alan_;
   bool acik_ = false, ilk_ = false, tam_gerekli_ = true;
   std::vector<KareAlani> bekleyen_;   // alınmayı bekleyen hasar, ekranın koordinatlarında

@@ -26,9 +26,7 @@
 #include <spawn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/ipc.h>
 #include <sys/mman.h>
-#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -310,8 +308,8 @@ class XShmResmi {
       if (tuzak.bitir() != 0 || durum == 0) return nullptr;
     }
     const Visual* v = a.visual;
-    if (!v || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
-        (a.depth != 24 && a.depth != 32))
+    if (!v || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
+        v->green_mask != 0xFF00 || v->blue_mask != 0xFF || (a.depth != 24 && a.depth != 32))
       return nullptr;
     GC gc = XCreateGC(d, w, 0, nullptr);
     if (!gc) return nullptr;
@@ -327,18 +325,19 @@ class XShmResmi {
 
   // Resmi w × h yapar (boy değişmediyse aynı bölüt, pikselleriyle); kurulamazsa boş.
   uint32_t* boyutla(uint32_t w, uint32_t h) {
-    if (resim_ && genislik_ == w && yukseklik_ == h) return reinterpret_cast<uint32_t*>(resim_->data);
+    if (bolut_.resim() && genislik_ == w && yukseklik_ == h) return reinterpret_cast<uint32_t*>(bolut_.resim()->data);
     birak();
     if (w == 0 || h == 0 || !kur_(w, h)) {
       birak();
       return nullptr;
     }
-    return reinterpret_cast<uint32_t*>(resim_->data);
+    return reinterpret_cast<uint32_t*>(bolut_.resim()->data);
   }
 
   // Alanlar boşsa bütün resim.
   bool sun(std::span<const YuzeyAlani> alanlar) {
-    if (!resim_) return false;
+    XImage* resim = bolut_.resim();
+    if (!resim) return false;
     // Sunucunun bu bağlantıdan okuduğu son istek, son sunumun isteğinden sonraysa hepsi işlenmiştir.
     if (LastKnownRequestProcessed(d_) >= son_sira_) geride_ = 0;
     const auto koy = [&](uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
@@ -346,7 +345,7 @@ class XShmResmi {
       w = std::min(w, genislik_ - x);
       h = std::min(h, yukseklik_ - y);
       if (w == 0 || h == 0) return;
-      XShmPutImage(d_, pencere_, gc_, resim_, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
+      XShmPutImage(d_, pencere_, gc_, resim, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
                    static_cast<int>(y), w, h, False);
     };
     if (alanlar.empty()) koy(0, 0, genislik_, yukseklik_);
@@ -368,53 +367,20 @@ class XShmResmi {
       : d_(d), pencere_(w), gorsel_(v), derinlik_(derinlik), gc_(gc) {}
 
   bool kur_(uint32_t w, uint32_t h) {
-    resim_ = XShmCreateImage(d_, gorsel_, static_cast<unsigned>(derinlik_), ZPixmap, nullptr, &bilgi_, w, h);
-    if (!resim_) return false;
-    if (resim_->bits_per_pixel != 32 || resim_->byte_order != LSBFirst ||
-        resim_->bytes_per_line != static_cast<int>(w * 4))
+    if (!bolut_.kur(d_, gorsel_, derinlik_, w, h, true)) return false;
+    XImage* r = bolut_.resim();
+    if (r->bits_per_pixel != 32 || r->byte_order != LSBFirst || r->bytes_per_line != static_cast<int>(w * 4))
       return false;
-    const std::size_t boy = std::size_t(resim_->bytes_per_line) * h;
-    bilgi_.shmid = shmget(IPC_PRIVATE, boy, IPC_CREAT | 0600);
-    if (bilgi_.shmid < 0) return false;
-    bilgi_.shmaddr = resim_->data = static_cast<char*>(shmat(bilgi_.shmid, nullptr, 0));
-    if (bilgi_.shmaddr == reinterpret_cast<char*>(-1)) {
-      bilgi_.shmaddr = resim_->data = nullptr;
-      shmctl(bilgi_.shmid, IPC_RMID, nullptr);
-      bilgi_.shmid = -1;
-      return false;
-    }
-    bilgi_.readOnly = True;
-    x11::HataTuzagi tuzak(d_);
-    const bool bagli = XShmAttach(d_, &bilgi_);
-    bagli_ = tuzak.bitir() == 0 && bagli;
-    // Bölüt iki taraf da ayrılınca kendiliğinden silinsin.
-    shmctl(bilgi_.shmid, IPC_RMID, nullptr);
-    bilgi_.shmid = -1;
-    if (!bagli_) return false;
     genislik_ = w;
     yukseklik_ = h;
-    sayfalari_hazirla(resim_->data, boy);
+    sayfalari_hazirla(r->data, bolut_.boy());
     son_sira_ = 0;
     geride_ = 0;
     return true;
   }
 
   void birak() {
-    if (bagli_) {
-      // Sunucu bölütü bırakmadan bellek ayrılmaz.
-      XShmDetach(d_, &bilgi_);
-      XSync(d_, False);
-      bagli_ = false;
-    }
-    if (bilgi_.shmaddr) {
-      shmdt(bilgi_.shmaddr);
-      bilgi_.shmaddr = nullptr;
-    }
-    if (resim_) {
-      resim_->data = nullptr;  // paylaşılan bellek XDestroyImage'e ait değil
-      XDestroyImage(resim_);
-      resim_ = nullptr;
-    }
+    bolut_.birak();
     genislik_ = yukseklik_ = 0;
   }
 
@@ -423,9 +389,7 @@ class XShmResmi {
   Visual* gorsel_;
   int derinlik_;
   GC gc_;
-  XImage* resim_ = nullptr;
-  XShmSegmentInfo bilgi_{0, -1, nullptr, False};
-  bool bagli_ = false;
+  x11::ShmResmi bolut_;
   uint32_t genislik_ = 0, yukseklik_ = 0;
   unsigned long son_sira_ = 0;  // son sunumun son isteğinin numarası
   unsigned geride_ = 0;         // sunucunun işlediği bilinmeyen sunumlar
