@@ -26,18 +26,7 @@ Yukleme yukle() {
   // ortak (cekirdek/tel/gec_kitaplik.hpp). Kitaplık süreç bitene dek açık kalır (bağlantı
   // tutamakları ve küresel durumu ona aittir).
   GecKitaplik l("libcurl.so.4", "libcurl");
-  const auto neden = [&](const Hata& h) { return h.nedenler.empty() ? h.mesaj : h.nedenler.front(); };
-  if (auto s = l.sonuc(); !s) {
-    y.neden = neden(s.hata());
-    return y;
-  }
-  // libcurl'ün TLS kitaplığı (OpenSSL) süreç kapanırken kendini temizlemesin: arka plandaki bir HTTPS
-  // isteği (sürüm denetimi gibi) kapanış sırasında sürüyorsa temizlenmiş kitaplığa dokunup çökerdi.
-  if (void* tls = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
-    constexpr std::uint64_t KAPANISTA_TEMIZLEME_YOK = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
-    using Hazirla = int (*)(std::uint64_t, const void*);
-    if (auto f = reinterpret_cast<Hazirla>(dlsym(tls, "OPENSSL_init_crypto"))) (void)f(KAPANISTA_TEMIZLEME_YOK, nullptr);
-  }
+  // Açılmamış kitaplıkta arama bir şey bulmaz; hata (açılış ya da eksik işlev) tek yerde okunur.
   CURLcode (*global_init)(long) = nullptr;
   CurlKitapligi& k = y.k;
   l.bul(global_init, "curl_global_init")
@@ -56,8 +45,17 @@ Yukleme yukle() {
       .bul(k.url_get, "curl_url_get")
       .bul(k.bellek_birak, "curl_free");
   if (auto s = l.sonuc(); !s) {
-    y.neden = neden(s.hata());
+    const Hata& h = s.hata();
+    y.neden = h.nedenler.empty() ? h.mesaj : h.nedenler.front();
     return y;
+  }
+  // libcurl'ün TLS kitaplığı (OpenSSL) süreç kapanırken kendini temizlemesin: arka plandaki bir HTTPS
+  // isteği (sürüm denetimi gibi) kapanış sırasında sürüyorsa temizlenmiş kitaplığa dokunup çökerdi.
+  // curl_global_init OpenSSL'i hazırlamadan önce söylenir.
+  if (void* tls = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+    constexpr std::uint64_t KAPANISTA_TEMIZLEME_YOK = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
+    using Hazirla = int (*)(std::uint64_t, const void*);
+    if (auto f = reinterpret_cast<Hazirla>(dlsym(tls, "OPENSSL_init_crypto"))) (void)f(KAPANISTA_TEMIZLEME_YOK, nullptr);
   }
   if (const CURLcode r = global_init(CURL_GLOBAL_DEFAULT); r != CURLE_OK) {
     y.neden = "curl_global_init başarısız";
