@@ -575,12 +575,14 @@ KaroSinifi karo_sinifla(std::span<const uint32_t> pikseller, uint32_t w, uint32_
 
 void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinifi& s) {
   const std::size_t n = std::size_t{w} * h;
-  s.veri.clear();
+  // `s.veri` yalnız yükü olan türlerde (Palet, Kayipsiz) boyutlanıp baştan sona yazılır; önceki
+  // karonun yükü önceden silinmez (yeniden büyütülürken her karoda bir de sıfırlanmasın).
   s.bit = 0;
   s.renk_sayisi = 0;
   s.tahmin = 0;
   const uint32_t ilk = p[0];
   if (esit_dizi_sonu(p.data(), 1, n, ilk) == n) {
+    s.veri.clear();
     s.tur = KaroSinifi::Tur::Duz;
     s.renk = ilk & renk_maskesi;
     return;
@@ -656,11 +658,13 @@ void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinif
     return;
   }
 
-  // Kayıpsız: üç plan; zstd boyu eşiği aşarsa JPEG denenir.
-  s.veri.resize(3 * n);
-  kayipsiz_planlari(p, w, h, s.veri.data());
-  thread_local std::vector<uint8_t> bellek;
-  const std::size_t zstd_boy = zstd_tahmini(s.veri.data(), s.veri.size(), bellek);
+  // Kayıpsız: üç plan; zstd boyu eşiği aşarsa JPEG denenir. Planlar iş parçacığının ara belleğinde
+  // kurulur (çoğu JPEG'e giden video karolarında yük belleği her karoda yeniden büyütülüp
+  // sıfırlanmaz); karo kayıpsız kalırsa yük olur.
+  thread_local std::vector<uint8_t> planlar, bellek;
+  planlar.resize(3 * n);
+  kayipsiz_planlari(p, w, h, planlar.data());
+  const std::size_t zstd_boy = zstd_tahmini(planlar.data(), planlar.size(), bellek);
   std::size_t jpeg_boy = 0;
   if (jpeg_secilsin_mi(zstd_boy, [&] {
         jpeg_boy = jpeg_boyu(p, w, h, jpeg_degisim_kalitesi);
@@ -673,6 +677,7 @@ void karo_sinifla(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinif
     return;
   }
   s.tur = KaroSinifi::Tur::Kayipsiz;
+  s.veri.swap(planlar);
 }
 
 void en_kucuk_kayipsizi_sec(std::span<const uint32_t> p, uint32_t w, uint32_t h, KaroSinifi& s) {
@@ -730,7 +735,40 @@ KaroKodlayici::KaroKodlayici(std::unique_ptr<ZstdAkisi> akis, uint32_t genislik,
     : akis_(std::move(akis)), kopyalar_(std::move(kopyalar)), genislik_(genislik), yukseklik_(yukseklik) {}
 KaroKodlayici::KaroKodlayici(KaroKodlayici&&) noexcept = default;
 KaroKodlayici& KaroKodlayici::operator=(KaroKodlayici&&) noexcept = default;
-KaroKodlayici::~KaroKodlayici() = default;
+
+namespace {
+
+// JPEG hücrelerinin bellekleri: kodlayıcı güncelleme başına kurulur, belleği ise iş parçacığının
+// havuzundan gelir ve oraya döner (her güncellemede yeniden ayrılıp büyürken kopyalanmaz). İlk
+// resim gibi ekranın büyük bir kısmına büyümüş bellek havuzda tutulmaz.
+constexpr std::size_t hucre_havuzu_siniri = 4;
+constexpr std::size_t havuzdaki_en_buyuk_bellek = std::size_t{512} * karo_piksel_sayisi;  // 8 MB
+
+std::vector<HucreBellegi>& hucre_havuzu() {
+  thread_local std::vector<HucreBellegi> h;
+  return h;
+}
+
+void havuzdan_al(HucreBellegi& b) {
+  auto& h = hucre_havuzu();
+  if (b.capacity() > 0 || h.empty()) return;
+  b = std::move(h.back());
+  h.pop_back();
+}
+
+void havuza_birak(HucreBellegi& b) {
+  auto& h = hucre_havuzu();
+  if (b.capacity() == 0 || b.capacity() > havuzdaki_en_buyuk_bellek || h.size() >= hucre_havuzu_siniri) return;
+  b.clear();
+  h.push_back(std::move(b));
+}
+
+}  // namespace
+
+KaroKodlayici::~KaroKodlayici() {
+  havuza_birak(hucre70_);
+  havuza_birak(hucre90_);
+}
 
 namespace {
 
@@ -766,8 +804,9 @@ void KaroKodlayici::jpeg_ekle(uint16_t sutun, uint16_t satir, std::span<const ui
                               uint32_t h, int kalite, uint64_t tahmin) {
   auto& hucreler = kalite >= jpeg_tazeleme_kalitesi ? hucre90_ : hucre70_;
   auto& indeksler = kalite >= jpeg_tazeleme_kalitesi ? indeks90_ : indeks70_;
+  havuzdan_al(hucreler);
   const std::size_t bas = hucreler.size();
-  hucreler.resize(bas + karo_piksel_sayisi);
+  hucreler.resize(bas + karo_piksel_sayisi);  // sıfırlanmaz: hücrenin her pikseli aşağıda yazılır
   uint32_t* hucre = hucreler.data() + bas;
   for (uint32_t y = 0; y < karo_kenari; ++y) {
     const uint32_t* kaynak = p.data() + std::size_t{std::min(y, h - 1)} * w;
@@ -780,8 +819,8 @@ void KaroKodlayici::jpeg_ekle(uint16_t sutun, uint16_t satir, std::span<const ui
   tahmin_toplami_ += tahmin;
 }
 
-void KaroKodlayici::seritleri_kur(std::vector<uint32_t>& hucreler, std::vector<uint32_t>& indeksler, int kalite) {
-  thread_local std::vector<uint32_t> resim;
+void KaroKodlayici::seritleri_kur(HucreBellegi& hucreler, std::vector<uint32_t>& indeksler, int kalite) {
+  thread_local HucreBellegi resim;  // her şeritte bütünüyle yazılır
   for (std::size_t bas = 0; bas < indeksler.size(); bas += seritteki_en_fazla_hucre) {
     const std::size_t n = std::min<std::size_t>(seritteki_en_fazla_hucre, indeksler.size() - bas);
     const uint16_t s = static_cast<uint16_t>(seritler_.size());

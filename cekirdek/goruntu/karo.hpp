@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cekirdek/tel/hata.hpp"
@@ -122,6 +124,29 @@ std::vector<uint8_t> jpeg_kodla(std::span<const uint32_t> pikseller, uint32_t w,
 // Aynı kodlamanın yalnız bayt sayısı (boyut tahmini; baytlar kopyalanmaz). Başarısızsa 0.
 std::size_t jpeg_boyu(std::span<const uint32_t> pikseller, uint32_t w, uint32_t h, int kalite);
 
+// Büyütülürken yeni öğeleri sıfırlamayan ayırıcı (`resize` yalnız yer açar): içeriği hemen
+// üzerine yazılacak ara bellekler (JPEG hücreleri, şerit resmi) her büyüyüşte bir kez de
+// sıfırlanmaz.
+template <class T>
+struct SifirlamayanAyirici : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = SifirlamayanAyirici<U>;
+  };
+  SifirlamayanAyirici() = default;
+  template <class U>
+  SifirlamayanAyirici(const SifirlamayanAyirici<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+using HucreBellegi = std::vector<uint32_t, SifirlamayanAyirici<uint32_t>>;
+
 // Bir güncellemeyi kuran nesne.
 class KaroKodlayici {
  public:
@@ -149,7 +174,7 @@ class KaroKodlayici {
   struct ZstdAkisi;
   KaroKodlayici(std::unique_ptr<ZstdAkisi> akis, uint32_t genislik, uint32_t yukseklik,
                 std::vector<Kopya> kopyalar);
-  void seritleri_kur(std::vector<uint32_t>& hucreler, std::vector<uint32_t>& indeksler, int kalite);
+  void seritleri_kur(HucreBellegi& hucreler, std::vector<uint32_t>& indeksler, int kalite);
 
   std::unique_ptr<ZstdAkisi> akis_;
   std::vector<uint8_t> zstd_cikti_;
@@ -160,7 +185,8 @@ class KaroKodlayici {
   uint32_t yukseklik_ = 0;
   bool veri_var_ = false;
   // Hücreler: 4096 piksellik bloklar art arda; indeksler: her hücrenin karolar_ içindeki yeri.
-  std::vector<uint32_t> hucre70_, hucre90_;
+  // Hücre bellekleri iş parçacığının havuzundan gelir, kodlayıcı yok edilince oraya döner.
+  HucreBellegi hucre70_, hucre90_;
   std::vector<uint32_t> indeks70_, indeks90_;
   uint64_t tahmin_toplami_ = 0;
 };
