@@ -71,7 +71,9 @@ std::size_t zstd_tahmini(const uint8_t* veri, std::size_t n, std::vector<uint8_t
   auto& b = zstd_baglamlari();
   if (!b.tahmin) b.tahmin = ZSTD_createCCtx();
   if (!b.tahmin) return n;
-  bellek.resize(ZSTD_compressBound(n));
+  // Bellek yalnız büyür: planların ve paletin tahminleri art arda gelir, küçülüp yeniden büyüyen
+  // bellek her karoda bir de sıfırlanırdı (sınırdan büyük çıktı yeri sonucu değiştirmez).
+  if (const std::size_t sinir = ZSTD_compressBound(n); bellek.size() < sinir) bellek.resize(sinir);
   std::size_t r = ZSTD_compressCCtx(b.tahmin, bellek.data(), bellek.size(), veri, n, 1);
   return ZSTD_isError(r) ? n : r;
 }

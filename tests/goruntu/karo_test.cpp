@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/ortak/ornek_ekran.hpp"
 
@@ -385,6 +386,47 @@ TEST(KaroKodlayici, JpegHucresiKenarKarosunuTekrarlayarakDoldurur) {
   };
   EXPECT_TRUE(yakin(s->pikseller[2 * 64 + 60], 0x00FF0000));  // sağa uzayan kırmızı sütun
   EXPECT_TRUE(yakin(s->pikseller[60 * 64 + 3], 0x000000FF));  // aşağı uzayan mavi satır
+}
+
+TEST(KaroKodlayici, ArdisikGuncellemelerOncekilerinBelleginiTasimaz) {
+  // Kodlayıcıların hücre bellekleri ve sınıflandırmanın ara bellekleri iş parçacığında kalır,
+  // sıfırlanmadan yeniden kullanılır: her güncelleme, belleği hiç kullanılmamış bir iş parçacığında
+  // kodlanmışıyla bayt bayt aynı olmalı. Sıra büyükten küçüğe ve türden türe atlar: önceki
+  // güncellemenin hücreleri, planları ve paletleri kısa ya da uzun kalan yerlerde durur.
+  struct Durum {
+    const char* ad;
+    uint32_t g, y;
+    std::vector<uint32_t> p;
+  };
+  std::vector<Durum> durumlar;
+  durumlar.push_back({"büyük gürültü", 1100, 300, ornek::gurultu_ekrani(1100, 300, 7)});
+  durumlar.push_back({"kenarlı gürültü", 150, 70, ornek::gurultu_ekrani(150, 70, 8)});
+  durumlar.push_back({"metin", 333, 200, ornek::metin_ekrani(333, 200, 5, 9)});
+  durumlar.push_back({"gürültü", 256, 128, ornek::gurultu_ekrani(256, 128, 9)});
+  durumlar.push_back({"dar metin", 65, 64, ornek::metin_ekrani(65, 64, 3)});
+  auto kodla = [](const Durum& d) {
+    KaroGuncelleme g = hepsini_kodla(d.p, d.g, d.y);
+    // Tazeleme kalitesinin hücreleri de: 90'lık şeritlerin bellekleri ayrıdır.
+    auto kod = karo_kodlayici_kur(d.g, d.y, {});
+    EXPECT_TRUE(kod.tamam());
+    for (uint32_t c = 0; c < karo_sutun_sayisi(d.g); ++c) {
+      const KaroDikdortgeni k = karo_dikdortgeni(c, 0, d.g, d.y);
+      kod->jpeg_ekle(static_cast<uint16_t>(c), 0, karo_al(d.p, d.g, d.y, c, 0), k.genislik, k.yukseklik,
+                     jpeg_tazeleme_kalitesi, 1);
+    }
+    return std::pair{std::move(g), kod->bitir()};
+  };
+  std::vector<std::pair<KaroGuncelleme, KaroGuncelleme>> bekleneler;
+  for (const Durum& d : durumlar) {
+    std::thread([&] { bekleneler.push_back(kodla(d)); }).join();  // yeni iş parçacığı: boş bellekler
+  }
+  for (int tur = 0; tur < 2; ++tur) {
+    for (std::size_t i = 0; i < durumlar.size(); ++i) {
+      const auto [g, t] = kodla(durumlar[i]);
+      EXPECT_EQ(g, bekleneler[i].first) << durumlar[i].ad << " tur " << tur;
+      EXPECT_EQ(t, bekleneler[i].second) << durumlar[i].ad << " tur " << tur;
+    }
+  }
 }
 
 TEST(KaroKodlayici, Gecerli8KGuncellemeSinirlaraTakilmaz) {
