@@ -321,7 +321,10 @@ AkisTutamak::~AkisTutamak() {
     bc->akisi_temizle_belki(*a);
   };
   auto* k = uc->c.get();
-  if (hepsi_teslim && k->tembel_birak(birak)) return;
+  // Alma yarısının bütünü teslim edildiyse ya da gönderme yarısının akışı kapandıysa bırakılış
+  // yalnız kaydı siler: uç bir sonraki işinde yapar.
+  const bool bitmis = gonderme ? gonderim && gonderim->kapandi.load(std::memory_order_acquire) : hepsi_teslim;
+  if (bitmis && k->tembel_birak(birak)) return;
   ic::ucta_isle(k, std::move(birak));
 }
 
@@ -581,6 +584,8 @@ Gorev<Bos> GondermeAkisi::alinmasini_bekle() {
 }
 
 void GondermeAkisi::sifirla(std::uint64_t kod) {
+  // Kapanmış akışın sıfırlanacak bir şeyi yoktur (uçta da hiçbir şey yapmazdı): uca gidilmez.
+  if (t_->gonderim->kapandi.load(std::memory_order_acquire)) return;
   akista_hemen(t_, [kod](BaglantiCekirdek& bc, ic::AkisCekirdek& a) {
     if (a.gonderme_sifirlandi || a.kapandi) return;
     a.gonderme_sifirlandi = true;

@@ -149,6 +149,7 @@ int akis_kapandi_cb(ngtcp2_conn* conn, std::uint32_t bayrak, std::int64_t id, st
   if (!a) return 0;
   b.kapanan_akis_kayiplari += ngtcp2_conn_get_stream_loss_count(conn, id);
   a->kapandi = true;
+  a->gonderim->kapandi.store(true, std::memory_order_release);
   if (a->alir && !a->fin_alindi && !a->sifirlama_kodu && (bayrak & NGTCP2_STREAM_CLOSE_FLAG_APP_ERROR_CODE_SET))
     a->sifirlama_kodu = kod;
   b.akisi_kuyruktan(*a);

@@ -99,6 +99,9 @@ struct BaglantiPaylasilan {
 struct GonderimSayaci {
   std::atomic<std::uint64_t> bekleyen{0};  // yazılmış, karşıca onaylanmamış (yoldaki yazmalar dahil)
   std::atomic<bool> yazilamaz{false};      // sıfırlandı, karşı durdurdu ya da bağlantı bitti
+  // ngtcp2 akışı kapattı (bütün veri ve bitiş onaylandı ya da sıfırlama bitti): sıfırlama bir şey
+  // yapmaz, tutamağın bırakılması da yalnız kaydı siler; ikisi için de uç uyandırılmaz.
+  std::atomic<bool> kapandi{false};
 };
 
 struct AkisTutamak {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -418,6 +419,133 @@ TEST(Tasima, TekYonluGonderVeGecikmeliKopya) {
     EXPECT_FALSE(d.zaman_asimi());
     EXPECT_TRUE(!d.zaman_asimi() && d->tamam() && d->deger() == kopya);
     EXPECT_GE(gecen, KISA);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+AkisTamponu tampona(const std::vector<std::uint8_t>& v) {
+  AkisTamponu b(v.size());
+  b.boyutla(v.size());
+  std::copy(v.begin(), v.end(), b.data());
+  return b;
+}
+
+// Art arda `tek_yonlu_gonder`ler: arada `tek_yonlu_ac` ile açılan akışlar ve tampon sınırını aşan
+// büyük bir gönderim olsa da her akış bütün ve bitişli gelir; `tek_yonlu_gonder` akışları gönderim
+// sırasıyla açılır. Karşının sonuna dek okuduğu akışın sıfırlanması ve bırakılması (çoğu zaman
+// akış çoktan kapanmıştır) bir şey değiştirmez.
+TEST(Tasima, ArtArdaTekYonluGonderimler) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await tasima_cifti_kur();
+    if (!c) co_return false;
+    constexpr int SAYI = 240;
+    // k'ıncı gönderimin baytları: başta sıra numarası, boyu k'ya göre değişir; 100'üncüsü
+    // tampon sınırından (4 MiB) büyük.
+    auto veri = [](int k) {
+      const std::size_t boy = k == 100 ? (5u << 20) : 8 + static_cast<std::size_t>(k % 7) * 300;
+      auto v = desen(boy, static_cast<std::uint32_t>(k));
+      v[0] = static_cast<std::uint8_t>(k >> 8);
+      v[1] = static_cast<std::uint8_t>(k);
+      v[2] = 'G';
+      return v;
+    };
+    using namespace asio::experimental::awaitable_operators;
+    int okunan = 0;  // alanın sonuna dek okuduğu `tek_yonlu_gonder` akışları
+    auto gonder = [&]() -> Gorev<int> {
+      int n = 0;
+      std::deque<std::pair<int, GondermeAkisi>> acik;
+      for (int k = 0; k < SAYI; ++k) {
+        if (k % 50 == 25) {
+          // Aynı bağlantıda başka bir tek yönlü akış.
+          auto a = co_await c->s.tek_yonlu_ac();
+          std::vector<std::uint8_t> ara{static_cast<std::uint8_t>(k >> 8), static_cast<std::uint8_t>(k), 'A'};
+          if (!a || !(co_await a->yaz(ara)) || !(co_await a->bitir())) break;
+        }
+        auto a = co_await c->s.tek_yonlu_gonder(tampona(veri(k)), 1);
+        if (!a) break;
+        acik.emplace_back(k, std::move(*a));
+        // Çerçeve göndericisi gibi: karşının okuduğu eskileri sıfırlayıp bırakır.
+        while (!acik.empty() && acik.front().first < okunan) {
+          acik.front().second.sifirla(0);
+          acik.pop_front();
+        }
+        ++n;
+      }
+      co_return n;
+    };
+    auto al = [&]() -> Gorev<std::vector<int>> {
+      std::vector<int> sira;
+      int ara = 0;
+      while (static_cast<int>(sira.size()) + ara < SAYI + SAYI / 50) {
+        auto grup = co_await c->i.tek_yonlu_hepsini_kabul_et();
+        if (!grup) break;
+        for (AlmaAkisi& a : *grup) {
+          auto v = co_await sonuna_kadar_oku(a);
+          // Gelmeyen ya da bozuk gelen: -1.
+          if (!v || v->size() < 3) {
+            sira.push_back(-1);
+            continue;
+          }
+          const int k = ((*v)[0] << 8) | (*v)[1];
+          if ((*v)[2] == 'A') {
+            ++ara;
+            continue;
+          }
+          sira.push_back(*v == veri(k) ? k : -1);
+          okunan = static_cast<int>(sira.size());
+        }
+      }
+      co_return sira;
+    };
+    auto [gonderilen, sira] = co_await (gonder() && al());
+    EXPECT_EQ(gonderilen, SAYI);
+    std::vector<int> beklenen(SAYI);
+    std::iota(beklenen.begin(), beklenen.end(), 0);
+    EXPECT_EQ(sira, beklenen);
+    co_return true;
+  });
+  EXPECT_TRUE(tamam);
+}
+
+// Kabul etmeyen karşıya kredinin (100) hepsi kadar gönderim olur (fazlası karşıda akış sınırı
+// hatasıyla bağlantıyı keserdi), sonraki karşı kabul edince sürer. Bağlantı kapandıktan sonra
+// gönderim hatadır.
+TEST(Tasima, TekYonluGonderimKrediVeKapanis) {
+  auto tamam = gorev_calistir([]() -> Gorev<bool> {
+    auto c = co_await tasima_cifti_kur();
+    if (!c) co_return false;
+    using namespace asio::experimental::awaitable_operators;
+    std::vector<GondermeAkisi> tut;
+    for (int k = 0; k < 100; ++k) {
+      auto a = co_await c->s.tek_yonlu_gonder(tampona(desen(20, static_cast<std::uint32_t>(k))), 0);
+      if (!a) co_return false;
+      tut.push_back(std::move(*a));
+    }
+    // Karşı kabul edip okudukça kredi gelir: bekleyen gönderim de sürer.
+    auto al = [&]() -> Gorev<int> {
+      int n = 0;
+      while (n < 101) {
+        auto a = co_await c->i.tek_yonlu_kabul_et();
+        if (!a) break;
+        auto v = co_await sonuna_kadar_oku(*a);
+        if (!v || v->size() != 20) break;
+        ++n;
+      }
+      co_return n;
+    };
+    auto gonder = [&]() -> Gorev<bool> {
+      auto a = co_await c->s.tek_yonlu_gonder(tampona(desen(20, 1000)), 0);
+      co_return a.tamam();
+    };
+    auto [okunan, sonraki] = co_await (al() && gonder());
+    EXPECT_EQ(okunan, 101);
+    EXPECT_TRUE(sonraki);
+
+    c->s.kapat(3, "bitti");
+    (void)co_await c->s.kapanmayi_bekle();
+    auto son = co_await c->s.tek_yonlu_gonder(tampona(desen(20, 2000)), 0);
+    EXPECT_FALSE(son.tamam());
     co_return true;
   });
   EXPECT_TRUE(tamam);
