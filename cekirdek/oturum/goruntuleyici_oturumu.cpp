@@ -112,6 +112,8 @@ struct AlmaDurumu {
   std::shared_ptr<KontrolYazici> yazici;
   std::shared_ptr<ParcaKanali> parcalar;
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
+  std::function<KareTeslimi(GelenKare&&)> kare_alici;
+  bool alici_kapandi = false;  // kare_alici bir kez Kapali dedi
   SiraTamponu h264 = SiraTamponu::h264_tamponu();
   SiraTamponu karo = SiraTamponu::karo_tamponu();
   std::unique_ptr<H264Cozucu> cozucu;
@@ -289,6 +291,20 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   co_await ileti_gonder(*d.yazici, alindi);
 }
 
+// Resimleri alan taraf hâlâ açık mı (kanal ya da alıcı işlev).
+bool teslim_acik(const AlmaDurumu& d) {
+  if (d.kare_alici) return !d.alici_kapandi;
+  return d.kare_kanali && d.kare_kanali->is_open();
+}
+
+// Resmi kanala ya da alıcı işleve verir; alındıysa true.
+bool teslim_et(AlmaDurumu& d, GelenKare&& kare) {
+  if (!d.kare_alici) return d.kare_kanali->try_send(asio::error_code{}, std::move(kare));
+  const KareTeslimi t = d.kare_alici(std::move(kare));
+  if (t == KareTeslimi::Kapali) d.alici_kapandi = true;
+  return t == KareTeslimi::Alindi;
+}
+
 // Bekleyen resmi çağırana verir. Bütün resim kipinde: H.264 resmi yer yoksa düşer, karo resmi sonraki
 // tura kalır. Fark kipinde hiçbir resim düşmez; değişen hücreler verilince sıfırlanır.
 void resmi_ver(AlmaDurumu& d) {
@@ -298,7 +314,7 @@ void resmi_ver(AlmaDurumu& d) {
     d.bekleyen_resim.reset();
     return;
   }
-  if (!d.kare_kanali || !d.kare_kanali->is_open()) return;
+  if (!teslim_acik(d)) return;
   const bool karo = b.kaynak == AlmaDurumu::Kaynak::Karo;
   if (!karo && !d.h264_resmi) {
     d.bekleyen_resim.reset();
@@ -325,7 +341,7 @@ void resmi_ver(AlmaDurumu& d) {
   }
   // Pencere resmi kanaldan hemen alıp kendi adımını yazabilir: an resim verilmeden önce alınır.
   const OlcumAni verildi = olcum_ani();
-  if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
+  if (teslim_et(d, std::move(kare))) {
     olcum_izi_ilk(d.iz_ilk_resim, "g.ilk_resim_verildi", verildi);
     if (karo) d.son_damga = b.damga;
     d.bekleyen_resim.reset();
@@ -376,7 +392,7 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
     for (auto& oge : karo_ogeleri) co_await karo_ogesini_isle(d, std::move(oge));
     resmi_ver(d);
 
-    if (d.kare_kanali && !d.kare_kanali->is_open()) {
+    if ((d.kare_kanali || d.kare_alici) && !teslim_acik(d)) {
       const OturumMesaji bitir = OturumMesaji::OturumuBitir{};
       co_await ileti_gonder(*d.yazici, bitir);
       co_return;
@@ -530,6 +546,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.yazici = yazici;
   d.parcalar = parcalar;
   d.kare_kanali = g.kare_kanali;
+  d.kare_alici = g.kare_alici;
   d.farklar = g.farklar;
   d.cozucu = std::move(*cozucu);
   d.tuval_hazirligi = tuval_hazirligi;
