@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <set>
 #include <system_error>
 
@@ -114,6 +115,7 @@ struct AlmaDurumu {
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
   std::function<KareTeslimi(GelenKare&&)> kare_alici;
   bool alici_kapandi = false;  // kare_alici bir kez Kapali dedi
+  std::shared_ptr<std::atomic<std::uint32_t>> gecikme_hucresi;
   SiraTamponu h264 = SiraTamponu::h264_tamponu();
   SiraTamponu karo = SiraTamponu::karo_tamponu();
   std::unique_ptr<H264Cozucu> cozucu;
@@ -364,13 +366,25 @@ std::chrono::nanoseconds bekleme_suresi(const AlmaDurumu& d, std::chrono::nanose
   return std::clamp<std::chrono::nanoseconds>(*an - simdi, std::chrono::nanoseconds(0), BOSTA_BEKLEME);
 }
 
+// Gidiş-dönüş süresi, ms.
+void gecikmeyi_yaz(std::chrono::nanoseconds rtt, std::atomic<std::uint32_t>& hucre) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(rtt).count();
+  hucre.store(static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max())),
+              std::memory_order_relaxed);
+}
+
 // Alma döngüsü: çağıran resim almayı bırakınca hatasız, bağlantı kapanınca kapanış metniyle biter.
 Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
   d.son_iz = Saniye::now();
   for (;;) {
     if (d.iz) iz_satiri(d);
+    // Gidiş-dönüş süresi turda bir kez okunur (bağlantının kilidini taşıma iş parçacığıyla
+    // paylaşır): hem hücreye yazılır hem tamponların kayıp sınırıdır.
+    const auto rtt = baglanti.rtt();
+    if (d.gecikme_hucresi) gecikmeyi_yaz(rtt, *d.gecikme_hucresi);
+    const auto sinir = 2 * rtt + std::chrono::nanoseconds(EK_BEKLEME);
 
-    const auto bekleme = bekleme_suresi(d, 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME), Saniye::now());
+    const auto bekleme = bekleme_suresi(d, sinir, Saniye::now());
     std::optional<GelenParca> parca = co_await d.parcalar->al(bekleme);
     if (parca) {
       resim_parcasi_geldi();
@@ -384,7 +398,6 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
       co_return;
     }
 
-    const auto sinir = 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME);
     const auto simdi = Saniye::now();
     auto h264_ogeleri = d.h264.sira_tamponunu_bosalt(sinir, simdi);
     auto karo_ogeleri = d.karo.sirali_olanlari_al(sinir, simdi);
@@ -412,7 +425,6 @@ struct YanGorevGirdisi {
 };
 
 Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGirdisi& y) {
-  auto gecikme = g.gecikme_hucresi ? gecikme_bildir(y.baglanti, g.gecikme_hucresi) : bos_gorev();
   auto yuklemeler = g.yukleme_kanali ? yukleme_isteklerini_isle(g.yukleme_kanali, y.aktarim) : bos_gorev();
   auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali,
                                      [h = y.tuval_hazirligi](const OturumMesaji& m) { h->ekran_listesi(m); });
@@ -423,7 +435,7 @@ Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGird
   auto datagramlar = datagramlari_oku(y.baglanti, y.parcalar);
   // Görevler tek tek bitebilir; grup, alma döngüsü bitip onu iptal edene dek sürer.
   auto bekle = sonsuz_bekle();
-  co_await (std::move(gecikme) && std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
+  co_await (std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
             std::move(giden) && std::move(girdi) && std::move(akislar) && std::move(datagramlar) &&
             std::move(bekle));
 }
@@ -547,6 +559,7 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.parcalar = parcalar;
   d.kare_kanali = g.kare_kanali;
   d.kare_alici = g.kare_alici;
+  d.gecikme_hucresi = g.gecikme_hucresi;
   d.farklar = g.farklar;
   d.cozucu = std::move(*cozucu);
   d.tuval_hazirligi = tuval_hazirligi;

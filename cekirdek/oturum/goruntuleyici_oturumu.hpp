@@ -141,7 +141,8 @@ struct GoruntuleyiciOturumGirdisi {
 
   // Pencerenin boyutu: üst 32 bit genişlik, alt 32 bit yükseklik; pencere açılana dek 0.
   const std::atomic<std::uint64_t>* boyut_kaynagi = nullptr;
-  // Gidiş-dönüş süresi (ms) buraya yazılır.
+  // Gidiş-dönüş süresi (ms) buraya yazılır: alma döngüsünün her turunda, boştayken de en az
+  // saniyede bir (ayrı bir zamanlayıcı boştaki iş parçacığını yarım saniyede bir uyandırırdı).
   std::shared_ptr<std::atomic<std::uint32_t>> gecikme_hucresi;
 
   // İz satırlarının yazıldığı yer; boşsa `KESTROVA_IZ` ortamda varken standart hata.
@@ -173,8 +174,6 @@ Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo);
 // okur ve hatasını o verir).
 std::optional<GelenParca> eldeki_resim_parcasi(std::span<const std::uint8_t> akis);
 
-// Gidiş-dönüş süresini yarım saniyede bir hücreye yazar; bağlantı kapanınca biter.
-Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre);
 // Kuyruktaki iletileri denetim akışına yazar; kuyruk kapanınca ya da yazma başarısız olunca biter.
 Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std::shared_ptr<KontrolYazici> yazici);
 // Girdi akışını açar (öncelik 10, tür baytı 0) ve kanalın olaylarını çerçeveler halinde yazar.
