@@ -253,11 +253,12 @@ void karo_degisikligini_isle(AlmaDurumu& d, const KaroGuncelleme& g, bool boyut_
   for (const Karo& k : g.karolar) d.degisen.hucre_ekle(std::uint32_t{k.satir} * sutunlar + k.sutun);
 }
 
-Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
+// Karo öğesini uygular; hosta gidecek bildirimi (onay ya da uygulanamadı) `iletiler`e ekler: alma döngüsü
+// onları resmi verdikten sonra gönderir.
+void karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge, std::vector<OturumMesaji>& iletiler) {
   if (const auto* kayip = std::get_if<SiraOgesi::Kayip>(&oge.oge)) {
-    const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{kayip->sira.value_or(0)};
-    co_await ileti_gonder(*d.yazici, bildir);
-    co_return;
+    iletiler.emplace_back(OturumMesaji::GuncellemeUygulanamadi{kayip->sira.value_or(0)});
+    return;
   }
   auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
   bool taban_kondu = false;
@@ -282,15 +283,13 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   if (!uygulandi) {
     // Başarısız bir uygulama tuvalin bir kısmını değiştirmiş olabilir.
     if (guncelleme) karo_degisikligini_isle(d, *guncelleme, false, false);
-    const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{parca.sira};
-    co_await ileti_gonder(*d.yazici, bildir);
-    co_return;
+    iletiler.emplace_back(OturumMesaji::GuncellemeUygulanamadi{parca.sira});
+    return;
   }
   karo_degisikligini_isle(d, *guncelleme, false);
   olcum_izi_ilk(d.iz_ilk_karo, "g.ilk_karo_uygulandi");
   d.bekleyen_resim = AlmaDurumu::BekleyenResim{AlmaDurumu::Kaynak::Karo, parca.sira, parca.baslik.zaman};
-  const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
-  co_await ileti_gonder(*d.yazici, alindi);
+  iletiler.emplace_back(OturumMesaji::KareAlindi{parca.sira});
 }
 
 // Resimleri alan taraf hâlâ açık mı (kanal ya da alıcı işlev).
@@ -402,8 +401,12 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
     auto h264_ogeleri = d.h264.sira_tamponunu_bosalt(sinir, simdi);
     auto karo_ogeleri = d.karo.sirali_olanlari_al(sinir, simdi);
     for (auto& oge : h264_ogeleri) co_await h264_ogesini_isle(d, std::move(oge));
-    for (auto& oge : karo_ogeleri) co_await karo_ogesini_isle(d, std::move(oge));
+    std::vector<OturumMesaji> karo_iletileri;
+    for (auto& oge : karo_ogeleri) karo_ogesini_isle(d, std::move(oge), karo_iletileri);
+    // Resim onaylardan önce verilir: pencere çizmeye başlarken onayları taşıma iş parçacığı gönderir
+    // (önce onay yazılsaydı iki iş parçacığı aynı anda uyanır, pencere işlemciyi onunla paylaşırdı).
     resmi_ver(d);
+    for (const OturumMesaji& m : karo_iletileri) co_await ileti_gonder(*d.yazici, m);
 
     if ((d.kare_kanali || d.kare_alici) && !teslim_acik(d)) {
       const OturumMesaji bitir = OturumMesaji::OturumuBitir{};
