@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <set>
 #include <system_error>
 
@@ -112,6 +113,9 @@ struct AlmaDurumu {
   std::shared_ptr<KontrolYazici> yazici;
   std::shared_ptr<ParcaKanali> parcalar;
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
+  std::function<KareTeslimi(GelenKare&&)> kare_alici;
+  bool alici_kapandi = false;  // kare_alici bir kez Kapali dedi
+  std::shared_ptr<std::atomic<std::uint32_t>> gecikme_hucresi;
   SiraTamponu h264 = SiraTamponu::h264_tamponu();
   SiraTamponu karo = SiraTamponu::karo_tamponu();
   std::unique_ptr<H264Cozucu> cozucu;
@@ -249,11 +253,12 @@ void karo_degisikligini_isle(AlmaDurumu& d, const KaroGuncelleme& g, bool boyut_
   for (const Karo& k : g.karolar) d.degisen.hucre_ekle(std::uint32_t{k.satir} * sutunlar + k.sutun);
 }
 
-Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
+// Karo öğesini uygular; hosta gidecek bildirimi (onay ya da uygulanamadı) `iletiler`e ekler: alma döngüsü
+// onları resmi verdikten sonra gönderir.
+void karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge, std::vector<OturumMesaji>& iletiler) {
   if (const auto* kayip = std::get_if<SiraOgesi::Kayip>(&oge.oge)) {
-    const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{kayip->sira.value_or(0)};
-    co_await ileti_gonder(*d.yazici, bildir);
-    co_return;
+    iletiler.emplace_back(OturumMesaji::GuncellemeUygulanamadi{kayip->sira.value_or(0)});
+    return;
   }
   auto& parca = std::get<SiraOgesi::Parca>(oge.oge);
   bool taban_kondu = false;
@@ -278,15 +283,27 @@ Gorev<void> karo_ogesini_isle(AlmaDurumu& d, SiraOgesi oge) {
   if (!uygulandi) {
     // Başarısız bir uygulama tuvalin bir kısmını değiştirmiş olabilir.
     if (guncelleme) karo_degisikligini_isle(d, *guncelleme, false, false);
-    const OturumMesaji bildir = OturumMesaji::GuncellemeUygulanamadi{parca.sira};
-    co_await ileti_gonder(*d.yazici, bildir);
-    co_return;
+    iletiler.emplace_back(OturumMesaji::GuncellemeUygulanamadi{parca.sira});
+    return;
   }
   karo_degisikligini_isle(d, *guncelleme, false);
   olcum_izi_ilk(d.iz_ilk_karo, "g.ilk_karo_uygulandi");
   d.bekleyen_resim = AlmaDurumu::BekleyenResim{AlmaDurumu::Kaynak::Karo, parca.sira, parca.baslik.zaman};
-  const OturumMesaji alindi = OturumMesaji::KareAlindi{parca.sira};
-  co_await ileti_gonder(*d.yazici, alindi);
+  iletiler.emplace_back(OturumMesaji::KareAlindi{parca.sira});
+}
+
+// Resimleri alan taraf hâlâ açık mı (kanal ya da alıcı işlev).
+bool teslim_acik(const AlmaDurumu& d) {
+  if (d.kare_alici) return !d.alici_kapandi;
+  return d.kare_kanali && d.kare_kanali->is_open();
+}
+
+// Resmi kanala ya da alıcı işleve verir; alındıysa true.
+bool teslim_et(AlmaDurumu& d, GelenKare&& kare) {
+  if (!d.kare_alici) return d.kare_kanali->try_send(asio::error_code{}, std::move(kare));
+  const KareTeslimi t = d.kare_alici(std::move(kare));
+  if (t == KareTeslimi::Kapali) d.alici_kapandi = true;
+  return t == KareTeslimi::Alindi;
 }
 
 // Bekleyen resmi çağırana verir. Bütün resim kipinde: H.264 resmi yer yoksa düşer, karo resmi sonraki
@@ -298,7 +315,7 @@ void resmi_ver(AlmaDurumu& d) {
     d.bekleyen_resim.reset();
     return;
   }
-  if (!d.kare_kanali || !d.kare_kanali->is_open()) return;
+  if (!teslim_acik(d)) return;
   const bool karo = b.kaynak == AlmaDurumu::Kaynak::Karo;
   if (!karo && !d.h264_resmi) {
     d.bekleyen_resim.reset();
@@ -325,7 +342,7 @@ void resmi_ver(AlmaDurumu& d) {
   }
   // Pencere resmi kanaldan hemen alıp kendi adımını yazabilir: an resim verilmeden önce alınır.
   const OlcumAni verildi = olcum_ani();
-  if (d.kare_kanali->try_send(asio::error_code{}, std::move(kare))) {
+  if (teslim_et(d, std::move(kare))) {
     olcum_izi_ilk(d.iz_ilk_resim, "g.ilk_resim_verildi", verildi);
     if (karo) d.son_damga = b.damga;
     d.bekleyen_resim.reset();
@@ -348,13 +365,25 @@ std::chrono::nanoseconds bekleme_suresi(const AlmaDurumu& d, std::chrono::nanose
   return std::clamp<std::chrono::nanoseconds>(*an - simdi, std::chrono::nanoseconds(0), BOSTA_BEKLEME);
 }
 
+// Gidiş-dönüş süresi, ms.
+void gecikmeyi_yaz(std::chrono::nanoseconds rtt, std::atomic<std::uint32_t>& hucre) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(rtt).count();
+  hucre.store(static_cast<std::uint32_t>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max())),
+              std::memory_order_relaxed);
+}
+
 // Alma döngüsü: çağıran resim almayı bırakınca hatasız, bağlantı kapanınca kapanış metniyle biter.
 Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
   d.son_iz = Saniye::now();
   for (;;) {
     if (d.iz) iz_satiri(d);
+    // Gidiş-dönüş süresi turda bir kez okunur (bağlantının kilidini taşıma iş parçacığıyla
+    // paylaşır): hem hücreye yazılır hem tamponların kayıp sınırıdır.
+    const auto rtt = baglanti.rtt();
+    if (d.gecikme_hucresi) gecikmeyi_yaz(rtt, *d.gecikme_hucresi);
+    const auto sinir = 2 * rtt + std::chrono::nanoseconds(EK_BEKLEME);
 
-    const auto bekleme = bekleme_suresi(d, 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME), Saniye::now());
+    const auto bekleme = bekleme_suresi(d, sinir, Saniye::now());
     std::optional<GelenParca> parca = co_await d.parcalar->al(bekleme);
     if (parca) {
       resim_parcasi_geldi();
@@ -368,15 +397,18 @@ Gorev<void> alma_dongusu(Baglanti baglanti, AlmaDurumu& d, Sonuclanan& sonuc) {
       co_return;
     }
 
-    const auto sinir = 2 * baglanti.rtt() + std::chrono::nanoseconds(EK_BEKLEME);
     const auto simdi = Saniye::now();
     auto h264_ogeleri = d.h264.sira_tamponunu_bosalt(sinir, simdi);
     auto karo_ogeleri = d.karo.sirali_olanlari_al(sinir, simdi);
     for (auto& oge : h264_ogeleri) co_await h264_ogesini_isle(d, std::move(oge));
-    for (auto& oge : karo_ogeleri) co_await karo_ogesini_isle(d, std::move(oge));
+    std::vector<OturumMesaji> karo_iletileri;
+    for (auto& oge : karo_ogeleri) karo_ogesini_isle(d, std::move(oge), karo_iletileri);
+    // Resim onaylardan önce verilir: pencere çizmeye başlarken onayları taşıma iş parçacığı gönderir
+    // (önce onay yazılsaydı iki iş parçacığı aynı anda uyanır, pencere işlemciyi onunla paylaşırdı).
     resmi_ver(d);
+    for (const OturumMesaji& m : karo_iletileri) co_await ileti_gonder(*d.yazici, m);
 
-    if (d.kare_kanali && !d.kare_kanali->is_open()) {
+    if ((d.kare_kanali || d.kare_alici) && !teslim_acik(d)) {
       const OturumMesaji bitir = OturumMesaji::OturumuBitir{};
       co_await ileti_gonder(*d.yazici, bitir);
       co_return;
@@ -396,7 +428,6 @@ struct YanGorevGirdisi {
 };
 
 Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGirdisi& y) {
-  auto gecikme = g.gecikme_hucresi ? gecikme_bildir(y.baglanti, g.gecikme_hucresi) : bos_gorev();
   auto yuklemeler = g.yukleme_kanali ? yukleme_isteklerini_isle(g.yukleme_kanali, y.aktarim) : bos_gorev();
   auto okuyucu = dosya_mesajini_isle(y.okuma, y.aktarim, g.gelen_kanali,
                                      [h = y.tuval_hazirligi](const OturumMesaji& m) { h->ekran_listesi(m); });
@@ -407,7 +438,7 @@ Gorev<void> yan_gorevler(const GoruntuleyiciOturumGirdisi& g, const YanGorevGird
   auto datagramlar = datagramlari_oku(y.baglanti, y.parcalar);
   // Görevler tek tek bitebilir; grup, alma döngüsü bitip onu iptal edene dek sürer.
   auto bekle = sonsuz_bekle();
-  co_await (std::move(gecikme) && std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
+  co_await (std::move(yuklemeler) && std::move(okuyucu) && std::move(pano) &&
             std::move(giden) && std::move(girdi) && std::move(akislar) && std::move(datagramlar) &&
             std::move(bekle));
 }
@@ -530,6 +561,8 @@ Gorev<Sonuclanan> oturum_govdesi(std::shared_ptr<GoruntuleyiciOturumGirdisi> gp)
   d.yazici = yazici;
   d.parcalar = parcalar;
   d.kare_kanali = g.kare_kanali;
+  d.kare_alici = g.kare_alici;
+  d.gecikme_hucresi = g.gecikme_hucresi;
   d.farklar = g.farklar;
   d.cozucu = std::move(*cozucu);
   d.tuval_hazirligi = tuval_hazirligi;

@@ -6,7 +6,8 @@
 // Bütün oturum (alma döngüsü ve yan görevleri) tek bir strand üzerinde yürür: sıralama tamponları,
 // çözücü ve tuval yalnız alma döngüsünündür; denetim akışının gönderme yanı `KontrolYazici` ile
 // paylaşılır. Çağıranla konuşma kanallar üzerindendir; çağıran kanalları istediği iş parçacığından
-// kullanabilir.
+// kullanabilir. Resimler kanal yerine bir alıcı işleve de verilebilir: işlev oturumun strand'inde
+// çağrılır.
 #pragma once
 
 #include <atomic>
@@ -53,6 +54,9 @@ struct GelenKare {
   std::vector<std::uint32_t> hucreler{};
   std::vector<Kopya> kopyalar{};
 };
+
+// Bitmiş bir resmin çağırana teslimi (`GoruntuleyiciOturumGirdisi::kare_alici`).
+enum class KareTeslimi { Alindi, Dolu, Kapali };
 
 // Görüntü parçası kanalı: datagram ve resim akışı okuyucularından alma döngüsüne, sınırlı.
 // Oturumun bütün görevleri aynı strand'de yürüdüğünden kilit tutmaz: bütün işlemleri o strand'den
@@ -108,6 +112,11 @@ struct GoruntuleyiciOturumGirdisi {
   // Bitmiş resimler. Dolu kanal resmi bekletmez (H.264 resmi düşer, karo resmi sonraki tura
   // kalır); kapatılmış kanal oturumu hatasız bitirir.
   std::shared_ptr<Kanal<GelenKare>> kare_kanali;
+  // Kanalın yerine (ikisi birlikte verilmez): bitmiş resmi oturumun strand'inde hemen alan işlev.
+  // Resim kanaldan bir görevin alıp ilettiği yerde doğrudan çağıranın kuyruğuna gider; her resim
+  // için iş parçacığında iki görev uyanışı ve kanalın kilidi eksilir. `Dolu` dolu kanal, `Kapali`
+  // kapatılmış kanal gibidir; işlev resmi yalnız `Alindi` dediğinde tutar.
+  std::function<KareTeslimi(GelenKare&&)> kare_alici;
   // true: resimler bir öncekinin farkı olarak gider (ilk resim, boyut ya da kip değişikliği dışında
   // yalnız değişen hücreler); çağıran onları kendi kopyasına yazar. Bu kipte hiçbir resim düşmez:
   // kanal doluysa en yeni resim (biriken farklarıyla) sonraki tura kalır.
@@ -132,7 +141,8 @@ struct GoruntuleyiciOturumGirdisi {
 
   // Pencerenin boyutu: üst 32 bit genişlik, alt 32 bit yükseklik; pencere açılana dek 0.
   const std::atomic<std::uint64_t>* boyut_kaynagi = nullptr;
-  // Gidiş-dönüş süresi (ms) buraya yazılır.
+  // Gidiş-dönüş süresi (ms) buraya yazılır: alma döngüsünün her turunda, boştayken de en az
+  // saniyede bir (ayrı bir zamanlayıcı boştaki iş parçacığını yarım saniyede bir uyandırırdı).
   std::shared_ptr<std::atomic<std::uint32_t>> gecikme_hucresi;
 
   // İz satırlarının yazıldığı yer; boşsa `KESTROVA_IZ` ortamda varken standart hata.
@@ -164,8 +174,6 @@ Gorev<Sonuc<GelenParca>> resim_parcasi_oku(OkumaYarisi& akis, bool karo);
 // okur ve hatasını o verir).
 std::optional<GelenParca> eldeki_resim_parcasi(std::span<const std::uint8_t> akis);
 
-// Gidiş-dönüş süresini yarım saniyede bir hücreye yazar; bağlantı kapanınca biter.
-Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre);
 // Kuyruktaki iletileri denetim akışına yazar; kuyruk kapanınca ya da yazma başarısız olunca biter.
 Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std::shared_ptr<KontrolYazici> yazici);
 // Girdi akışını açar (öncelik 10, tür baytı 0) ve kanalın olaylarını çerçeveler halinde yazar.

@@ -1,7 +1,6 @@
-// Görüntüleyici oturumunun yan görevleri: gidiş-dönüş bildirimi, giden iletiler, girdi akışı,
+// Görüntüleyici oturumunun yan görevleri: giden iletiler, girdi akışı,
 // datagram ve resim akışı okuyucuları, denetim akışının okuyucusu; bir de kapanış metni.
 #include <array>
-#include <limits>
 
 #include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 #include "cekirdek/oturum/oturum_ic.hpp"
@@ -20,7 +19,6 @@ constexpr std::uint8_t AKIS_DOSYA = 2;
 constexpr std::uint8_t AKIS_KARO = 3;
 constexpr std::int32_t GIRDI_ONCELIGI = 10;
 
-constexpr std::chrono::milliseconds GECIKME_ARALIGI{500};
 constexpr std::size_t TOPLU_DATAGRAM = 64;
 // Yük geldikçe bu kadarlık adımlarla büyütülür: duyurulan uzunluk tek başına bellek ayırtmaz.
 constexpr std::size_t YUK_ADIMI = 256 * 1024;
@@ -168,19 +166,6 @@ std::optional<GelenParca> eldeki_resim_parcasi(std::span<const std::uint8_t> b) 
   const auto yuk = b.subspan(9 + std::size_t{h}, n);
   p.veri.assign(yuk.begin(), yuk.end());
   return p;
-}
-
-Gorev<void> gecikme_bildir(Baglanti baglanti, std::shared_ptr<std::atomic<std::uint32_t>> hucre) {
-  asio::steady_timer saat(co_await asio::this_coro::executor);
-  for (;;) {
-    if (baglanti.kapanma_nedeni()) co_return;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(baglanti.rtt()).count();
-    const auto sinirli = std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::uint32_t>::max());
-    hucre->store(static_cast<std::uint32_t>(sinirli));
-    saat.expires_after(GECIKME_ARALIGI);
-    auto [e] = co_await saat.async_wait(sorunsuz);
-    if (e) co_return;
-  }
 }
 
 Gorev<void> giden_mesajlari_yaz(std::shared_ptr<Kanal<OturumMesaji>> kuyruk, std::shared_ptr<KontrolYazici> yazici) {

@@ -120,11 +120,9 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   auto girdi = pencere_girdi_kanali();
   auto istekler = std::make_shared<AsenkronKanal<PencereIstegi>>();
   auto yuklemeler = std::make_shared<AsenkronKanal<PencereYuklemesi>>();
-  auto kareler = std::make_shared<AsenkronKanal<Resim>>(2);
   auto aktarim = std::make_shared<AktarimPaylasimi>();
   auto gecikme = std::make_shared<std::atomic<std::uint32_t>>(0);
 
-  asio::co_spawn(io, kareleri_ilet(olay, kareler, [vekil] { return vekil.resim_sayisi(); }), asio::detached);
   // Yarım saniyelik tik gecikme değerini de götürür: iki olay art arda gider, pencere ikisini tek
   // uyanışta işler (ayrı zamanlayıcılarla pencere yarım saniyede iki kez uyanıyordu).
   OlayGonderici tik_ve_gecikme = [olay, gecikme](GoruntuleyiciOlayi o) {
@@ -159,7 +157,8 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   gb.oturum_kuruldu = [oturum_kuruldu, bir_kez] { std::call_once(*bir_kez, [&] { oturum_kuruldu->set_value(); }); };
   gb.kimlik = kimlik_ortak;
   gb.kendi_numara = kendi_numara;
-  gb.kareler = kareler;
+  // Oturum resmi doğrudan pencerenin kuyruğuna verir; pencere kapanınca (kuyruk kapalı) oturum biter.
+  gb.resim_teslimi = pencereye_teslim(olay, [vekil] { return vekil.resim_sayisi(); });
   gb.gecikme = gecikme;
   gb.aktarim = aktarim;
   sg.dosya_istegi = dosya_istegi_islevi(gb);
@@ -202,7 +201,6 @@ Bos goruntuleyici_komutu(const std::vector<std::string>& sozcukler) {
   // Pencere kapandı: oturumun bitmesini iste, kısa bir süre tanı, sonra çalışma zamanını durdur.
   (void)istekler->hemen_gonder(pencere_istegi::Bitir{});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kareler->kapat();
   return calisma;
 }
 

@@ -430,16 +430,12 @@ Gorev<void> goruntuleyici_baglan(SurucuGirdisi girdi) {
   co_await std::move(yurutme);
 }
 
-Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resim>> kareler,
-                          std::function<std::size_t()> bekleyen_resimler) {
+ResimTeslimIslevi pencereye_teslim(OlayGonderici olay, std::function<std::size_t()> bekleyen_resimler) {
   constexpr std::size_t KUYRUK_SINIRI = 4;
-  auto saat = gercek_saat();
-  for (;;) {
-    auto k = co_await kareler->al();
-    if (!k) co_return;
-    while (bekleyen_resimler && bekleyen_resimler() >= KUYRUK_SINIRI) co_await saat->uyu(std::chrono::milliseconds(2));
-    if (!olay(go::YeniKare{std::move(*k), 0})) co_return;
-  }
+  return [olay = std::move(olay), bekleyen = std::move(bekleyen_resimler)](Resim&& r) {
+    if (bekleyen && bekleyen() >= KUYRUK_SINIRI) return ResimTeslimi::Dolu;
+    return olay(go::YeniKare{std::move(r), 0}) ? ResimTeslimi::Alindi : ResimTeslimi::Kapali;
+  };
 }
 
 Gorev<void> yenileme_tiki(OlayGonderici olay, std::shared_ptr<Saat> saat) {

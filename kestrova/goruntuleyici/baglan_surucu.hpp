@@ -168,12 +168,18 @@ bool ip_hedefi_mi(std::string_view hedef);
 // Sürücü: `BaglantiBitti` gönderene dek çalışır.
 Gorev<void> goruntuleyici_baglan(SurucuGirdisi girdi);
 
-// Pencere görevleri: kareleri pencereye taşır (kanal kapanınca ya da pencere gidince biter);
-// yarım saniyede bir pencereyi yoklar (gönderim başarısız olunca biter). `bekleyen_resimler`
-// verilmişse pencerenin kuyruğunda o kadar (birleşemeyen) resim varken yenisi tutulur: geride kalan
-// bir pencere için resimler kuyrukta değil oturumda birikir (orada birleşirler).
-Gorev<void> kareleri_ilet(OlayGonderici olay, std::shared_ptr<AsenkronKanal<Resim>> kareler,
-                          std::function<std::size_t()> bekleyen_resimler = {});
+// Bitmiş bir resmin pencereye teslimi; oturumun iş parçacığında, beklemeden çağrılır. Dolu: resim
+// alınmadı, oturumda kalır (sonraki resimler onunla birleşir, oturum kısa süre sonra yeniden dener);
+// Kapali: pencere gitti, oturum biter.
+enum class ResimTeslimi { Alindi, Dolu, Kapali };
+using ResimTeslimIslevi = std::function<ResimTeslimi(Resim&&)>;
+
+// Resmi pencereye olay olarak gönderen teslim işlevi (aradaki kanal ve görev olmadan: oturum resmi
+// verdiği anda pencerenin kuyruğundadır). `bekleyen_resimler` verilmişse pencerenin kuyruğunda o
+// kadar (birleşemeyen) resim varken yenisi alınmaz: geride kalan bir pencere için resimler kuyrukta
+// değil oturumda birikir (orada birleşirler).
+ResimTeslimIslevi pencereye_teslim(OlayGonderici olay, std::function<std::size_t()> bekleyen_resimler = {});
+// Yarım saniyede bir pencereyi yoklar (gönderim başarısız olunca biter).
 Gorev<void> yenileme_tiki(OlayGonderici olay, std::shared_ptr<Saat> saat);
 
 }  // namespace kestrova

@@ -130,7 +130,21 @@ struct KopruGirdisi {
   std::shared_ptr<AsenkronKanal<OturumMesaji>> giden;  // boş olabilir
   std::shared_ptr<AsenkronKanal<OturumMesaji>> gelen;  // boş olabilir
   std::shared_ptr<AsenkronKanal<PencereYuklemesi>> yukleme;  // boş olabilir
+  ResimTeslimIslevi resim_teslimi;  // varsa resimler `kareler` yerine buna
 };
+
+// Oturumun resim alıcısı: teslim işlevine oturumun strand'inde, köprüsüz.
+std::function<KareTeslimi(GelenKare&&)> kare_alicisi(ResimTeslimIslevi teslim) {
+  return [teslim = std::move(teslim)](GelenKare&& k) {
+    Resim r{std::move(k.pikseller), k.genislik, k.yukseklik, std::move(k.hucreler), std::move(k.kopyalar)};
+    switch (teslim(std::move(r))) {
+      case ResimTeslimi::Alindi: return KareTeslimi::Alindi;
+      case ResimTeslimi::Dolu: return KareTeslimi::Dolu;
+      case ResimTeslimi::Kapali: break;
+    }
+    return KareTeslimi::Kapali;
+  };
+}
 
 // Oturumu köprüleriyle yürütür; bitince köprüleri durdurur ve oturumun son host iletilerini de
 // sürücüye verir.
@@ -138,10 +152,14 @@ Gorev<Bos> kopruyle_yurut(GoruntuleyiciOturumGirdisi g, KopruGirdisi k) {
   auto ex = co_await asio::this_coro::executor;
   OturumKanallari o;
   o.kabul = std::make_shared<Kanal<BaglantiBilgisi>>(ex, 1);
-  o.kare = std::make_shared<Kanal<GelenKare>>(ex, 1);
   o.girdi = std::make_shared<Kanal<GirdiOlayi>>(ex, 0);
   g.kabul_kanali = o.kabul;
-  g.kare_kanali = o.kare;
+  if (k.resim_teslimi) {
+    g.kare_alici = kare_alicisi(k.resim_teslimi);
+  } else {
+    o.kare = std::make_shared<Kanal<GelenKare>>(ex, 1);
+    g.kare_kanali = o.kare;
+  }
   // Pencere (ve sınama istemcisi) resmin kendi kopyasını tutar: yalnız değişen hücreler gelir.
   g.farklar = true;
   g.girdi_kanali = o.girdi;
@@ -159,7 +177,7 @@ Gorev<Bos> kopruyle_yurut(GoruntuleyiciOturumGirdisi g, KopruGirdisi k) {
   }
   o.kopruler.push_back(gorev_baslat(ex, oturumdan_kopru(o.kabul, k.kabul)));
   if (k.yukleme) o.kopruler.push_back(gorev_baslat(ex, yukleme_koprusu(k.yukleme, o.yukleme)));
-  o.kopruler.push_back(gorev_baslat(ex, resim_koprusu(o.kare, k.kareler)));
+  if (o.kare) o.kopruler.push_back(gorev_baslat(ex, resim_koprusu(o.kare, k.kareler)));
   o.kopruler.push_back(gorev_baslat(ex, oturuma_kopru(k.girdi, o.girdi)));
   if (k.giden) o.kopruler.push_back(gorev_baslat(ex, oturuma_kopru(k.giden, o.giden)));
   std::shared_ptr<CalisanGorev> gelen_koprusu;
@@ -289,7 +307,7 @@ Gorev<Bos> deneme_oturumu(std::shared_ptr<GoruntuleyiciBaglami> b, OturumIstegi 
   g.tasima_klasoru = indirilenler_klasoru();
   if (!g.pano_erisimi && b->oturum_kuruldu) b->oturum_kuruldu();
   KopruGirdisi k{istek.kanallar.kabul, b->kareler,          istek.kanallar.girdi,
-                 istek.kanallar.giden, istek.kanallar.gelen, istek.kanallar.yukleme};
+                 istek.kanallar.giden, istek.kanallar.gelen, istek.kanallar.yukleme, b->resim_teslimi};
   auto yurutme = kopruyle_yurut(std::move(g), std::move(k));
   Bos r = co_await std::move(yurutme);
   co_return r;
@@ -314,7 +332,7 @@ Gorev<Bos> sina_denemesi(SinaOturumIstegi istek) {
       g.beklenen = ulasim->beklenen;
     }
   }
-  KopruGirdisi k{istek.kabul, istek.kareler, istek.girdi, istek.giden, istek.gelen, nullptr};
+  KopruGirdisi k{istek.kabul, istek.kareler, istek.girdi, istek.giden, istek.gelen, nullptr, nullptr};
   auto yurutme = kopruyle_yurut(std::move(g), std::move(k));
   Bos r = co_await std::move(yurutme);
   co_return r;

@@ -30,6 +30,8 @@ struct GoruntuleyiciBaglami {
   std::shared_ptr<CihazKimligi> kimlik;
   std::optional<std::uint32_t> kendi_numara;
   std::shared_ptr<AsenkronKanal<Resim>> kareler;
+  // Verilmişse resimler `kareler` yerine doğrudan buna gider (pencere).
+  ResimTeslimIslevi resim_teslimi;
   std::shared_ptr<std::atomic<std::uint32_t>> gecikme;
   std::shared_ptr<AktarimPaylasimi> aktarim;
 };

@@ -246,6 +246,15 @@ void ciz_iste(Goruntuleyici& g, uint8_t kapsam) {
 
 void yeniden_ciz(Goruntuleyici& g) { ciz_iste(g, cizim_kapsami::tam); }
 
+// Pencerenin başlığı; pencerede zaten o yazılıysa yeniden yazılmaz: X'te her yazım dört özellik
+// isteği ve her biri için pencerenin kendisine dönen bir olaydır (kare hızı aynı kaldıkça saniyede bir
+// boşuna uyanış).
+void basligi_yaz(Goruntuleyici& g, std::string baslik) {
+  if (!g.pencere || baslik == g.yazilan_baslik) return;
+  g.pencere->baslik_ayarla(baslik);
+  g.yazilan_baslik = std::move(baslik);
+}
+
 double pencere_olcegi(const Goruntuleyici& g) { return g.pencere ? g.pencere->olcek() : 1.0; }
 
 void girdi_gonder(Goruntuleyici& g, GirdiOlayi o) {
@@ -296,6 +305,7 @@ Bos pencere_ac(Goruntuleyici& g, DonguDenetimi& dongu) {
   g.yuzey.reset();
   g.yuzey = std::move(*yuzey);
   g.pencere = std::move(*pencere);
+  g.yazilan_baslik = g.baslik;
   olcum_izi("g.yuzey_kuruldu");
   // Resim henüz gelmediyse H.264 çözücüsünün kitaplığı beklerken yüklenir.
   cozucu_bostaysa_yukle();
@@ -426,7 +436,7 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
           c.yetki_istendi = false;
           c.durum.reset();
           c.durum_hata = false;
-          if (g.pencere) g.pencere->baslik_ayarla(g.baslik);
+          basligi_yaz(g, g.baslik);
           yeniden_ciz(g);
         } else if constexpr (std::is_same_v<T, go::YeniKare>) {
           if (!std::exchange(g.iz_ilk_resim, true)) olcum_izi("g.ilk_resim_olayi");
@@ -463,7 +473,7 @@ void kullanici_olayi_isle(Goruntuleyici& g, DonguDenetimi& dongu, GoruntuleyiciO
             g.fps = g.fps_sayac;
             g.fps_baslangic = simdi;
             g.fps_sayac = 0;
-            if (g.pencere) g.pencere->baslik_ayarla(fmt::format("{} · {} kare/sn", g.baslik, g.fps));
+            basligi_yaz(g, fmt::format("{} · {} kare/sn", g.baslik, g.fps));
           }
           ciz_iste(g, cizim_kapsami::resim);
         } else if constexpr (std::is_same_v<T, go::DurumMetni>) {

@@ -367,6 +367,7 @@ struct Goruntuleyici {
   std::shared_ptr<PencereArayuzu> pencere;
   std::unique_ptr<YuzeyArayuzu> yuzey;
   std::string baslik;
+  std::string yazilan_baslik;  // pencereye son yazılan başlık (kare hızıyla)
 
   // Resim.
   std::optional<Resim> son_kare;

@@ -283,7 +283,9 @@ void sayfalari_hazirla(const SDL_Surface& s) {
 }
 
 // X11'de pencerenin resmi kendi paylaşılan bellek bölütümüzdedir (MIT-SHM): dikdörtgenler
-// XShmPutImage ile konur, istekler yalnız gönderilir. SDL'in pencere yüzeyi her sunumda X sunucusunu
+// XShmPutImage ile konur, istekler Xlib'in tamponunda kalır: döngü uyumadan önce tamponu gönderir
+// (`x_bekle`, SDL'in kendi beklemesi ve pompalaması da öyle). Her sunumda ayrıca göndermek
+// (XFlush) bir de X bağlantısını iki kez boşuna okurdu. SDL'in pencere yüzeyi her sunumda X sunucusunu
 // bekler (XSync: bir gidiş dönüş, döngünün bir uyuyup uyanışı); yazı yazılırken her güncellemede bir
 // kez. Bekleme olmadan da sonuç aynıdır: bir dikdörtgenin her yeni hâli kendi isteğiyle gider, X
 // sunucusu önceki isteği işlerken bölüte yazılan daha yeni pikseller yalnız erken görünür. X sunucusu
@@ -354,8 +356,6 @@ class XShmResmi {
     if (++geride_ >= EN_COK_GERIDE) {
       XSync(d_, False);
       geride_ = 0;
-    } else {
-      XFlush(d_);
     }
     return true;
   }
@@ -713,15 +713,20 @@ class SdlDongu final : public OlayDongusu, public DonguDenetimi {
     SDL_Event e;
     bool pompala = XEventsQueued(x, QueuedAlready) > 0;
     if (!pompala && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 && !cizim_) {
+      // Bekleyen istekler (son sunum) gider; XFlush bağlantıda bekleyeni de okur: okunan bir olay
+      // Xlib'in kuyruğundadır, bağlantı artık okunacak bir şey göstermez, beklenmeden pompalanır.
       XFlush(x);
-      pollfd p[2] = {{ConnectionNumber(x), POLLIN, 0}, {uyandirma_, POLLIN, 0}};
-      const int r = ::poll(p, 2, GUVENLIK_BEKLEMESI_MS);
-      if (r > 0 && (p[1].revents & POLLIN)) {
-        // Sayaç kuyruk boşaltılmadan önce okunur: sonra gelen bir uyandırma kaybolmaz.
-        std::uint64_t v;
-        (void)::read(uyandirma_, &v, sizeof v);
+      pompala = XEventsQueued(x, QueuedAlready) > 0;
+      if (!pompala) {
+        pollfd p[2] = {{ConnectionNumber(x), POLLIN, 0}, {uyandirma_, POLLIN, 0}};
+        const int r = ::poll(p, 2, GUVENLIK_BEKLEMESI_MS);
+        if (r > 0 && (p[1].revents & POLLIN)) {
+          // Sayaç kuyruk boşaltılmadan önce okunur: sonra gelen bir uyandırma kaybolmaz.
+          std::uint64_t v;
+          (void)::read(uyandirma_, &v, sizeof v);
+        }
+        pompala = r <= 0 || (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
       }
-      pompala = r <= 0 || (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
     }
     if (!pompala) return;
     SDL_PumpEvents();

@@ -436,32 +436,63 @@ TEST(BaglanSurucusu, PencereninGirdisiDoluncaDusmez) {
   EXPECT_EQ(d.alinan_girdiler[0], olaylar);
 }
 
-TEST(BaglanSurucusu, PencereGorevleri) {
+// Resmin pencereye teslimi: pencerenin kuyruğu sınırdayken resim alınmaz (oturumda kalır), pencere
+// gittiyse kapalıdır; alınan resim olduğu gibi (fark bilgisiyle) olaya girer.
+TEST(BaglanSurucusu, ResmiPencereyeTeslim) {
+  struct Durum {
+    const char* ad;
+    std::optional<std::size_t> bekleyen;  // pencerenin kuyruğundaki resimler (yok: sayılmaz)
+    bool pencere_var;
+    ResimTeslimi beklenen;
+    std::size_t beklenen_olay;
+  };
+  const Durum durumlar[] = {
+      {"sayaçsız", std::nullopt, true, ResimTeslimi::Alindi, 1},
+      {"kuyruk boş", 0, true, ResimTeslimi::Alindi, 1},
+      {"sınırın altında", 3, true, ResimTeslimi::Alindi, 1},
+      {"sınırda", 4, true, ResimTeslimi::Dolu, 0},
+      {"sınırın üstünde", 9, true, ResimTeslimi::Dolu, 0},
+      {"pencere gitti", 0, false, ResimTeslimi::Kapali, 1},
+  };
+  for (const Durum& d : durumlar) {
+    SCOPED_TRACE(d.ad);
+    std::vector<GoruntuleyiciOlayi> olaylar;
+    OlayGonderici olay = [&](GoruntuleyiciOlayi o) {
+      olaylar.push_back(std::move(o));
+      return d.pencere_var;
+    };
+    std::function<std::size_t()> sayac;
+    if (d.bekleyen) sayac = [n = *d.bekleyen] { return n; };
+    ResimTeslimIslevi teslim = pencereye_teslim(olay, sayac);
+    const Kopya kopya{0, 0, 1, 1, 1, 0};
+    Resim r{{1, 2}, 2, 1, {0}, {kopya}};
+    EXPECT_EQ(teslim(std::move(r)), d.beklenen);
+    ASSERT_EQ(olaylar.size(), d.beklenen_olay);
+    if (olaylar.empty()) continue;
+    const auto& k = std::get<go::YeniKare>(olaylar[0]);
+    EXPECT_EQ(k.kare.pikseller, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(k.kare.genislik, 2u);
+    EXPECT_EQ(k.kare.hucreler, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(k.kare.kopyalar, (std::vector<Kopya>{kopya}));
+    EXPECT_EQ(k.yerine_gecen, 0u);
+  }
+}
+
+TEST(BaglanSurucusu, YenilemeTiki) {
   asio::io_context io;
-  auto kareler = std::make_shared<AsenkronKanal<Resim>>(2);
   std::vector<GoruntuleyiciOlayi> olaylar;
-  int kalan = 3;
+  int kalan = 2;
   OlayGonderici olay = [&](GoruntuleyiciOlayi o) {
     olaylar.push_back(std::move(o));
-    return --kalan > 0;  // üçüncü gönderim başarısız: pencere gitti
+    return --kalan > 0;  // ikinci gönderim başarısız: pencere gitti
   };
-  (void)kareler->hemen_gonder(Resim{{1, 2}, 2, 1});
-  (void)kareler->hemen_gonder(Resim{{3}, 1, 1});
-  kareler->kapat();
   bool bitti = false;
-  asio::co_spawn(io, kareleri_ilet(olay, kareler), [&](std::exception_ptr) { bitti = true; });
-  io.run_for(5s);
-  EXPECT_TRUE(bitti);
-  ASSERT_EQ(olaylar.size(), 2u);
-  EXPECT_EQ(std::get<go::YeniKare>(olaylar[0]).kare.pikseller, (std::vector<std::uint32_t>{1, 2}));
-
   auto saat = std::make_shared<AnindaSaat>();
-  io.restart();
-  bitti = false;
   asio::co_spawn(io, yenileme_tiki(olay, saat), [&](std::exception_ptr) { bitti = true; });
   io.run_for(5s);
   EXPECT_TRUE(bitti);
-  EXPECT_EQ(saat->uykular(), (std::vector<std::chrono::nanoseconds>{500ms}));  // ilk Tik 0,5 s sonra
+  EXPECT_EQ(saat->uykular(), (std::vector<std::chrono::nanoseconds>{500ms, 500ms}));  // her Tik 0,5 s sonra
+  ASSERT_EQ(olaylar.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<go::Tik>(olaylar.back()));
 }
 

@@ -187,6 +187,32 @@ TEST_F(Pencere, KareHiziBaslikta) {
   saat.ilerlet(400ms);
   olay(go::YeniKare{desen(8, 8)});
   EXPECT_EQ(p.basliklar.size(), 2u);  // saniyede en çok bir kez
+  // Sonraki saniyelerde hız aynıysa başlık yeniden yazılmaz, değişince yazılır; yeniden bağlanınca
+  // hızsız başlığın ardından aynı hız da yeniden yazılır.
+  struct Saniye {
+    int kare;
+    std::chrono::milliseconds aralik;
+    std::size_t beklenen_yazim;
+    const char* sonek;
+  };
+  const Saniye saniyeler[] = {{2, 400ms, 2, " · 3 kare/sn"}, {5, 200ms, 3, " · 5 kare/sn"}, {5, 200ms, 3, " · 5 kare/sn"}};
+  for (const Saniye& sn : saniyeler) {
+    for (int i = 0; i < sn.kare; ++i) {
+      saat.ilerlet(sn.aralik);
+      olay(go::YeniKare{desen(8, 8)});
+    }
+    EXPECT_EQ(p.basliklar.size(), sn.beklenen_yazim) << sn.kare;
+    EXPECT_EQ(p.baslik, baslik + sn.sonek);
+  }
+  olay(go::BaglantiKuruldu{"Muhasebe-PC", "tr-q", 482913775, false});
+  const std::string yeni = p.baslik;
+  EXPECT_EQ(p.basliklar.size(), 4u);
+  for (int i = 0; i < 5; ++i) {
+    saat.ilerlet(200ms);
+    olay(go::YeniKare{desen(8, 8)});
+  }
+  EXPECT_EQ(p.basliklar.size(), 5u);
+  EXPECT_EQ(p.baslik, yeni + " · 5 kare/sn");
 }
 
 TEST_F(Pencere, DurumVeYetkiOlaylari) {

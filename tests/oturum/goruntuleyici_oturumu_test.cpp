@@ -588,6 +588,61 @@ TEST_F(GoruntuleyiciOturumu, FarkKipindeBirikenKaydirmalarKopyaKalir) {
   EXPECT_EQ(ayna, beklenen);
 }
 
+// Resim kanal yerine alıcı işleve verildiğinde: alıcı doluyken resim oturumda kalır ve sonraki
+// güncellemelerle birleşir, yer açılınca kendiliğinden (yeni güncelleme beklemeden) bir fark olarak
+// gelir ve elde tutulan resme uygulanınca hostun resmidir; alıcı kapandı deyince oturum hatasız biter.
+TEST_F(GoruntuleyiciOturumu, AliciIslevDoluykenResimBirikirKapaninHatasizBiter) {
+  const std::uint32_t W = 320, H = 240;
+  const auto u1 = duz_guncelleme(W, H, KIRMIZI);
+  const auto u2 = duz_guncelleme(W, H, YESIL, {{1, 0}, {4, 3}});
+  const auto u3 = duz_guncelleme(W, H, MAVI, {{2, 2}});
+  const auto u4 = duz_guncelleme(W, H, YESIL, {{0, 0}});
+  KareTeslimi yanit = KareTeslimi::Alindi;
+  std::vector<KareTeslimi> cagrilar;
+  auto g = o.girdi();
+  g.farklar = true;
+  g.kare_kanali = nullptr;
+  g.kare_alici = [&](GelenKare&& k) {
+    cagrilar.push_back(yanit);
+    if (yanit == KareTeslimi::Alindi) (void)o.kare_kanali->try_send(asio::error_code{}, std::move(k));
+    return yanit;
+  };
+  std::vector<GelenKare> kareler;
+  HostSenaryosu s = [&](HamHost& h) -> Gorev<void> {
+    co_await akisla(h, baslik(KARO | 1, 10, W, H), u1, true);
+    kareler.push_back(co_await kare_al(o));
+    yanit = KareTeslimi::Dolu;
+    co_await akisla(h, baslik(KARO | 2, 20, W, H), u2, true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 2); });
+    co_await akisla(h, baslik(KARO | 3, 30, W, H), u3, true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return alindi_mi(m, KARO | 3); });
+    KOSUL_BEKLE([&] { return std::count(cagrilar.begin(), cagrilar.end(), KareTeslimi::Dolu) >= 2; });
+    yanit = KareTeslimi::Alindi;
+    kareler.push_back(co_await kare_al(o));
+    yanit = KareTeslimi::Kapali;
+    co_await akisla(h, baslik(KARO | 4, 40, W, H), u4, true);
+    co_await ileti_bekle(h, [](const OturumMesaji& m) { return m.tur_mu<OturumMesaji::OturumuBitir>(); });
+    (void)co_await h.b.kapanmayi_bekle();
+  };
+  auto sonuc = calistir(o, io, s, std::move(g));
+  EXPECT_TRUE(sonuc.bitti);
+  EXPECT_FALSE(sonuc.hata) << *sonuc.hata;
+  ASSERT_EQ(kareler.size(), 2u);
+  EXPECT_TRUE(kareler[0].hucreler.empty());
+  EXPECT_EQ(kareler[1].sira, KARO | 3);
+  EXPECT_EQ(kareler[1].hucreler, (std::vector<std::uint32_t>{1, 12, 19}));
+  std::vector<std::uint32_t> ayna = kareler[0].pikseller;
+  ASSERT_TRUE(hucreleri_uygula(ayna, W, H, kareler[1].hucreler, kareler[1].pikseller));
+  EXPECT_EQ(ayna, karo_resmi(W, H, [](std::uint32_t c, std::uint32_t r) {
+              if (c == 2 && r == 2) return MAVI;
+              return (c == 1 && r == 0) || (c == 4 && r == 3) ? YESIL : KIRMIZI;
+            }));
+  // Kapandı dedikten sonra alıcı bir daha çağrılmaz.
+  ASSERT_FALSE(cagrilar.empty());
+  EXPECT_EQ(cagrilar.back(), KareTeslimi::Kapali);
+  EXPECT_EQ(std::count(cagrilar.begin(), cagrilar.end(), KareTeslimi::Kapali), 1);
+}
+
 TEST_F(GoruntuleyiciOturumu, DatagramVeAkisKopyalariSiralanirKopyalarBirKezOnaylanir) {
   std::vector<OturumMesaji> gelenler;
   std::vector<GelenKare> kareler;
