@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "cekirdek/oturum/goruntuleyici_oturumu.hpp"
 #include "cekirdek/oturum/oturum.hpp"
 #include "cekirdek/tel/asenkron.hpp"
 #include "cekirdek/tel/hata.hpp"
@@ -170,8 +171,8 @@ Gorev<void> goruntuleyici_baglan(SurucuGirdisi girdi);
 
 // Bitmiş bir resmin pencereye teslimi; oturumun iş parçacığında, beklemeden çağrılır. Dolu: resim
 // alınmadı, oturumda kalır (sonraki resimler onunla birleşir, oturum kısa süre sonra yeniden dener);
-// Kapali: pencere gitti, oturum biter.
-enum class ResimTeslimi { Alindi, Dolu, Kapali };
+// Kapali: pencere gitti, oturum biter. Oturumun kendi teslim sonucudur.
+using ResimTeslimi = KareTeslimi;
 using ResimTeslimIslevi = std::function<ResimTeslimi(Resim&&)>;
 
 // Resmi pencereye olay olarak gönderen teslim işlevi (aradaki kanal ve görev olmadan: oturum resmi

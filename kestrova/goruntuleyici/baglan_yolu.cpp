@@ -137,12 +137,7 @@ struct KopruGirdisi {
 std::function<KareTeslimi(GelenKare&&)> kare_alicisi(ResimTeslimIslevi teslim) {
   return [teslim = std::move(teslim)](GelenKare&& k) {
     Resim r{std::move(k.pikseller), k.genislik, k.yukseklik, std::move(k.hucreler), std::move(k.kopyalar)};
-    switch (teslim(std::move(r))) {
-      case ResimTeslimi::Alindi: return KareTeslimi::Alindi;
-      case ResimTeslimi::Dolu: return KareTeslimi::Dolu;
-      case ResimTeslimi::Kapali: break;
-    }
-    return KareTeslimi::Kapali;
+    return teslim(std::move(r));
   };
 }
 
